@@ -1,0 +1,2 @@
+// Placeholder until the world tool lands.
+int main() { return 2; }

@@ -1,0 +1,189 @@
+#pragma once
+// AppWindow: the one contract between the logic and the user interface.
+// The logic writes and reads typed properties; QML binds to them and emits the
+// callback signals, whose single handler each the program entry installs.
+#include <QColor>
+#include <QHash>
+#include <QMetaMethod>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QStringListModel>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+#include "ui/RowModel.h"
+#include "ui/Rows.h"
+
+class QQmlEngine;
+class QJSEngine;
+
+
+// A stored property with getter, equality-checked setter and change signal.
+#define VN_PROPERTY(Type, name, Name, init)                                          \
+    Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed)               \
+public:                                                                                \
+    Type name() const { return m_##name; }                                            \
+    void set##Name(const Type& value) {                                                \
+        if (m_##name == value) return;                                                 \
+        m_##name = value;                                                              \
+        emit name##Changed();                                                          \
+        updateDerived();                                                               \
+    }                                                                                  \
+    Q_SIGNAL void name##Changed();                                                     \
+                                                                                       \
+private:                                                                               \
+    Type m_##name = init;
+
+// A property computed from others; it is never set.
+#define VN_DERIVED(Type, name)                                                         \
+    Q_PROPERTY(Type name READ name NOTIFY name##Changed)                               \
+public:                                                                                \
+    Type name() const { return m_##name; }                                            \
+    Q_SIGNAL void name##Changed();                                                     \
+                                                                                       \
+private:                                                                               \
+    Type m_##name{};
+
+// A list model that the window owns for its whole life; the logic replaces its rows.
+#define VN_MODEL(Type, name)                                                           \
+    Q_PROPERTY(QAbstractItemModel* name READ name##Model CONSTANT)                    \
+public:                                                                                \
+    Type* name() const { return m_##name; }                                            \
+    QAbstractItemModel* name##Model() const { return m_##name; }                       \
+                                                                                       \
+private:                                                                               \
+    Type* m_##name = new Type(this);
+
+namespace vn {
+
+using CandidateModel = RowModel<ListenerCandidateRow>;
+using StepModel = RowModel<SequenceStepRow>;
+using SentEventModel = RowModel<SentEventItem>;
+using ResponseModel = RowModel<ResponseItem>;
+
+class AppWindow : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    VN_PROPERTY(QColor, statusColor, StatusColor, QColor(0xC9, 0x34, 0x2A))
+    VN_PROPERTY(bool, actionEnabled, ActionEnabled, true)
+    VN_PROPERTY(QString, actionLabel, ActionLabel, QStringLiteral("开始检测"))
+    VN_PROPERTY(bool, optionSelected, OptionSelected, false)
+    VN_PROPERTY(QString, appVersion, AppVersion, {})
+    VN_PROPERTY(bool, controlSelected, ControlSelected, false)
+    VN_PROPERTY(QString, statusNote, StatusNote, QStringLiteral("安全输入 · 不发送完整组合"))
+    VN_PROPERTY(bool, combinationReady, CombinationReady, false)
+    VN_MODEL(CandidateModel, listenerCandidates)
+    VN_PROPERTY(QString, appPanelStatus, AppPanelStatus, {})
+    VN_PROPERTY(QString, resultDetails, ResultDetails, {})
+    VN_PROPERTY(bool, listenerCheckRunning, ListenerCheckRunning, false)
+    VN_PROPERTY(int, selectedAppCount, SelectedAppCount, 0)
+    VN_PROPERTY(bool, appPanelOpen, AppPanelOpen, false)
+    VN_DERIVED(qreal, pageHeight)
+    VN_PROPERTY(bool, guideSequenceTab, GuideSequenceTab, false)
+    VN_PROPERTY(qreal, guideScrollY, GuideScrollY, 0)
+    VN_PROPERTY(bool, guideOpen, GuideOpen, false)
+    VN_PROPERTY(bool, listenAsAdmin, ListenAsAdmin, false)
+    VN_PROPERTY(bool, isMacos, IsMacos, false)
+    VN_PROPERTY(QString, language, Language, QStringLiteral("zh"))
+    VN_PROPERTY(QString, checkState, CheckState, QStringLiteral("idle"))
+    VN_PROPERTY(QString, ownerPath, OwnerPath, {})
+    VN_PROPERTY(bool, professionalMode, ProfessionalMode, false)
+    VN_DERIVED(bool, sequenceRunning)
+    VN_MODEL(SentEventModel, sentEvents)
+    VN_MODEL(ResponseModel, responses)
+    VN_PROPERTY(QString, planSummary, PlanSummary, {})
+    VN_PROPERTY(bool, sequenceAdminListening, SequenceAdminListening, false)
+    VN_PROPERTY(QString, sequenceStatus, SequenceStatus, {})
+    VN_PROPERTY(int, stepActionIndex, StepActionIndex, 0)
+    VN_PROPERTY(int, waitMs, WaitMs, 100)
+    VN_DERIVED(bool, sequenceEditable)
+    VN_MODEL(QStringListModel, historyEntries)
+    VN_PROPERTY(QString, historyError, HistoryError, {})
+    VN_PROPERTY(int, selectedKeyIndex, SelectedKeyIndex, 0)
+    VN_PROPERTY(bool, keyNotListed, KeyNotListed, false)
+    VN_PROPERTY(bool, pickingKey, PickingKey, false)
+    VN_MODEL(QStringListModel, keyOptions)
+    VN_PROPERTY(bool, sequenceStarted, SequenceStarted, false)
+    VN_MODEL(StepModel, planSteps)
+    VN_PROPERTY(int, sequenceTab, SequenceTab, 0)
+    VN_PROPERTY(bool, planValid, PlanValid, false)
+    VN_PROPERTY(QString, planMessage, PlanMessage, {})
+    VN_PROPERTY(bool, shiftSelected, ShiftSelected, false)
+    VN_PROPERTY(QString, combinationLabel, CombinationLabel, QStringLiteral("等待目标键"))
+    VN_PROPERTY(QString, statusDetail, StatusDetail, QStringLiteral("单击 Ctrl、Alt、Shift、Win；开始后只按一个目标键。"))
+    VN_PROPERTY(QString, statusTitle, StatusTitle, QStringLiteral("选择修饰键"))
+    VN_PROPERTY(bool, commandSelected, CommandSelected, false)
+
+public:
+    explicit AppWindow(QObject* parent = nullptr);
+    ~AppWindow() override;
+
+    // The QML singleton hands out the instance the entry made (or makes one for
+    // component tests that run without an entry).
+    static AppWindow* create(QQmlEngine*, QJSEngine*);
+    static void setInstance(AppWindow* window);
+    static AppWindow* instance();
+
+    // Typed operations the logic uses by name.
+    void set_sent_event_rows(QList<SentEventItem> rows) { m_sentEvents->setRows(std::move(rows)); }
+    void set_response_rows(QList<ResponseItem> rows) { m_responses->setRows(std::move(rows)); }
+    int get_wait_ms() const { return waitMs(); }
+    bool get_picking_key() const { return pickingKey(); }
+
+    // The toolkit window that shows this contract (set by whoever loads the QML).
+    QQuickWindow* quickWindow() const { return m_quickWindow.data(); }
+    void setQuickWindow(QQuickWindow* window) { m_quickWindow = window; }
+
+    // Installs the one handler of a callback; a second install replaces the first.
+    template <typename... Args, typename F>
+    void install(void (AppWindow::*signal)(Args...), F&& handler) {
+        const int key = QMetaMethod::fromSignal(signal).methodIndex();
+        if (auto it = m_handlers.find(key); it != m_handlers.end()) disconnect(it.value());
+        m_handlers.insert(key, connect(this, signal, this, std::forward<F>(handler)));
+    }
+
+signals:
+    // Public callbacks.
+    void captureKeyPressed(const QString& keyText, bool control, bool option, bool shift, bool command);
+    void startCheck(bool control, bool option, bool shift, bool command);
+    void cancelCheck();
+    void switchMode(bool professional);
+    void languageChosen(const QString& code);
+    void locateOwner();
+    void resetCheck();
+    void openRepository();
+    void openFileLocation();
+    void startSequenceTest();
+    void addStep();
+    void togglePickKey();
+    void clearSteps();
+    void editStep(int index, int op);
+    void historyEntryChosen(int index, bool remove);
+    void pickerKeyPressed(int keyCode);
+    void listListenerCandidates();
+    void startListenerCheck();
+    void appRowToggled(int index, bool ticked);
+
+private:
+    void updateDerived();
+
+    QHash<int, QMetaObject::Connection> m_handlers;
+    QPointer<QQuickWindow> m_quickWindow;
+};
+
+// A weak handle to the window: yields it only on the UI thread and only while it exists.
+class WindowRef {
+public:
+    WindowRef() = default;
+    explicit WindowRef(AppWindow* window) : m_window(window) {}
+    AppWindow* get() const;
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    QPointer<AppWindow> m_window;
+};
+
+}  // namespace vn
