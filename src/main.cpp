@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "src/check_status.h"
 #include "ui/AppWindow.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
@@ -57,6 +58,9 @@ int run_windowed(int argc, char** argv) {
     // 3-4.
     window.setIsMacos(true);
     window.setAppVersion(QStringLiteral("0.3.1"));
+
+    // 6. The page starts in its idle state (Normal mode).
+    vn::reset_check_status(window);
 
     g_starting = false;
     // 20-21. Show the window and run the event loop until it is closed.
