@@ -22,6 +22,8 @@ int run_windowed(int argc, char** argv) {
     window.setAppVersion(QStringLiteral("0.3.1"));
 
     QQmlApplicationEngine engine;
+    // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         std::fprintf(stderr, "Error: Could not create the main window\n");
