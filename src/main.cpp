@@ -1,33 +1,82 @@
-// Program entry: one executable, three modes chosen by the first argument.
+// Program entry: one executable, three modes chosen by the whole first argument.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "native/vornacle_native.h"
+#include "src/check_status.h"
 #include "ui/AppWindow.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 
 namespace {
 
+// While the window is being set up a fatal toolkit failure (no display, no
+// platform plugin) ends the start-up the documented way instead of aborting.
+bool g_starting = false;
+
+void report_start_failure(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg && g_starting) {
+        std::fprintf(stderr, "Error: %s\n", message.toLocal8Bit().constData());
+        std::fflush(stderr);
+        _exit(1);
+    }
+    const QByteArray text = message.toLocal8Bit();
+    std::fprintf(stderr, "%s\n", text.constData());
+    if (type == QtFatalMsg) std::abort();
+}
+
+struct StartFailure {
+    std::string message;
+};
+
 int run_windowed(int argc, char** argv) {
+    qInstallMessageHandler(report_start_failure);
+    g_starting = true;
+
+    // 1. The toolkit's windowing backend.
     QGuiApplication app(argc, argv);
+
+    // 2. The main window: the contract object and the QML tree showing it.
     vn::AppWindow window;
     vn::AppWindow::setInstance(&window);
-    window.setIsMacos(true);
-    window.setAppVersion(QStringLiteral("0.3.1"));
-
     QQmlApplicationEngine engine;
+    // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
-    if (engine.rootObjects().isEmpty()) {
+    auto* quickWindow = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!quickWindow) {
         std::fprintf(stderr, "Error: Could not create the main window\n");
         return 1;
     }
-    return app.exec() == 0 ? 0 : 1;
+    window.setQuickWindow(quickWindow);
+
+    // 3-4.
+    window.setIsMacos(true);
+    window.setAppVersion(QStringLiteral("0.3.1"));
+
+    // 6. The page starts in its idle state (Normal mode).
+    vn::reset_check_status(window);
+
+    g_starting = false;
+    // 20-21. Show the window and run the event loop until it is closed.
+    quickWindow->show();
+    const int loop = app.exec();
+
+    // 22. Hide the window, then shut down.
+    quickWindow->hide();
+    if (loop != 0) {
+        std::fprintf(stderr, "Error: The event loop ended with status %d\n", loop);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -35,6 +84,6 @@ int run_windowed(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--professional-sequence") == 0) return 1;
-    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return 1;
+    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return vn_filter_guardian();
     return run_windowed(argc, argv);
 }

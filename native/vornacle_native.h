@@ -1,0 +1,70 @@
+#ifndef VORNACLE_NATIVE_H
+#define VORNACLE_NATIVE_H
+/*
+ * The native event-tap library: plain C functions, fixed-width integers and
+ * one-byte booleans, so any caller can bind to it. No exception ever leaves
+ * these functions.
+ *
+ * vn_filter_*   serve the global-listener check and the guardian mode; they
+ *               answer in heap-allocated NUL-terminated UTF-8 JSON texts that
+ *               the caller releases with vn_filter_free (and nothing else).
+ * vn_sequence_* serve the sequence test with plain values, Quartz events and
+ *               one fixed 4,104-byte record.
+ */
+#include <stdint.h>
+
+/* The two Quartz object types of the interface, as the platform declares them. */
+typedef struct VnCGEvent* CGEventRef;
+typedef struct VnCGEventSource* CGEventSourceRef;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint8_t vn_bool;
+
+/* Size of the record that vn_sequence_take copies out. */
+#define VN_RECEIVER_RECORD_SIZE 4104
+
+/* One observed receiver of a marked hot-key event, in the machine's byte order. */
+typedef struct ReceiverRecord {
+    uint32_t pid;        /* 1 .. 2,147,483,647 */
+    uint32_t ms;         /* vn_sequence_clock() when the event was seen */
+    char path[4096];     /* executable path, NUL-terminated; empty when unreadable */
+} ReceiverRecord;
+
+/* Opaque: callers only pass the pointer back. */
+typedef struct SequenceObserver SequenceObserver;
+
+/* Called with the context; returns non-zero to stop the observation. */
+typedef vn_bool (*vn_cancel_fn)(void* context);
+
+/* ---- listener check and guardian ---- */
+void vn_filter_free(char* text);
+char* vn_filter_candidates(void);
+int32_t vn_filter_validate(const char* record, vn_bool expect_disabled);
+int32_t vn_filter_guardian(void);
+char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_fn cancelled, void* context);
+
+/* ---- sequence test ---- */
+uint32_t vn_sequence_clock(void);
+vn_bool vn_sequence_parent(int32_t pid);
+void vn_sequence_release(const void* object);
+CGEventSourceRef vn_sequence_source(void);
+uint64_t vn_sequence_flags(void);
+vn_bool vn_sequence_held(uint32_t key_code);
+CGEventRef vn_sequence_event(CGEventSourceRef source, uint32_t key_code, vn_bool down);
+void vn_sequence_post(CGEventRef event, uint64_t flags, int64_t marker, uint32_t key_code, vn_bool down);
+SequenceObserver* vn_sequence_observer(int64_t marker);
+void vn_sequence_activate(SequenceObserver* observer);
+void vn_sequence_pump(SequenceObserver* observer);
+vn_bool vn_sequence_take(SequenceObserver* observer, void* out);
+vn_bool vn_sequence_incomplete(SequenceObserver* observer);
+void vn_sequence_observer_stop(SequenceObserver* observer);
+void vn_sequence_observer_free(SequenceObserver* observer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
