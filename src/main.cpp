@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "native/vornacle_native.h"
 #include "src/check_status.h"
 #include "ui/AppWindow.h"
 
@@ -47,6 +48,8 @@ int run_windowed(int argc, char** argv) {
     vn::AppWindow window;
     vn::AppWindow::setInstance(&window);
     QQmlApplicationEngine engine;
+    // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
     auto* quickWindow = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!quickWindow) {
@@ -81,6 +84,6 @@ int run_windowed(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--professional-sequence") == 0) return 1;
-    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return 1;
+    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return vn_filter_guardian();
     return run_windowed(argc, argv);
 }
