@@ -103,10 +103,16 @@ public:
     Q_INVOKABLE QVariantMap accessible(QObject* item) const {
         return describe(QAccessible::queryAccessibleInterface(item));
     }
-    // Every accessible node below an item (the item's window root when given the root).
+    // Every accessible node inside an item, found from the window down as an
+    // assistive client walks the tree.
     Q_INVOKABLE QVariantList accessibleTree(QQuickItem* root) const {
-        QVariantList out;
-        collect(QAccessible::queryAccessibleInterface(root), out);
+        QVariantList all, out;
+        if (!root || !root->window()) return out;
+        collect(QAccessible::queryAccessibleInterface(root->window()), all);
+        for (const QVariant& node : all) {
+            auto* item = qobject_cast<QQuickItem*>(node.toMap().value("object").value<QObject*>());
+            if (item && (item == root || root->isAncestorOf(item))) out << node;
+        }
         return out;
     }
     // Runs the node's default action, as an assistive client would.
