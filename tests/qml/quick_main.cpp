@@ -60,6 +60,17 @@ public:
         window()->listenerCandidates()->setRows(list);
     }
 
+    // Replaces the rows of sent-events.
+    Q_INVOKABLE void setSentEvents(const QVariantList& rows) {
+        QList<vn::SentEventItem> list;
+        for (const QVariant& row : rows) {
+            const QVariantMap map = row.toMap();
+            list << vn::SentEventItem{map.value("eventKind").toString(), map.value("key").toString(),
+                                      map.value("time").toString(), map.value("eventFlag").toBool()};
+        }
+        window()->set_sent_event_rows(list);
+    }
+
     Q_INVOKABLE QVariantMap candidate(int index) const {
         const auto* model = window()->listenerCandidates();
         if (index < 0 || index >= model->rowCount()) return {};
@@ -98,6 +109,10 @@ public:
         });
     }
     Q_INVOKABLE int listings() const { return s_listings; }
+    // A selection handler that writes nothing back.
+    Q_INVOKABLE void ignoreToggles() {
+        window()->install(&vn::AppWindow::appRowToggled, [](int, bool) {});
+    }
 
     // The accessibility node of an item as an assistive client sees it.
     Q_INVOKABLE QVariantMap accessible(QObject* item) const {
