@@ -60,6 +60,17 @@ public:
         window()->listenerCandidates()->setRows(list);
     }
 
+    // Replaces the rows of sent-events.
+    Q_INVOKABLE void setSentEvents(const QVariantList& rows) {
+        QList<vn::SentEventItem> list;
+        for (const QVariant& row : rows) {
+            const QVariantMap map = row.toMap();
+            list << vn::SentEventItem{map.value("eventKind").toString(), map.value("key").toString(),
+                                      map.value("time").toString(), map.value("eventFlag").toBool()};
+        }
+        window()->set_sent_event_rows(list);
+    }
+
     Q_INVOKABLE QVariantMap candidate(int index) const {
         const auto* model = window()->listenerCandidates();
         if (index < 0 || index >= model->rowCount()) return {};
@@ -98,15 +109,25 @@ public:
         });
     }
     Q_INVOKABLE int listings() const { return s_listings; }
+    // A selection handler that writes nothing back.
+    Q_INVOKABLE void ignoreToggles() {
+        window()->install(&vn::AppWindow::appRowToggled, [](int, bool) {});
+    }
 
     // The accessibility node of an item as an assistive client sees it.
     Q_INVOKABLE QVariantMap accessible(QObject* item) const {
         return describe(QAccessible::queryAccessibleInterface(item));
     }
-    // Every accessible node below an item (the item's window root when given the root).
+    // Every accessible node inside an item, found from the window down as an
+    // assistive client walks the tree.
     Q_INVOKABLE QVariantList accessibleTree(QQuickItem* root) const {
-        QVariantList out;
-        collect(QAccessible::queryAccessibleInterface(root), out);
+        QVariantList all, out;
+        if (!root || !root->window()) return out;
+        collect(QAccessible::queryAccessibleInterface(root->window()), all);
+        for (const QVariant& node : all) {
+            auto* item = qobject_cast<QQuickItem*>(node.toMap().value("object").value<QObject*>());
+            if (item && (item == root || root->isAncestorOf(item))) out << node;
+        }
         return out;
     }
     // Runs the node's default action, as an assistive client would.

@@ -16,6 +16,9 @@ T.Control {
     property real borderWidth: 1
     property color labelColor: "#344249"
     property real ringInset: 2
+    // For buttons that show a selection (the mode switch): reported to assistive clients.
+    property bool checkable: false
+    property bool checked: false
     // Whether the focus ring exists; each form binds its own condition.
     property bool ringShown: false
 
@@ -56,6 +59,8 @@ T.Control {
         Accessible.name: control.text
         Accessible.focusable: control.enabled
         Accessible.focused: control.activeFocus
+        Accessible.checkable: control.checkable
+        Accessible.checked: control.checked
         Accessible.onPressAction: control.click()
 
         Behavior on color {
