@@ -190,7 +190,7 @@ Window {
     // delivers: a slot loads its part once the module has it, an empty item until then.
     function partComponent(name) {
         try {
-            return Qt.createQmlObject("import Vornacle\nComponent { " + name + " {} }", root, name)
+            return Qt.createQmlObject("import QtQuick\nimport Vornacle\nComponent { " + name + " {} }", root, name)
         } catch (error) {
             return emptyPart
         }

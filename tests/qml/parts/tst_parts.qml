@@ -12,12 +12,13 @@ Item {
     // Stands in for the main window's focus scope around the app selection panel.
     FocusScope {
         id: panelScope
+        objectName: "appPanelScope"
         width: 10; height: 10
         enabled: AppWindow.appPanelOpen
     }
 
     Component { id: openFileComponent; OpenFileLocationButton {} }
-    Component { id: listenersComponent; CheckListenersButton { panelFocusScope: panelScope } }
+    Component { id: listenersComponent; CheckListenersButton {} }
     Component { id: hintComponent; CheckHintLine { width: 236 } }
     Component { id: modeComponent; ModeSwitch {} }
     Component { id: detailComponent; StatusDetailPanel {} }
