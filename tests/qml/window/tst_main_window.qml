@@ -544,17 +544,27 @@ TestCase {
 
     function test_buttons_are_accessible_with_a_clicking_default_action() {
         startHandler.enabled = true
-        const tag = find("commandTag")
-        let node = VnTest.accessible(tag.accessibleNode)
-        compare(node.role, roleButton)
-        compare(node.name, "添加 ⌘ Cmd")
-        verify(node.checkable)
-        verify(!node.checked)
-        verify(VnTest.accessibleDefaultAction(tag.accessibleNode))
-        verify(AppWindow.commandSelected)
-        compare(resetSpy.count, 1)
-        compare(VnTest.accessible(tag.accessibleNode).name, "移除 ⌘ Cmd")
-        verify(VnTest.accessible(tag.accessibleNode).checked)
+        const tags = [
+            { name: "controlTag", flag: "controlSelected", label: "⌃ Ctrl" },
+            { name: "optionTag", flag: "optionSelected", label: "⌥ Opt" },
+            { name: "shiftTag", flag: "shiftSelected", label: "⇧ Shift" },
+            { name: "commandTag", flag: "commandSelected", label: "⌘ Cmd" },
+        ]
+        let node
+        for (const t of tags) {
+            const tag = find(t.name)
+            node = VnTest.accessible(tag.accessibleNode)
+            compare(node.role, roleButton, t.name)
+            compare(node.name, "添加 " + t.label)
+            verify(node.checkable)
+            verify(!node.checked)
+            verify(VnTest.accessibleDefaultAction(tag.accessibleNode))
+            verify(AppWindow[t.flag], t.name)
+            node = VnTest.accessible(tag.accessibleNode)
+            compare(node.name, "移除 " + t.label)
+            verify(node.checked)
+        }
+        compare(resetSpy.count, 4)
 
         const guide = find("guideButton")
         node = VnTest.accessible(guide.accessibleNode)
