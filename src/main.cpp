@@ -10,6 +10,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "native/vornacle_native.h"
+#include "src/check_status.h"
 #include "src/handlers.h"
 #include "src/macos/capture.h"
 #include "src/macos/owner_probe.h"
@@ -68,6 +70,9 @@ int run_windowed(int argc, char** argv) {
     const vn::CancelCell checkCancel = vn::make_cancel_cell();
     const vn::WorkerCell checkWorker = vn::make_worker_cell();
 
+    // 6. The page starts in its idle state (Normal mode).
+    vn::reset_check_status(window);
+
     // 18. Handlers of the core's callbacks.
     window.install(&vn::AppWindow::languageChosen, [ref](const QString& code) { vn::apply_language_choice(ref, code); });
     window.install(&vn::AppWindow::startCheck, [ref, capturedCombination](bool control, bool option, bool shift, bool command) {
@@ -117,6 +122,6 @@ int run_windowed(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--professional-sequence") == 0) return 1;
-    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return 1;
+    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return vn_filter_guardian();
     return run_windowed(argc, argv);
 }
