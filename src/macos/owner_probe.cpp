@@ -187,7 +187,14 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
 }
 
 void run_owner_probe(OwnerProbeJob job) {
-    OwnerProbeOutcome outcome = probe_receivers(job);
+    OwnerProbeOutcome outcome;
+    try {
+        outcome = probe_receivers(job);
+    } catch (const std::exception&) {
+        // A worker that ends abnormally hands nothing over; the page keeps
+        // "locating" until the user cancels.
+        return;
+    }
     // Hand-over to the UI thread; dropped unrun when no event loop is left.
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;

@@ -181,7 +181,7 @@ TEST_F(CaptureTest, EnabledSystemShortcutIsReservedWithoutRegistering) {
 }
 
 TEST_F(CaptureTest, CombinationHeldExclusivelyElsewhereIsOccupied) {
-    vn::world::startProgram({.name = "Holder", .hotkeys = {{40, 0x1800}}});
+    test::start_program("Holder", {{40, 0x1800}});
     window.setControlSelected(true);
     window.setOptionSelected(true);
     startCheck(true, true, false, false);

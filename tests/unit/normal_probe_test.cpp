@@ -41,6 +41,8 @@ TEST(EventMarker, CarriesTheProcessAndDiffersFromProbeToProbe) {
     }
 }
 
+using test::wait_until;
+
 class ProbeTest : public test::WorldTest {
 protected:
     void SetUp() override {
@@ -79,10 +81,8 @@ protected:
     long liveBefore = 0;
 };
 
-using test::wait_until;
-
 TEST_F(ProbeTest, OneReceiverIsNamedWithItsPath) {
-    const pid_t pid = vn::world::startProgram({.name = "Tool", .hotkeys = {{40, 0x1800}}});
+    const pid_t pid = test::start_program("Tool", {{40, 0x1800}});
     const std::string path = vn::world::programs().front().path;
     capture("K", 0x1800, 40);
     locate();
@@ -100,8 +100,8 @@ TEST_F(ProbeTest, OneReceiverIsNamedWithItsPath) {
 }
 
 TEST_F(ProbeTest, TwoReceiversAreJoinedInProcessIdOrder) {
-    vn::world::startProgram({.name = "Alpha", .sharedHotkeys = {{40, 0x1800}}});
-    vn::world::startProgram({.name = "Beta", .sharedHotkeys = {{40, 0x1800}}});
+    test::start_program("Alpha", {}, {{40, 0x1800}});
+    test::start_program("Beta", {}, {{40, 0x1800}});
     auto programs = vn::world::programs();
     std::sort(programs.begin(), programs.end(), [](auto& a, auto& b) { return a.pid < b.pid; });
     capture("K", 0x1800, 40);
@@ -160,7 +160,7 @@ TEST_F(ProbeTest, FailuresBeforeTheObservation) {
 
 TEST_F(ProbeTest, HeldCapsLockDoesNotStopTheProbe) {
     vn::world::holdKey(57);
-    vn::world::startProgram({.name = "Tool", .hotkeys = {{40, 0x1800}}});
+    test::start_program("Tool", {{40, 0x1800}});
     capture("K", 0x1800, 40);
     locate();
     ASSERT_TRUE(settled());
@@ -194,7 +194,7 @@ TEST_F(ProbeTest, IgnoredWithoutCombinationOrWhileLocating) {
 }
 
 TEST_F(ProbeTest, CancelResetsAtOnceAndDropsTheLateOutcome) {
-    vn::world::startProgram({.name = "Tool", .hotkeys = {{40, 0x1800}}});
+    test::start_program("Tool", {{40, 0x1800}});
     capture("K", 0x1800, 40);
     locate();
     ASSERT_TRUE(wait_until([&] { return ourTap().has_value(); }));
@@ -210,7 +210,7 @@ TEST_F(ProbeTest, CancelResetsAtOnceAndDropsTheLateOutcome) {
 }
 
 TEST_F(ProbeTest, TapSwitchedOffBySystemInterruptsTheObservation) {
-    vn::world::startProgram({.name = "Tool", .hotkeys = {{40, 0x1800}}});
+    test::start_program("Tool", {{40, 0x1800}});
     capture("K", 0x1800, 40);
     locate();
     std::optional<uint32_t> tap;
