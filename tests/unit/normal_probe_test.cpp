@@ -113,6 +113,18 @@ TEST_F(ProbeTest, TwoReceiversAreJoinedInProcessIdOrder) {
     EXPECT_TRUE(window.ownerPath().isEmpty());
 }
 
+TEST_F(ProbeTest, OwnRegistrationIsNotAReceiver) {
+    test::start_program("Tool", {}, {{40, 0x1800}});
+    EventHotKeyRef own = nullptr;
+    ASSERT_EQ(RegisterEventHotKey(40, 0x1800, {FourCC("test"), 1}, GetApplicationEventTarget(), 0, &own), noErr);
+    capture("K", 0x1800, 40);
+    locate();
+    ASSERT_TRUE(settled());
+    UnregisterEventHotKey(own);
+    EXPECT_EQ(window.statusTitle(), "Tool占用了它");
+    EXPECT_EQ(window.statusDetail().count('\n'), 0);
+}
+
 TEST_F(ProbeTest, NobodyReceivingEndsAfterTheObservation) {
     capture("K", 0x1800, 40);
     const auto start = std::chrono::steady_clock::now();
