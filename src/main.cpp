@@ -52,6 +52,8 @@ int run_windowed(int argc, char** argv) {
     vn::AppWindow window;
     vn::AppWindow::setInstance(&window);
     QQmlApplicationEngine engine;
+    // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
     auto* quickWindow = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!quickWindow) {

@@ -212,6 +212,8 @@ nlohmann::json statusJson();
 // $VORNACLE_WORLD_TOOL, else the tool built with the project.
 std::string worldToolPath();
 
+// The spec a simulated program process is started with (JSON, internal).
+ProgramSpec programSpecFromJson(const std::string& text);
 // The body of a simulated program process (used by the world tool).
 int runProgram(const ProgramSpec& spec, int readyFd);
 

@@ -1,0 +1,24 @@
+import QtQuick
+import Vornacle
+
+// Lists the global-listener candidates, which opens the app selection panel,
+// and hands the keyboard focus to the panel's focus scope so that nothing of
+// the check card keeps it while the panel covers the page. Places itself.
+ProgramButton {
+    // The main window's focus scope around the app selection panel.
+    property Item panelFocusScope: null
+
+    x: 28
+    y: 410
+    width: 404
+    height: 36
+    radius: 8
+    font.pixelSize: 13
+    text: AppWindow.language === "en" ? "Check global listeners"
+        : AppWindow.language === "ja" ? "グローバル監視を調べる" : "检查全局监听"
+    onClicked: {
+        AppWindow.listListenerCandidates()
+        if (panelFocusScope)
+            panelFocusScope.forceActiveFocus(Qt.OtherFocusReason)
+    }
+}
