@@ -27,7 +27,11 @@ TEST(KeyMonitorStartUp, FailingInstallEndsTheStartWithAnErrorLine) {
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_EQ(program.readAllStandardError(), "Error: Could not install local key capture\n");
+    // The toolkit may warn about its environment first; the failure is the last line.
+    const QByteArray err = program.readAllStandardError();
+    EXPECT_TRUE(err.startsWith("Error: Could not install local key capture\n") ||
+                err.endsWith("\nError: Could not install local key capture\n"))
+        << err.constData();
 
     vn::world::reset();
     QDir(pattern).removeRecursively();
