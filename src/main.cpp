@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -61,6 +62,7 @@ int run_windowed(int argc, char** argv) {
         return 1;
     }
     window.setQuickWindow(quickWindow);
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Vornacle/assets/icon.png")));
 
     // 3-4.
     window.setIsMacos(true);

@@ -186,11 +186,11 @@ Window {
         }
     }
 
-    // Components of parts that later work delivers: a slot loads its part once
-    // the module has it, and an empty item until then.
+    // Components of the Professional page and the usage guide, which later work
+    // delivers: a slot loads its part once the module has it, an empty item until then.
     function partComponent(name) {
         try {
-            return Qt.createQmlObject("import Vornacle\nComponent { " + name + " {} }", root, name)
+            return Qt.createQmlObject("import QtQuick\nimport Vornacle\nComponent { " + name + " {} }", root, name)
         } catch (error) {
             return emptyPart
         }
@@ -500,14 +500,14 @@ Window {
                     objectName: "openFileLocationButtonSlot"
                     x: 0; width: 132; height: 44
                     active: AppWindow.checkState === "owner-found"
-                    sourceComponent: root.partComponent("OpenFileLocationButton")
+                    sourceComponent: OpenFileLocationButton {}
                 }
                 // Keeps its own width, up to the room left of the main action button.
                 Loader {
                     objectName: "checkHintLineSlot"
                     x: 0; width: Math.min(implicitWidth, 404 - 14 - 154); height: 44
                     active: AppWindow.checkState !== "owner-found"
-                    sourceComponent: root.partComponent("CheckHintLine")
+                    sourceComponent: CheckHintLine {}
                 }
                 PrimaryButton {
                     id: actionButton
@@ -528,12 +528,12 @@ Window {
             objectName: "checkListenersButtonSlot"
             active: !AppWindow.professionalMode && AppWindow.isMacos && AppWindow.combinationReady
                     && AppWindow.checkState !== "locating" && !AppWindow.guideOpen
-            sourceComponent: root.partComponent("CheckListenersButton")
+            sourceComponent: CheckListenersButton { panelFocusScope: appPanelScope }
         }
         Loader {
             objectName: "statusDetailPanelSlot"
             active: AppWindow.checkState === "filter-result" && !AppWindow.guideOpen
-            sourceComponent: root.partComponent("StatusDetailPanel")
+            sourceComponent: StatusDetailPanel {}
         }
 
         FocusScope {
@@ -582,7 +582,7 @@ Window {
         Loader {
             objectName: "modeSwitchSlot"
             active: !AppWindow.guideOpen && !AppWindow.appPanelOpen
-            sourceComponent: root.partComponent("ModeSwitch")
+            sourceComponent: ModeSwitch {}
         }
         Loader {
             objectName: "sequenceWorkspaceSlot"
@@ -592,7 +592,7 @@ Window {
         Loader {
             objectName: "sequenceResultSummarySlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: root.partComponent("SequenceResultSummary")
+            sourceComponent: SequenceResultSummary {}
         }
         Loader {
             objectName: "sequenceRunBarSlot"
@@ -609,7 +609,7 @@ Window {
             Loader {
                 objectName: "appSelectionPanelSlot"
                 active: AppWindow.appPanelOpen
-                sourceComponent: root.partComponent("AppSelectionPanel")
+                sourceComponent: AppSelectionPanel {}
             }
         }
     }

@@ -5,8 +5,27 @@ import Vornacle
 // and hands the keyboard focus to the panel's focus scope so that nothing of
 // the check card keeps it while the panel covers the page. Places itself.
 ProgramButton {
-    // The main window's focus scope around the app selection panel.
+    // The main window's focus scope around the app selection panel; when the
+    // host does not hand it in, the window's item named "appPanelScope".
     property Item panelFocusScope: null
+
+    function findPanelScope() {
+        if (panelFocusScope)
+            return panelFocusScope
+        const search = function(item) {
+            if (!item)
+                return null
+            if (item.objectName === "appPanelScope")
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = search(item.children[i])
+                if (found)
+                    return found
+            }
+            return null
+        }
+        return search(Window.window ? Window.window.contentItem : null)
+    }
 
     x: 28
     y: 410
@@ -18,7 +37,8 @@ ProgramButton {
         : AppWindow.language === "ja" ? "グローバル監視を調べる" : "检查全局监听"
     onClicked: {
         AppWindow.listListenerCandidates()
-        if (panelFocusScope)
-            panelFocusScope.forceActiveFocus(Qt.OtherFocusReason)
+        const scope = findPanelScope()
+        if (scope)
+            scope.forceActiveFocus(Qt.OtherFocusReason)
     }
 }

@@ -12,12 +12,13 @@ Item {
     // Stands in for the main window's focus scope around the app selection panel.
     FocusScope {
         id: panelScope
+        objectName: "appPanelScope"
         width: 10; height: 10
         enabled: AppWindow.appPanelOpen
     }
 
     Component { id: openFileComponent; OpenFileLocationButton {} }
-    Component { id: listenersComponent; CheckListenersButton { panelFocusScope: panelScope } }
+    Component { id: listenersComponent; CheckListenersButton {} }
     Component { id: hintComponent; CheckHintLine { width: 236 } }
     Component { id: modeComponent; ModeSwitch {} }
     Component { id: detailComponent; StatusDetailPanel {} }
@@ -49,6 +50,40 @@ Item {
 
         function make(component) {
             return createTemporaryObject(component, root)
+        }
+
+        // Every button of the parts, found as an assistive client finds them,
+        // does what a click does when its default action runs.
+        function test_every_button_is_an_accessible_button_that_clicks() {
+            AppWindow.language = "en"
+            AppWindow.checkState = "owner-found"
+            AppWindow.ownerPath = "/Applications/Tool.app/Contents/MacOS/Tool"
+            AppWindow.combinationReady = true
+            VnTest.installListenerHandlers([{ name: "Tool", path: "/bin/tool", pid: 42 }], "")
+            const host = createTemporaryObject(hostComponent, root)
+            const before = VnTest.listings()
+            const buttons = VnTest.accessibleTree(host).filter(function(n) { return n.role === Accessible.Button })
+            compare(buttons.map(function(n) { return n.name }).sort(),
+                    ["Check global listeners", "Normal", "Open file location", "Professional"])
+            for (const node of buttons) {
+                verify(node.actions.indexOf("Press") >= 0, node.name)
+                verify(VnTest.accessibleDefaultAction(node.object), node.name)
+            }
+            compare(openSpy.count, 1)
+            compare(VnTest.listings(), before + 1)
+            compare(switchSpy.count, 2)
+        }
+        Component {
+            id: hostComponent
+            Item {
+                width: 460; height: 700
+                OpenFileLocationButton { x: 28; y: 354 }
+                CheckHintLine { x: 28; y: 300; width: 236 }
+                CheckListenersButton {}
+                ModeSwitch {}
+                StatusDetailPanel {}
+                SequenceResultSummary {}
+            }
         }
 
         function test_button_labels_follow_language_data() {
