@@ -9,6 +9,8 @@ T.Control {
     id: control
 
     property string text
+    // What assistive clients announce: the label, or a longer description.
+    property string accessibleName: text
     property real radius: 8
     property color fillColor: "transparent"
     property bool animateFill: false
@@ -56,7 +58,7 @@ T.Control {
         border.color: control.borderColor
 
         Accessible.role: Accessible.Button
-        Accessible.name: control.text
+        Accessible.name: control.accessibleName
         Accessible.focusable: control.enabled
         Accessible.focused: control.activeFocus
         Accessible.checkable: control.checkable

@@ -172,6 +172,8 @@ TestCase {
         const node = VnTest.accessible(button.accessibleNode)
         compare(node.role, Accessible.Button)
         compare(node.name, button.text)
+        button.accessibleName = "A longer description"
+        compare(VnTest.accessible(button.accessibleNode).name, "A longer description")
         verify(VnTest.accessibleDefaultAction(button.accessibleNode))
         compare(button.clicks, 1)
         button.enabled = false

@@ -542,19 +542,46 @@ TestCase {
 
     // ---- Accessibility -----------------------------------------------------
 
+    // Only the listed elements reach assistive clients, each under its own label.
+    function test_accessibility_tree_of_the_window() {
+        AppWindow.appVersion = "0.3.1"
+        AppWindow.statusTitle = "选择修饰键"
+        AppWindow.combinationLabel = "⌃ + K"
+        const nodes = VnTest.accessibleTree(findChild(win, "checkCard").parent)
+        const named = (name) => nodes.filter(n => n.name === name)
+        const expected = ["V", "Vornacle", "v0.3.1", "一按，找到快捷键冲突", "选择修饰键", AppWindow.statusDetail,
+                          "单击添加需要的修饰键", "⌃ + K", "STANDBY", AppWindow.statusNote, "开始检测",
+                          "打开使用说明", "语言", "添加 ⌃ Ctrl", "添加 ⌥ Opt", "添加 ⇧ Shift", "添加 ⌘ Cmd"]
+        for (const name of expected)
+            compare(named(name).length, 1, name)
+        // Labels drawn inside controls are not nodes of their own.
+        for (const hidden of ["+  ⌃ Ctrl", "?", "简体中文"])
+            compare(named(hidden).length, 0, hidden)
+    }
+
     function test_buttons_are_accessible_with_a_clicking_default_action() {
         startHandler.enabled = true
-        const tag = find("commandTag")
-        let node = VnTest.accessible(tag.accessibleNode)
-        compare(node.role, roleButton)
-        compare(node.name, "添加 ⌘ Cmd")
-        verify(node.checkable)
-        verify(!node.checked)
-        verify(VnTest.accessibleDefaultAction(tag.accessibleNode))
-        verify(AppWindow.commandSelected)
-        compare(resetSpy.count, 1)
-        compare(VnTest.accessible(tag.accessibleNode).name, "移除 ⌘ Cmd")
-        verify(VnTest.accessible(tag.accessibleNode).checked)
+        const tags = [
+            { name: "controlTag", flag: "controlSelected", label: "⌃ Ctrl" },
+            { name: "optionTag", flag: "optionSelected", label: "⌥ Opt" },
+            { name: "shiftTag", flag: "shiftSelected", label: "⇧ Shift" },
+            { name: "commandTag", flag: "commandSelected", label: "⌘ Cmd" },
+        ]
+        let node
+        for (const t of tags) {
+            const tag = find(t.name)
+            node = VnTest.accessible(tag.accessibleNode)
+            compare(node.role, roleButton, t.name)
+            compare(node.name, "添加 " + t.label)
+            verify(node.checkable)
+            verify(!node.checked)
+            verify(VnTest.accessibleDefaultAction(tag.accessibleNode))
+            verify(AppWindow[t.flag], t.name)
+            node = VnTest.accessible(tag.accessibleNode)
+            compare(node.name, "移除 " + t.label)
+            verify(node.checked)
+        }
+        compare(resetSpy.count, 4)
 
         const guide = find("guideButton")
         node = VnTest.accessible(guide.accessibleNode)
