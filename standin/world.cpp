@@ -29,7 +29,6 @@ std::string location() { return worldFolder(); }
 
 void useLocation(const std::string& folder) {
   setLocationOverride(folder);
-  vn::standin::detail::world();
 }
 
 // ---- Combinations ---------------------------------------------------------------------

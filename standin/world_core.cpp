@@ -448,10 +448,12 @@ int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32
 
 namespace vn::standin::detail {
 void setLocationOverride(const std::string& folder) {
+  WorldData* d = openWorld(folder);  // a refused folder leaves the current world in use
   std::lock_guard<std::mutex> lock(gOpenMutex);
   gOverride = folder;
   // A mapping of the previous world may still be in use by another thread;
   // it stays mapped.
-  gWorld = nullptr;
+  gWorld = d;
+  gWorldFolder = folder;
 }
 }  // namespace vn::standin::detail
