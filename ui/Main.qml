@@ -556,9 +556,9 @@ Window {
             radius: 8
             text: root.guideButtonGlyph
             enabled: root.guideButtonEnabled
-            onClicked: root.guideButtonClicked()
             // Announced by what it does, not by its glyph.
-            Component.onCompleted: accessibleNode.Accessible.name = Qt.binding(() => root.guideButtonLabel)
+            accessibleName: root.guideButtonLabel
+            onClicked: root.guideButtonClicked()
         }
 
         LanguageButton {
