@@ -13,6 +13,10 @@
 
 #include "native/vornacle_native.h"
 #include "src/check_status.h"
+#include "src/handlers.h"
+#include "src/macos/capture.h"
+#include "src/macos/owner_probe.h"
+#include "standin/macos.h"
 #include "ui/AppWindow.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
@@ -64,8 +68,37 @@ int run_windowed(int argc, char** argv) {
     window.setIsMacos(true);
     window.setAppVersion(QStringLiteral("0.3.1"));
 
+    // 5. The cells the handlers share.
+    const vn::WindowRef ref(&window);
+    const vn::CapturedCell capturedCombination = vn::make_captured_cell();
+    const vn::CancelCell checkCancel = vn::make_cancel_cell();
+    const vn::WorkerCell checkWorker = vn::make_worker_cell();
+
     // 6. The page starts in its idle state (Normal mode).
     vn::reset_check_status(window);
+
+    // 18. Handlers of the core's callbacks.
+    window.install(&vn::AppWindow::languageChosen, [ref](const QString& code) { vn::apply_language_choice(ref, code); });
+    window.install(&vn::AppWindow::startCheck, [ref, capturedCombination](bool control, bool option, bool shift, bool command) {
+        vn::start_normal_check(ref, capturedCombination, control, option, shift, command);
+    });
+    window.install(&vn::AppWindow::locateOwner, [ref, capturedCombination, checkCancel, checkWorker] {
+        vn::locate_owner_clicked(ref, capturedCombination, checkCancel, checkWorker);
+    });
+    window.install(&vn::AppWindow::cancelCheck, [ref, checkCancel] { vn::cancel_running_check(ref, checkCancel); });
+    window.install(&vn::AppWindow::resetCheck, [ref] { vn::reset_normal_check(ref); });
+    window.install(&vn::AppWindow::openFileLocation, [ref] { vn::reveal_in_finder(ref); });
+    window.install(&vn::AppWindow::openRepository, [] { vn::open_repository_link(); });
+
+    // 19. The application-local key monitor of the normal check.
+    auto monitorState = std::make_shared<vn::CaptureMonitorState>(vn::CaptureMonitorState{ref, capturedCombination, {}});
+    NSEventMonitorRef keyMonitor = NSEvent::addLocalMonitorForEventsMatchingMask(
+        NSEventMaskKeyDown | NSEventMaskKeyUp,
+        [monitorState](NSEvent* event) { return vn::handle_capture_key_event(*monitorState, event); });
+    if (!keyMonitor) {
+        std::fprintf(stderr, "Error: Could not install local key capture\n");
+        return 1;
+    }
 
     g_starting = false;
     // 20-21. Show the window and run the event loop until it is closed.
@@ -74,6 +107,13 @@ int run_windowed(int argc, char** argv) {
 
     // 22. Hide the window, then shut down.
     quickWindow->hide();
+
+    // Shutdown 2-4: stop a running probe or listener check and wait for its
+    // worker, then remove the key monitor.
+    vn::take_and_set_cancel(checkCancel);
+    vn::take_and_join_worker(checkWorker);
+    NSEvent::removeMonitor(keyMonitor);
+    CFRelease(keyMonitor);
     if (loop != 0) {
         std::fprintf(stderr, "Error: The event loop ended with status %d\n", loop);
         return 1;
