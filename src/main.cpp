@@ -11,6 +11,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "src/check_status.h"
+#include "src/macos/sequence_host.h"
+#include "src/plan_view.h"
 #include "ui/AppWindow.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
@@ -62,6 +64,15 @@ int run_windowed(int argc, char** argv) {
     // 6. The page starts in its idle state (Normal mode).
     vn::reset_check_status(window);
 
+    // 7-16. The sequence page: history, controller, views, editor handlers
+    // (rows 1-7), the key-picking filter, the test button (row 8), the timer.
+    const vn::SharedController sequence = vn::load_sequence_controller(window);
+    vn::fill_sequence_views(window, *sequence);
+    vn::install_sequence_editor_handlers(window, sequence);
+    vn::install_test_window_filter(window);
+    vn::install_sequence_test_handler(window, sequence);
+    vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
+
     g_starting = false;
     // 20-21. Show the window and run the event loop until it is closed.
     quickWindow->show();
@@ -69,6 +80,7 @@ int run_windowed(int argc, char** argv) {
 
     // 22. Hide the window, then shut down.
     quickWindow->hide();
+    vn::shutdown_sequence_controller(std::move(sequencePage));
     if (loop != 0) {
         std::fprintf(stderr, "Error: The event loop ended with status %d\n", loop);
         return 1;
@@ -80,7 +92,7 @@ int run_windowed(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
-    if (argc > 1 && std::strcmp(argv[1], "--professional-sequence") == 0) return 1;
+    if (argc > 1 && std::strcmp(argv[1], "--professional-sequence") == 0) vn::run_sequence_host(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return 1;
     return run_windowed(argc, argv);
 }
