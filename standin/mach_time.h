@@ -1,0 +1,20 @@
+#pragma once
+// Stand-in for the Mach clock: mach_absolute_time counts nanoseconds of
+// CLOCK_MONOTONIC and the time base is 1/1 (the fault switch
+// vn::world::Call::MachTimebaseInfo gives a failure).
+
+#include <cstdint>
+
+typedef int kern_return_t;
+inline constexpr kern_return_t KERN_SUCCESS = 0;
+inline constexpr kern_return_t KERN_FAILURE = 5;
+
+struct mach_timebase_info {
+  uint32_t numer;
+  uint32_t denom;
+};
+typedef struct mach_timebase_info mach_timebase_info_data_t;
+typedef struct mach_timebase_info* mach_timebase_info_t;
+
+uint64_t mach_absolute_time();
+kern_return_t mach_timebase_info(mach_timebase_info_t info);
