@@ -179,6 +179,7 @@ TEST_F(HistoryFile, LockHeldByAnotherProcessFailsAtOnce) {
     ASSERT_EQ(pipe(release), 0);
     const pid_t holder = fork();
     if (holder == 0) {
+        close(release[1]);
         const int fd = open(history_lock_path(path_).c_str(), O_RDWR | O_CREAT, 0666);
         flock(fd, LOCK_EX);
         char byte = 1;

@@ -141,7 +141,7 @@ TEST(PlanRecord, ReaderRefusals) {
 TEST(PlanRecord, ArbitraryBytesNeverCrashTheReader) {
     std::mt19937 rng(7);
     std::vector<uint8_t> valid;
-    ASSERT_FALSE(append_plan_record(valid, {down(Cmd), tap(A), wait(50), up(Cmd)}));
+    ASSERT_FALSE(append_plan_record(valid, SequencePlan{down(Cmd), tap(A), wait(50), up(Cmd)}));
     for (int round = 0; round < 20000; ++round) {
         std::vector<uint8_t> bytes = valid;
         if (round % 2 == 0) {
