@@ -6,13 +6,20 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "native/vornacle_native.h"
 #include "src/check_status.h"
+#include "src/handlers.h"
+#include "src/macos/capture.h"
+#include "src/macos/filters.h"
 #include "src/macos/sequence_host.h"
+#include "src/macos/owner_probe.h"
 #include "src/plan_view.h"
+#include "standin/macos.h"
 #include "ui/AppWindow.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
@@ -49,6 +56,8 @@ int run_windowed(int argc, char** argv) {
     vn::AppWindow window;
     vn::AppWindow::setInstance(&window);
     QQmlApplicationEngine engine;
+    // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
     auto* quickWindow = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!quickWindow) {
@@ -56,10 +65,17 @@ int run_windowed(int argc, char** argv) {
         return 1;
     }
     window.setQuickWindow(quickWindow);
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Vornacle/assets/icon.png")));
 
     // 3-4.
     window.setIsMacos(true);
     window.setAppVersion(QStringLiteral("0.3.1"));
+
+    // 5. The cells the handlers share.
+    const vn::WindowRef ref(&window);
+    const vn::CapturedCell capturedCombination = vn::make_captured_cell();
+    const vn::CancelCell checkCancel = vn::make_cancel_cell();
+    const vn::WorkerCell checkWorker = vn::make_worker_cell();
 
     // 6. The page starts in its idle state (Normal mode).
     vn::reset_check_status(window);
@@ -73,6 +89,41 @@ int run_windowed(int argc, char** argv) {
     vn::install_sequence_test_handler(window, sequence);
     vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
 
+    // 17-18. The listener check's candidate list beside the window's rows, and
+    // its handlers (rows 9-11).
+    const vn::CandidateEntries candidateEntries = vn::make_candidate_entries();
+    window.install(&vn::AppWindow::listListenerCandidates,
+                   [ref, candidateEntries] { vn::list_listener_candidates(ref, candidateEntries); });
+    window.install(&vn::AppWindow::appRowToggled,
+                   [ref](int index, bool ticked) { vn::toggle_candidate_selection(ref, index, ticked); });
+    window.install(&vn::AppWindow::startListenerCheck, [ref, capturedCombination, candidateEntries, checkCancel, checkWorker] {
+        vn::start_listener_check(ref, capturedCombination, candidateEntries, checkCancel, checkWorker);
+    });
+
+    // 18. Handlers of the core's callbacks.
+    window.install(&vn::AppWindow::languageChosen, [ref](const QString& code) { vn::apply_language_choice(ref, code); });
+    window.install(&vn::AppWindow::startCheck, [ref, capturedCombination](bool control, bool option, bool shift, bool command) {
+        vn::start_normal_check(ref, capturedCombination, control, option, shift, command);
+    });
+    window.install(&vn::AppWindow::locateOwner, [ref, capturedCombination, checkCancel, checkWorker] {
+        vn::locate_owner_clicked(ref, capturedCombination, checkCancel, checkWorker);
+    });
+    window.install(&vn::AppWindow::cancelCheck, [ref, checkCancel] { vn::cancel_running_check(ref, checkCancel); });
+    window.install(&vn::AppWindow::resetCheck, [ref] { vn::reset_normal_check(ref); });
+    window.install(&vn::AppWindow::openFileLocation, [ref] { vn::reveal_in_finder(ref); });
+    window.install(&vn::AppWindow::openRepository, [] { vn::open_repository_link(); });
+
+    // 19. The application-local key monitor of the normal check.
+    auto monitorState = std::make_shared<vn::CaptureMonitorState>(vn::CaptureMonitorState{ref, capturedCombination, {}});
+    NSEventMonitorRef keyMonitor = NSEvent::addLocalMonitorForEventsMatchingMask(
+        NSEventMaskKeyDown | NSEventMaskKeyUp,
+        [monitorState](NSEvent* event) { return vn::handle_capture_key_event(*monitorState, event); });
+    if (!keyMonitor) {
+        vn::shutdown_sequence_controller(std::move(sequencePage));
+        std::fprintf(stderr, "Error: Could not install local key capture\n");
+        return 1;
+    }
+
     g_starting = false;
     // 20-21. Show the window and run the event loop until it is closed.
     quickWindow->show();
@@ -80,7 +131,16 @@ int run_windowed(int argc, char** argv) {
 
     // 22. Hide the window, then shut down.
     quickWindow->hide();
+
+    // Shutdown 1: cancel a running sequence test and wait for its runner.
     vn::shutdown_sequence_controller(std::move(sequencePage));
+
+    // Shutdown 2-4: stop a running probe or listener check and wait for its
+    // worker, then remove the key monitor.
+    vn::take_and_set_cancel(checkCancel);
+    vn::take_and_join_worker(checkWorker);
+    NSEvent::removeMonitor(keyMonitor);
+    CFRelease(keyMonitor);
     if (loop != 0) {
         std::fprintf(stderr, "Error: The event loop ended with status %d\n", loop);
         return 1;
@@ -93,6 +153,6 @@ int run_windowed(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--professional-sequence") == 0) vn::run_sequence_host(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return 1;
+    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return vn_filter_guardian();
     return run_windowed(argc, argv);
 }

@@ -35,7 +35,8 @@ struct WorldError : std::runtime_error {
 // The folder the world lives in (by the rule above; not created).
 std::string location();
 // Switches this process to the world in `folder` (creating it when needed);
-// the next stand-in call uses it. Mainly for tests and the world tool.
+// the next stand-in call uses it. Throws WorldError (and keeps the current
+// world) when the folder is refused. Mainly for tests and the world tool.
 void useLocation(const std::string& folder);
 
 // Back to a fresh world: running simulated programs are stopped, every tap,
@@ -212,6 +213,8 @@ nlohmann::json statusJson();
 // $VORNACLE_WORLD_TOOL, else the tool built with the project.
 std::string worldToolPath();
 
+// The spec a simulated program process is started with (JSON, internal).
+ProgramSpec programSpecFromJson(const std::string& text);
 // The body of a simulated program process (used by the world tool).
 int runProgram(const ProgramSpec& spec, int readyFd);
 

@@ -64,8 +64,6 @@ using ResponseModel = RowModel<ResponseItem>;
 
 class AppWindow : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
     VN_PROPERTY(QColor, statusColor, StatusColor, QColor(0xC9, 0x34, 0x2A))
     VN_PROPERTY(bool, actionEnabled, ActionEnabled, true)
@@ -172,6 +170,19 @@ private:
 
     QHash<int, QMetaObject::Connection> m_handlers;
     QPointer<QQuickWindow> m_quickWindow;
+};
+
+// The QML face of AppWindow. Qt 6.4 constructs a default-constructible
+// singleton itself and ignores its create(); going through a foreign type
+// makes QML use the factory, so QML and the logic share the one instance.
+struct AppWindowForeign {
+    Q_GADGET
+    QML_FOREIGN(AppWindow)
+    QML_NAMED_ELEMENT(AppWindow)
+    QML_SINGLETON
+
+public:
+    static AppWindow* create(QQmlEngine* engine, QJSEngine* js) { return AppWindow::create(engine, js); }
 };
 
 // A weak handle to the window: yields it only on the UI thread and only while it exists.

@@ -1,25 +1,616 @@
 import QtQuick
+import QtQuick.Layouts
 import QtQuick.Window
+import Qt5Compat.GraphicalEffects
 import Vornacle
 
-// The main window; its full structure is built from the AppWindow contract.
+// The main window: header, check card, action row, the two header buttons and
+// the sixteen conditional children, all bound to the AppWindow contract.
 Window {
     id: root
+
     width: 460
     height: AppWindow.pageHeight
-    minimumWidth: 460; maximumWidth: 460
-    minimumHeight: AppWindow.pageHeight; maximumHeight: AppWindow.pageHeight
-    title: "Vornacle " + AppWindow.appVersion
-    color: "#F4F6F7"
+    minimumWidth: 460
+    maximumWidth: 460
+    minimumHeight: AppWindow.pageHeight
+    maximumHeight: AppWindow.pageHeight
+    color: "#DCE2E5"
+    title: "Vornacle v" + AppWindow.appVersion
 
-    Column {
-        anchors.fill: parent
-        anchors.margins: 24
-        spacing: 10
-        Text { text: AppWindow.statusTitle; font.pixelSize: 22; font.bold: true; color: "#1E2529"; Accessible.name: text }
-        Text { text: AppWindow.statusDetail; width: parent.width; wrapMode: Text.Wrap; color: "#4A5459"; Accessible.name: text }
-        Text { text: AppWindow.combinationLabel; color: AppWindow.statusColor; Accessible.name: text }
-        Text { text: AppWindow.statusNote; color: "#6B767B"; Accessible.name: text }
-        Text { text: AppWindow.actionLabel; color: AppWindow.statusColor; Accessible.name: text }
+    // ---- Window-internal state -------------------------------------------
+
+    // A capture waits for its key or a receiver probe runs.
+    readonly property bool captureBusy: AppWindow.checkState === "waiting-key"
+                                        || AppWindow.checkState === "locating"
+
+    property bool checkCardVisible: !AppWindow.professionalMode && !AppWindow.guideOpen
+                                    && AppWindow.checkState !== "filter-result"
+    property bool actionRowVisible: !AppWindow.professionalMode && !AppWindow.guideOpen
+    property bool modifierHintVisible: !captureBusy
+    property bool actionButtonCancels: captureBusy
+
+    property bool controlTagEnabled: !captureBusy
+    property bool optionTagEnabled: !captureBusy
+    property bool shiftTagEnabled: !captureBusy
+    property bool commandTagEnabled: !captureBusy
+
+    property string controlTagName: AppWindow.isMacos ? "⌃ Ctrl" : "Ctrl"
+    property string optionTagName: AppWindow.isMacos ? "⌥ Opt" : "Alt"
+    property string shiftTagName: AppWindow.isMacos ? "⇧ Shift" : "Shift"
+    property string commandTagName: AppWindow.isMacos ? "⌘ Cmd" : "Win"
+
+    property string controlTagAddText: byLanguage("添加 ", "Add ", "追加 ")
+    property string optionTagAddText: controlTagAddText
+    property string shiftTagAddText: controlTagAddText
+    property string commandTagAddText: controlTagAddText
+    property string controlTagRemoveText: byLanguage("移除 ", "Remove ", "削除 ")
+    property string optionTagRemoveText: controlTagRemoveText
+    property string shiftTagRemoveText: controlTagRemoveText
+    property string commandTagRemoveText: controlTagRemoveText
+
+    property string controlTagAccessibleLabel: (AppWindow.controlSelected ? controlTagRemoveText : controlTagAddText) + controlTagName
+    property string optionTagAccessibleLabel: (AppWindow.optionSelected ? optionTagRemoveText : optionTagAddText) + optionTagName
+    property string shiftTagAccessibleLabel: (AppWindow.shiftSelected ? shiftTagRemoveText : shiftTagAddText) + shiftTagName
+    property string commandTagAccessibleLabel: (AppWindow.commandSelected ? commandTagRemoveText : commandTagAddText) + commandTagName
+
+    property bool guideButtonEnabled: AppWindow.checkState !== "locating" && !AppWindow.sequenceRunning
+    property string guideButtonGlyph: AppWindow.guideOpen ? "×" : "?"
+    property string guideButtonLabel: AppWindow.guideOpen
+                                      ? byLanguage("关闭使用说明", "Close instructions", "使い方を閉じる")
+                                      : byLanguage("打开使用说明", "Open instructions", "使い方を開く")
+    // Written by the instructions button's own focus handlers.
+    property alias guideButtonRingVisible: guideButton.ringVisible
+
+    readonly property var languageCodes: ["zh", "en", "ja"]
+    readonly property var languageNames: ["简体中文", "English", "日本語"]
+    property int languageIndex: AppWindow.language === "en" ? 1 : AppWindow.language === "ja" ? 2 : 0
+    property string languageButtonText: languageNames[languageIndex] ?? ""
+    property string languageButtonAccessibleLabel: byLanguage("语言", "Language", "言語")
+    property bool languageButtonRingVisible: false
+    property bool languageMenuEnabled: AppWindow.checkState !== "locating" && !AppWindow.sequenceRunning
+    property bool languageMenuOpen: false
+    property int languageMenuHighlight: 0
+    // The language menu that is open, if any.
+    property QtObject languageMenuPopup: null
+
+    readonly property bool anyTagSelected: AppWindow.controlSelected || AppWindow.optionSelected
+                                           || AppWindow.shiftSelected || AppWindow.commandSelected
+    readonly property string badgeText: {
+        const macos = AppWindow.isMacos
+        switch (AppWindow.checkState) {
+        case "available": return macos ? "CHECKED" : "NO CONFLICT"
+        case "owner-found": return "OWNER"
+        case "occupied": return "BLOCKED"
+        case "reserved": return macos ? "SYSTEM SETTING" : "RESERVED"
+        case "locating": return "LOCATING"
+        case "waiting-key": return "LOCAL INPUT"
+        case "error": return "ERROR"
+        default: return "STANDBY"
+        }
+    }
+
+    // The text of the current language: English for "en", Japanese for "ja",
+    // Chinese for every other value.
+    function byLanguage(zh, en, ja) {
+        return AppWindow.language === "en" ? en : AppWindow.language === "ja" ? ja : zh
+    }
+
+    // ---- Window-internal callbacks ----------------------------------------
+
+    function controlTagClicked() { AppWindow.controlSelected = !AppWindow.controlSelected; AppWindow.resetCheck() }
+    function optionTagClicked() { AppWindow.optionSelected = !AppWindow.optionSelected; AppWindow.resetCheck() }
+    function shiftTagClicked() { AppWindow.shiftSelected = !AppWindow.shiftSelected; AppWindow.resetCheck() }
+    function commandTagClicked() { AppWindow.commandSelected = !AppWindow.commandSelected; AppWindow.resetCheck() }
+    function controlTagActivate() { controlTag.click() }
+    function optionTagActivate() { optionTag.click() }
+    function shiftTagActivate() { shiftTag.click() }
+    function commandTagActivate() { commandTag.click() }
+
+    function actionButtonClicked() {
+        const state = AppWindow.checkState
+        const macos = AppWindow.isMacos
+        if (state === "waiting-key" || (state === "locating" && macos)) {
+            AppWindow.cancelCheck()
+        } else if (state === "occupied" || (macos && (state === "available" || state === "reserved"))) {
+            AppWindow.locateOwner()
+        } else {
+            AppWindow.startCheck(AppWindow.controlSelected, AppWindow.optionSelected,
+                                 AppWindow.shiftSelected, AppWindow.commandSelected)
+            // The handler has entered "waiting-key" by now, which enables the scope.
+            keyCapture.forceActiveFocus()
+        }
+    }
+
+    function guideButtonClicked() {
+        if (AppWindow.guideOpen) {
+            AppWindow.guideOpen = false
+            return
+        }
+        if (AppWindow.sequenceRunning || AppWindow.checkState === "locating")
+            return
+        if (AppWindow.checkState === "waiting-key")
+            AppWindow.cancelCheck()
+        AppWindow.guideSequenceTab = AppWindow.professionalMode
+        AppWindow.guideScrollY = 0
+        AppWindow.pickingKey = false
+        AppWindow.guideOpen = true
+        guideScope.forceActiveFocus()
+    }
+
+    // Qt 6.4 offers QML no accessible expand action; the default action opens the menu.
+    function languageButtonActivate() { showLanguageMenu() }
+
+    function languageRowChosen(code) {
+        AppWindow.guideScrollY = 0
+        AppWindow.languageChosen(code)
+    }
+
+    function showLanguageMenu() {
+        if (!languageMenuEnabled)
+            return
+        languageMenuHighlight = languageIndex
+        languageMenuOpen = true
+        const menu = languageMenuComponent.createObject(root, { parent: languageButton })
+        closeLanguageMenu()
+        languageMenuPopup = menu
+        menu.open()
+        menu.focusScope.forceActiveFocus()
+    }
+
+    // Takes the popup handle first, so a second close request finds nothing.
+    function closeLanguageMenu() {
+        const menu = languageMenuPopup
+        languageMenuPopup = null
+        if (menu)
+            menu.close()
+    }
+
+    function chooseLanguageRow(index, byPointer) {
+        if (byPointer)
+            languageButtonRingVisible = false
+        languageRowChosen(languageCodes[index] ?? "")
+        closeLanguageMenu()
+    }
+
+    Component {
+        id: languageMenuComponent
+        LanguageMenu {
+            names: root.languageNames
+            currentIndex: root.languageIndex
+            highlight: root.languageMenuHighlight
+            onScopeFocusChanged: (hasFocus) => root.languageMenuOpen = hasFocus
+            onRowClicked: (index) => root.chooseLanguageRow(index, true)
+            onRowActivated: (index) => root.chooseLanguageRow(index, false)
+            onClosed: destroy()
+        }
+    }
+
+    // Components of the Professional page and the usage guide, which later work
+    // delivers: a slot loads its part once the module has it, an empty item until then.
+    function partComponent(name) {
+        try {
+            return Qt.createQmlObject("import QtQuick\nimport Vornacle\nComponent { " + name + " {} }", root, name)
+        } catch (error) {
+            return emptyPart
+        }
+    }
+    Component { id: emptyPart; Item {} }
+
+    // ---- Element tree, in drawing order -----------------------------------
+
+    Item {
+        id: rootArea
+        width: 460
+        height: AppWindow.pageHeight
+
+        // Takes the target key while a capture waits for it.
+        FocusScope {
+            id: keyCapture
+            objectName: "keyCapture"
+            x: -1; y: -1; width: 1; height: 1
+            enabled: AppWindow.checkState === "waiting-key" && !AppWindow.guideOpen
+            activeFocusOnTab: true
+            Keys.onPressed: (event) => {
+                const held = Qt.AltModifier | Qt.ControlModifier | Qt.ShiftModifier | Qt.MetaModifier
+                if ((event.modifiers & held) === 0)
+                    AppWindow.captureKeyPressed(event.text, AppWindow.controlSelected, AppWindow.optionSelected,
+                                                AppWindow.shiftSelected, AppWindow.commandSelected)
+                event.accepted = true
+            }
+        }
+
+        Item {
+            id: header
+            x: 28; y: 24; width: 404; height: 99
+
+            Row {
+                width: 404; height: 34
+                spacing: 10
+
+                Rectangle {
+                    id: logoTile
+                    width: 34; height: 34
+                    radius: 8
+                    color: "#11171C"
+                    Text {
+                        id: logoLetter
+                        x: (34 - width) / 2
+                        y: (34 - height) / 2
+                        text: "Vornacle".charAt(0)
+                        color: "#F3F6F7"
+                        font.pixelSize: 17
+                        font.weight: 700
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Rectangle {
+                        objectName: "accentBar"
+                        x: 6; y: 27; width: 22; height: 2
+                        color: AppWindow.statusColor
+                    }
+                }
+
+                ColumnLayout {
+                    height: 34
+                    spacing: 1
+                    RowLayout {
+                        spacing: 7
+                        Layout.fillHeight: true
+                        Text {
+                            text: "Vornacle"
+                            color: "#11171C"
+                            font.pixelSize: 16
+                            font.weight: 700
+                            Layout.fillHeight: true
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                        Text {
+                            objectName: "versionText"
+                            text: "v" + AppWindow.appVersion
+                            color: "#536168"
+                            font.pixelSize: 11
+                            verticalAlignment: Text.AlignVCenter
+                            Layout.fillHeight: true
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                    Text {
+                        objectName: "tagline"
+                        text: root.byLanguage("一按，找到快捷键冲突", "One key to find the conflict", "1 キーで競合を検出")
+                        color: "#536168"
+                        font.pixelSize: 11
+                        Layout.fillHeight: true
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+
+            Item {
+                visible: !AppWindow.guideOpen
+                Text {
+                    objectName: "statusTitle"
+                    x: 0; y: 90; width: 404; height: 30
+                    text: AppWindow.statusTitle
+                    color: "#11171C"
+                    font.pixelSize: 25
+                    font.weight: 700
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+            Item {
+                visible: !AppWindow.guideOpen
+                Text {
+                    objectName: "statusDetail"
+                    x: 0; y: 123; width: 404; height: 16
+                    text: AppWindow.statusDetail
+                    color: "#45545B"
+                    font.pixelSize: 13
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+
+        Item {
+            id: checkCard
+            objectName: "checkCard"
+            visible: root.checkCardVisible
+
+            // The card's outline, drawn only as the source of its shadow.
+            Rectangle {
+                id: cardShape
+                x: 28; y: 178; width: 404; height: 142
+                radius: 14
+                color: "#EDF1F2"
+                visible: false
+            }
+            DropShadow {
+                x: 28; y: 178; width: 404; height: 142
+                source: cardShape
+                horizontalOffset: 0
+                verticalOffset: 7
+                radius: 18
+                samples: 37
+                color: Qt.rgba(0x26 / 255, 0x34 / 255, 0x3C / 255, 38 / 255)
+                transparentBorder: true
+            }
+
+            Rectangle {
+                id: card
+                x: 28; y: 178; width: 404; height: 142
+                color: "#EDF1F2"
+                border.width: 1
+                border.color: "#B8C2C7"
+                radius: 14
+
+                Repeater {
+                    model: [29, 57, 85, 113]
+                    Rectangle {
+                        required property int modelData
+                        x: 18; y: modelData; width: 368; height: 1
+                        color: AppWindow.checkState === "waiting-key" ? "#CDD5D8" : "#E4E9EA"
+                    }
+                }
+                Repeater {
+                    model: [79, 151, 223, 295, 367]
+                    Rectangle {
+                        required property int modelData
+                        x: modelData; y: 16; width: 1; height: 110
+                        color: AppWindow.checkState === "waiting-key" ? "#D7DDDF" : "#E8ECED"
+                    }
+                }
+
+                Row {
+                    x: 18; y: 17; width: 368; height: 30
+                    spacing: 7
+                    ModifierTag {
+                        id: controlTag
+                        objectName: "controlTag"
+                        text: root.controlTagName
+                        selected: AppWindow.controlSelected
+                        enabled: root.controlTagEnabled
+                        accessibleLabel: root.controlTagAccessibleLabel
+                        onClicked: root.controlTagClicked()
+                        onActivated: root.controlTagActivate()
+                    }
+                    ModifierTag {
+                        id: optionTag
+                        objectName: "optionTag"
+                        text: root.optionTagName
+                        selected: AppWindow.optionSelected
+                        enabled: root.optionTagEnabled
+                        accessibleLabel: root.optionTagAccessibleLabel
+                        onClicked: root.optionTagClicked()
+                        onActivated: root.optionTagActivate()
+                    }
+                    ModifierTag {
+                        id: shiftTag
+                        objectName: "shiftTag"
+                        text: root.shiftTagName
+                        selected: AppWindow.shiftSelected
+                        enabled: root.shiftTagEnabled
+                        accessibleLabel: root.shiftTagAccessibleLabel
+                        onClicked: root.shiftTagClicked()
+                        onActivated: root.shiftTagActivate()
+                    }
+                    ModifierTag {
+                        id: commandTag
+                        objectName: "commandTag"
+                        text: root.commandTagName
+                        selected: AppWindow.commandSelected
+                        enabled: root.commandTagEnabled
+                        accessibleLabel: root.commandTagAccessibleLabel
+                        onClicked: root.commandTagClicked()
+                        onActivated: root.commandTagActivate()
+                    }
+                }
+
+                Item {
+                    visible: root.modifierHintVisible
+                    Text {
+                        objectName: "modifierHint"
+                        x: 18; y: 58; width: 190; height: 38
+                        text: root.anyTagSelected
+                              ? root.byLanguage("已选 tag 可再次单击移除", "Click a selected tag to remove it", "選択済みのタグをクリックして削除")
+                              : root.byLanguage("单击添加需要的修饰键", "Add the modifiers you need", "必要な修飾キーを追加")
+                        color: "#5E6C72"
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+
+                SignalTrace {
+                    objectName: "signalTrace"
+                    x: 24; y: 55
+                    color: AppWindow.statusColor
+                    opacity: root.actionButtonCancels ? 1 : 0
+                    Behavior on opacity { ButtonStateAnimation { duration: 160 } }
+                }
+
+                Rectangle {
+                    objectName: "combinationBox"
+                    x: 218; y: 58; width: 162; height: 44
+                    color: "#F8FAFB"
+                    border.width: 1
+                    border.color: AppWindow.statusColor
+                    radius: 10
+                    Text {
+                        objectName: "combinationText"
+                        x: 6; y: 4; width: 150; height: 36
+                        text: AppWindow.combinationLabel
+                        color: "#11171C"
+                        font.pixelSize: 13
+                        font.weight: 650
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+
+                // The badge at the left end, the note ending at the right end.
+                Item {
+                    x: 18; y: 118; width: 368; height: 16
+                    Text {
+                        id: badge
+                        objectName: "badge"
+                        height: 16
+                        text: root.badgeText
+                        color: AppWindow.statusColor
+                        font.pixelSize: 10
+                        font.weight: 700
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Text {
+                        objectName: "statusNote"
+                        width: Math.min(implicitWidth, 368 - badge.width)
+                        x: 368 - width
+                        height: 16
+                        text: AppWindow.statusNote
+                        color: "#5E6C72"
+                        font.pixelSize: 10
+                        horizontalAlignment: Text.AlignRight
+                        elide: Text.ElideRight
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+        }
+
+        Item {
+            objectName: "actionRow"
+            visible: root.actionRowVisible
+            Item {
+                x: 28; y: 354; width: 404; height: 44
+
+                Loader {
+                    objectName: "openFileLocationButtonSlot"
+                    x: 0; width: 132; height: 44
+                    active: AppWindow.checkState === "owner-found"
+                    sourceComponent: OpenFileLocationButton {}
+                }
+                // Keeps its own width, up to the room left of the main action button.
+                Loader {
+                    objectName: "checkHintLineSlot"
+                    x: 0; width: Math.min(implicitWidth, 404 - 14 - 154); height: 44
+                    active: AppWindow.checkState !== "owner-found"
+                    sourceComponent: CheckHintLine {}
+                }
+                PrimaryButton {
+                    id: actionButton
+                    objectName: "actionButton"
+                    x: 250; width: 154; height: 44
+                    text: AppWindow.actionLabel
+                    fillColor: AppWindow.statusColor
+                    enabled: AppWindow.actionEnabled
+                    // A click acts without taking the keyboard focus.
+                    focusOnClick: false
+                    // Its accessibility default action takes the same click path.
+                    onClicked: root.actionButtonClicked()
+                }
+            }
+        }
+
+        Loader {
+            objectName: "checkListenersButtonSlot"
+            active: !AppWindow.professionalMode && AppWindow.isMacos && AppWindow.combinationReady
+                    && AppWindow.checkState !== "locating" && !AppWindow.guideOpen
+            sourceComponent: CheckListenersButton { panelFocusScope: appPanelScope }
+        }
+        Loader {
+            objectName: "statusDetailPanelSlot"
+            active: AppWindow.checkState === "filter-result" && !AppWindow.guideOpen
+            sourceComponent: StatusDetailPanel {}
+        }
+
+        FocusScope {
+            id: guideScope
+            objectName: "guideScope"
+            width: 460; height: AppWindow.pageHeight
+            enabled: AppWindow.guideOpen
+            activeFocusOnTab: true
+            Loader {
+                objectName: "usageGuidePanelSlot"
+                active: AppWindow.guideOpen
+                sourceComponent: root.partComponent("UsageGuidePanel")
+            }
+        }
+
+        ProgramButton {
+            id: guideButton
+            objectName: "guideButton"
+            x: 402; y: 26; width: 30; height: 30
+            radius: 8
+            text: root.guideButtonGlyph
+            enabled: root.guideButtonEnabled
+            // Announced by what it does, not by its glyph.
+            accessibleName: root.guideButtonLabel
+            onClicked: root.guideButtonClicked()
+        }
+
+        LanguageButton {
+            id: languageButton
+            objectName: "languageButton"
+            x: 282; y: 26
+            text: root.languageButtonText
+            accessibleLabel: root.languageButtonAccessibleLabel
+            enabled: root.languageMenuEnabled
+            ringVisible: root.languageButtonRingVisible
+            onFocusGained: (reason) => root.languageButtonRingVisible =
+                               reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
+            onFocusLost: root.languageButtonRingVisible = false
+            onClicked: {
+                root.languageButtonRingVisible = false
+                root.showLanguageMenu()
+            }
+            onActivated: root.languageButtonActivate()
+        }
+
+        Loader {
+            objectName: "modeSwitchSlot"
+            active: !AppWindow.guideOpen && !AppWindow.appPanelOpen
+            sourceComponent: ModeSwitch {}
+        }
+        Loader {
+            objectName: "sequenceWorkspaceSlot"
+            active: AppWindow.professionalMode && !AppWindow.guideOpen
+            sourceComponent: root.partComponent("SequenceWorkspace")
+        }
+        Loader {
+            objectName: "sequenceResultSummarySlot"
+            active: AppWindow.professionalMode && !AppWindow.guideOpen
+            sourceComponent: SequenceResultSummary {}
+        }
+        Loader {
+            objectName: "sequenceRunBarSlot"
+            active: AppWindow.professionalMode && !AppWindow.guideOpen
+            sourceComponent: root.partComponent("SequenceRunBar")
+        }
+
+        FocusScope {
+            id: appPanelScope
+            objectName: "appPanelScope"
+            width: 460; height: AppWindow.pageHeight
+            enabled: AppWindow.appPanelOpen
+            activeFocusOnTab: true
+            Loader {
+                objectName: "appSelectionPanelSlot"
+                active: AppWindow.appPanelOpen
+                sourceComponent: AppSelectionPanel {}
+            }
+        }
     }
 }

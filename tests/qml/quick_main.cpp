@@ -1,7 +1,167 @@
 // Runner of the QML component tests: the Vornacle module is linked in statically.
+// Each test file runs in a process of its own with one fresh AppWindow, and
+// gets the test-only helper `VnTest` (import VornacleTest) to fill models,
+// stand in for the core's handlers and look at the accessibility tree.
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
+#include "ui/AppWindow.h"
+
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 
-QUICK_TEST_MAIN(vornacle)
+namespace {
+
+vn::ListenerCandidateRow candidateFrom(const QVariant& value) {
+    const QVariantMap map = value.toMap();
+    return {map.value("name").toString(), map.value("path").toString(), map.value("pid").toInt(),
+            map.value("selected").toBool()};
+}
+
+QVariantMap describe(QAccessibleInterface* iface) {
+    QVariantMap out;
+    if (!iface || !iface->isValid()) return out;
+    const QAccessible::State state = iface->state();
+    out["role"] = int(iface->role());
+    out["name"] = iface->text(QAccessible::Name);
+    out["enabled"] = !state.disabled;
+    out["checkable"] = bool(state.checkable);
+    out["checked"] = bool(state.checked);
+    out["focusable"] = bool(state.focusable);
+    out["actions"] = iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList{};
+    out["object"] = QVariant::fromValue(iface->object());
+    return out;
+}
+
+void collect(QAccessibleInterface* iface, QVariantList& out, int depth = 0) {
+    if (!iface || depth > 64) return;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (!child) continue;
+        out << describe(child);
+        collect(child, out, depth + 1);
+    }
+}
+
+}  // namespace
+
+class VnTest : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Replaces the rows of listener-candidates (a model reset).
+    Q_INVOKABLE void setCandidates(const QVariantList& rows) {
+        QList<vn::ListenerCandidateRow> list;
+        for (const QVariant& row : rows) list << candidateFrom(row);
+        window()->listenerCandidates()->setRows(list);
+    }
+
+    // Replaces the rows of sent-events.
+    Q_INVOKABLE void setSentEvents(const QVariantList& rows) {
+        QList<vn::SentEventItem> list;
+        for (const QVariant& row : rows) {
+            const QVariantMap map = row.toMap();
+            list << vn::SentEventItem{map.value("eventKind").toString(), map.value("key").toString(),
+                                      map.value("time").toString(), map.value("eventFlag").toBool()};
+        }
+        window()->set_sent_event_rows(list);
+    }
+
+    Q_INVOKABLE QVariantMap candidate(int index) const {
+        const auto* model = window()->listenerCandidates();
+        if (index < 0 || index >= model->rowCount()) return {};
+        const auto& row = model->at(index);
+        return {{"name", row.name}, {"path", row.path}, {"pid", row.pid}, {"selected", row.selected}};
+    }
+
+    // Stand-ins for the core's listing and selection handlers, with the same
+    // observable rules: listing opens the panel and resets every row unticked;
+    // a toggle writes one row and recounts, refusing a seventh tick.
+    Q_INVOKABLE void installListenerHandlers(const QVariantList& rows, const QString& status) {
+        QList<vn::ListenerCandidateRow> list;
+        for (const QVariant& row : rows) {
+            auto record = candidateFrom(row);
+            record.selected = false;
+            list << record;
+        }
+        auto* w = window();
+        w->install(&vn::AppWindow::listListenerCandidates, [w, list, status] {
+            ++s_listings;
+            w->setAppPanelOpen(true);
+            w->setSelectedAppCount(0);
+            w->listenerCandidates()->setRows(list);
+            w->setAppPanelStatus(status);
+        });
+        w->install(&vn::AppWindow::appRowToggled, [w](int index, bool ticked) {
+            auto* model = w->listenerCandidates();
+            if (index < 0 || index >= model->rowCount()) return;
+            if (ticked && w->selectedAppCount() >= 6) return;
+            auto row = model->at(index);
+            row.selected = ticked;
+            model->setRow(index, row);
+            int count = 0;
+            for (const auto& r : model->rows()) count += r.selected ? 1 : 0;
+            w->setSelectedAppCount(count);
+        });
+    }
+    Q_INVOKABLE int listings() const { return s_listings; }
+    // A selection handler that writes nothing back.
+    Q_INVOKABLE void ignoreToggles() {
+        window()->install(&vn::AppWindow::appRowToggled, [](int, bool) {});
+    }
+
+    // The accessibility node of an item as an assistive client sees it.
+    Q_INVOKABLE QVariantMap accessible(QObject* item) const {
+        return describe(QAccessible::queryAccessibleInterface(item));
+    }
+    // Every accessible node inside an item, found from the window down as an
+    // assistive client walks the tree.
+    Q_INVOKABLE QVariantList accessibleTree(QQuickItem* root) const {
+        QVariantList all, out;
+        if (!root || !root->window()) return out;
+        collect(QAccessible::queryAccessibleInterface(root->window()), all);
+        for (const QVariant& node : all) {
+            auto* item = qobject_cast<QQuickItem*>(node.toMap().value("object").value<QObject*>());
+            if (item && (item == root || root->isAncestorOf(item))) out << node;
+        }
+        return out;
+    }
+    // Runs the node's default action, as an assistive client would.
+    Q_INVOKABLE bool accessibleDefaultAction(QObject* item) const {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        if (!iface || !iface->actionInterface()) return false;
+        const QStringList names = iface->actionInterface()->actionNames();
+        if (names.isEmpty()) return false;
+        iface->actionInterface()->doAction(names.first());
+        return true;
+    }
+
+private:
+    static vn::AppWindow* window() { return vn::AppWindow::instance(); }
+    static inline int s_listings = 0;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+public slots:
+    void applicationAvailable() {
+        // The component tests run against the one real window contract.
+        vn::AppWindow::setInstance(new vn::AppWindow(QCoreApplication::instance()));
+    }
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        static bool registered = false;
+        if (registered) return;
+        registered = true;
+        qmlRegisterSingletonInstance("VornacleTest", 1, 0, "VnTest", new VnTest(this));
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(vornacle, Setup)
+
+#include "quick_main.moc"

@@ -1,0 +1,188 @@
+// The guardian: the whole body of a short-lived child that holds one
+// program's active key taps off until it is released, then restores them.
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+#include "native/records.h"
+#include "native/vornacle_native.h"
+
+namespace vn::native {
+
+namespace {
+
+constexpr size_t kRequestLimit = 65535;  // stored bytes that end the read without a line end
+constexpr double kRequestSeconds = 5.0;
+constexpr double kHoldSeconds = 30.0;
+constexpr int kSliceMs = 20;
+constexpr const char* kTapSwitchLibrary = "/System/Library/PrivateFrameworks/SkyLight.framework/Versions/A/SkyLight";
+
+volatile sig_atomic_t g_stop = 0;
+
+extern "C" void on_guardian_signal(int) { g_stop = 1; }
+
+using TapSwitch = int32_t (*)(uint32_t tapId, int32_t enable);
+
+// Seconds added to the monotonic clock, read from the file that
+// VORNACLE_GUARDIAN_CLOCK names. Tests use it to let the hold deadline pass
+// without waiting; it can only move the clock forward, so it can only
+// shorten the time taps stay off.
+double clock_advance() {
+    const char* file = std::getenv("VORNACLE_GUARDIAN_CLOCK");
+    if (!file || !*file) return 0;
+    FILE* f = std::fopen(file, "re");
+    if (!f) return 0;
+    double seconds = 0;
+    if (std::fscanf(f, "%lf", &seconds) != 1 || !(seconds > 0)) seconds = 0;
+    std::fclose(f);
+    return seconds;
+}
+
+double monotonic_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9 + clock_advance();
+}
+
+void print_guardian_line(const json& line) {
+    char* text = json_c_string(line);
+    if (!text) return;
+    std::puts(text);
+    std::fflush(stdout);
+    vn_filter_free(text);
+}
+
+int poll_input(int timeoutMs) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    return poll(&fd, 1, timeoutMs);
+}
+
+enum class Request { Line, Failed };
+
+Request read_request(std::string& line) {
+    const double deadline = monotonic_seconds() + kRequestSeconds;
+    while (line.size() < kRequestLimit) {
+        if (monotonic_seconds() >= deadline || g_stop) return Request::Failed;
+        if (poll_input(kSliceMs) <= 0) continue;
+        char byte;
+        const ssize_t n = read(STDIN_FILENO, &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Request::Failed;
+        if (byte == '\n') return Request::Line;
+        line.push_back(byte);
+    }
+    return Request::Failed;
+}
+
+int32_t tap_id(const json& tap) {
+    const auto id = tap.find("id");
+    return id != tap.end() && id->is_number_unsigned() ? int32_t(id->get<uint32_t>()) : -1;
+}
+
+bool equal_but_enabled(json a, json b) {
+    a.erase("enabled");
+    b.erase("enabled");
+    return a == b;
+}
+
+int32_t guardian() {
+    std::signal(SIGTERM, on_guardian_signal);
+    std::signal(SIGINT, on_guardian_signal);
+    std::signal(SIGHUP, on_guardian_signal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const int outFlags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (outFlags == -1 || fcntl(STDOUT_FILENO, F_SETFL, outFlags | O_NONBLOCK) == -1) return 71;
+
+    std::string line;
+    if (read_request(line) != Request::Line) return 64;
+    // A NUL inside the line would cut the text short; such a line is no record.
+    const auto request = line.find('\0') == std::string::npos ? parse_json_c_string(line.c_str()) : std::nullopt;
+
+    become_accessory_application();
+
+    if (!AXIsProcessTrusted() || !request || !record_matches(*request, false) || g_stop) {
+        print_guardian_line(guardian_error("changed"));
+        return 65;
+    }
+
+    void* library = dlopen(tap_switch_library_path(kTapSwitchLibrary), RTLD_LAZY);
+    if (!library) {
+        print_guardian_line(guardian_error("unsupported"));
+        return 69;
+    }
+    auto tapSwitch = reinterpret_cast<TapSwitch>(dlsym(library, "SLEventTapIDEnable"));
+    if (!tapSwitch) {
+        print_guardian_line(guardian_error("unsupported"));
+        dlclose(library);
+        return 69;
+    }
+
+    const double start = monotonic_seconds();
+    const json& taps = request->at("taps");
+    json touched = json::array();
+    bool completed = true;
+    for (const auto& tap : taps) {
+        if (!tap_is_active(tap)) continue;
+        if (g_stop || poll_input(0) != 0) { completed = false; break; }
+        touched.push_back(tap);
+        if (tapSwitch(uint32_t(tap_id(tap)), 0) != 0) { completed = false; break; }
+    }
+    const bool ready = completed && !touched.empty() && record_matches(*request, true);
+    print_guardian_line(json{
+        {"kind", ready ? "ready" : "error"},
+        {"error", "control"},
+        {"pid", int32_t(getpid())},
+        {"mutated", touched.empty() ? 0 : 1},
+    });
+
+    const char* reason = "control";
+    if (ready) {
+        reason = "deadline";
+        while (monotonic_seconds() < start + kHoldSeconds) {
+            if (g_stop) { reason = "signal"; break; }
+            const int polled = poll_input(kSliceMs);
+            if (polled > 0) { reason = "released"; break; }
+            if (polled < 0 && !g_stop) { reason = "pipe"; break; }
+            if (!record_matches(*request, true)) { reason = "changed"; break; }
+        }
+    }
+
+    bool failed = false;
+    const int32_t pid = int32_t(request->at("pid").get<int64_t>());
+    for (const auto& tap : touched) {
+        const auto fresh = process_record(pid);
+        if (!fresh || !same_process(*fresh, *request, false)) { failed = true; continue; }
+        const auto& freshTaps = fresh->at("taps");
+        const bool found = std::any_of(freshTaps.begin(), freshTaps.end(),
+                                       [&](const json& t) { return equal_but_enabled(t, tap); });
+        if (!found) { failed = true; continue; }
+        if (tapSwitch(uint32_t(tap_id(tap)), 1) != 0) failed = true;
+    }
+    const bool ok = !failed && record_matches(*request, false);
+    print_guardian_line(json{{"kind", "restored"}, {"ok", ok}, {"reason", reason}});
+    dlclose(library);
+    return ok ? 0 : 3;
+}
+
+}  // namespace
+
+}  // namespace vn::native
+
+extern "C" int32_t vn_filter_guardian(void) {
+    try {
+        vn::native::AutoreleasePool pool;
+        return vn::native::guardian();
+    } catch (...) {
+        return 3;
+    }
+}

@@ -1,0 +1,196 @@
+// Candidate listing, process records and their comparison with the live system.
+#include "native/records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+#include "native/vornacle_native.h"
+
+namespace vn::native {
+
+namespace {
+
+std::string parent_dir(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string last_component(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool has_app_extension(const std::string& name) {
+    const auto dot = name.find_last_of('.');
+    return dot != std::string::npos && dot > 0 && name.compare(dot + 1, std::string::npos, "app") == 0;
+}
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool is_uint32(const json& v) {
+    return v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<uint64_t>() <= UINT32_MAX;
+}
+
+}  // namespace
+
+std::string bundle_directory(const std::string& executable) {
+    std::string dir = parent_dir(executable);
+    while (dir.size() >= 2 && !has_app_extension(last_component(dir))) dir = parent_dir(dir);
+    return dir;
+}
+
+bool candidate_path_allowed(const std::string& path) {
+    return !path.empty() && valid_utf8(path) && path.find(".app/") != std::string::npos &&
+           !starts_with(path, "/System/") && !starts_with(path, "/usr/") && !starts_with(path, "/Library/Apple/");
+}
+
+std::optional<std::vector<CGEventTapInformation>> read_tap_list() {
+    std::vector<CGEventTapInformation> list(kTapListRoom);
+    uint32_t count = 0;
+    if (CGGetEventTapList(kTapListRoom, list.data(), &count) != kCGErrorSuccess) return std::nullopt;
+    if (count >= kTapListRoom) return std::nullopt;
+    list.resize(count);
+    return list;
+}
+
+json tap_record(const CGEventTapInformation& entry) {
+    return json{
+        {"id", uint32_t(entry.eventTapID)},
+        {"target", int32_t(entry.processBeingTapped)},
+        {"location", uint32_t(entry.tapPoint)},
+        {"options", uint32_t(entry.options)},
+        {"mask", uint64_t(entry.eventsOfInterest)},
+        {"enabled", bool(entry.enabled)},
+    };
+}
+
+bool tap_is_active(const json& tap) {
+    if (!tap.is_object()) return false;
+    const auto options = tap.find("options");
+    const auto enabled = tap.find("enabled");
+    return options != tap.end() && is_uint32(*options) && options->get<uint64_t>() == 0 &&
+           enabled != tap.end() && enabled->is_boolean() && enabled->get<bool>();
+}
+
+bool compare_tap_ids(const json& a, const json& b) { return a.at("id").get<uint64_t>() < b.at("id").get<uint64_t>(); }
+
+std::optional<json> process_record(int32_t pid) {
+    if (pid <= 0 || pid == int32_t(getpid()) || pid == int32_t(getppid())) return std::nullopt;
+
+    proc_bsdinfo info{};
+    if (proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info)) return std::nullopt;
+    if (info.pbi_uid != getuid()) return std::nullopt;
+
+    char buffer[4096] = {};
+    if (proc_pidpath(pid, buffer, sizeof buffer) <= 0) return std::nullopt;
+    const std::string path(buffer, strnlen(buffer, sizeof buffer));
+    if (!candidate_path_allowed(path)) return std::nullopt;
+
+    const std::string bundleDir = bundle_directory(path);
+    const auto bundle = open_bundle(bundleDir);
+    if (!bundle) return std::nullopt;
+    if (bundle->identifier && starts_with(*bundle->identifier, "com.apple.")) return std::nullopt;
+
+    const auto list = read_tap_list();
+    if (!list) return std::nullopt;
+
+    json taps = json::array();
+    for (const auto& entry : *list) {
+        if (int32_t(entry.tappingProcess) == pid && entry.processBeingTapped == 0 && (entry.eventsOfInterest & kKeyMask))
+            taps.push_back(tap_record(entry));
+    }
+    std::stable_sort(taps.begin(), taps.end(), compare_tap_ids);
+
+    std::string name;
+    if (bundle->displayName) name = *bundle->displayName;
+    else if (bundle->name) name = *bundle->name;
+    else name = last_component(bundleDir);
+
+    return json{
+        {"pid", pid},
+        {"path", path},
+        {"seconds", uint64_t(info.pbi_start_tvsec)},
+        {"microseconds", uint64_t(info.pbi_start_tvusec)},
+        {"name", lossy_utf8(name)},
+        {"taps", std::move(taps)},
+    };
+}
+
+bool same_process(const json& fresh, const json& stored, bool with_pid) {
+    for (const char* key : {"pid", "path", "seconds", "microseconds"}) {
+        if (!with_pid && std::strcmp(key, "pid") == 0) continue;
+        const auto it = stored.find(key);
+        if (it == stored.end() || *it != fresh.at(key)) return false;
+    }
+    return true;
+}
+
+bool record_matches(const json& stored, bool expect_disabled) {
+    if (!stored.is_object()) return false;
+    const auto pid = stored.find("pid");
+    if (pid == stored.end() || !pid->is_number()) return false;
+    if (!pid->is_number_integer() || pid->get<int64_t>() < INT32_MIN || pid->get<int64_t>() > INT32_MAX) return false;
+
+    const auto fresh = process_record(int32_t(pid->get<int64_t>()));
+    if (!fresh || !same_process(*fresh, stored, true)) return false;
+
+    const auto taps = stored.find("taps");
+    if (taps == stored.end() || !taps->is_array()) return false;
+    json expected = json::array();
+    for (const auto& tap : *taps) {
+        if (!tap.is_object()) return false;
+        const auto options = tap.find("options");
+        const auto enabled = tap.find("enabled");
+        if (options == tap.end() || !is_uint32(*options) || enabled == tap.end() || !enabled->is_boolean()) return false;
+        json copy = tap;
+        if (expect_disabled && tap_is_active(tap)) copy["enabled"] = false;
+        expected.push_back(std::move(copy));
+    }
+    return fresh->at("taps") == expected;
+}
+
+}  // namespace vn::native
+
+using namespace vn::native;
+
+extern "C" {
+
+void vn_filter_free(char* text) { std::free(text); }
+
+char* vn_filter_candidates(void) {
+    try {
+        AutoreleasePool pool;
+        const auto list = read_tap_list();
+        if (!list) return json_c_string(native_error("list"));
+        std::set<int32_t> pids;
+        for (const auto& entry : *list) {
+            if (entry.processBeingTapped == 0 && (entry.eventsOfInterest & kKeyMask) &&
+                entry.options == kCGEventTapOptionDefault && entry.enabled)
+                pids.insert(int32_t(entry.tappingProcess));
+        }
+        json candidates = json::array();
+        for (const int32_t pid : pids) {
+            if (auto record = process_record(pid)) candidates.push_back(std::move(*record));
+        }
+        return json_c_string(json{{"candidates", std::move(candidates)}});
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int32_t vn_filter_validate(const char* record, vn_bool expect_disabled) {
+    try {
+        AutoreleasePool pool;
+        const auto parsed = parse_json_c_string(record);
+        return parsed && record_matches(*parsed, (expect_disabled & 0xFF) != 0) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+}

@@ -1,0 +1,213 @@
+// Key events, posting and the response observer of the sequence test.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <unistd.h>
+
+#include "native/records.h"
+#include "native/vornacle_native.h"
+
+static_assert(sizeof(ReceiverRecord) == VN_RECEIVER_RECORD_SIZE, "ReceiverRecord is a fixed 4,104-byte record");
+
+struct SequenceObserver {
+    CFMachPortRef tap;
+    CFRunLoopSourceRef source;
+    CFRunLoopRef runLoop;
+    int64_t marker;
+    bool active;
+    bool incomplete;
+    uint32_t written;
+    uint32_t taken;
+    ReceiverRecord records[256];
+};
+
+namespace vn::native {
+
+namespace {
+
+constexpr uint32_t kMediaKeyBase = 0x10000;
+constexpr uint32_t kObserverRecords = 256;
+
+struct TimeBase {
+    uint32_t numer = 0;
+    uint32_t denom = 0;
+};
+
+// The process-wide time base, numerator in the high half and denominator in the
+// low half; 0 until a reading succeeds, then written once.
+std::atomic<uint64_t> g_timeBase{0};
+
+TimeBase load_time_base() {
+    const uint64_t packed = g_timeBase.load(std::memory_order_acquire);
+    return {uint32_t(packed >> 32), uint32_t(packed)};
+}
+
+// Reads the time base when it is not known yet; false when it cannot be had.
+bool fill_time_base() {
+    if (load_time_base().denom != 0) return true;
+    mach_timebase_info_data_t info{};
+    if (mach_timebase_info(&info) != KERN_SUCCESS || info.denom == 0) return false;
+    uint64_t expected = 0;
+    g_timeBase.compare_exchange_strong(expected, (uint64_t(info.numer) << 32) | info.denom, std::memory_order_acq_rel);
+    return true;
+}
+
+bool is_media_key(uint32_t code) { return code >= kMediaKeyBase; }
+
+CGEventRef observer_tap_callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* context) {
+    auto* observer = static_cast<SequenceObserver*>(context);
+    if (uint32_t(type) == uint32_t(kCGEventTapDisabledByTimeout) ||
+        uint32_t(type) == uint32_t(kCGEventTapDisabledByUserInput)) {
+        observer->incomplete = true;
+        return event;
+    }
+    if (uint32_t(type) != 14 || !event || !observer->active) return event;
+    if (CGEventGetIntegerValueField(event, kCGEventSourceUserData) != observer->marker) return event;
+    {
+        AutoreleasePool pool;
+        if (system_event_subtype(event) != kHotKeySubtype) return event;
+    }
+    const int64_t target = CGEventGetIntegerValueField(event, kCGEventTargetUnixProcessID);
+    if (target < 1 || target > INT32_MAX || target == int64_t(getpid())) return event;
+    if (observer->written >= kObserverRecords) {
+        observer->incomplete = true;
+        return event;
+    }
+    ReceiverRecord& record = observer->records[observer->written];
+    std::memset(&record, 0, sizeof record);
+    record.pid = uint32_t(target);
+    record.ms = vn_sequence_clock();
+    if (proc_pidpath(int(target), record.path, sizeof record.path) <= 0) record.path[0] = '\0';
+    record.path[sizeof record.path - 1] = '\0';
+    ++observer->written;
+    return event;
+}
+
+}  // namespace
+
+}  // namespace vn::native
+
+using namespace vn::native;
+
+extern "C" {
+
+uint32_t vn_sequence_clock(void) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec / 1000000));
+}
+
+vn_bool vn_sequence_parent(int32_t pid) { return pid == int32_t(getppid()) ? 1 : 0; }
+
+void vn_sequence_release(const void* object) {
+    if (object) CFRelease(object);
+}
+
+CGEventSourceRef vn_sequence_source(void) {
+    if (!fill_time_base()) return nullptr;
+    return CGEventSourceCreate(kCGEventSourceStatePrivate);
+}
+
+uint64_t vn_sequence_flags(void) { return uint64_t(CGEventSourceFlagsState(kCGEventSourceStateHIDSystemState)); }
+
+vn_bool vn_sequence_held(uint32_t key_code) {
+    if (key_code > 127) return 0;
+    return CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, CGKeyCode(key_code)) ? 1 : 0;
+}
+
+CGEventRef vn_sequence_event(CGEventSourceRef source, uint32_t key_code, vn_bool down) {
+    try {
+        AutoreleasePool pool;
+        const bool press = (down & 0xFF) != 0;
+        if (!is_media_key(key_code)) {
+            CGEventRef event = CGEventCreateKeyboardEvent(source, CGKeyCode(key_code & 0xFFFF), press);
+            if (event && key_code >= 54 && key_code <= 62) CGEventSetType(event, kCGEventFlagsChanged);
+            return event;
+        }
+        const int64_t state = press ? 0xA00 : 0xB00;
+        const int64_t data1 = (int64_t(key_code - kMediaKeyBase) << 16) + state;
+        return media_key_event(uint64_t(state), data1);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void vn_sequence_post(CGEventRef event, uint64_t flags, int64_t marker, uint32_t key_code, vn_bool down) {
+    if (!event) return;
+    // Without a time base the event keeps the stamp it was made with rather
+    // than dividing by zero.
+    fill_time_base();
+    const TimeBase base = load_time_base();
+    if (base.denom != 0) {
+        const unsigned __int128 ns = (unsigned __int128)mach_absolute_time() * base.numer / base.denom;
+        CGEventSetTimestamp(event, CGEventTimestamp(uint64_t(ns)));
+    }
+    if (is_media_key(key_code)) flags |= (down & 0xFF) ? 0xA00 : 0xB00;
+    CGEventSetFlags(event, CGEventFlags(flags));
+    CGEventSetIntegerValueField(event, kCGEventSourceUserData, marker);
+    CGEventPost(kCGHIDEventTap, event);
+}
+
+SequenceObserver* vn_sequence_observer(int64_t marker) {
+    auto* observer = static_cast<SequenceObserver*>(std::calloc(1, sizeof(SequenceObserver)));
+    if (!observer) return nullptr;
+    observer->marker = marker;
+    observer->tap = CGEventTapCreate(kCGAnnotatedSessionEventTap, kCGTailAppendEventTap, kCGEventTapOptionListenOnly,
+                                     CGEventMask(1) << 14, observer_tap_callback, observer);
+    if (!observer->tap) {
+        std::free(observer);
+        return nullptr;
+    }
+    observer->source = CFMachPortCreateRunLoopSource(nullptr, observer->tap, 0);
+    if (!observer->source) {
+        CFMachPortInvalidate(observer->tap);
+        CFRelease(observer->tap);
+        std::free(observer);
+        return nullptr;
+    }
+    observer->runLoop = CFRunLoopGetCurrent();
+    CFRunLoopAddSource(observer->runLoop, observer->source, kCFRunLoopDefaultMode);
+    return observer;
+}
+
+void vn_sequence_activate(SequenceObserver* observer) {
+    if (observer) observer->active = true;
+}
+
+void vn_sequence_pump(SequenceObserver* observer) {
+    // After stop there is no tap left to pump.
+    if (!observer || !observer->tap) return;
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.001, false);
+    if (observer->tap && !CGEventTapIsEnabled(observer->tap)) observer->incomplete = true;
+}
+
+vn_bool vn_sequence_take(SequenceObserver* observer, void* out) {
+    if (!observer || !out || observer->taken >= observer->written) return 0;
+    std::memcpy(out, &observer->records[observer->taken], sizeof(ReceiverRecord));
+    ++observer->taken;
+    return 1;
+}
+
+vn_bool vn_sequence_incomplete(SequenceObserver* observer) { return observer && observer->incomplete ? 1 : 0; }
+
+void vn_sequence_observer_stop(SequenceObserver* observer) {
+    if (!observer || !observer->tap) return;
+    observer->active = false;
+    CFRunLoopRemoveSource(observer->runLoop, observer->source, kCFRunLoopDefaultMode);
+    CFMachPortInvalidate(observer->tap);
+    CFRelease(observer->source);
+    CFRelease(observer->tap);
+    observer->source = nullptr;
+    observer->tap = nullptr;
+}
+
+void vn_sequence_observer_free(SequenceObserver* observer) {
+    if (!observer) return;
+    // Freeing a running observer would leave its tap calling into freed memory.
+    vn_sequence_observer_stop(observer);
+    std::free(observer);
+}
+
+}

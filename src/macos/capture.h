@@ -1,0 +1,90 @@
+#pragma once
+// The normal check: the page waits for one target key, the application's local
+// key monitor takes that key press out of the event flow, and the combination of
+// the ticked modifier tags and that key is looked up among the system shortcuts
+// and tried as a temporary hotkey.
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "ui/AppWindow.h"
+
+class NSEvent;
+
+namespace vn {
+
+// The combination of the last verdict, kept for the receiver probe and the
+// global-listener check.
+struct CapturedCombination {
+    QString keyName;
+    uint32_t modifiers = 0;  // HotkeyModifiers
+    uint16_t keyCode = 0;
+    bool operator==(const CapturedCombination&) const = default;
+};
+
+// Shared, UI-thread-only cell; empty when no combination is captured.
+using CapturedCell = std::shared_ptr<std::optional<CapturedCombination>>;
+inline CapturedCell make_captured_cell() { return std::make_shared<std::optional<CapturedCombination>>(); }
+
+struct CaptureOutcome {
+    enum class Kind { Reserved, Occupied, Available, Failed };
+    Kind kind = Kind::Failed;
+    int64_t status = 0;  // -9878 for Occupied, the failing status for Failed
+    QString message;     // Failed only (Chinese, translated when shown)
+
+    static CaptureOutcome reserved() { return {Kind::Reserved, 0, {}}; }
+    static CaptureOutcome occupied() { return {Kind::Occupied, -9878, {}}; }
+    static CaptureOutcome available() { return {Kind::Available, 0, {}}; }
+    static CaptureOutcome failed(int64_t status, QString message) { return {Kind::Failed, status, std::move(message)}; }
+};
+
+// Event flags tested by the capture filter.
+inline constexpr uint64_t kFunctionKeyFlag = 0x800000;
+inline constexpr uint64_t kModifierFlagsMask = 0x1E0000;
+
+// The key's name in this check, from its virtual key code and its
+// charactersIgnoringModifiers text.
+QString target_key_name(uint16_t keyCode, const QString& characters);
+
+// True when the key press is rejected by the capture filter (swallowed without a verdict).
+bool reject_capture_key(uint16_t keyCode, uint64_t modifierFlags, bool isRepeat);
+
+// HotkeyModifiers from the four tag flags.
+uint32_t hotkey_modifiers(bool control, bool option, bool shift, bool command);
+
+// Looks the combination up in the system shortcut table: Reserved or Failed when
+// decided there, nothing when the registration has to decide.
+std::optional<CaptureOutcome> lookup_system_shortcut(uint16_t keyCode, uint32_t modifiers);
+
+// Registers the combination as a temporary exclusive hotkey and releases it at once.
+CaptureOutcome try_temporary_registration(uint16_t keyCode, uint32_t modifiers);
+
+// The lookup, then (when it did not decide) the registration.
+CaptureOutcome check_combination(uint16_t keyCode, uint32_t modifiers);
+
+// The note line of a verdict.
+QString verdict_note_text(const CaptureOutcome& outcome);
+
+// Writes the verdict of a captured combination to the page.
+void show_capture_verdict(AppWindow* window, const CapturedCell& captured, const CaptureOutcome& outcome,
+                          const QString& keyName, uint32_t modifiers, uint16_t keyCode);
+
+// Handler of `start-check`.
+void start_normal_check(const WindowRef& window, const CapturedCell& captured, bool control, bool option,
+                        bool shift, bool command);
+
+// State of the key monitor's handler: the window, the shared cell and the key
+// codes whose key-down it took (so their repeats and key-up are taken too).
+struct CaptureMonitorState {
+    WindowRef window;
+    CapturedCell captured;
+    std::set<uint16_t> held_keys;
+};
+
+// Handler of the application's local key monitor for key-down and key-up
+// events: returns the event to pass it on to the window, null to swallow it.
+NSEvent* handle_capture_key_event(CaptureMonitorState& state, NSEvent* event);
+
+}  // namespace vn

@@ -1,0 +1,105 @@
+#pragma once
+// The receiver probe: posts the captured combination once, marked, and watches
+// the system hand the hot key over to the processes that registered it.
+// Also the cancel flag, the worker cell and the Accessibility gate that the
+// global-listener check shares with it.
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "src/macos/capture.h"
+#include "ui/AppWindow.h"
+
+namespace vn {
+
+// One running operation's stop request: set by cancel-check and at shutdown,
+// never cleared, polled by the worker and by the closure it posts back.
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+inline CancelFlag make_cancel_flag() { return std::make_shared<std::atomic<bool>>(false); }
+
+// The shared cell `check_cancel`: holds at most one CancelFlag (null when empty).
+using CancelCell = std::shared_ptr<CancelFlag>;
+inline CancelCell make_cancel_cell() { return std::make_shared<CancelFlag>(); }
+
+// Takes the flag out of the cell, leaving it empty, and sets it when there was one.
+void take_and_set_cancel(const CancelCell& cell);
+
+// The shared cell `check_worker`: holds the handle of at most one worker thread
+// (not joinable when empty).
+using WorkerCell = std::shared_ptr<std::thread>;
+inline WorkerCell make_worker_cell() { return std::make_shared<std::thread>(); }
+
+// Takes the worker out of the cell, leaving it empty, and waits for it to end.
+void take_and_join_worker(const WorkerCell& cell);
+
+// Opens the system settings' Accessibility page through the opener; a failure
+// to start it is ignored.
+void open_accessibility_settings();
+
+// The Accessibility gate before posting key events: true when trusted;
+// otherwise requests event-posting access, calls show_permission_texts and
+// opens the Accessibility settings, and returns false.
+bool accessibility_gate(const std::function<void()>& show_permission_texts);
+
+// One process named to the user.
+struct ProcessRef {
+    QString path;  // empty when it cannot be read
+    uint32_t pid = 0;
+    bool operator==(const ProcessRef&) const = default;
+};
+
+// The name a program is shown under, from its executable path: the stem of the
+// innermost ".app" component, else the last component; empty for an empty path.
+QString app_display_name(const QByteArray& path);
+QString app_display_name(const QString& path);
+
+// Executable paths of the given processes, in the same order.
+std::vector<ProcessRef> process_paths(const std::set<uint32_t>& pids);
+
+// A marker unique per probe and process: the process id in the upper 32 bits,
+// the probe counter mixed with the low bits of the wall clock in the lower 32.
+int64_t make_event_marker();
+
+struct OwnerProbeOutcome {
+    struct Found { std::vector<ProcessRef> receivers; };
+    struct NothingObserved {};
+    struct NoPermission {};
+    struct Cancelled {};
+    struct Failed { QString message; };
+    std::variant<Found, NothingObserved, NoPermission, Cancelled, Failed> value;
+};
+
+// What the worker receives.
+struct OwnerProbeJob {
+    QString keyName;
+    uint32_t modifiers = 0;
+    uint16_t keyCode = 0;
+    QString label;
+    CancelFlag cancel;
+    WindowRef window;
+};
+
+// The probe itself, on the calling (worker) thread; returns the outcome
+// without handing it over.
+OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job);
+
+// Body of the worker thread: probe_receivers, then the hand-over to the UI thread.
+void run_owner_probe(OwnerProbeJob job);
+
+// Writes the outcome to the page (UI thread); nothing when the flag is set or
+// the window is gone.
+void show_owner_result(const OwnerProbeOutcome& outcome, const QString& label, const CancelFlag& cancel,
+                       const WindowRef& window);
+
+// Handler of `locate-owner`.
+void locate_owner_clicked(const WindowRef& window, const CapturedCell& captured, const CancelCell& checkCancel,
+                          const WorkerCell& checkWorker);
+
+}  // namespace vn

@@ -1,0 +1,216 @@
+// NSEvent, the application's local key monitor and NSApplication.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QThread>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "standin/AppKit.h"
+#include "standin/internal.h"
+#include "standin/keymap.h"
+
+using namespace vn::standin::detail;
+using vn::world::Call;
+
+namespace vn::standin::detail {
+CGEventRef makeEvent(const WireEvent& w);
+const WireEvent& wireOf(CGEventRef e);
+}  // namespace vn::standin::detail
+
+namespace {
+[[noreturn]] void misuse(const char* what, NSEventType type) {
+  std::fprintf(stderr, "NSEvent: %s is not valid for an event of type %lu\n", what, type);
+  std::abort();
+}
+bool isKey(NSEventType t) { return t == NSEventTypeKeyDown || t == NSEventTypeKeyUp || t == NSEventTypeFlagsChanged; }
+}  // namespace
+
+NSEvent* NSEvent::eventWithCGEvent(CGEventRef cgEvent) {
+  if (!cgEvent) return nullptr;
+  if (faultFires(Call::NSEventWithCGEvent)) return nullptr;
+  auto* e = new NSEvent(static_cast<CGEventRef>(const_cast<void*>(CFRetain(cgEvent))));
+  e->repeat_ = wireOf(cgEvent).autorepeat != 0;
+  e->autorelease();
+  return e;
+}
+
+NSEvent* NSEvent::otherEventWithType(NSEventType type, NSPoint, NSEventModifierFlags flags, NSTimeInterval time, long,
+                                     void* context, short subtype, long data1, long data2) {
+  if (type != NSEventTypeSystemDefined || context) return nullptr;
+  if (faultFires(Call::NSEventOtherEventWithType)) return nullptr;
+  WireEvent w{};
+  w.type = uint32_t(type);
+  w.subtype = subtype;
+  w.flags = flags;
+  w.timestamp = uint64_t(time * 1e9);
+  w.data1 = data1;
+  w.data2 = data2;
+  auto* e = new NSEvent(makeEvent(w));
+  e->autorelease();
+  return e;
+}
+
+NSEvent* NSEvent::makeKeyEvent(NSEventType type, unsigned short keyCode, NSEventModifierFlags flags, bool repeat,
+                               QString characters) {
+  WireEvent w{};
+  w.type = uint32_t(type);
+  w.keycode = keyCode;
+  w.flags = flags;
+  w.autorepeat = repeat;
+  w.timestamp = monotonicNs();
+  auto* e = new NSEvent(makeEvent(w));
+  e->repeat_ = repeat;
+  e->characters_ = std::move(characters);
+  e->autorelease();
+  return e;
+}
+
+NSEvent::~NSEvent() { CFRelease(event_); }
+
+NSEventType NSEvent::type() const { return wireOf(event_).type; }
+short NSEvent::subtype() const {
+  if (type() != NSEventTypeSystemDefined) misuse("subtype", type());
+  return short(wireOf(event_).subtype);
+}
+long NSEvent::data1() const {
+  if (type() != NSEventTypeSystemDefined) misuse("data1", type());
+  return long(wireOf(event_).data1);
+}
+long NSEvent::data2() const {
+  if (type() != NSEventTypeSystemDefined) misuse("data2", type());
+  return long(wireOf(event_).data2);
+}
+unsigned short NSEvent::keyCode() const {
+  if (!isKey(type())) misuse("keyCode", type());
+  return (unsigned short) wireOf(event_).keycode;
+}
+bool NSEvent::isARepeat() const {
+  if (type() != NSEventTypeKeyDown && type() != NSEventTypeKeyUp) misuse("isARepeat", type());
+  return repeat_;
+}
+QString NSEvent::charactersIgnoringModifiers() const {
+  if (type() != NSEventTypeKeyDown && type() != NSEventTypeKeyUp) misuse("charactersIgnoringModifiers", type());
+  return characters_;
+}
+NSEventModifierFlags NSEvent::modifierFlags() const { return wireOf(event_).flags; }
+NSTimeInterval NSEvent::timestamp() const { return double(wireOf(event_).timestamp) / 1e9; }
+CGEventRef NSEvent::CGEvent() const { return event_; }
+
+// ---- Local key monitor ------------------------------------------------------------------
+
+namespace {
+class KeyMonitorFilter : public QObject {
+ public:
+  KeyMonitorFilter(NSEventMask mask, NSEvent::Handler handler) : mask_(mask), handler_(std::move(handler)) {}
+
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ShortcutOverride: {
+        // Sent to the focus object before the key press; a key the handler
+        // swallows must not trigger a shortcut either.
+        auto* k = static_cast<QKeyEvent*>(event);
+        std::optional<bool> swallow = decide(*k, true);
+        if (!swallow) return false;
+        pending_ = Pending{k->nativeScanCode(), k->timestamp(), *swallow};
+        if (*swallow) {
+          event->accept();
+          return true;
+        }
+        return false;
+      }
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        if (!receiver->isWindowType()) return false;  // already seen at the window
+        auto* k = static_cast<QKeyEvent*>(event);
+        bool press = event->type() == QEvent::KeyPress;
+        if (press && pending_ && pending_->scanCode == k->nativeScanCode() && pending_->timestamp == k->timestamp()) {
+          bool swallow = pending_->swallow;
+          pending_.reset();
+          return swallow;
+        }
+        pending_.reset();
+        if (!press && k->isAutoRepeat()) {
+          // X11 sends a release before each repeated press; AppKit does not.
+          auto it = swallowedPress_.find(k->nativeScanCode());
+          return it != swallowedPress_.end() && it->second;
+        }
+        std::optional<bool> swallow = decide(*k, press);
+        return swallow.value_or(false);
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  struct Pending {
+    quint32 scanCode;
+    quint64 timestamp;
+    bool swallow;
+  };
+
+  // Runs the handler; nothing when the event is not one for this monitor.
+  std::optional<bool> decide(const QKeyEvent& k, bool press) {
+    std::optional<uint16_t> code = vn::standin::macKeyCode(k);
+    if (!code || vn::standin::isModifierKeyCode(*code)) return std::nullopt;  // flags-changed on macOS
+    NSEventType type = press ? NSEventTypeKeyDown : NSEventTypeKeyUp;
+    if (!(mask_ & (NSEventMask(1) << type))) return std::nullopt;
+    NSAutoreleasePool pool;
+    NSEvent* ev = NSEvent::makeKeyEvent(type, *code, vn::standin::macModifierFlags(k, *code),
+                                        press && k.isAutoRepeat(), vn::standin::appKitCharacters(k, *code));
+    bool swallow = handler_(ev) == nullptr;
+    if (press) swallowedPress_[k.nativeScanCode()] = swallow;
+    return swallow;
+  }
+
+  NSEventMask mask_;
+  NSEvent::Handler handler_;
+  std::optional<Pending> pending_;
+  std::map<quint32, bool> swallowedPress_;
+};
+}  // namespace
+
+struct VnEventMonitor : VnObject {
+  VnEventMonitor() : VnObject(kMonitor) {}
+  ~VnEventMonitor() override { delete filter; }
+  QPointer<KeyMonitorFilter> filter;
+  bool installed = false;
+};
+
+NSEventMonitorRef NSEvent::addLocalMonitorForEventsMatchingMask(NSEventMask mask, Handler handler) {
+  auto* app = QCoreApplication::instance();
+  if (!app || !handler || QThread::currentThread() != app->thread()) return nullptr;
+  if (faultFires(Call::NSEventAddLocalMonitor)) return nullptr;
+  auto* m = new VnEventMonitor;
+  m->filter = new KeyMonitorFilter(mask, std::move(handler));
+  app->installEventFilter(m->filter);
+  m->installed = true;
+  CFRetain(m);  // AppKit's own reference while installed
+  return m;
+}
+
+void NSEvent::removeMonitor(NSEventMonitorRef monitor) {
+  if (!monitor || !monitor->installed) return;
+  monitor->installed = false;
+  if (auto* app = QCoreApplication::instance(); app && monitor->filter) app->removeEventFilter(monitor->filter);
+  delete monitor->filter;
+  CFRelease(monitor);
+}
+
+// ---- NSApplication ----------------------------------------------------------------------
+
+NSApplication* NSApplication::sharedApplication() {
+  static NSApplication app;
+  return &app;
+}
+
+bool NSApplication::setActivationPolicy(NSApplicationActivationPolicy policy) {
+  if (policy < NSApplicationActivationPolicyRegular || policy > NSApplicationActivationPolicyProhibited) return false;
+  policy_ = policy;
+  return true;
+}

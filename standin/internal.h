@@ -1,0 +1,228 @@
+#pragma once
+// Internals shared by the stand-in's sources; not for callers.
+
+#include <pthread.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "standin/CoreGraphics.h"
+#include "standin/world.h"
+
+// ---- Counted objects ----------------------------------------------------------
+
+namespace vn::standin::detail {
+
+enum TypeId : CFTypeID {
+  kString = 1, kArray, kDictionary, kNumber, kBoolean, kRunLoopSource, kMachPort, kEvent, kEventSource, kRunLoop, kMonitor
+};
+
+void countObject(int delta);
+// A counted CFString (never affected by fault switches).
+CFStringRef makeString(std::string s);
+
+}  // namespace vn::standin::detail
+
+struct VnObject {
+  explicit VnObject(CFTypeID t, bool counted = true) : type(t), counted(counted) {
+    if (counted) vn::standin::detail::countObject(1);
+  }
+  virtual ~VnObject() {
+    if (counted) vn::standin::detail::countObject(-1);
+  }
+  std::atomic<long> rc{1};
+  CFTypeID type;
+  bool counted;
+};
+
+namespace vn::standin::detail {
+
+inline VnObject* obj(CFTypeRef cf) { return reinterpret_cast<VnObject*>(const_cast<void*>(cf)); }
+
+// One event as it travels through the world (plain data, lives in shared memory).
+struct WireEvent {
+  uint64_t seq;
+  uint32_t type;
+  int32_t subtype;
+  uint64_t flags;
+  uint64_t timestamp;
+  int64_t keycode;
+  int64_t autorepeat;
+  int64_t target;   // field 40
+  int64_t source;   // field 41
+  int64_t userData; // field 42
+  int64_t data1;
+  int64_t data2;
+};
+
+// ---- Process identity -----------------------------------------------------------
+
+struct Identity {
+  int32_t pid;
+  uint32_t pad;
+  uint64_t start;  // start time in clock ticks since boot
+  bool operator==(const Identity&) const = default;
+};
+Identity selfIdentity();
+// False for processes that are gone, zombies, or a different process that reuses the id.
+bool alive(const Identity& id);
+// Start ticks of a running process, 0 when unreadable.
+uint64_t startTicks(pid_t pid);
+
+// ---- The world file -------------------------------------------------------------
+
+constexpr int kMaxTaps = 96;
+constexpr int kRing = 512;
+constexpr int kMaxHotkeys = 256;
+constexpr int kMaxShortcuts = 128;
+constexpr int kMaxPrograms = 32;
+constexpr int kMaxBells = 128;
+constexpr int kMaxFaults = 32;
+
+struct TapSlot {
+  uint32_t used;
+  uint32_t id;
+  Identity owner;
+  int32_t target;
+  uint32_t location;
+  uint32_t placement;
+  uint32_t options;
+  uint64_t mask;
+  uint32_t enabled;
+  int32_t bell;  // doorbell of the run loop holding its source, -1 none
+  int64_t order; // head-inserted taps negative (newest first), tail-appended positive
+  uint32_t simulated;
+  uint32_t action;  // TapSpec::Action of a simulated active tap
+  uint32_t hasCombo;
+  uint32_t comboKey;
+  uint32_t comboMods;
+  uint32_t pad;
+  uint64_t delivered;
+  uint64_t dropped;
+  uint64_t head;
+  uint64_t tail;
+  WireEvent ring[kRing];
+};
+
+struct HotkeySlot {
+  uint32_t used;
+  uint32_t keyCode;
+  Identity owner;
+  uint32_t modifiers;
+  uint32_t exclusive;
+  uint32_t signature;
+  uint32_t hotkeyId;
+  uint64_t token;
+};
+
+struct ShortcutSlot {
+  uint32_t keyCode;
+  uint32_t modifiers;
+  uint32_t enabled;
+  uint32_t malformed;
+};
+
+struct ProgramSlot {
+  uint32_t used;
+  uint32_t pad;
+  Identity owner;
+  char name[64];
+  char path[1024];
+};
+
+struct Bell {
+  uint32_t used;
+  uint32_t word;      // futex word, bumped on every delivery
+  uint32_t sleeping;  // the owner waits on word: posters must wake it
+  uint32_t pad;
+  Identity owner;
+};
+
+struct FaultSlot {
+  uint32_t used;
+  uint32_t call;
+  int32_t status;
+  int32_t times;
+};
+
+constexpr uint64_t kMagic = 0x564e574f524c4431ull;  // "VNWORLD1"
+constexpr uint32_t kVersion = 4;
+
+struct WorldData {
+  uint64_t magic;
+  uint32_t version;
+  uint32_t size;
+  pthread_mutex_t mutex;
+  uint32_t trusted;
+  uint32_t secureInput;
+  uint32_t tapSwitch;
+  uint32_t shape;
+  int64_t tapListCount;  // -1: the real count
+  uint64_t accessRequests;
+  uint64_t nextOrder;
+  uint64_t nextSeq;
+  uint64_t nextToken;
+  uint64_t lastCleanupNs;
+  uint32_t nextTapId;
+  uint32_t shortcutCount;
+  uint8_t held[128];
+  ShortcutSlot shortcuts[kMaxShortcuts];
+  HotkeySlot hotkeys[kMaxHotkeys];
+  ProgramSlot programs[kMaxPrograms];
+  Bell bells[kMaxBells];
+  FaultSlot faults[kMaxFaults];
+  TapSlot taps[kMaxTaps];
+};
+
+// The world this process uses; throws vn::world::WorldError when it cannot be opened.
+WorldData& world();
+// nullptr (and one message on standard error) when the world cannot be opened.
+WorldData* worldOrNull();
+std::string worldFolder();
+
+// Holds the world's lock; repairs the world when the previous holder died.
+class Locked {
+ public:
+  explicit Locked(WorldData& w);
+  ~Locked();
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  WorldData& w_;
+};
+
+// Under the lock: drop entries of dead processes.
+void cleanupDead(WorldData& w);
+// Under the lock: cleanup at most every 100 ms (for the posting path).
+void cleanupThrottled(WorldData& w);
+// Under the lock: status of an armed fault for the call (counting it down), or nothing.
+bool takeFault(WorldData& w, vn::world::Call call, int32_t* status);
+// Takes the lock itself; false when the world cannot be opened.
+bool faultFires(vn::world::Call call, int32_t* status = nullptr);
+// Under the lock: fresh-world defaults (keeps the mutex).
+void resetContents(WorldData& w);
+
+// Under the lock: register a tap; returns the slot index or -1 when full.
+int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t placement, uint32_t options, uint64_t mask,
+           pid_t target, bool enabled);
+// Under the lock: remove a tap slot when it still holds that id.
+void removeTap(WorldData& w, int slot, uint32_t id);
+// Under the lock: the system switches a tap off and tells its callback.
+void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint32_t*>& wake);
+// After the lock: wake the owners of the bells that sleep.
+void wakeBells(const std::vector<uint32_t*>& words);
+// Under the lock: queue a copy of an event for a tap's owner.
+void deliverCopy(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake);
+
+// Register a hot key for a process (the rule of RegisterEventHotKey); token out.
+int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32_t mods, bool exclusive,
+                            uint32_t signature, uint32_t hotkeyId, uint64_t* token);
+
+uint64_t monotonicNs();
+void setLocationOverride(const std::string& folder);
+
+}  // namespace vn::standin::detail

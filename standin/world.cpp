@@ -1,0 +1,739 @@
+// The world's public interface: switches, shortcuts, faults, taps, hot keys,
+// simulated programs and the status.
+#include <fcntl.h>
+#include <plist/plist.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "standin/Carbon.h"
+#include "standin/internal.h"
+#include "standin/world.h"
+
+extern char** environ;
+
+namespace vn::world {
+
+using namespace vn::standin::detail;
+
+std::string location() { return worldFolder(); }
+
+void useLocation(const std::string& folder) {
+  setLocationOverride(folder);
+}
+
+// ---- Combinations ---------------------------------------------------------------------
+
+namespace {
+const std::map<std::string, uint16_t>& keyNames() {
+  static const std::map<std::string, uint16_t> names = [] {
+    std::map<std::string, uint16_t> m;
+    const char* letters = "asdfhgzxcv bqweryt123465=97-80]ou[ip lj'k;\\,/nm.";
+    for (int i = 0; letters[i]; ++i)
+      if (letters[i] != ' ') m[std::string(1, letters[i])] = uint16_t(i);
+    m["`"] = 50;
+    const uint16_t f[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
+    for (int i = 0; i < 20; ++i) m["f" + std::to_string(i + 1)] = f[i];
+    const std::pair<const char*, uint16_t> named[] = {
+        {"return", 36}, {"enter", 36}, {"tab", 48}, {"space", 49}, {"delete", 51}, {"backspace", 51},
+        {"esc", 53}, {"escape", 53}, {"forwarddelete", 117}, {"help", 114}, {"insert", 114}, {"home", 115},
+        {"end", 119}, {"pageup", 116}, {"pagedown", 121}, {"left", 123}, {"right", 124}, {"down", 125},
+        {"up", 126}, {"section", 10}, {"clear", 71}, {"keypadenter", 76},
+        {"cmd", 55}, {"command", 55}, {"shift", 56}, {"capslock", 57}, {"option", 58}, {"opt", 58}, {"alt", 58},
+        {"ctrl", 59}, {"control", 59}, {"rshift", 60}, {"roption", 61}, {"ralt", 61}, {"rctrl", 62},
+        {"rcontrol", 62}, {"fn", 63}, {"rcmd", 54}, {"rcommand", 54},
+    };
+    for (auto& [n, c] : named) m[n] = c;
+    return m;
+  }();
+  return names;
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::optional<uint64_t> parseNumber(const std::string& s) {
+  if (s.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(s.c_str(), &end, 0);
+  if (errno || *end || s[0] == '-') return std::nullopt;
+  return v;
+}
+}  // namespace
+
+std::optional<uint16_t> parseKeyName(const std::string& name) {
+  std::string n = lower(name);
+  if (n.rfind("keycode:", 0) == 0) {
+    auto v = parseNumber(n.substr(8));
+    if (!v || *v > 0xFFFF) return std::nullopt;
+    return uint16_t(*v);
+  }
+  auto it = keyNames().find(n);
+  if (it == keyNames().end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<Combo> parseCombo(const std::string& text) {
+  std::string t = lower(text);
+  if (t.empty()) return std::nullopt;
+  Combo c;
+  size_t start = 0;
+  for (;;) {
+    size_t plus = t.find('+', start);
+    // A trailing "+" is the key itself ("cmd++").
+    if (plus == t.size() - 1 && plus == start) plus = std::string::npos;
+    std::string part = t.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    if (plus == std::string::npos) {
+      auto key = parseKeyName(part);
+      if (!key || (*key >= 54 && *key <= 63)) return std::nullopt;
+      c.keyCode = *key;
+      return c;
+    }
+    uint32_t bit = 0;
+    if (part == "ctrl" || part == "control") bit = controlKey;
+    else if (part == "option" || part == "opt" || part == "alt") bit = optionKey;
+    else if (part == "shift") bit = shiftKey;
+    else if (part == "cmd" || part == "command") bit = cmdKey;
+    if (!bit || (c.modifiers & bit)) return std::nullopt;
+    c.modifiers |= bit;
+    start = plus + 1;
+    if (start >= t.size()) return std::nullopt;
+  }
+}
+
+std::string formatCombo(const Combo& combo) {
+  std::string s;
+  if (combo.modifiers & controlKey) s += "ctrl+";
+  if (combo.modifiers & optionKey) s += "option+";
+  if (combo.modifiers & shiftKey) s += "shift+";
+  if (combo.modifiers & cmdKey) s += "cmd+";
+  std::string key = "keycode:" + std::to_string(combo.keyCode);
+  for (auto& [n, c] : keyNames()) {
+    if (c == combo.keyCode) {
+      key = n;
+      break;
+    }
+  }
+  return s + key;
+}
+
+// ---- Switches ---------------------------------------------------------------------------
+
+namespace {
+template <typename F>
+auto locked(F f) {
+  WorldData& w = vn::standin::detail::world();
+  Locked lock(w);
+  return f(w);
+}
+}  // namespace
+
+void setTrusted(bool on) {
+  locked([&](WorldData& w) { __atomic_store_n(&w.trusted, on ? 1u : 0u, __ATOMIC_RELEASE); });
+}
+void setSecureInput(bool on) {
+  locked([&](WorldData& w) { __atomic_store_n(&w.secureInput, on ? 1u : 0u, __ATOMIC_RELEASE); });
+}
+void setTapSwitch(TapSwitch state) {
+  locked([&](WorldData& w) { __atomic_store_n(&w.tapSwitch, uint32_t(state), __ATOMIC_RELEASE); });
+}
+void holdKey(uint16_t keyCode) {
+  if (keyCode > 127) throw WorldError("key code " + std::to_string(keyCode) + " has no hardware key state");
+  locked([&](WorldData& w) { __atomic_store_n(&w.held[keyCode], uint8_t(1), __ATOMIC_RELEASE); });
+}
+void releaseKey(uint16_t keyCode) {
+  if (keyCode > 127) return;
+  locked([&](WorldData& w) { __atomic_store_n(&w.held[keyCode], uint8_t(0), __ATOMIC_RELEASE); });
+}
+
+// ---- Shortcuts --------------------------------------------------------------------------
+
+std::vector<Shortcut> shortcuts() {
+  return locked([](WorldData& w) {
+    std::vector<Shortcut> out;
+    for (uint32_t i = 0; i < std::min<uint32_t>(w.shortcutCount, kMaxShortcuts); ++i) {
+      const auto& s = w.shortcuts[i];
+      out.push_back({uint16_t(s.keyCode), s.modifiers, s.enabled != 0, s.malformed != 0});
+    }
+    return out;
+  });
+}
+
+void addShortcut(const Shortcut& shortcut) {
+  locked([&](WorldData& w) {
+    ShortcutSlot slot{shortcut.keyCode, shortcut.modifiers, shortcut.enabled, shortcut.malformed};
+    for (uint32_t i = 0; i < w.shortcutCount; ++i) {
+      if (w.shortcuts[i].keyCode == shortcut.keyCode && w.shortcuts[i].modifiers == shortcut.modifiers) {
+        w.shortcuts[i] = slot;
+        return;
+      }
+    }
+    if (w.shortcutCount >= kMaxShortcuts) throw WorldError("the system shortcut table is full");
+    w.shortcuts[w.shortcutCount] = slot;
+    ++w.shortcutCount;
+  });
+}
+
+bool removeShortcut(uint16_t keyCode, uint32_t modifiers) {
+  return locked([&](WorldData& w) {
+    for (uint32_t i = 0; i < w.shortcutCount; ++i) {
+      if (w.shortcuts[i].keyCode == keyCode && w.shortcuts[i].modifiers == modifiers) {
+        std::copy(w.shortcuts + i + 1, w.shortcuts + w.shortcutCount, w.shortcuts + i);
+        --w.shortcutCount;
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+void setShortcutTableShape(ShortcutTableShape shape) {
+  locked([&](WorldData& w) { w.shape = uint32_t(shape); });
+}
+
+// ---- Faults -----------------------------------------------------------------------------
+
+namespace {
+const std::pair<const char*, Call> kCalls[] = {
+    {"CopySymbolicHotKeys", Call::CopySymbolicHotKeys},
+    {"RegisterEventHotKey", Call::RegisterEventHotKey},
+    {"UnregisterEventHotKey", Call::UnregisterEventHotKey},
+    {"CFStringCreateWithCString", Call::CFStringCreateWithCString},
+    {"CGGetEventTapList", Call::CGGetEventTapList},
+    {"CGEventTapCreate", Call::CGEventTapCreate},
+    {"CFMachPortCreateRunLoopSource", Call::CFMachPortCreateRunLoopSource},
+    {"CGEventSourceCreate", Call::CGEventSourceCreate},
+    {"CGEventCreateKeyboardEvent", Call::CGEventCreateKeyboardEvent},
+    {"eventWithCGEvent", Call::NSEventWithCGEvent},
+    {"otherEventWithType", Call::NSEventOtherEventWithType},
+    {"addLocalMonitorForEventsMatchingMask", Call::NSEventAddLocalMonitor},
+    {"mach_timebase_info", Call::MachTimebaseInfo},
+    {"proc_pidinfo", Call::ProcPidinfo},
+    {"proc_pidpath", Call::ProcPidpath},
+};
+const char* callName(uint32_t c) {
+  for (auto& [n, v] : kCalls)
+    if (uint32_t(v) == c) return n;
+  return "?";
+}
+}  // namespace
+
+std::optional<Call> parseCall(const std::string& name) {
+  for (auto& [n, v] : kCalls)
+    if (name == n) return v;
+  return std::nullopt;
+}
+
+void setFault(Call call, int32_t status, int times) {
+  if (times == 0) return;
+  locked([&](WorldData& w) {
+    for (auto& f : w.faults) {
+      if (f.used && f.call == uint32_t(call)) f.used = 0;
+    }
+    for (auto& f : w.faults) {
+      if (f.used) continue;
+      f.call = uint32_t(call);
+      f.status = status;
+      f.times = times;
+      __atomic_store_n(&f.used, 1u, __ATOMIC_RELEASE);
+      return;
+    }
+    throw WorldError("too many fault switches");
+  });
+}
+
+void clearFaults() {
+  locked([](WorldData& w) {
+    for (auto& f : w.faults) f.used = 0;
+  });
+}
+
+void setTapListCount(std::optional<uint32_t> count) {
+  locked([&](WorldData& w) { w.tapListCount = count ? int64_t(*count) : -1; });
+}
+
+// ---- Taps and registrations ---------------------------------------------------------------
+
+namespace {
+const char* actionName(uint32_t a) {
+  switch (TapSpec::Action(a)) {
+    case TapSpec::Action::drop: return "drop";
+    case TapSpec::Action::strip: return "strip";
+    default: return "pass";
+  }
+}
+std::string behaviourOf(const TapSlot& t) {
+  if (!t.simulated || t.options == 1) return "";
+  std::string b = actionName(t.action);
+  if (t.hasCombo) b += ":" + formatCombo({uint16_t(t.comboKey), t.comboMods});
+  return b;
+}
+}  // namespace
+
+std::vector<TapInfo> taps() {
+  return locked([](WorldData& w) {
+    cleanupDead(w);
+    std::vector<TapInfo> out;
+    for (const auto& t : w.taps) {
+      if (!t.used) continue;
+      out.push_back({t.id, t.owner.pid, t.target, t.location, t.placement, t.options, t.mask, t.enabled != 0,
+                     behaviourOf(t), t.delivered, t.dropped});
+    }
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.id < b.id; });
+    return out;
+  });
+}
+
+bool setTapEnabled(uint32_t tapId, bool enabled) {
+  return locked([&](WorldData& w) {
+    for (auto& t : w.taps) {
+      if (t.used && t.id == tapId) {
+        t.enabled = enabled;
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+bool switchOffTap(uint32_t tapId, bool byTimeout) {
+  std::vector<uint32_t*> wake;
+  bool found = locked([&](WorldData& w) {
+    for (auto& t : w.taps) {
+      if (t.used && t.id == tapId) {
+        systemSwitchOff(w, t, byTimeout, wake);
+        return true;
+      }
+    }
+    return false;
+  });
+  wakeBells(wake);
+  return found;
+}
+
+std::vector<Registration> registrations() {
+  return locked([](WorldData& w) {
+    cleanupDead(w);
+    std::vector<Registration> out;
+    for (const auto& h : w.hotkeys)
+      if (h.used) out.push_back({h.owner.pid, {uint16_t(h.keyCode), h.modifiers}, h.exclusive != 0});
+    return out;
+  });
+}
+
+// ---- Tap specs ------------------------------------------------------------------------
+
+std::optional<TapSpec> parseTapSpec(const std::string& text, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<TapSpec> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  TapSpec s;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  const std::string& head = parts[0];
+  if (head == "listen") {
+    s.listenOnly = true;
+  } else if (head.rfind("active:", 0) == 0) {
+    s.listenOnly = false;
+    std::string rest = head.substr(7);
+    size_t colon = rest.find(':');
+    std::string action = rest.substr(0, colon);
+    if (action == "pass") s.action = TapSpec::Action::pass;
+    else if (action == "drop") s.action = TapSpec::Action::drop;
+    else if (action == "strip") s.action = TapSpec::Action::strip;
+    else return fail("unknown tap action \"" + action + "\" (pass, drop or strip)");
+    if (colon != std::string::npos) {
+      s.combo = parseCombo(rest.substr(colon + 1));
+      if (!s.combo) return fail("\"" + rest.substr(colon + 1) + "\" is not a key combination");
+    }
+  } else {
+    return fail("a tap is \"listen\" or \"active:ACTION[:COMBO]\", not \"" + head + "\"");
+  }
+  for (size_t i = 1; i < parts.size(); ++i) {
+    const std::string& o = parts[i];
+    std::string key = o.substr(0, o.find('='));
+    std::string value = o.find('=') == std::string::npos ? "" : o.substr(o.find('=') + 1);
+    if (key == "at") {
+      if (value == "hid") s.location = 0;
+      else if (value == "session") s.location = 1;
+      else if (value == "annotated") s.location = 2;
+      else return fail("tap location \"" + value + "\" is not hid, session or annotated");
+    } else if (key == "place") {
+      if (value == "head") s.placement = 0;
+      else if (value == "tail") s.placement = 1;
+      else return fail("tap placement \"" + value + "\" is not head or tail");
+    } else if (key == "mask") {
+      auto v = parseNumber(value);
+      if (!v) return fail("tap mask \"" + value + "\" is not a number");
+      s.mask = *v;
+    } else if (key == "target") {
+      auto v = parseNumber(value);
+      if (!v || *v == 0 || *v > 0x7FFFFFFF) return fail("tap target \"" + value + "\" is not a process id");
+      s.target = pid_t(*v);
+    } else if (o == "off") {
+      s.enabled = false;
+    } else {
+      return fail("unknown tap option \"" + o + "\"");
+    }
+  }
+  return s;
+}
+
+// ---- Simulated programs -----------------------------------------------------------------
+
+namespace {
+bool validName(const std::string& n) {
+  if (n.empty() || n.size() > 63 || n == "." || n == ".." || n[0] == '.') return false;
+  return std::all_of(n.begin(), n.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ' ';
+  });
+}
+
+nlohmann::json comboJson(const Combo& c) { return {{"keyCode", c.keyCode}, {"modifiers", c.modifiers}}; }
+Combo comboFrom(const nlohmann::json& j) { return {j.at("keyCode").get<uint16_t>(), j.at("modifiers").get<uint32_t>()}; }
+
+nlohmann::json specJson(const ProgramSpec& spec) {
+  nlohmann::json j;
+  j["name"] = spec.name;
+  j["bundleIdentifier"] = spec.bundleIdentifier;
+  j["hotkeys"] = nlohmann::json::array();
+  for (auto& c : spec.hotkeys) j["hotkeys"].push_back(comboJson(c));
+  j["sharedHotkeys"] = nlohmann::json::array();
+  for (auto& c : spec.sharedHotkeys) j["sharedHotkeys"].push_back(comboJson(c));
+  j["taps"] = nlohmann::json::array();
+  for (auto& t : spec.taps) {
+    nlohmann::json tj{{"listenOnly", t.listenOnly}, {"action", int(t.action)}, {"location", t.location},
+                      {"placement", t.placement}, {"mask", t.mask}, {"target", t.target}, {"enabled", t.enabled}};
+    if (t.combo) tj["combo"] = comboJson(*t.combo);
+    j["taps"].push_back(tj);
+  }
+  return j;
+}
+
+void writeInfoPlist(const std::string& path, const ProgramSpec& spec, const std::string& identifier) {
+  plist_t dict = plist_new_dict();
+  plist_dict_set_item(dict, "CFBundleIdentifier", plist_new_string(identifier.c_str()));
+  plist_dict_set_item(dict, "CFBundleName", plist_new_string(spec.name.c_str()));
+  plist_dict_set_item(dict, "CFBundleExecutable", plist_new_string(spec.name.c_str()));
+  plist_dict_set_item(dict, "CFBundlePackageType", plist_new_string("APPL"));
+  char* xml = nullptr;
+  uint32_t len = 0;
+  plist_to_xml(dict, &xml, &len);
+  plist_free(dict);
+  std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(xml, len);
+  }
+  free(xml);
+  chmod(tmp.c_str(), 0600);
+  if (rename(tmp.c_str(), path.c_str()) != 0) throw WorldError("cannot write " + path + ": " + std::strerror(errno));
+}
+
+void mkdirs(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string p = path.substr(0, i);
+      if (mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) throw WorldError("cannot create " + p + ": " + std::strerror(errno));
+    }
+  }
+}
+
+// Places the world tool at `exe` (a hard link when possible, so /proc names the bundle path).
+void placeExecutable(const std::string& exe) {
+  std::string tool = worldToolPath();
+  unlink(exe.c_str());
+  if (link(tool.c_str(), exe.c_str()) == 0) return;
+  std::ifstream in(tool, std::ios::binary);
+  if (!in) throw WorldError("cannot read the world tool " + tool);
+  std::string tmp = exe + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    if (!out) throw WorldError("cannot copy the world tool to " + exe);
+  }
+  chmod(tmp.c_str(), 0700);
+  if (rename(tmp.c_str(), exe.c_str()) != 0) throw WorldError("cannot place " + exe + ": " + std::strerror(errno));
+}
+}  // namespace
+
+std::string worldToolPath() {
+  if (const char* p = std::getenv("VORNACLE_WORLD_TOOL"); p && *p) return p;
+  return VORNACLE_WORLD_TOOL;
+}
+
+pid_t startProgram(const ProgramSpec& spec) {
+  if (!validName(spec.name)) throw WorldError("\"" + spec.name + "\" is not a usable program name");
+  for (const auto& p : programs())
+    if (p.name == spec.name) throw WorldError("a program named " + spec.name + " is already running");
+  std::string folder = location();
+  std::string bundle = folder + "/programs/" + spec.name + ".app";
+  std::string macos = bundle + "/Contents/MacOS";
+  mkdirs(macos);
+  std::string identifier = spec.bundleIdentifier.empty() ? "org.vornacle.sim." + spec.name : spec.bundleIdentifier;
+  writeInfoPlist(bundle + "/Contents/Info.plist", spec, identifier);
+  std::string exe = macos + "/" + spec.name;
+  placeExecutable(exe);
+
+  ProgramSpec full = spec;
+  full.bundleIdentifier = identifier;
+  std::string json = specJson(full).dump();
+  std::string worldEnv = "VORNACLE_WORLD=" + folder;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "VORNACLE_WORLD=", 15) != 0) env.emplace_back(*e);
+  env.push_back(worldEnv);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string fdArg = "3";
+  std::string cmd = "__program";
+  std::vector<char*> argv{exe.data(), cmd.data(), fdArg.data(), json.data(), nullptr};
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw WorldError(std::string("cannot make a pipe: ") + std::strerror(errno));
+  pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    throw WorldError(std::string("cannot start a process: ") + std::strerror(errno));
+  }
+  if (child == 0) {
+    // The program must not be our child: it lives on after a tool exits and
+    // never becomes a zombie of a test.
+    if (fork() == 0) {
+      setsid();
+      if (dup2(fds[1], 3) < 0) _exit(127);
+      execve(exe.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  std::string line;
+  auto deadline = monotonicNs() + 10000000000ull;
+  char buf[256];
+  while (line.find('\n') == std::string::npos) {
+    uint64_t now = monotonicNs();
+    if (now >= deadline) break;
+    pollfd p{fds[0], POLLIN, 0};
+    int r = poll(&p, 1, int((deadline - now) / 1000000ull) + 1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    line.append(buf, size_t(n));
+  }
+  close(fds[0]);
+  if (line.rfind("ok ", 0) == 0) return pid_t(std::stol(line.substr(3)));
+  if (line.rfind("error ", 0) == 0) {
+    line = line.substr(6);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    throw WorldError("program " + spec.name + " could not start: " + line);
+  }
+  throw WorldError("program " + spec.name + " did not start");
+}
+
+namespace {
+// Waits in 5 ms slices until the process is gone; false after the time.
+bool waitGone(const Identity& id, int ms) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (!alive(id)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return !alive(id);
+}
+}  // namespace
+
+bool stopProgram(const std::string& name) {
+  std::optional<Identity> id = locked([&](WorldData& w) -> std::optional<Identity> {
+    cleanupDead(w);
+    for (const auto& p : w.programs)
+      if (p.used && name == p.name) return p.owner;
+    return std::nullopt;
+  });
+  if (!id) return false;
+  if (alive(*id)) kill(id->pid, SIGTERM);
+  if (!waitGone(*id, 2000)) {
+    if (alive(*id)) kill(id->pid, SIGKILL);
+    waitGone(*id, 2000);
+  }
+  locked([](WorldData& w) { cleanupDead(w); });
+  return true;
+}
+
+std::vector<ProgramInfo> programs() {
+  return locked([](WorldData& w) {
+    cleanupDead(w);
+    std::vector<ProgramInfo> out;
+    for (const auto& p : w.programs)
+      if (p.used) out.push_back({p.name, p.owner.pid, p.path});
+    return out;
+  });
+}
+
+int runProgram(const ProgramSpec& spec, int readyFd) {
+  auto answer = [&](const std::string& line) {
+    std::string l = line + "\n";
+    ssize_t ignored = write(readyFd, l.data(), l.size());
+    (void) ignored;
+    close(readyFd);
+  };
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  try {
+    WorldData& w = vn::standin::detail::world();
+    Identity self = selfIdentity();
+    char path[1024] = {0};
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) path[n] = 0;
+    {
+      Locked lock(w);
+      cleanupDead(w);
+      for (const auto& p : w.programs)
+        if (p.used && spec.name == p.name) throw WorldError("a program named " + spec.name + " is already running");
+      ProgramSlot* slot = nullptr;
+      for (auto& p : w.programs)
+        if (!p.used) {
+          slot = &p;
+          break;
+        }
+      if (!slot) throw WorldError("too many simulated programs");
+      slot->owner = self;
+      std::snprintf(slot->name, sizeof slot->name, "%s", spec.name.c_str());
+      std::snprintf(slot->path, sizeof slot->path, "%s", path);
+      __atomic_store_n(&slot->used, 1u, __ATOMIC_RELEASE);
+    }
+    auto reg = [&](const Combo& c, bool exclusive) {
+      EventHotKeyRef ref = nullptr;
+      OSStatus s = RegisterEventHotKey(c.keyCode, c.modifiers, EventHotKeyID{FourCC("VNsm"), 1},
+                                       GetApplicationEventTarget(), exclusive ? kEventHotKeyExclusive : 0, &ref);
+      if (s != noErr) throw WorldError("registering " + formatCombo(c) + " failed with " + std::to_string(s));
+    };
+    for (const auto& c : spec.hotkeys) reg(c, true);
+    for (const auto& c : spec.sharedHotkeys) reg(c, false);
+    {
+      Locked lock(w);
+      for (const auto& t : spec.taps) {
+        int slot = addTap(w, self, t.location, t.placement, t.listenOnly ? 1 : 0, t.mask, t.target, t.enabled);
+        if (slot < 0) throw WorldError("the tap list is full");
+        TapSlot& ts = w.taps[slot];
+        ts.simulated = 1;
+        ts.action = uint32_t(t.action);
+        ts.hasCombo = t.combo.has_value();
+        if (t.combo) {
+          ts.comboKey = t.combo->keyCode;
+          ts.comboMods = t.combo->modifiers;
+        }
+      }
+    }
+    answer("ok " + std::to_string(getpid()));
+  } catch (const std::exception& e) {
+    answer(std::string("error ") + e.what());
+    return 1;
+  }
+  // Hold everything until told to stop; the world drops it when we are gone.
+  int sig = 0;
+  while (sigwait(&stop, &sig) != 0) {
+  }
+  return 0;
+}
+
+ProgramSpec programSpecFromJson(const std::string& text) {
+  auto j = nlohmann::json::parse(text);
+  ProgramSpec s;
+  s.name = j.at("name").get<std::string>();
+  s.bundleIdentifier = j.value("bundleIdentifier", "");
+  for (auto& c : j.at("hotkeys")) s.hotkeys.push_back(comboFrom(c));
+  for (auto& c : j.at("sharedHotkeys")) s.sharedHotkeys.push_back(comboFrom(c));
+  for (auto& t : j.at("taps")) {
+    TapSpec ts;
+    ts.listenOnly = t.at("listenOnly").get<bool>();
+    ts.action = TapSpec::Action(t.at("action").get<int>());
+    ts.location = t.at("location").get<uint32_t>();
+    ts.placement = t.at("placement").get<uint32_t>();
+    ts.mask = t.at("mask").get<uint64_t>();
+    ts.target = t.at("target").get<pid_t>();
+    ts.enabled = t.at("enabled").get<bool>();
+    if (t.contains("combo")) ts.combo = comboFrom(t.at("combo"));
+    s.taps.push_back(ts);
+  }
+  return s;
+}
+
+// ---- Whole world ----------------------------------------------------------------------
+
+void reset() {
+  for (const auto& p : programs()) stopProgram(p.name);
+  locked([](WorldData& w) { resetContents(w); });
+}
+
+nlohmann::json statusJson() {
+  using nlohmann::json;
+  json j;
+  std::vector<TapInfo> tapList = taps();
+  std::vector<Registration> regs = registrations();
+  std::vector<ProgramInfo> progs = programs();
+  std::vector<Shortcut> table = shortcuts();
+  locked([&](WorldData& w) {
+    j["location"] = location();
+    j["trusted"] = w.trusted != 0;
+    j["secureInput"] = w.secureInput != 0;
+    j["tapSwitch"] = w.tapSwitch == uint32_t(TapSwitch::present)         ? "on"
+                     : w.tapSwitch == uint32_t(TapSwitch::missingSymbol) ? "no-symbol"
+                                                                         : "off";
+    j["heldKeys"] = json::array();
+    for (int k = 0; k < 128; ++k)
+      if (w.held[k]) j["heldKeys"].push_back(k);
+    j["tapListCount"] = w.tapListCount < 0 ? json(nullptr) : json(w.tapListCount);
+    j["accessRequests"] = w.accessRequests;
+    j["faults"] = json::array();
+    for (const auto& f : w.faults)
+      if (f.used) j["faults"].push_back({{"call", callName(f.call)}, {"status", f.status}, {"times", f.times}});
+    const char* shapes[] = {"array", "not-array", "missing"};
+    j["shortcutTable"] = shapes[std::min<uint32_t>(w.shape, 2)];
+  });
+  j["shortcuts"] = json::array();
+  for (const auto& s : table)
+    j["shortcuts"].push_back({{"combo", formatCombo({s.keyCode, s.modifiers})}, {"keyCode", s.keyCode},
+                              {"modifiers", s.modifiers}, {"enabled", s.enabled}, {"malformed", s.malformed}});
+  j["registrations"] = json::array();
+  for (const auto& r : regs)
+    j["registrations"].push_back({{"pid", r.owner}, {"combo", formatCombo(r.combo)}, {"keyCode", r.combo.keyCode},
+                                  {"modifiers", r.combo.modifiers}, {"exclusive", r.exclusive}});
+  j["taps"] = json::array();
+  for (const auto& t : tapList)
+    j["taps"].push_back({{"id", t.id}, {"pid", t.owner}, {"target", t.target}, {"location", t.location},
+                         {"placement", t.placement}, {"options", t.options}, {"mask", t.mask}, {"enabled", t.enabled},
+                         {"behaviour", t.behaviour}, {"delivered", t.delivered}, {"dropped", t.dropped}});
+  j["programs"] = json::array();
+  for (const auto& p : progs) j["programs"].push_back({{"name", p.name}, {"pid", p.pid}, {"path", p.path}});
+  return j;
+}
+
+}  // namespace vn::world

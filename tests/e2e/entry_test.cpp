@@ -1,0 +1,145 @@
+// The executable picks its mode from the whole first argument only.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Started {
+    pid_t pid = -1;
+    std::filesystem::path out;
+    std::filesystem::path err;
+};
+
+Started start(const std::vector<std::string>& args, const std::filesystem::path& dir, int index) {
+    Started s;
+    s.out = dir / ("out" + std::to_string(index));
+    s.err = dir / ("err" + std::to_string(index));
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(VORNACLE_BIN)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&s.pid, VORNACLE_BIN, &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    return s;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+    std::string text;
+    if (FILE* f = fopen(p.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        fclose(f);
+    }
+    return text;
+}
+
+class EntryDispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vornacle-entry-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        std::filesystem::create_directories(dir_ / "home");
+        std::filesystem::create_directories(dir_ / "world");
+        std::filesystem::permissions(dir_ / "world", std::filesystem::perms::owner_all);
+        setenv("HOME", (dir_ / "home").c_str(), 1);
+        setenv("VORNACLE_WORLD", (dir_ / "world").c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+// Modes are told apart by what the process does with no input: the windowed
+// application keeps running, the child modes end at once.
+TEST_F(EntryDispatch, OnlyTheWholeFirstArgumentChoosesAMode) {
+    enum Expect { Window, HostFailure, Guardian };
+    struct Case {
+        std::vector<std::string> args;
+        Expect expect;
+    };
+    const std::vector<Case> cases = {
+        {{}, Window},
+        {{"--some-other"}, Window},
+        {{"--professional-sequenc"}, Window},
+        {{"--Professional-Sequence"}, Window},
+        {{"--professional-sequence=1"}, Window},
+        {{"--vornacle-filter-guardian-x"}, Window},
+        {{"--VORNACLE-FILTER-GUARDIAN"}, Window},
+        {{"x", "--vornacle-filter-guardian"}, Window},
+        {{"x", "--professional-sequence", "1", "2"}, Window},
+        {{"--professional-sequence"}, HostFailure},
+        {{"--professional-sequence", "1", "2"}, HostFailure},  // 1 is not our parent
+        {{"--professional-sequence", "--vornacle-filter-guardian"}, HostFailure},
+        {{"--vornacle-filter-guardian"}, Guardian},
+        {{"--vornacle-filter-guardian", "--professional-sequence", "extra"}, Guardian},
+    };
+
+    std::vector<Started> runs;
+    for (size_t i = 0; i < cases.size(); ++i) runs.push_back(start(cases[i].args, dir_, int(i)));
+
+    // Give every child mode ample time to end; a window stays up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::vector<int> status(cases.size(), -1);
+    std::vector<bool> ended(cases.size(), false);
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool childModesDone = true;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (!ended[i] && waitpid(runs[i].pid, &status[i], WNOHANG) == runs[i].pid) ended[i] = true;
+            if (cases[i].expect != Window && !ended[i]) childModesDone = false;
+        }
+        if (childModesDone) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string label;
+        for (const auto& a : cases[i].args) label += "[" + a + "]";
+        SCOPED_TRACE("arguments " + label);
+        if (!ended[i] && waitpid(runs[i].pid, &status[i], WNOHANG) == runs[i].pid) ended[i] = true;
+        switch (cases[i].expect) {
+        case Window:
+            EXPECT_FALSE(ended[i]) << "the window should still be open";
+            break;
+        case HostFailure:
+            ASSERT_TRUE(ended[i]);
+            EXPECT_TRUE(WIFEXITED(status[i]));
+            EXPECT_EQ(WEXITSTATUS(status[i]), 1);
+            EXPECT_EQ(slurp(runs[i].out), "");
+            EXPECT_EQ(slurp(runs[i].err), "");
+            break;
+        case Guardian:
+            // End of input before a request line: the guardian says nothing.
+            ASSERT_TRUE(ended[i]);
+            EXPECT_TRUE(WIFEXITED(status[i]));
+            EXPECT_EQ(WEXITSTATUS(status[i]), 64);
+            EXPECT_EQ(slurp(runs[i].out), "");
+            break;
+        }
+        if (!ended[i]) {
+            kill(runs[i].pid, SIGTERM);
+            waitpid(runs[i].pid, &status[i], 0);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The world tool: bad arguments are refused with status 2 and change nothing;
+// a world folder that is not safely ours is refused.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "world_support.h"
+
+namespace {
+
+using vn::test::FreshWorld;
+
+class WorldTool : public FreshWorld {};
+
+TEST_F(WorldTool, BadArgumentsAreRefusedAndLeaveTheWorldUnchanged) {
+  ASSERT_EQ(tool({"program", "start", "Holder", "--hotkey", "ctrl+option+k"}).status, 0);
+  ASSERT_EQ(tool({"hold", "shift"}).status, 0);
+  std::string before = tool({"status"}).out;
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"frobnicate"},
+      {"status", "extra"},
+      {"set", "trusted"},
+      {"set", "trusted", "maybe"},
+      {"set", "volume", "on"},
+      {"set", "tap-switch", "sideways"},
+      {"shortcut", "add", "ctrl+option"},
+      {"shortcut", "add", "cmd+space", "--sometimes"},
+      {"shortcut", "remove", "hyper+k"},
+      {"program", "start", "Other", "--hotkey", "ctrl+ctrl+k"},
+      {"program", "start", "Other", "--hotkey"},
+      {"program", "start", "Other", "--tap", "active:explode"},
+      {"program", "start", "Other", "--tap", "listen,at=moon"},
+      {"program", "start", "Other", "--hotkey", "cmd+k", "--bogus", "x"},
+      {"program", "stop"},
+      {"hold", "nokey"},
+      {"release", "200"},
+      {"fail", "NotACall"},
+      {"fail", "CGEventTapCreate", "--times", "0"},
+      {"tap", "switch-off", "abc"},
+      {"post", "cmd+", "--marker", "x"},
+  };
+  for (const auto& args : bad) {
+    std::string joined;
+    for (auto& a : args) joined += a + " ";
+    auto r = tool(args);
+    EXPECT_EQ(r.status, 2) << joined;
+    EXPECT_NE(r.err.find("vornacle-world: "), std::string::npos) << joined << r.err;
+    EXPECT_NE(r.err.find("usage:"), std::string::npos) << joined;
+  }
+  EXPECT_EQ(tool({"status"}).out, before);
+  EXPECT_EQ(vn::world::programs().size(), 1u);  // "Other" never started
+}
+
+TEST_F(WorldTool, SetAndShortcutCommandsChangeTheWorld) {
+  EXPECT_EQ(tool({"set", "trusted", "off"}).status, 0);
+  EXPECT_EQ(tool({"set", "secure-input", "on"}).status, 0);
+  EXPECT_EQ(tool({"set", "tap-switch", "no-symbol"}).status, 0);
+  EXPECT_EQ(tool({"shortcut", "add", "ctrl+option+k", "--disabled"}).status, 0);
+  EXPECT_EQ(tool({"shortcut", "remove", "cmd+space"}).status, 0);
+  auto status = nlohmann::json::parse(tool({"status"}).out);
+  EXPECT_FALSE(status["trusted"].get<bool>());
+  EXPECT_TRUE(status["secureInput"].get<bool>());
+  EXPECT_EQ(status["tapSwitch"], "no-symbol");
+  bool found = false;
+  for (auto& s : status["shortcuts"]) {
+    EXPECT_NE(s["combo"], "cmd+space");
+    if (s["combo"] == "ctrl+option+k") found = !s["enabled"].get<bool>();
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(tool({"shortcut", "remove", "cmd+space"}).status, 1);  // already gone
+  EXPECT_EQ(tool({"reset"}).status, 0);
+  status = nlohmann::json::parse(tool({"status"}).out);
+  EXPECT_TRUE(status["trusted"].get<bool>());
+  EXPECT_EQ(status["tapSwitch"], "on");
+}
+
+TEST_F(WorldTool, UnsafeWorldFoldersAreRefused) {
+  std::string shared = folder_ + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  setenv("VORNACLE_WORLD", shared.c_str(), 1);
+  auto r = tool({"status"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("group or others can write it"), std::string::npos) << r.err;
+  EXPECT_THROW(vn::world::useLocation(shared), vn::world::WorldError);
+
+  if (geteuid() == 0) {
+    std::string foreign = folder_ + "/foreign";
+    ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    setenv("VORNACLE_WORLD", foreign.c_str(), 1);
+    r = tool({"status"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("owned by another user"), std::string::npos) << r.err;
+    // A world file that others may write is refused too.
+    std::string loose = folder_ + "/loose";
+    ASSERT_EQ(mkdir(loose.c_str(), 0700), 0);
+    setenv("VORNACLE_WORLD", loose.c_str(), 1);
+    ASSERT_EQ(tool({"status"}).status, 0);
+    ASSERT_EQ(chmod((loose + "/world.bin").c_str(), 0666), 0);
+    r = tool({"status"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("world file"), std::string::npos) << r.err;
+  }
+  setenv("VORNACLE_WORLD", folder_.c_str(), 1);
+}
+
+TEST_F(WorldTool, NewWorldIsPrivate) {
+  ASSERT_EQ(tool({"status"}).status, 0);
+  struct stat st {};
+  ASSERT_EQ(stat(folder_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((folder_ + "/world.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace

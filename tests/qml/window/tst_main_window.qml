@@ -1,0 +1,615 @@
+import QtQuick
+import QtTest
+import Vornacle
+import VornacleTest
+
+// The root window itself, loaded whole, against the real AppWindow singleton.
+TestCase {
+    id: testCase
+    name: "MainWindow"
+    when: windowShown
+
+    property var win: null
+    readonly property var mainComponent: Qt.createComponent("qrc:/Vornacle/Main.qml")
+
+    // QAccessible roles as assistive clients see them.
+    readonly property int roleButton: 0x2B
+    readonly property int roleComboBox: 0x2E
+
+    SignalSpy { id: startSpy; target: AppWindow; signalName: "startCheck" }
+    SignalSpy { id: cancelSpy; target: AppWindow; signalName: "cancelCheck" }
+    SignalSpy { id: locateSpy; target: AppWindow; signalName: "locateOwner" }
+    SignalSpy { id: resetSpy; target: AppWindow; signalName: "resetCheck" }
+    SignalSpy { id: languageSpy; target: AppWindow; signalName: "languageChosen" }
+    SignalSpy { id: captureSpy; target: AppWindow; signalName: "captureKeyPressed" }
+
+    // Stand-ins for the core's handlers where a test needs their effect.
+    Connections {
+        id: startHandler
+        target: AppWindow
+        enabled: false
+        function onStartCheck() { AppWindow.checkState = "waiting-key" }
+    }
+    Connections {
+        id: languageHandler
+        target: AppWindow
+        enabled: false
+        function onLanguageChosen(code) { AppWindow.language = code }
+    }
+
+    function resetContract() {
+        AppWindow.checkState = "idle"
+        AppWindow.language = "zh"
+        AppWindow.isMacos = true
+        AppWindow.combinationReady = false
+        AppWindow.guideOpen = false
+        AppWindow.professionalMode = false
+        AppWindow.appPanelOpen = false
+        AppWindow.actionEnabled = true
+        AppWindow.controlSelected = false
+        AppWindow.optionSelected = false
+        AppWindow.shiftSelected = false
+        AppWindow.commandSelected = false
+        AppWindow.guideScrollY = 0
+        AppWindow.guideSequenceTab = false
+        AppWindow.pickingKey = false
+    }
+
+    function init() {
+        resetContract()
+        for (const spy of [startSpy, cancelSpy, locateSpy, resetSpy, languageSpy, captureSpy])
+            spy.clear()
+        startHandler.enabled = false
+        languageHandler.enabled = false
+        compare(mainComponent.status, Component.Ready, mainComponent.errorString())
+        win = mainComponent.createObject(null)
+        win.show()
+        win.requestActivate()
+        tryVerify(() => win.active)
+    }
+
+    function cleanup() {
+        win.destroy()
+        win = null
+        wait(0)
+    }
+
+    function list(items) {
+        const out = []
+        for (let i = 0; i < items.length; ++i)
+            out.push(items[i])
+        return out
+    }
+
+    function find(name) {
+        const found = findChild(win, name)
+        verify(found !== null, "no element " + name)
+        return found
+    }
+
+    // ---- Structure -----------------------------------------------------
+
+    // Every combination of the properties the conditions read.
+    function test_conditional_children_data() {
+        const rows = []
+        const states = ["idle", "waiting-key", "locating", "occupied", "owner-found", "filter-result", "sequence-testing"]
+        for (const state of states)
+            for (const guide of [false, true])
+                for (const pro of [false, true])
+                    for (const panel of [false, true])
+                        for (const macos of [false, true])
+                            rows.push({ tag: [state, guide ? "guide" : "-", pro ? "pro" : "normal",
+                                              panel ? "panel" : "-", macos ? "mac" : "win"].join(" "),
+                                        state: state, guide: guide, pro: pro, panel: panel, macos: macos })
+        return rows
+    }
+    function test_conditional_children(data) {
+        AppWindow.isMacos = data.macos
+        AppWindow.combinationReady = true
+        AppWindow.checkState = data.state
+        AppWindow.guideOpen = data.guide
+        AppWindow.professionalMode = data.pro
+        AppWindow.appPanelOpen = data.panel
+        const expected = {
+            openFileLocationButtonSlot: data.state === "owner-found",
+            checkHintLineSlot: data.state !== "owner-found",
+            checkListenersButtonSlot: !data.pro && data.macos && data.state !== "locating" && !data.guide,
+            statusDetailPanelSlot: data.state === "filter-result" && !data.guide,
+            usageGuidePanelSlot: data.guide,
+            modeSwitchSlot: !data.guide && !data.panel,
+            sequenceWorkspaceSlot: data.pro && !data.guide,
+            sequenceResultSummarySlot: data.pro && !data.guide,
+            sequenceRunBarSlot: data.pro && !data.guide,
+            appSelectionPanelSlot: data.panel,
+        }
+        for (const slot in expected)
+            compare(find(slot).item !== null, expected[slot], slot)
+        // What the window shows of its own.
+        compare(find("checkCard").visible, !data.pro && !data.guide && data.state !== "filter-result")
+        compare(find("actionRow").visible, !data.pro && !data.guide)
+        compare(find("statusTitle").visible, !data.guide)
+        compare(find("guideScope").enabled, data.guide)
+        compare(find("appPanelScope").enabled, data.panel)
+    }
+
+    function test_page_height_sizes_the_window_data() {
+        return [
+            { tag: "normal", macos: true, ready: false, panel: false, pro: false, guide: false, height: 420 },
+            { tag: "captured on macOS", macos: true, ready: true, panel: false, pro: false, guide: false, height: 468 },
+            { tag: "captured elsewhere", macos: false, ready: true, panel: false, pro: false, guide: false, height: 420 },
+            { tag: "app panel", macos: true, ready: true, panel: true, pro: false, guide: false, height: 560 },
+            { tag: "professional", macos: true, ready: true, panel: true, pro: true, guide: false, height: 700 },
+            { tag: "guide", macos: true, ready: true, panel: true, pro: true, guide: true, height: 620 },
+        ]
+    }
+    function test_page_height_sizes_the_window(data) {
+        AppWindow.isMacos = data.macos
+        AppWindow.combinationReady = data.ready
+        AppWindow.appPanelOpen = data.panel
+        AppWindow.professionalMode = data.pro
+        AppWindow.guideOpen = data.guide
+        tryCompare(win, "height", data.height)
+        compare(win.width, 460)
+        compare(win.minimumHeight, data.height)
+        compare(win.maximumHeight, data.height)
+        compare(find("appPanelScope").height, data.height)
+        // And back: the window shrinks with the page.
+        resetContract()
+        tryCompare(win, "height", 420)
+    }
+
+    function test_tags_follow_the_platform() {
+        const control = find("controlTag")
+        const command = find("commandTag")
+        compare(control.width, 78)
+        compare(command.x, 255)
+        compare(control.accessibleNode.Accessible.name, "添加 ⌃ Ctrl")
+        AppWindow.isMacos = false
+        compare(control.width, 58)
+        tryCompare(command, "x", 195)
+        compare(command.accessibleNode.Accessible.name, "添加 Win")
+        compare(find("badge").text, "STANDBY")
+    }
+
+    // ---- Interaction ---------------------------------------------------
+
+    function test_main_action_by_state_data() {
+        return [
+            { tag: "waiting-key", state: "waiting-key", macos: true, action: "cancel" },
+            { tag: "waiting-key elsewhere", state: "waiting-key", macos: false, action: "cancel" },
+            { tag: "locating on macOS", state: "locating", macos: true, action: "cancel" },
+            { tag: "locating elsewhere", state: "locating", macos: false, action: "start" },
+            { tag: "occupied", state: "occupied", macos: true, action: "locate" },
+            { tag: "occupied elsewhere", state: "occupied", macos: false, action: "locate" },
+            { tag: "available on macOS", state: "available", macos: true, action: "locate" },
+            { tag: "available elsewhere", state: "available", macos: false, action: "start" },
+            { tag: "reserved on macOS", state: "reserved", macos: true, action: "locate" },
+            { tag: "reserved elsewhere", state: "reserved", macos: false, action: "start" },
+            { tag: "idle", state: "idle", macos: true, action: "start" },
+            { tag: "error", state: "error", macos: true, action: "start" },
+            { tag: "owner-found", state: "owner-found", macos: true, action: "start" },
+            { tag: "filter-result", state: "filter-result", macos: true, action: "start" },
+            { tag: "sequence-result", state: "sequence-result", macos: true, action: "start" },
+        ]
+    }
+    function test_main_action_by_state(data) {
+        AppWindow.isMacos = data.macos
+        AppWindow.checkState = data.state
+        AppWindow.optionSelected = true
+        AppWindow.commandSelected = true
+        const button = find("actionButton")
+        mouseClick(button)
+        compare(cancelSpy.count, data.action === "cancel" ? 1 : 0)
+        compare(locateSpy.count, data.action === "locate" ? 1 : 0)
+        compare(startSpy.count, data.action === "start" ? 1 : 0)
+        if (data.action === "start")
+            compare(list(startSpy.signalArguments[0]), [false, true, false, true])
+        // A click acts without taking the keyboard focus, so no ring shows.
+        verify(!button.activeFocus)
+        compare(button.ring, null)
+    }
+
+    function test_started_check_moves_focus_to_key_capture() {
+        startHandler.enabled = true
+        AppWindow.shiftSelected = true
+        find("shiftTag").click()
+        AppWindow.shiftSelected = true
+        mouseClick(find("actionButton"))
+        compare(AppWindow.checkState, "waiting-key")
+        const capture = find("keyCapture")
+        verify(capture.activeFocus)
+        // The busy capture disables the tags, so the focused tag's ring is gone.
+        compare(find("shiftTag").ring, null)
+        keyClick(Qt.Key_K)
+        compare(captureSpy.count, 1)
+        compare(list(captureSpy.signalArguments[0]), ["k", false, false, true, false])
+        // A key pressed with a modifier held is swallowed unreported.
+        keyClick(Qt.Key_K, Qt.ShiftModifier)
+        keyClick(Qt.Key_J, Qt.ControlModifier)
+        compare(captureSpy.count, 1)
+        verify(capture.activeFocus)
+    }
+
+    function test_tag_click_toggles_resets_and_shows_its_ring_data() {
+        return [
+            { tag: "macOS", macos: true, ringWidth: 82 },
+            { tag: "other platform", macos: false, ringWidth: 62 },
+        ]
+    }
+    function test_tag_click_toggles_resets_and_shows_its_ring(data) {
+        AppWindow.isMacos = data.macos
+        AppWindow.checkState = "occupied"
+        const shift = find("shiftTag")
+        mouseClick(shift)
+        verify(AppWindow.shiftSelected)
+        compare(resetSpy.count, 1)
+        verify(shift.focusScope.activeFocus)
+        const ring = shift.ring
+        verify(ring !== null)
+        compare([ring.x, ring.y, ring.width, ring.height], [-2, -2, data.ringWidth, 34])
+        compare(ring.border.width, 2)
+        compare(String(ring.border.color), "#c9342a")
+        compare(ring.radius, 11)
+        compare(shift.accessibleNode.Accessible.checked, true)
+        mouseClick(shift)
+        verify(!AppWindow.shiftSelected)
+        compare(resetSpy.count, 2)
+        // A busy capture disables the tags: clicks do nothing.
+        AppWindow.checkState = "locating"
+        mouseClick(shift)
+        verify(!AppWindow.shiftSelected)
+        compare(resetSpy.count, 2)
+        compare(shift.ring, null)
+    }
+
+    function test_tab_moves_the_one_ring_along_the_window() {
+        const tags = ["controlTag", "optionTag", "shiftTag", "commandTag"].map(find)
+        tags[0].focusScope.forceActiveFocus()
+        verify(tags[0].ring !== null)
+        for (let i = 1; i < tags.length; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(tags[i].focusScope.activeFocus, "Tab to tag " + i)
+            verify(tags[i].ring !== null)
+            compare(tags.filter(t => t.ring !== null).length, 1)
+        }
+        const action = find("actionButton")
+        const guide = find("guideButton")
+        const language = find("languageButton")
+        keyClick(Qt.Key_Tab)
+        verify(action.activeFocus)
+        verify(action.ring !== null)
+        compare([action.ring.x, action.ring.width, action.ring.height, action.ring.radius], [-3, 160, 50, 13])
+        keyClick(Qt.Key_Tab)
+        verify(guide.activeFocus)
+        verify(guide.ring !== null)
+        compare([guide.ring.x, guide.ring.width, guide.ring.radius], [-2, 34, 10])
+        verify(win.guideButtonRingVisible)
+        keyClick(Qt.Key_Tab)
+        verify(language.focusScope.activeFocus)
+        verify(win.languageButtonRingVisible)
+        compare(String(findChild(language, "languageButtonBody").border.color), "#536168")
+        compare(action.ring, null)
+        compare(guide.ring, null)
+    }
+
+    // Tab and programmatic focus show a button's ring; a pointer click does not.
+    function test_button_ring_by_focus_reason_data() {
+        return [
+            { tag: "action Tab", button: "actionButton", how: "tab", ring: true },
+            { tag: "action programmatic", button: "actionButton", how: "code", ring: true },
+            { tag: "action click", button: "actionButton", how: "click", ring: false },
+            { tag: "instructions Tab", button: "guideButton", how: "tab", ring: true },
+            { tag: "instructions programmatic", button: "guideButton", how: "code", ring: true },
+            { tag: "instructions click", button: "guideButton", how: "click", ring: false },
+            { tag: "instructions window activation", button: "guideButton", how: "activation", ring: false },
+            { tag: "language Tab", button: "languageButton", how: "tab", ring: true },
+            { tag: "language programmatic", button: "languageButton", how: "code", ring: false },
+            { tag: "language click", button: "languageButton", how: "click", ring: false },
+        ]
+    }
+    function test_button_ring_by_focus_reason(data) {
+        const button = find(data.button)
+        const scope = data.button === "languageButton" ? button.focusScope : button
+        if (data.how === "tab") scope.forceActiveFocus(Qt.TabFocusReason)
+        else if (data.how === "code") scope.forceActiveFocus()
+        else if (data.how === "activation") scope.forceActiveFocus(Qt.ActiveWindowFocusReason)
+        else mouseClick(button)
+        if (data.button === "languageButton") {
+            compare(win.languageButtonRingVisible, data.ring)
+            compare(String(findChild(button, "languageButtonBody").border.color), data.ring ? "#536168" : "#aab6bc")
+            if (win.languageMenuPopup)
+                win.closeLanguageMenu()
+        } else {
+            compare(button.ring !== null, data.ring)
+        }
+        // Losing the focus hides the ring.
+        find("controlTag").focusScope.forceActiveFocus()
+        compare(win.guideButtonRingVisible, false)
+        compare(win.languageButtonRingVisible, false)
+        if (button.ring !== undefined)
+            compare(button.ring, null)
+    }
+
+    function test_pointer_press_drops_the_instructions_focus() {
+        const guide = find("guideButton")
+        guide.forceActiveFocus(Qt.TabFocusReason)
+        verify(guide.ring !== null)
+        mousePress(guide)
+        verify(!guide.activeFocus)
+        compare(guide.ring, null)
+        mouseRelease(guide)
+        verify(AppWindow.guideOpen)
+    }
+
+    function test_instructions_button_toggles_the_guide() {
+        AppWindow.professionalMode = true
+        AppWindow.pickingKey = true
+        AppWindow.guideScrollY = 80
+        mouseClick(find("guideButton"))
+        verify(AppWindow.guideOpen)
+        verify(AppWindow.guideSequenceTab)
+        compare(AppWindow.guideScrollY, 0)
+        verify(!AppWindow.pickingKey)
+        verify(find("guideScope").activeFocus)
+        compare(find("guideButton").text, "×")
+        compare(find("guideButton").accessibleNode.Accessible.name, "关闭使用说明")
+        mouseClick(find("guideButton"))
+        verify(!AppWindow.guideOpen)
+        compare(cancelSpy.count, 0)
+
+        // Opening during a capture cancels the capture first.
+        AppWindow.professionalMode = false
+        AppWindow.checkState = "waiting-key"
+        mouseClick(find("guideButton"))
+        compare(cancelSpy.count, 1)
+        verify(AppWindow.guideOpen)
+        verify(!AppWindow.guideSequenceTab)
+        AppWindow.guideOpen = false
+
+        // Refused while locating and while a sequence test runs.
+        for (const state of ["locating", "sequence-testing"]) {
+            AppWindow.checkState = state
+            verify(!find("guideButton").enabled)
+            win.guideButtonClicked()
+            verify(!AppWindow.guideOpen, state)
+        }
+    }
+
+    // Disabled buttons fade over 110 ms with ease-out rather than jump.
+    function test_disabled_opacity_fades_data() {
+        return [
+            { tag: "main action button", button: "actionButton", disable: () => AppWindow.actionEnabled = false, opacity: 0.42 },
+            { tag: "instructions button", button: "guideButton", disable: () => AppWindow.checkState = "locating", opacity: 0.42 },
+            { tag: "modifier tag", button: "optionTag", disable: () => AppWindow.checkState = "waiting-key", opacity: 0.58 },
+        ]
+    }
+    function test_disabled_opacity_fades(data) {
+        const button = find(data.button)
+        compare(button.opacity, 1)
+        const samples = []
+        const started = Date.now()
+        const record = () => samples.push([Date.now() - started, button.opacity])
+        button.opacityChanged.connect(record)
+        data.disable()
+        verify(button.opacity > data.opacity, "the change is animated, not immediate")
+        tryCompare(button, "opacity", data.opacity, 1000)
+        button.opacityChanged.disconnect(record)
+        const total = samples[samples.length - 1][0]
+        verify(total >= 90, "faded over " + total + " ms")
+        verify(samples.length >= 3, "frames: " + samples.length)
+        // Ease-out: around the middle of the fade clearly more of the way is
+        // done than of the time.
+        let mid = samples[0]
+        for (const s of samples) {
+            if (Math.abs(s[0] - total / 2) < Math.abs(mid[0] - total / 2))
+                mid = s
+        }
+        const progress = (1 - mid[1]) / (1 - data.opacity)
+        verify(progress > mid[0] / total + 0.08, "progress " + progress + " at " + mid[0] + " of " + total + " ms")
+        wait(50)
+        compare(button.opacity, data.opacity)
+    }
+
+    function test_language_button_neither_fades_nor_animates() {
+        const language = find("languageButton")
+        AppWindow.checkState = "locating"
+        compare(language.opacity, 0.42)
+        verify(!language.enabled)
+    }
+
+    // ---- Language menu ---------------------------------------------------
+
+    function openMenuByClick() {
+        mouseClick(find("languageButton"))
+        const menu = win.languageMenuPopup
+        verify(menu !== null)
+        tryVerify(() => menu.opened)
+        return menu
+    }
+    function menuRows(menu) {
+        return list(menu.contentItem.children).filter(c => c.label !== undefined).sort((a, b) => a.index - b.index)
+    }
+
+    function test_language_menu_opens_below_the_button() {
+        AppWindow.language = "ja"
+        const menu = openMenuByClick()
+        verify(win.languageMenuOpen)
+        compare(win.languageMenuHighlight, 2)
+        compare([menu.x, menu.y, menu.width, menu.height], [0, 35, 112, 104])
+        const rows = menuRows(menu)
+        compare(rows.map(r => r.label), ["简体中文", "English", "日本語"])
+        compare(rows.map(r => r.y), [4, 36, 68])
+        compare(String(rows[2].color), "#e3e9ec")
+        compare(rows[0].color.a, 0)
+        compare(rows[2].children[0].font.weight, 650)
+        compare(rows[1].children[0].font.weight, 400)
+    }
+
+    function test_language_menu_opens_once() {
+        const first = openMenuByClick()
+        win.showLanguageMenu()
+        const second = win.languageMenuPopup
+        verify(second !== first)
+        verify(second.opened || second.visible)
+        tryVerify(() => first === null || !first.visible)
+        verify(win.languageMenuOpen)
+        // A click outside closes it without a choice.
+        mouseClick(find("statusTitle"))
+        tryVerify(() => !win.languageMenuOpen)
+        compare(languageSpy.count, 0)
+    }
+
+    function test_language_menu_refused_while_busy_data() {
+        return [
+            { tag: "locating", state: "locating" },
+            { tag: "sequence test", state: "sequence-testing" },
+        ]
+    }
+    function test_language_menu_refused_while_busy(data) {
+        AppWindow.language = "en"
+        AppWindow.checkState = data.state
+        mouseClick(find("languageButton"))
+        win.showLanguageMenu()
+        find("languageButton").accessibleNode.Accessible.pressAction()
+        compare(win.languageMenuPopup, null)
+        verify(!win.languageMenuOpen)
+        compare(win.languageMenuHighlight, 0)
+    }
+
+    // Every text of the window itself, as shown or announced.
+    function windowTexts() {
+        return {
+            tagline: find("tagline").text,
+            hint: find("modifierHint").text,
+            language: find("languageButton").text,
+            languageLabel: find("languageButton").accessibleNode.Accessible.name,
+            guideLabel: find("guideButton").accessibleNode.Accessible.name,
+            control: find("controlTag").accessibleNode.Accessible.name,
+            command: find("commandTag").accessibleNode.Accessible.name,
+        }
+    }
+
+    function test_language_choice_changes_every_text_at_once() {
+        languageHandler.enabled = true
+        AppWindow.guideScrollY = 40
+        AppWindow.optionSelected = true
+        const badge = find("badge").text
+        const tagText = find("optionTag").text
+        const menu = openMenuByClick()
+        mouseClick(menuRows(menu)[1])
+        compare(languageSpy.count, 1)
+        compare(list(languageSpy.signalArguments[0]), ["en"])
+        compare(AppWindow.guideScrollY, 0)
+        compare(windowTexts(), {
+            tagline: "One key to find the conflict",
+            hint: "Click a selected tag to remove it",
+            language: "English",
+            languageLabel: "Language",
+            guideLabel: "Open instructions",
+            control: "Add ⌃ Ctrl",
+            command: "Add ⌘ Cmd",
+        })
+        compare(find("badge").text, badge)
+        compare(find("optionTag").text, tagText)
+        compare(win.languageMenuPopup, null)
+        tryVerify(() => !win.languageMenuOpen)
+        verify(!win.languageButtonRingVisible)
+
+        // Through the accessibility action of a row; the ring flag keeps its value.
+        const again = openMenuByClick()
+        win.languageButtonRingVisible = true
+        verify(VnTest.accessibleDefaultAction(menuRows(again)[2]))
+        compare(list(languageSpy.signalArguments[1]), ["ja"])
+        compare(windowTexts(), {
+            tagline: "1 キーで競合を検出",
+            hint: "選択済みのタグをクリックして削除",
+            language: "日本語",
+            languageLabel: "言語",
+            guideLabel: "使い方を開く",
+            control: "追加 ⌃ Ctrl",
+            command: "追加 ⌘ Cmd",
+        })
+        verify(win.languageButtonRingVisible)
+        compare(win.languageMenuPopup, null)
+    }
+
+    function test_unknown_language_reads_as_chinese() {
+        AppWindow.language = "fr"
+        compare(find("languageButton").text, "简体中文")
+        compare(find("tagline").text, "一按，找到快捷键冲突")
+        compare(find("languageButton").accessibleNode.Accessible.name, "语言")
+    }
+
+    // ---- Accessibility -----------------------------------------------------
+
+    // Only the listed elements reach assistive clients, each under its own label.
+    function test_accessibility_tree_of_the_window() {
+        AppWindow.appVersion = "0.3.1"
+        AppWindow.statusTitle = "选择修饰键"
+        AppWindow.combinationLabel = "⌃ + K"
+        const nodes = VnTest.accessibleTree(findChild(win, "checkCard").parent)
+        const named = (name) => nodes.filter(n => n.name === name)
+        const expected = ["V", "Vornacle", "v0.3.1", "一按，找到快捷键冲突", "选择修饰键", AppWindow.statusDetail,
+                          "单击添加需要的修饰键", "⌃ + K", "STANDBY", AppWindow.statusNote, "开始检测",
+                          "打开使用说明", "语言", "添加 ⌃ Ctrl", "添加 ⌥ Opt", "添加 ⇧ Shift", "添加 ⌘ Cmd"]
+        for (const name of expected)
+            compare(named(name).length, 1, name)
+        // Labels drawn inside controls are not nodes of their own.
+        for (const hidden of ["+  ⌃ Ctrl", "?", "简体中文"])
+            compare(named(hidden).length, 0, hidden)
+    }
+
+    function test_buttons_are_accessible_with_a_clicking_default_action() {
+        startHandler.enabled = true
+        const tags = [
+            { name: "controlTag", flag: "controlSelected", label: "⌃ Ctrl" },
+            { name: "optionTag", flag: "optionSelected", label: "⌥ Opt" },
+            { name: "shiftTag", flag: "shiftSelected", label: "⇧ Shift" },
+            { name: "commandTag", flag: "commandSelected", label: "⌘ Cmd" },
+        ]
+        let node
+        for (const t of tags) {
+            const tag = find(t.name)
+            node = VnTest.accessible(tag.accessibleNode)
+            compare(node.role, roleButton, t.name)
+            compare(node.name, "添加 " + t.label)
+            verify(node.checkable)
+            verify(!node.checked)
+            verify(VnTest.accessibleDefaultAction(tag.accessibleNode))
+            verify(AppWindow[t.flag], t.name)
+            node = VnTest.accessible(tag.accessibleNode)
+            compare(node.name, "移除 " + t.label)
+            verify(node.checked)
+        }
+        compare(resetSpy.count, 4)
+
+        const guide = find("guideButton")
+        node = VnTest.accessible(guide.accessibleNode)
+        compare(node.role, roleButton)
+        compare(node.name, "打开使用说明")
+        verify(VnTest.accessibleDefaultAction(guide.accessibleNode))
+        verify(AppWindow.guideOpen)
+        verify(VnTest.accessibleDefaultAction(guide.accessibleNode))
+        verify(!AppWindow.guideOpen)
+
+        const language = find("languageButton")
+        node = VnTest.accessible(language.accessibleNode)
+        compare(node.role, roleComboBox)
+        compare(node.name, "语言")
+        // Qt 6.4 lists no press action for a combo box node, so an assistive
+        // client's press arrives as the attached action signal.
+        language.accessibleNode.Accessible.pressAction()
+        verify(win.languageMenuPopup !== null)
+        const rows = menuRows(win.languageMenuPopup)
+        compare(rows.map(r => VnTest.accessible(r).role), [roleButton, roleButton, roleButton])
+        win.closeLanguageMenu()
+
+        const action = find("actionButton")
+        node = VnTest.accessible(action.accessibleNode)
+        compare(node.role, roleButton)
+        compare(node.name, "开始检测")
+        verify(node.enabled)
+        verify(VnTest.accessibleDefaultAction(action.accessibleNode))
+        compare(startSpy.count, 1)
+    }
+}

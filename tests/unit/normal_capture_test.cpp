@@ -1,0 +1,274 @@
+// The normal check: key names, the key monitor as a scripted stream of key
+// events against a real AppWindow, and the verdicts against a fresh world.
+#include <unistd.h>
+
+#include "normal_support.h"
+#include "src/macos/capture.h"
+#include "standin/macos.h"
+
+namespace vn {
+namespace {
+
+TEST(TargetKeyName, NamesKeysByCodeThenByCharacters) {
+    struct Case {
+        uint16_t code;
+        QString characters;
+        QString name;
+    };
+    const Case cases[] = {
+        {122, QString(QChar(0xF704)), "F1"},
+        {90, {}, "F20"},
+        {64, {}, "F17"},
+        {36, "\r", "Return"},
+        {53, QString(QChar(0x1B)), "Esc"},
+        {117, QString(QChar(0xF728)), "Forward Delete"},
+        {123, QString(QChar(0xF702)), "←"},
+        {126, {}, "↑"},
+        {76, "\x03", "Num Enter"},
+        {71, {}, "Clear"},
+        {89, "7", "Num 7"},
+        {91, "8", "Num 8"},
+        {92, "9", "Num 9"},
+        {0, "a", "A"},
+        {1, "ß", "SS"},
+        {18, "1", "1"},
+        {24, "=", "="},
+        {10, "\n", "Key 0x0A"},
+        {10, {}, "Key 0x0A"},
+        {114, QString(QChar(0xF746)), "Key 0x72"},
+        {50, QString(QChar(0x85)), "Key 0x32"},
+        {50, "a" + QString(QChar(0x7F)), "Key 0x32"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(target_key_name(c.code, c.characters), c.name) << "code " << c.code;
+}
+
+constexpr NSEventModifierFlags kFn = NSEventModifierFlagFunction;
+constexpr NSEventModifierFlags kCmd = NSEventModifierFlagCommand;
+
+class CaptureTest : public test::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        monitor.window = WindowRef(&window);
+        monitor.captured = captured;
+    }
+
+    void startCheck(bool control, bool option, bool shift, bool command) {
+        start_normal_check(WindowRef(&window), captured, control, option, shift, command);
+    }
+
+    // Feeds one key event to the monitor; true when it reaches the window.
+    bool feed(NSEventType type, uint16_t code, NSEventModifierFlags flags = 0, bool repeat = false,
+              const QString& characters = QStringLiteral("k")) {
+        NSAutoreleasePool pool;
+        NSEvent* event = NSEvent::makeKeyEvent(type, code, flags, repeat, characters);
+        return handle_capture_key_event(monitor, event) != nullptr;
+    }
+    bool down(uint16_t code, NSEventModifierFlags flags = 0, const QString& characters = QStringLiteral("k")) {
+        return feed(NSEventTypeKeyDown, code, flags, false, characters);
+    }
+    bool repeat(uint16_t code) { return feed(NSEventTypeKeyDown, code, 0, true); }
+    bool up(uint16_t code) { return feed(NSEventTypeKeyUp, code); }
+
+    // A whole key press while waiting: down then up, both taken by the check.
+    void press(uint16_t code, const QString& characters = QStringLiteral("k")) {
+        EXPECT_FALSE(down(code, 0, characters));
+        EXPECT_FALSE(up(code));
+    }
+
+    bool ourRegistrations() {
+        for (const auto& r : vn::world::registrations())
+            if (r.owner == getpid()) return true;
+        return false;
+    }
+
+    AppWindow window;
+    CapturedCell captured = make_captured_cell();
+    CaptureMonitorState monitor;
+};
+
+TEST_F(CaptureTest, StartShowsWaitingBadgeAndForgetsThePreviousCombination) {
+    *captured = CapturedCombination{"K", 0x1800, 40};
+    window.setCombinationReady(true);
+    window.setAppPanelOpen(true);
+    startCheck(true, false, false, true);
+    EXPECT_EQ(window.checkState(), "waiting-key");
+    EXPECT_EQ(window.combinationLabel(), "⌃ + ⌘ + …");
+    EXPECT_EQ(window.statusTitle(), "请按一个目标键");
+    EXPECT_EQ(window.actionLabel(), "取消");
+    EXPECT_FALSE(captured->has_value());
+    EXPECT_FALSE(window.combinationReady());
+    EXPECT_FALSE(window.appPanelOpen());
+
+    startCheck(false, false, false, false);
+    EXPECT_EQ(window.combinationLabel(), "按目标键…");
+}
+
+TEST_F(CaptureTest, HeldModifierIsSwallowedWithItsKeyUpAndGivesNoVerdict) {
+    window.setCommandSelected(true);
+    startCheck(false, false, false, true);
+    EXPECT_FALSE(down(0, kCmd, "a"));
+    EXPECT_EQ(window.checkState(), "waiting-key");
+    EXPECT_FALSE(up(0));
+    EXPECT_EQ(window.checkState(), "waiting-key");
+
+    // The same key alone gives the verdict for the ticked modifiers; its key-up
+    // never reaches the window.
+    EXPECT_FALSE(down(0, 0, "a"));
+    EXPECT_EQ(window.checkState(), "available");
+    EXPECT_EQ(window.combinationLabel(), "⌘ + A");
+    EXPECT_FALSE(up(0));
+    // Outside the waiting state keys reach the window again, down and up.
+    EXPECT_TRUE(down(0, 0, "a"));
+    EXPECT_TRUE(up(0));
+}
+
+TEST_F(CaptureTest, FunctionFlagAcceptsOnlyFunctionKeys) {
+    startCheck(false, false, false, false);
+    EXPECT_FALSE(down(123, kFn, QString(QChar(0xF702))));  // Left Arrow
+    EXPECT_EQ(window.checkState(), "waiting-key");
+    EXPECT_FALSE(up(123));
+    EXPECT_FALSE(down(96, kFn, QString(QChar(0xF708))));  // F5
+    EXPECT_EQ(window.checkState(), "available");
+    EXPECT_EQ(window.combinationLabel(), "F5");
+    EXPECT_EQ(*captured, (CapturedCombination{"F5", 0, 96}));
+    EXPECT_FALSE(up(96));
+}
+
+TEST_F(CaptureTest, KeyHeldBeforeTheCheckGivesAVerdictOnlyWhenPressedAgain) {
+    EXPECT_TRUE(down(40));  // idle: reaches the window
+    startCheck(false, false, false, false);
+    EXPECT_FALSE(repeat(40));
+    EXPECT_FALSE(repeat(40));
+    EXPECT_EQ(window.checkState(), "waiting-key");
+    EXPECT_FALSE(up(40));
+    EXPECT_FALSE(down(40));
+    EXPECT_EQ(window.checkState(), "available");
+    EXPECT_FALSE(repeat(40));
+    EXPECT_FALSE(up(40));
+    EXPECT_TRUE(up(40));  // a second key-up is not the check's
+}
+
+TEST_F(CaptureTest, KeysOutsideTheWaitingStatePass) {
+    EXPECT_TRUE(down(40));
+    EXPECT_TRUE(repeat(40));
+    EXPECT_TRUE(up(40));
+    EXPECT_EQ(window.checkState(), "idle");
+}
+
+TEST_F(CaptureTest, EnabledSystemShortcutIsReservedWithoutRegistering) {
+    // A registration attempt would fail loudly; the reserved verdict proves none was made.
+    vn::world::setFault(vn::world::Call::RegisterEventHotKey, -9868);
+    window.setCommandSelected(true);
+    startCheck(false, false, false, true);
+    press(49, " ");  // ⌘Space, enabled in a fresh world
+    EXPECT_EQ(window.checkState(), "reserved");
+    EXPECT_EQ(window.statusTitle(), "系统设置中有此组合");
+    EXPECT_EQ(window.statusNote(), "macOS 系统快捷键 · 未尝试注册");
+    EXPECT_EQ(window.actionLabel(), "定位占用软件");
+    EXPECT_EQ(window.statusColor(), QColor("#8B6B16"));
+    EXPECT_EQ(window.combinationLabel(), "⌘ + Space");
+    EXPECT_TRUE(window.combinationReady());
+
+    // Disabled in the settings, the same shortcut no longer counts.
+    vn::world::addShortcut({49, 0x100, false, false});
+    vn::world::clearFaults();
+    startCheck(false, false, false, true);
+    press(49, " ");
+    EXPECT_EQ(window.checkState(), "available");
+    EXPECT_FALSE(ourRegistrations());
+}
+
+TEST_F(CaptureTest, CombinationHeldExclusivelyElsewhereIsOccupied) {
+    test::start_program("Holder", {{40, 0x1800}});
+    window.setControlSelected(true);
+    window.setOptionSelected(true);
+    startCheck(true, true, false, false);
+    press(40);
+    EXPECT_EQ(window.checkState(), "occupied");
+    EXPECT_EQ(window.statusTitle(), "已发现注册冲突");
+    EXPECT_EQ(window.statusNote(), "运行时探测 · 错误 -9878 · owner 未知");
+    EXPECT_EQ(window.combinationLabel(), "⌃ + ⌥ + K");
+    EXPECT_EQ(*captured, (CapturedCombination{"K", 0x1800, 40}));
+    EXPECT_TRUE(window.combinationReady());
+}
+
+TEST_F(CaptureTest, FreeCombinationIsAvailableAndReleased) {
+    window.setControlSelected(true);
+    window.setOptionSelected(true);
+    startCheck(true, true, false, false);
+    press(40);
+    EXPECT_EQ(window.checkState(), "available");
+    EXPECT_EQ(window.statusTitle(), "此组合可临时注册");
+    EXPECT_EQ(window.statusNote(), "注册检测 · 不涵盖所有键盘监听");
+    EXPECT_EQ(window.statusColor(), QColor("#007A7E"));
+    EXPECT_EQ(*captured, (CapturedCombination{"K", 0x1800, 40}));
+    EXPECT_TRUE(window.combinationReady());
+    EXPECT_FALSE(ourRegistrations());
+}
+
+TEST_F(CaptureTest, FailuresEndInErrorWithTheirStatus) {
+    const QString unreadable = "无法读取 macOS 系统快捷键，请重试。";
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        QString detail;
+        QString note;
+    };
+    const Case cases[] = {
+        {"malformed entry before a matching one",
+         [] {
+             vn::world::addShortcut({40, 0x1800, true, true});
+             vn::world::addShortcut({40, 0x1000, true, false});
+         },
+         unreadable, "macOS 系统错误 · -50"},
+        {"table not an array", [] { vn::world::setShortcutTableShape(vn::world::ShortcutTableShape::notArray); },
+         unreadable, "macOS 系统错误 · -50"},
+        {"table missing", [] { vn::world::setShortcutTableShape(vn::world::ShortcutTableShape::missing); },
+         unreadable, "macOS 系统错误 · -50"},
+        {"table read fails", [] { vn::world::setFault(vn::world::Call::CopySymbolicHotKeys, -9868); }, unreadable,
+         "macOS 系统错误 · -9868"},
+        {"dictionary key cannot be made",
+         [] { vn::world::setFault(vn::world::Call::CFStringCreateWithCString, 0, 1); }, unreadable,
+         "macOS 系统错误 · -50"},
+        {"registration refused", [] { vn::world::setFault(vn::world::Call::RegisterEventHotKey, -9868); },
+         "macOS 无法注册此组合；请换用 ⌘ 或 ⌃ 后重试。", "macOS 系统错误 · -9868"},
+        {"release fails once",
+         [] { vn::world::setFault(vn::world::Call::UnregisterEventHotKey, -9879, 1); },
+         "临时热键释放失败，请退出 Vornacle 后重试。", "macOS 系统错误 · -9879"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vn::world::reset();
+        c.setUp();
+        *captured = CapturedCombination{"X", 0, 7};
+        startCheck(true, false, false, false);
+        window.setControlSelected(true);
+        press(40);
+        EXPECT_EQ(window.checkState(), "error");
+        EXPECT_EQ(window.statusTitle(), "检测没有完成");
+        EXPECT_EQ(window.statusDetail(), c.detail);
+        EXPECT_EQ(window.statusNote(), c.note);
+        EXPECT_EQ(window.actionLabel(), "重新检测");
+        EXPECT_EQ(window.statusColor(), QColor("#A33B32"));
+        EXPECT_FALSE(captured->has_value());
+        EXPECT_FALSE(window.combinationReady());
+        // A failing release is retried, so nothing of ours stays registered.
+        vn::world::clearFaults();
+        EXPECT_FALSE(ourRegistrations());
+    }
+}
+
+TEST_F(CaptureTest, LookupReleasesWhatItTook) {
+    const long before = vn::standin::liveObjectCount();
+    vn::world::addShortcut({40, 0x1800, true, true});
+    EXPECT_EQ(check_combination(40, 0x1800).kind, CaptureOutcome::Kind::Failed);
+    vn::world::reset();
+    EXPECT_EQ(check_combination(49, 0x100).kind, CaptureOutcome::Kind::Reserved);
+    EXPECT_EQ(check_combination(40, 0x1800).kind, CaptureOutcome::Kind::Available);
+    EXPECT_EQ(vn::standin::liveObjectCount(), before);
+}
+
+}  // namespace
+}  // namespace vn

@@ -1,0 +1,296 @@
+// The receiver probe against a fresh world, in-process with its real worker
+// thread and the hand-over to the UI thread.
+#include <unistd.h>
+
+#include "normal_support.h"
+#include "src/handlers.h"
+#include "src/macos/owner_probe.h"
+#include "standin/macos.h"
+
+namespace vn {
+namespace {
+
+TEST(AppDisplayName, TakesTheInnermostBundleElseTheLastComponent) {
+    struct Case {
+        QByteArray path;
+        QString name;
+    };
+    const Case cases[] = {
+        {"/Applications/Tool.app/Contents/MacOS/Tool", "Tool"},
+        {"/A/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/helper", "Inner"},
+        {"/Applications/Tool.app", "Tool"},
+        {"/usr/local/bin/daemon", "daemon"},
+        {"/opt/.app/bin/x", "x"},
+        {"/opt/Thing.APP/bin/x", "x"},
+        {"/opt/My.Tool.app/x", "My.Tool"},
+        {"/opt/bundle.app/", "bundle"},
+        {"", ""},
+        {"/", ""},
+        {"/opt/Caf\xc3\xa9.app/x", "Café"},
+        {"/opt/Bad\xff.app/x", "Bad\uFFFD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app_display_name(c.path), c.name) << c.path.constData();
+}
+
+TEST(EventMarker, CarriesTheProcessAndDiffersFromProbeToProbe) {
+    std::set<int64_t> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const int64_t marker = make_event_marker();
+        EXPECT_EQ(uint64_t(marker) >> 32, uint64_t(getpid()));
+        EXPECT_TRUE(seen.insert(marker).second);
+    }
+}
+
+using test::wait_until;
+
+class ProbeTest : public test::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        liveBefore = vn::standin::liveObjectCount();
+    }
+    void TearDown() override {
+        take_and_set_cancel(cancel);
+        take_and_join_worker(worker);
+        QCoreApplication::processEvents();
+        // Nothing of ours is left in the world or alive in the process.
+        for (const auto& tap : vn::world::taps()) EXPECT_NE(tap.owner, getpid()) << "tap " << tap.id;
+        for (const auto& r : vn::world::registrations()) EXPECT_NE(r.owner, getpid());
+        EXPECT_EQ(vn::standin::liveObjectCount(), liveBefore);
+        WorldTest::TearDown();
+    }
+
+    void capture(const QString& name, uint32_t modifiers, uint16_t code) {
+        *captured = CapturedCombination{name, modifiers, code};
+        window.setCheckState(QStringLiteral("occupied"));
+    }
+    void locate() { locate_owner_clicked(WindowRef(&window), captured, cancel, worker); }
+    bool settled() {
+        return wait_until([&] { return window.checkState() != QStringLiteral("locating"); });
+    }
+    std::optional<uint32_t> ourTap() {
+        for (const auto& tap : vn::world::taps())
+            if (tap.owner == getpid()) return tap.id;
+        return std::nullopt;
+    }
+
+    AppWindow window;
+    CapturedCell captured = make_captured_cell();
+    CancelCell cancel = make_cancel_cell();
+    WorkerCell worker = make_worker_cell();
+    long liveBefore = 0;
+};
+
+TEST_F(ProbeTest, OneReceiverIsNamedWithItsPath) {
+    const pid_t pid = test::start_program("Tool", {{40, 0x1800}});
+    const std::string path = vn::world::programs().front().path;
+    capture("K", 0x1800, 40);
+    locate();
+    EXPECT_EQ(window.checkState(), "locating");
+    EXPECT_EQ(window.statusTitle(), "正在定位占用软件");
+    EXPECT_EQ(window.actionLabel(), "取消");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(window.checkState(), "owner-found");
+    EXPECT_EQ(window.statusTitle(), "Tool占用了它");
+    EXPECT_EQ(window.statusDetail(), QStringLiteral("PID %1 · %2").arg(pid).arg(QString::fromStdString(path)));
+    EXPECT_EQ(window.combinationLabel(), "⌃ + ⌥ + K");
+    EXPECT_EQ(window.statusNote(), "macOS 热键接收事件 · 已匹配本次组合");
+    EXPECT_EQ(window.actionLabel(), "再测一次");
+    EXPECT_EQ(window.ownerPath(), QString::fromStdString(path));
+}
+
+TEST_F(ProbeTest, TwoReceiversAreJoinedInProcessIdOrder) {
+    test::start_program("Alpha", {}, {{40, 0x1800}});
+    test::start_program("Beta", {}, {{40, 0x1800}});
+    auto programs = vn::world::programs();
+    std::sort(programs.begin(), programs.end(), [](auto& a, auto& b) { return a.pid < b.pid; });
+    capture("K", 0x1800, 40);
+    locate();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(window.checkState(), "owner-found");
+    EXPECT_EQ(window.statusTitle(), QString::fromStdString(programs[0].name + "、" + programs[1].name + "占用了它"));
+    EXPECT_EQ(window.statusDetail().split('\n').size(), 2);
+    EXPECT_TRUE(window.ownerPath().isEmpty());
+}
+
+TEST_F(ProbeTest, OwnRegistrationIsNotAReceiver) {
+    test::start_program("Tool", {}, {{40, 0x1800}});
+    EventHotKeyRef own = nullptr;
+    ASSERT_EQ(RegisterEventHotKey(40, 0x1800, {FourCC("test"), 1}, GetApplicationEventTarget(), 0, &own), noErr);
+    capture("K", 0x1800, 40);
+    locate();
+    ASSERT_TRUE(settled());
+    UnregisterEventHotKey(own);
+    EXPECT_EQ(window.statusTitle(), "Tool占用了它");
+    EXPECT_EQ(window.statusDetail().count('\n'), 0);
+}
+
+TEST_F(ProbeTest, NobodyReceivingEndsAfterTheObservation) {
+    capture("K", 0x1800, 40);
+    const auto start = std::chrono::steady_clock::now();
+    locate();
+    ASSERT_TRUE(settled());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(window.checkState(), "error");
+    EXPECT_EQ(window.statusTitle(), "没有观察到占用软件");
+    EXPECT_EQ(window.statusNote(), "macOS 快捷键事件 · 未匹配");
+    EXPECT_EQ(window.statusColor(), QColor("#8B6B16"));
+}
+
+TEST_F(ProbeTest, FailuresBeforeTheObservation) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        QString detail;
+    };
+    const QString release = "请松开键盘上的按键后再定位。";
+    const Case cases[] = {
+        {"right option held", [] { vn::world::holdKey(61); }, release},
+        {"command held", [] { vn::world::holdKey(55); }, release},
+        {"target key held", [] { vn::world::holdKey(40); }, release},
+        {"tap refused", [] { vn::world::setFault(vn::world::Call::CGEventTapCreate); },
+         "无法观察快捷键事件，请检查辅助功能权限。"},
+        {"no run-loop source", [] { vn::world::setFault(vn::world::Call::CFMachPortCreateRunLoopSource); },
+         "无法创建快捷键观察器。"},
+        {"no event source", [] { vn::world::setFault(vn::world::Call::CGEventSourceCreate); }, "无法创建快捷键输入。"},
+        {"no key-up event", [] { vn::world::setFault(vn::world::Call::CGEventCreateKeyboardEvent, -1, 2); },
+         "无法创建快捷键输入。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vn::world::reset();
+        c.setUp();
+        capture("K", 0x1800, 40);
+        locate();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(window.checkState(), "error");
+        EXPECT_EQ(window.statusTitle(), "定位没有完成");
+        EXPECT_EQ(window.statusDetail(), c.detail);
+        EXPECT_EQ(window.statusColor(), QColor("#A33B32"));
+    }
+}
+
+TEST_F(ProbeTest, HeldCapsLockDoesNotStopTheProbe) {
+    vn::world::holdKey(57);
+    test::start_program("Tool", {{40, 0x1800}});
+    capture("K", 0x1800, 40);
+    locate();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(window.checkState(), "owner-found");
+}
+
+TEST_F(ProbeTest, UntrustedShowsPermissionTextsAndOpensTheSettings) {
+    vn::world::setTrusted(false);
+    const int requestsBefore = vn::world::statusJson().value("accessRequests", 0);
+    capture("K", 0x1800, 40);
+    locate();
+    EXPECT_EQ(window.checkState(), "occupied");
+    EXPECT_EQ(window.statusTitle(), "需要辅助功能权限");
+    EXPECT_EQ(window.statusDetail(), "在系统设置中允许 Vornacle，然后返回点击定位。");
+    EXPECT_EQ(window.statusNote(), "授权前不会发送快捷键");
+    EXPECT_EQ(window.actionLabel(), "定位占用软件");
+    EXPECT_EQ(window.statusColor(), QColor("#8B6B16"));
+    EXPECT_FALSE(worker->joinable());
+    EXPECT_EQ(*cancel, nullptr);
+    EXPECT_EQ(vn::world::statusJson().value("accessRequests", 0), requestsBefore + 1);
+    EXPECT_EQ(opened(), QStringList{"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"});
+}
+
+TEST_F(ProbeTest, IgnoredWithoutCombinationOrWhileLocating) {
+    locate();
+    EXPECT_EQ(window.checkState(), "idle");
+    capture("K", 0x1800, 40);
+    window.setCheckState(QStringLiteral("locating"));
+    locate();
+    EXPECT_FALSE(worker->joinable());
+}
+
+TEST_F(ProbeTest, CancelResetsAtOnceAndDropsTheLateOutcome) {
+    test::start_program("Tool", {{40, 0x1800}});
+    capture("K", 0x1800, 40);
+    locate();
+    ASSERT_TRUE(wait_until([&] { return ourTap().has_value(); }));
+    cancel_running_check(WindowRef(&window), cancel);
+    EXPECT_EQ(window.checkState(), "idle");
+    EXPECT_EQ(*cancel, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    take_and_join_worker(worker);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.checkState(), "idle");
+    EXPECT_EQ(window.statusTitle(), "选择修饰键");
+}
+
+TEST_F(ProbeTest, TapSwitchedOffBySystemInterruptsTheObservation) {
+    test::start_program("Tool", {{40, 0x1800}});
+    capture("K", 0x1800, 40);
+    locate();
+    std::optional<uint32_t> tap;
+    ASSERT_TRUE(wait_until([&] { return (tap = ourTap()).has_value(); }));
+    vn::world::switchOffTap(*tap);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(window.checkState(), "error");
+    EXPECT_EQ(window.statusDetail(), "事件观察中断，请重试。");
+}
+
+// Records the key events posted into the world through a listen-only HID tap
+// served by a run loop of its own thread.
+class KeyEventRecorder {
+public:
+    struct Seen {
+        CGEventType type;
+        CGEventFlags flags;
+        int64_t marker;
+    };
+    KeyEventRecorder() {
+        thread_ = std::thread([this] {
+            CFMachPortRef tap = CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
+                                                 CGEventMaskBit(kCGEventKeyDown) | CGEventMaskBit(kCGEventKeyUp),
+                                                 &KeyEventRecorder::callback, this);
+            CFRunLoopSourceRef source = CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap, 0);
+            CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+            ready_ = true;
+            while (!stop_) CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, false);
+            CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+            CFMachPortInvalidate(tap);
+            CFRelease(source);
+            CFRelease(tap);
+        });
+        while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::vector<Seen> finish() {
+        stop_ = true;
+        thread_.join();
+        return seen_;
+    }
+
+private:
+    static CGEventRef callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* self) {
+        if (event)
+            static_cast<KeyEventRecorder*>(self)->seen_.push_back(
+                {type, CGEventGetFlags(event), CGEventGetIntegerValueField(event, kCGEventSourceUserData)});
+        return event;
+    }
+    std::thread thread_;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> stop_{false};
+    std::vector<Seen> seen_;
+};
+
+TEST_F(ProbeTest, PostsTheKeyDownWithItsFlagsAndAPlainKeyUpBothMarked) {
+    KeyEventRecorder recorder;
+    capture("F5", 0x1200, 96);
+    locate();
+    ASSERT_TRUE(settled());
+    const auto seen = recorder.finish();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].type, kCGEventKeyDown);
+    EXPECT_EQ(seen[0].flags, 0x860000u);  // control, shift, secondary fn
+    EXPECT_EQ(seen[1].type, kCGEventKeyUp);
+    EXPECT_EQ(seen[1].flags, 0u);
+    EXPECT_EQ(seen[0].marker, seen[1].marker);
+    EXPECT_EQ(uint64_t(seen[0].marker) >> 32, uint64_t(getpid()));
+}
+
+}  // namespace
+}  // namespace vn

@@ -1,0 +1,91 @@
+#pragma once
+// Test support of the normal check, the receiver probe and the core handlers:
+// a fresh simulated world per test, an application object for the UI thread,
+// a recording opener stub and event-loop waiting in sleep slices.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "standin/world.h"
+
+namespace vn::test {
+
+inline void ensure_application() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "normal_tests";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+// Runs the UI thread's event loop in short slices until `done` holds or the
+// time is up; returns whether it holds.
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Starts a simulated program holding these hot keys (exclusive, then shared).
+inline pid_t start_program(const std::string& name, std::vector<vn::world::Combo> hotkeys,
+                           std::vector<vn::world::Combo> shared = {}) {
+    vn::world::ProgramSpec spec;
+    spec.name = name;
+    spec.hotkeys = std::move(hotkeys);
+    spec.sharedHotkeys = std::move(shared);
+    return vn::world::startProgram(spec);
+}
+
+// A fresh world in a temporary folder, an opener stub that records its
+// arguments (one per line) and the application object.
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vn-normal-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        setenv("VORNACLE_WORLD", (folder + "/world").c_str(), 1);
+        vn::world::useLocation(folder + "/world");
+        openedFile = QString::fromStdString(folder + "/opened");
+        const std::string stub = folder + "/opener";
+        QFile script(QString::fromStdString(stub));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + folder + "/opened.part'\n"
+                      "mv '" + folder + "/opened.part' '" + folder + "/opened'\n")
+                         .c_str());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setenv("VORNACLE_OPENER", stub.c_str(), 1);
+        ensure_application();
+    }
+    void TearDown() override {
+        vn::world::reset();
+        QDir(QString::fromStdString(folder)).removeRecursively();
+    }
+
+    // The opener's arguments once it has run, or nothing after the timeout.
+    QStringList opened(std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
+        if (!wait_until([&] { return QFile::exists(openedFile); }, timeout)) return {};
+        QFile file(openedFile);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        return lines;
+    }
+
+    std::string folder;
+    QString openedFile;
+};
+
+}  // namespace vn::test

@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// What both button forms share: an opacity layer over a rounded body with a
+// centred one-line label, a touch area, a conditional focus ring, and one
+// click path for the pointer and the accessibility default action.
+// Use ProgramButton or PrimaryButton, not this.
+T.Control {
+    id: control
+
+    property string text
+    // What assistive clients announce: the label, or a longer description.
+    property string accessibleName: text
+    property real radius: 8
+    property color fillColor: "transparent"
+    property bool animateFill: false
+    property color borderColor: "#AAB6BC"
+    property real borderWidth: 1
+    property color labelColor: "#344249"
+    property real ringInset: 2
+    // For buttons that show a selection (the mode switch): reported to assistive clients.
+    property bool checkable: false
+    property bool checked: false
+    // Whether the focus ring exists; each form binds its own condition.
+    property bool ringShown: false
+
+    readonly property bool pressed: touch.pressed && enabled
+    readonly property bool hasHover: touch.containsMouse && enabled
+    readonly property bool hasFocus: activeFocus
+    readonly property alias label: label
+    // The body is what assistive clients see as the button.
+    readonly property alias accessibleNode: body
+    readonly property alias ring: ringSlot.item
+
+    signal clicked()
+    // The pointer went down on the button (before the click on release).
+    signal pointerPressed()
+
+    function click() {
+        if (enabled)
+            clicked()
+    }
+
+    implicitWidth: label.implicitWidth
+    implicitHeight: label.implicitHeight
+    font.pixelSize: 13
+    font.weight: 650
+
+    Behavior on opacity { ButtonStateAnimation {} }
+
+    Rectangle {
+        id: body
+        width: control.width
+        height: control.height
+        radius: control.radius
+        color: control.fillColor
+        border.width: control.borderWidth
+        border.color: control.borderColor
+
+        Accessible.role: Accessible.Button
+        Accessible.name: control.accessibleName
+        Accessible.focusable: control.enabled
+        Accessible.focused: control.activeFocus
+        Accessible.checkable: control.checkable
+        Accessible.checked: control.checked
+        Accessible.onPressAction: control.click()
+
+        Behavior on color {
+            enabled: control.animateFill
+            ButtonStateAnimation {}
+        }
+
+        // Natural size, centred; a label wider than the button overhangs both edges.
+        Text {
+            id: label
+            x: (body.width - width) / 2
+            y: (body.height - height) / 2
+            text: control.text
+            font: control.font
+            color: control.labelColor
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.NoWrap
+            Accessible.ignored: true
+        }
+
+        MouseArea {
+            id: touch
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton
+            onPressed: control.pointerPressed()
+            onClicked: control.click()
+        }
+
+        Loader {
+            id: ringSlot
+            active: control.ringShown
+            sourceComponent: FocusRing {
+                target: control
+                inset: control.ringInset
+            }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+
+// The filled button of a page's one main action. It takes the focus by Tab
+// and by click and shows its ring whenever it is enabled and focused.
+ButtonBase {
+    id: button
+
+    // A page may keep its main button out of pointer focus.
+    property bool focusOnClick: true
+
+    focusPolicy: focusOnClick ? Qt.StrongFocus : Qt.TabFocus
+    radius: 10
+    fillColor: "#007A7E"
+    borderWidth: 0
+    labelColor: "#FFFFFF"
+    opacity: !enabled ? 0.42 : pressed ? 0.78 : hasHover ? 0.9 : 1.0
+    ringInset: 3
+    ringShown: hasFocus && enabled
+
+    onPointerPressed: {
+        if (focusOnClick)
+            forceActiveFocus(Qt.MouseFocusReason)
+    }
+}

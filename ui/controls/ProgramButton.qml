@@ -1,0 +1,36 @@
+import QtQuick
+
+// The outlined button used for nearly every action. It takes the keyboard
+// focus by Tab only and shows its ring only for focus that came from the
+// keyboard or from the program, never for a pointer click.
+ButtonBase {
+    id: button
+
+    // The current focus arrived by keyboard navigation or programmatically.
+    property bool ringVisible: false
+
+    focusPolicy: Qt.TabFocus
+    opacity: enabled ? 1.0 : 0.42
+    fillColor: pressed ? "#D7DDDF" : hasHover ? "#F8FAFB" : "#00F8FAFB"
+    animateFill: true
+    ringInset: 2
+    ringShown: hasFocus && ringVisible && enabled
+
+    function showsRingFor(reason) {
+        return reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
+            || reason === Qt.ShortcutFocusReason || reason === Qt.OtherFocusReason
+    }
+
+    // The control may update its focus reason before or after the focus
+    // flag itself; both orders must end in the same ring state.
+    onActiveFocusChanged: ringVisible = activeFocus && showsRingFor(focusReason)
+    onFocusReasonChanged: {
+        if (activeFocus)
+            ringVisible = showsRingFor(focusReason)
+    }
+    // A press on the focused button gives the focus up, so no ring stays behind the click.
+    onPointerPressed: {
+        if (activeFocus)
+            focus = false
+    }
+}

@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls
+import Vornacle
+
+// The page of the global-listener check: pick one to six candidate programs
+// and start. It covers the whole page; only Back writes a window property.
+Rectangle {
+    id: panel
+
+    readonly property alias backButton: back
+    readonly property alias refreshButton: refresh
+    readonly property alias startButton: start
+    readonly property alias rows: rows
+    readonly property alias list: list
+    readonly property alias statusLine: status
+
+    function pick(zh, en, ja) {
+        return AppWindow.language === "en" ? en : AppWindow.language === "ja" ? ja : zh
+    }
+
+    width: 460
+    height: AppWindow.pageHeight
+    color: "#EDF1F2"
+
+    // Swallows every pointer event that nothing above takes, so the page beneath stays inert.
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onWheel: (wheel) => wheel.accepted = true
+    }
+
+    Text {
+        x: 24; y: 22; width: 412; height: 32
+        text: panel.pick("选择参与检查的软件", "Choose apps to check", "検査するアプリを選択")
+        font.pixelSize: 23
+        font.weight: 700
+        color: "#11171C"
+        wrapMode: Text.NoWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Text {
+        x: 24; y: 65; width: 412; height: 76
+        text: panel.pick("将暂时停用所选软件的全局监听，并多次触发此组合。其间其他快捷键或按键重映射也可能暂停。最多选择 6 个软件。",
+                         "Their global listeners will pause briefly. The shortcut runs several times; other shortcuts or remapping may pause too. Select up to 6 apps.",
+                         "選択したアプリのグローバル監視を一時停止し、組み合わせを複数回送信します。他のショートカットやキー変更も一時停止します。最大6個を選択。")
+        font.pixelSize: 13
+        color: "#45545B"
+        wrapMode: Text.WordWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    ScrollView {
+        id: list
+        x: 24; y: 148; width: 412; height: 232
+        contentWidth: 412
+        contentHeight: Math.max(232, stack.implicitHeight)
+
+        Column {
+            id: stack
+            width: 412
+            spacing: 8
+
+            // Ticking a row changes only that row's roles, so its delegate (and
+            // its keyboard focus) stays; a new listing resets the model and rebuilds all.
+            Repeater {
+                id: rows
+                model: AppWindow.listenerCandidates
+                delegate: AppSelectionRow {}
+            }
+        }
+    }
+
+    Text {
+        id: status
+        x: 24; y: 390; width: 412; height: 50
+        text: AppWindow.appPanelStatus
+        font.pixelSize: 12
+        color: "#59676D"
+        wrapMode: Text.WordWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    // Back, Refresh and Start check: each as wide as its label plus an equal
+    // share of the row's spare width.
+    Item {
+        id: buttonRow
+        x: 24; y: 456; width: 412; height: 40
+
+        readonly property real spare: Math.max(0, width - 20 - back.implicitWidth - refresh.implicitWidth - start.implicitWidth)
+
+        ProgramButton {
+            id: back
+            x: 0
+            width: implicitWidth + buttonRow.spare / 3
+            height: 40
+            radius: 8
+            font.pixelSize: 13
+            text: panel.pick("返回", "Back", "戻る")
+            onClicked: AppWindow.appPanelOpen = false
+        }
+        ProgramButton {
+            id: refresh
+            x: back.width + 10
+            width: implicitWidth + buttonRow.spare / 3
+            height: 40
+            radius: 8
+            font.pixelSize: 13
+            text: panel.pick("刷新列表", "Refresh", "更新")
+            onClicked: AppWindow.listListenerCandidates()
+        }
+        PrimaryButton {
+            id: start
+            x: refresh.x + refresh.width + 10
+            width: implicitWidth + buttonRow.spare / 3
+            height: 44
+            fillColor: "#8B6B16"
+            enabled: AppWindow.selectedAppCount > 0 && AppWindow.selectedAppCount <= 6
+            text: panel.pick("开始检查", "Start check", "検査を開始")
+            onClicked: AppWindow.startListenerCheck()
+        }
+    }
+}

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import Vornacle
+
+// One listener candidate: a check box labelled with the program and its
+// process id, and the executable path below. The row never writes its record:
+// a toggle goes to appRowToggled and the model row comes back changed.
+Column {
+    id: row
+
+    // Pushed in per model row by the panel's Repeater.
+    required property int index
+    required property string name
+    required property string path
+    required property int pid
+    required property bool selected
+
+    readonly property alias checkBox: box
+    readonly property alias pathLine: pathLine
+
+    width: 412
+    spacing: 2
+
+    CheckBox {
+        id: box
+        width: row.width
+        text: row.name + " · PID " + row.pid
+        checked: row.selected
+        // Six ticked rows disable every unticked one, so a seventh tick cannot be made.
+        enabled: row.selected || AppWindow.selectedAppCount < 6
+
+        function relay() {
+            AppWindow.appRowToggled(row.index, checked)
+            // Show what the model holds, also when the handler refused the toggle.
+            checked = Qt.binding(function() { return row.selected })
+        }
+        onToggled: relay()
+
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: text
+        Accessible.checkable: true
+        Accessible.checked: checked
+        Accessible.onPressAction: {
+            if (enabled) {
+                toggle()
+                relay()
+            }
+        }
+        Accessible.onToggleAction: {
+            if (enabled) {
+                toggle()
+                relay()
+            }
+        }
+    }
+
+    Text {
+        id: pathLine
+        width: row.width
+        text: row.path
+        font.pixelSize: 10
+        color: "#59676D"
+        wrapMode: Text.NoWrap
+        elide: Text.ElideRight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

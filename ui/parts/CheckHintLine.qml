@@ -1,0 +1,47 @@
+import QtQuick
+import Vornacle
+
+// The status-coloured dot and one hint left of the main action button:
+// what the running check expects or does, or the platform when quiet.
+Item {
+    id: line
+
+    readonly property alias text: hint.text
+
+    implicitWidth: hint.implicitWidth + 15
+    implicitHeight: 44
+    height: 44
+
+    function pick(zh, en, ja) {
+        return AppWindow.language === "en" ? en : AppWindow.language === "ja" ? ja : zh
+    }
+
+    Rectangle {
+        id: dot
+        x: 0
+        y: (44 - 8) / 2
+        width: 8
+        height: 8
+        radius: 2
+        color: AppWindow.statusColor
+        Accessible.ignored: true
+    }
+
+    Text {
+        id: hint
+        x: 15
+        width: Math.max(0, line.width - 15)
+        height: 44
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.NoWrap
+        font.pixelSize: 11
+        color: "#59676D"
+        // The listener check also runs in "locating", so it is asked first.
+        text: AppWindow.checkState === "waiting-key" ? line.pick("点击取消可停止检测", "Click Cancel to stop", "中止するにはキャンセルをクリック")
+            : AppWindow.listenerCheckRunning ? line.pick("检查结束后恢复监听", "Restores listeners after checking", "検査後にリスナーを復元")
+            : AppWindow.checkState === "locating" ? line.pick("触发一次 · 观察进程消息", "One trigger · Observe process messages", "1 回送信 · プロセスメッセージを観測")
+            : AppWindow.isMacos ? "macOS" : "Windows 10 / 11"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

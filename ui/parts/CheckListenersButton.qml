@@ -1,0 +1,44 @@
+import QtQuick
+import Vornacle
+
+// Lists the global-listener candidates, which opens the app selection panel,
+// and hands the keyboard focus to the panel's focus scope so that nothing of
+// the check card keeps it while the panel covers the page. Places itself.
+ProgramButton {
+    // The main window's focus scope around the app selection panel; when the
+    // host does not hand it in, the window's item named "appPanelScope".
+    property Item panelFocusScope: null
+
+    function findPanelScope() {
+        if (panelFocusScope)
+            return panelFocusScope
+        const search = function(item) {
+            if (!item)
+                return null
+            if (item.objectName === "appPanelScope")
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = search(item.children[i])
+                if (found)
+                    return found
+            }
+            return null
+        }
+        return search(Window.window ? Window.window.contentItem : null)
+    }
+
+    x: 28
+    y: 410
+    width: 404
+    height: 36
+    radius: 8
+    font.pixelSize: 13
+    text: AppWindow.language === "en" ? "Check global listeners"
+        : AppWindow.language === "ja" ? "グローバル監視を調べる" : "检查全局监听"
+    onClicked: {
+        AppWindow.listListenerCandidates()
+        const scope = findPanelScope()
+        if (scope)
+            scope.forceActiveFocus(Qt.OtherFocusReason)
+    }
+}

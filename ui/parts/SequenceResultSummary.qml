@@ -1,0 +1,42 @@
+import QtQuick
+import Vornacle
+
+// One line on the Professional page: the test's status, the number of events
+// after a run, or the countdown hint; the other platform wording adds the
+// listening mode. Places itself.
+Text {
+    id: summary
+
+    function pick(zh, en, ja) {
+        return AppWindow.language === "en" ? en : AppWindow.language === "ja" ? ja : zh
+    }
+
+    function mainText() {
+        if (AppWindow.sequenceStatus !== "")
+            return AppWindow.sequenceStatus
+        if (AppWindow.checkState === "sequence-result") {
+            const prefix = AppWindow.isMacos ? pick("已提交事件：", "Events submitted: ", "投入イベント：")
+                                             : pick("已发送事件：", "Events sent: ", "送信イベント：")
+            return prefix + AppWindow.sentEvents.count
+        }
+        return pick("倒计时 3 秒后发送 · 原操作会执行", "3-second countdown · Actions will run", "3秒の後に実行")
+    }
+
+    function suffix() {
+        if (AppWindow.isMacos || !AppWindow.sequenceStarted)
+            return ""
+        return AppWindow.sequenceAdminListening ? pick(" · 管理员权限监听", " · Listening as administrator", " · 管理者権限で監視")
+                                                : pick(" · 普通权限监听", " · Standard listening", " · 通常権限で監視")
+    }
+
+    x: 28
+    y: 608
+    width: 404
+    height: 28
+    font.pixelSize: 11
+    color: "#59676D"
+    wrapMode: Text.WordWrap
+    text: mainText() + suffix()
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

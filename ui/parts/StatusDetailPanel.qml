@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import Vornacle
+
+// The findings of a listener check under the combination as title; the body
+// scrolls vertically when it is taller than the panel. Places itself.
+Rectangle {
+    id: panel
+
+    readonly property alias title: title
+    readonly property alias body: body
+    readonly property alias scrollView: scroll
+
+    x: 28
+    y: 178
+    width: 404
+    height: 160
+    color: "#EDF1F2"
+    border.width: 1
+    border.color: "#B8C2C7"
+    radius: 14
+
+    Text {
+        id: title
+        x: 12
+        y: 10
+        width: 380
+        height: 20
+        text: AppWindow.combinationLabel
+        font.pixelSize: 13
+        font.weight: 650
+        color: "#11171C"
+        wrapMode: Text.NoWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    ScrollView {
+        id: scroll
+        x: 12
+        y: 36
+        width: 380
+        height: 114
+        contentWidth: 380
+        contentHeight: Math.max(114, body.implicitHeight)
+
+        Text {
+            id: body
+            width: 380
+            text: AppWindow.resultDetails
+            font.pixelSize: 12
+            color: "#11171C"
+            wrapMode: Text.WordWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

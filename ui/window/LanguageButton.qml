@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Shapes
+import QtQuick.Templates as T
+
+// The header's language button. It has no focus ring: its border darkens
+// while keyboard navigation brought the focus to it.
+Item {
+    id: button
+
+    property string text
+    property string accessibleLabel
+    // The focus is to be shown (the window decides from the focus reason).
+    property bool ringVisible
+    readonly property alias focusScope: scope
+    // The body is what assistive clients see as the button.
+    readonly property alias accessibleNode: body
+    readonly property bool hovered: touch.containsMouse
+
+    signal clicked()
+    // The accessibility default action.
+    signal activated()
+    signal focusGained(int reason)
+    signal focusLost()
+
+    width: 112
+    height: 30
+    opacity: enabled ? 1.0 : 0.42
+
+    Rectangle {
+        id: body
+        objectName: "languageButtonBody"
+        width: 112
+        height: 30
+        radius: 8
+        border.width: 1
+        border.color: scope.activeFocus && button.ringVisible && button.enabled ? "#536168" : "#AAB6BC"
+        color: button.hovered && button.enabled ? "#EDF1F2" : "#F8FAFB"
+
+        Accessible.role: Accessible.ComboBox
+        Accessible.name: button.accessibleLabel
+        Accessible.onPressAction: button.activated()
+
+        Text {
+            x: 10
+            width: 78
+            height: 30
+            text: button.text
+            color: "#344249"
+            font.pixelSize: 12
+            verticalAlignment: Text.AlignVCenter
+            Accessible.ignored: true
+        }
+
+        Shape {
+            x: 94; y: 13; width: 8; height: 4
+            ShapePath {
+                strokeColor: "#536168"
+                strokeWidth: 1.4
+                fillColor: "transparent"
+                startX: 0; startY: 0
+                PathLine { x: 4; y: 4 }
+                PathLine { x: 8; y: 0 }
+            }
+        }
+
+        // Takes the focus by Tab only, never from a pointer press.
+        T.Control {
+            id: scope
+            width: 112
+            height: 30
+            focusPolicy: Qt.TabFocus
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    button.focusGained(focusReason)
+                else
+                    button.focusLost()
+            }
+        }
+
+        MouseArea {
+            id: touch
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: button.clicked()
+        }
+    }
+}

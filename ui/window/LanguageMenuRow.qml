@@ -1,0 +1,47 @@
+import QtQuick
+
+// One language of the language menu, written in its own script.
+Rectangle {
+    id: row
+
+    required property int index
+    property string label
+    // Row of the current language (bold) and the highlighted row.
+    property int currentIndex
+    property int highlight
+
+    signal clicked()
+    // The accessibility default action.
+    signal activated()
+
+    x: 4
+    y: 4 + 32 * index
+    width: 104
+    height: 32
+    radius: 5
+    color: touch.containsMouse || index === highlight ? "#E3E9EC" : "transparent"
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: row.activated()
+
+    Text {
+        x: 8
+        width: implicitWidth
+        height: 32
+        text: row.label
+        color: "#344249"
+        font.pixelSize: 12
+        font.weight: row.index === row.currentIndex ? 650 : 400
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: row.clicked()
+    }
+}

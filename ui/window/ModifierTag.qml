@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Templates as T
+import Vornacle
+
+// One modifier tag of the check card: a toggle that takes the keyboard focus
+// when clicked and shows its red ring whenever it holds the focus, whatever
+// brought the focus there.
+Item {
+    id: tag
+
+    // The modifier's name; the tag shows it with its add or remove mark.
+    property string text
+    property bool selected
+    property string accessibleLabel
+    readonly property alias focusScope: scope
+    // The body is what assistive clients see as the tag.
+    readonly property alias accessibleNode: body
+    readonly property alias ring: ringSlot.item
+
+    // The touch-area click, after the tag took the focus.
+    signal clicked()
+    // The accessibility default action.
+    signal activated()
+
+    // The touch-area click: focus first, then the tag's own action. A disabled
+    // tag ignores its accessibility action too, like every button.
+    function click() {
+        if (!enabled)
+            return
+        scope.forceActiveFocus()
+        clicked()
+    }
+
+    width: AppWindow.isMacos ? 78 : 58
+    height: 30
+    opacity: !enabled ? 0.58 : touch.pressed ? 0.76 : touch.containsMouse ? 0.9 : 1.0
+    Behavior on opacity { ButtonStateAnimation {} }
+
+    Rectangle {
+        id: body
+        width: tag.width
+        height: 30
+        radius: 9
+        border.width: 1
+        border.color: tag.selected ? "#11171C" : "#AAB6BC"
+        color: tag.selected ? "#11171C" : "#F8FAFB"
+        Behavior on color { ButtonStateAnimation {} }
+
+        Accessible.role: Accessible.Button
+        Accessible.name: tag.accessibleLabel
+        Accessible.checkable: true
+        Accessible.checked: tag.selected
+        Accessible.onPressAction: tag.activated()
+
+        Text {
+            x: (body.width - width) / 2
+            y: (30 - height) / 2
+            text: tag.selected ? tag.text + "  ×" : "+  " + tag.text
+            color: tag.selected ? "#FFFFFF" : "#344249"
+            font.pixelSize: 12
+            font.weight: 650
+            Accessible.ignored: true
+        }
+
+        T.Control {
+            id: scope
+            width: tag.width
+            height: 30
+            focusPolicy: Qt.StrongFocus
+        }
+
+        MouseArea {
+            id: touch
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: tag.click()
+        }
+
+        Loader {
+            id: ringSlot
+            active: scope.activeFocus && tag.enabled
+            sourceComponent: FocusRing {
+                target: body
+                inset: 2
+                border.color: "#C9342A"
+            }
+        }
+    }
+}
