@@ -81,6 +81,8 @@ RunOutcome run(const SequencePlan& plan, const RunnerSettings& settings, std::fu
 
 class SequenceRunner : public testing::Test {
 protected:
+    // As in every mode of the program: a closed pipe is an error, not a signal.
+    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
     void TearDown() override { EXPECT_EQ(child_count(), 0) << "a host was left running or unreaped"; }
     test::FreshWorld world_;
 };
@@ -114,8 +116,7 @@ TEST_F(SequenceRunner, PreconditionsFailBeforeAnythingStarts) {
     world::setTrusted(false);
     EXPECT_EQ(run({tap(0)}, fast_settings(VORNACLE_BIN)).failure, "请在系统设置中允许辅助功能后重试。");
     world::setTrusted(true);
-    EXPECT_EQ(run({tap(0)}, fast_settings("/nonexistent/host")).failure, kNotReady)
-        << "a host that cannot run never becomes ready";
+    EXPECT_EQ(run({tap(0)}, fast_settings("/nonexistent/host")).failure, "无法启动序列测试组件。");
 }
 
 TEST_F(SequenceRunner, CancelAtEveryStage) {
