@@ -6,11 +6,14 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <cstring>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "native/vornacle_native.h"
 #include "src/check_status.h"
 #include "src/macos/filters.h"
+#include "src/handlers.h"
 #include "src/macos/filters_messages.h"
 #include "src/messages.h"
 #include "tests/unit/native_world.h"
@@ -52,12 +55,6 @@ std::vector<CandidateEntry> listed_entries() {
     auto parsed = parse_native_json(vn_filter_candidates());
     auto entries = parse_candidates(std::get<json>(parsed).at("candidates"));
     return std::get<std::vector<CandidateEntry>>(entries);
-}
-
-CandidateEntry entry_for(pid_t pid) {
-    for (auto& e : listed_entries())
-        if (e.pid == uint32_t(pid)) return e;
-    throw std::runtime_error("not listed");
 }
 
 ListenerCheckJob job_for(std::vector<CandidateEntry> entries, CancelFlag cancel) {
@@ -189,6 +186,220 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
     (void)dropper;
 }
 
+// ---- the handler on the UI thread ----
+
+class StartHandler : public testing::Test {
+protected:
+    StartHandler() {
+        ::setenv("VORNACLE_OPENER", "/bin/true", 1);
+        dropper = start("Dropper", {"active:drop:ctrl+option+k"});
+        start("Owner", {}, {"ctrl+option+k"});
+        before = program_tap_states();
+        *captured = CapturedCombination{u"K"_s, kCtrlOption, kK};
+        window.setCombinationReady(true);
+        window.setCheckState(u"occupied"_s);
+        list_listener_candidates(ref, entries);
+        toggle_candidate_selection(ref, 0, true);
+    }
+    void start_check() { start_listener_check(ref, captured, entries, checkCancel, checkWorker); }
+    // Runs the event loop until the worker's outcome has been shown.
+    bool wait_for_outcome() {
+        QElapsedTimer timer;
+        timer.start();
+        while (window.listenerCheckRunning() && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !window.listenerCheckRunning();
+    }
+
+    FreshWorld world;
+    pid_t dropper = 0;
+    std::map<uint32_t, bool> before;
+    AppWindow window;
+    WindowRef ref{&window};
+    CapturedCell captured = make_captured_cell();
+    CandidateEntries entries = make_candidate_entries();
+    CancelCell checkCancel = make_cancel_cell();
+    WorkerCell checkWorker = make_worker_cell();
+};
+
+TEST_F(StartHandler, DoesNothingUnlessEverythingIsInPlace) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"panel closed", [this] { window.setAppPanelOpen(false); }},
+        {"while locating", [this] { window.setCheckState(u"locating"_s); }},
+        {"no combination", [this] { captured->reset(); }},
+        {"nothing ticked", [this] { toggle_candidate_selection(ref, 0, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.setAppPanelOpen(true);
+        window.setCheckState(u"occupied"_s);
+        *captured = CapturedCombination{u"K"_s, kCtrlOption, kK};
+        toggle_candidate_selection(ref, 0, true);
+        c.arrange();
+        const QString state = window.checkState();
+        const bool open = window.appPanelOpen();
+        start_check();
+        EXPECT_EQ(window.checkState(), state);
+        EXPECT_EQ(window.appPanelOpen(), open);
+        EXPECT_FALSE(window.listenerCheckRunning());
+        EXPECT_FALSE(checkWorker->joinable());
+    }
+}
+
+TEST_F(StartHandler, UntrustedKeepsThePanelOpenWithThePermissionText) {
+    world::setTrusted(false);
+    start_check();
+    EXPECT_TRUE(window.appPanelOpen());
+    EXPECT_EQ(window.appPanelStatus(), u"在系统设置中允许 Vornacle，然后返回点击开始检查。"_s);
+    EXPECT_EQ(window.checkState(), u"occupied"_s);
+    EXPECT_EQ(world::statusJson().at("accessRequests"), 1);
+    EXPECT_FALSE(checkWorker->joinable());
+}
+
+TEST_F(StartHandler, CancelShowsRestoringUntilTheListenersAreBack) {
+    start_check();
+    EXPECT_FALSE(window.appPanelOpen());
+    EXPECT_TRUE(window.listenerCheckRunning());
+    EXPECT_EQ(window.checkState(), u"locating"_s);
+    EXPECT_EQ(window.statusTitle(), u"正在检查全局监听"_s);
+    // Wait until the guardian holds the dropper's tap off, then cancel.
+    QElapsedTimer timer;
+    timer.start();
+    while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    cancel_running_check(ref, checkCancel);
+    EXPECT_EQ(window.statusTitle(), u"正在恢复全局监听"_s);
+    EXPECT_FALSE(window.actionEnabled());
+    EXPECT_EQ(window.checkState(), u"locating"_s);
+    ASSERT_TRUE(wait_for_outcome());
+    EXPECT_EQ(window.checkState(), u"idle"_s);
+    EXPECT_EQ(program_tap_states(), before);
+    take_and_join_worker(checkWorker);
+}
+
+// What the entry does when the window closes mid-check: the cancel, then the
+// wait for the worker, which returns only after every guardian restored.
+TEST_F(StartHandler, ShutdownWaitsForTheRestore) {
+    start_check();
+    QElapsedTimer timer;
+    timer.start();
+    while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 5000)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(testing_support::tap_states(dropper).begin()->second);
+    take_and_set_cancel(checkCancel);
+    take_and_join_worker(checkWorker);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+// ---- guardian children against scripted guardians ----
+
+// Runs a guardian that follows VN_TEST_GUARDIAN_SCRIPT: steps separated by
+// "|", each an output line, WAIT (until input ends), SLEEP:ms or EXIT:status.
+int scripted_guardian(const std::string& script) {
+    std::string request;
+    char byte;
+    while (read(0, &byte, 1) == 1 && byte != '\n') request.push_back(byte);
+    size_t begin = 0;
+    while (begin <= script.size()) {
+        const size_t end = std::min(script.find('|', begin), script.size());
+        const std::string step = script.substr(begin, end - begin);
+        begin = end + 1;
+        if (step == "WAIT") {
+            while (read(0, &byte, 1) > 0) {}
+        } else if (step.rfind("SLEEP:", 0) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.substr(6))));
+        } else if (step.rfind("EXIT:", 0) == 0) {
+            return std::stoi(step.substr(5));
+        } else {
+            const std::string line = step + "\n";
+            if (write(1, line.data(), line.size()) < 0) return 99;
+        }
+    }
+    return 0;
+}
+
+TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    const std::string ready = R"({"kind":"ready","error":"control","pid":1,"mutated":1})";
+    const std::string released = R"({"kind":"restored","ok":true,"reason":"released"})";
+    const struct {
+        const char* name;
+        std::string script;
+        std::optional<QString> start;   // nothing: ready
+        std::optional<QString> finish;  // nothing: restored
+    } cases[] = {
+        {"restored on release", ready + "|WAIT|" + released + "|EXIT:0", {}, {}},
+        {"lines ending in CR LF", ready + "\r|WAIT|" + released + "\r|EXIT:0", {}, {}},
+        {"exits without a restored line", ready + "|WAIT|EXIT:0", {}, filter_text::kNotRestored},
+        {"restore failed", ready + R"(|WAIT|{"kind":"restored","ok":false,"reason":"released"}|EXIT:3)", {},
+         filter_text::kNotRestored},
+        {"hold ended by itself", ready + R"(|{"kind":"restored","ok":true,"reason":"deadline"}|WAIT|EXIT:0)", {},
+         filter_text::kStateChanged},
+        {"no tap switch", R"({"kind":"error","error":"unsupported"}|EXIT:69)", filter_text::kUnsupported, {}},
+        {"process changed", R"({"kind":"error","error":"changed"}|EXIT:65)", filter_text::kStateChanged, {}},
+        {"not ready, restored", R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" + std::string(R"({"kind":"restored","ok":true,"reason":"control"}|EXIT:0)"),
+         filter_text::kStateChanged, {}},
+        {"not ready, restore failed", R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" + std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
+         filter_text::kNotRestored, {}},
+        {"untouched, restore failed", R"({"kind":"error","error":"control","pid":1,"mutated":0}|)" + std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
+         filter_text::kStateChanged, {}},
+        {"ended without a line", "EXIT:0", filter_text::kNotRestored, {}},
+        {"not JSON", "hello|WAIT|EXIT:0", filter_text::kNotRestored, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("VN_TEST_GUARDIAN_SCRIPT", c.script.c_str(), 1);
+        auto started = start_listener_guardian(entry, make_cancel_flag());
+        if (c.start) {
+            ASSERT_TRUE(std::holds_alternative<QString>(started));
+            EXPECT_EQ(std::get<QString>(started), *c.start);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
+        auto& child = *std::get<std::unique_ptr<GuardianChild>>(started);
+        EXPECT_EQ(finish_listener_guardian(child), c.finish);
+        EXPECT_EQ(finish_listener_guardian(child), std::nullopt);  // a second release succeeds at once
+    }
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+}
+
+TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"({"kind":"ready"}|WAIT|SLEEP:4300|EXIT:0)", 1);
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    auto& child = *std::get<std::unique_ptr<GuardianChild>>(started);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(finish_listener_guardian(child), filter_text::kNotRestored);
+    EXPECT_GE(timer.elapsed(), 3900);
+    EXPECT_LT(timer.elapsed(), 4800);
+    EXPECT_EQ(kill(child.pid(), 0), 0);  // not killed
+    int status = 0;
+    EXPECT_EQ(waitpid(child.pid(), &status, 0), child.pid());
+}
+
+TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"(WAIT|{"kind":"error","mutated":0}|{"kind":"restored","ok":true,"reason":"control"}|EXIT:0)", 1);
+    const CancelFlag cancel = make_cancel_flag();
+    std::thread canceller([cancel] {
+        std::this_thread::sleep_for(100ms);
+        cancel->store(true);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    auto started = start_listener_guardian(entry, cancel);
+    canceller.join();
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    ASSERT_TRUE(std::holds_alternative<QString>(started));
+    EXPECT_EQ(std::get<QString>(started), filter_text::kCannotStart);
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
 // ---- candidates and selection (UI thread) ----
 
 class Candidates : public testing::Test {
@@ -299,6 +510,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) {
         if (const char* delay = std::getenv("VN_TEST_GUARDIAN_DELAY_MS"))
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
+        if (const char* script = std::getenv("VN_TEST_GUARDIAN_SCRIPT")) return vn::scripted_guardian(script);
         return vn_filter_guardian();
     }
     QCoreApplication app(argc, argv);
