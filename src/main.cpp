@@ -15,6 +15,7 @@
 #include "src/check_status.h"
 #include "src/handlers.h"
 #include "src/macos/capture.h"
+#include "src/macos/filters.h"
 #include "src/macos/owner_probe.h"
 #include "standin/macos.h"
 #include "ui/AppWindow.h"
@@ -76,6 +77,17 @@ int run_windowed(int argc, char** argv) {
 
     // 6. The page starts in its idle state (Normal mode).
     vn::reset_check_status(window);
+
+    // 17-18. The listener check's candidate list beside the window's rows, and
+    // its handlers (rows 9-11).
+    const vn::CandidateEntries candidateEntries = vn::make_candidate_entries();
+    window.install(&vn::AppWindow::listListenerCandidates,
+                   [ref, candidateEntries] { vn::list_listener_candidates(ref, candidateEntries); });
+    window.install(&vn::AppWindow::appRowToggled,
+                   [ref](int index, bool ticked) { vn::toggle_candidate_selection(ref, index, ticked); });
+    window.install(&vn::AppWindow::startListenerCheck, [ref, capturedCombination, candidateEntries, checkCancel, checkWorker] {
+        vn::start_listener_check(ref, capturedCombination, candidateEntries, checkCancel, checkWorker);
+    });
 
     // 18. Handlers of the core's callbacks.
     window.install(&vn::AppWindow::languageChosen, [ref](const QString& code) { vn::apply_language_choice(ref, code); });

@@ -371,7 +371,8 @@ int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t plac
     t.action = 0;
     t.hasCombo = 0;
     t.delivered = t.dropped = 0;
-    t.head = t.tail = 0;
+    __atomic_store_n(&t.head, 0, __ATOMIC_RELEASE);
+    __atomic_store_n(&t.tail, 0, __ATOMIC_RELEASE);
     __atomic_store_n(&t.used, 1, __ATOMIC_RELEASE);
     return i;
   }
@@ -386,7 +387,7 @@ void removeTap(WorldData& w, int slot, uint32_t id) {
 
 namespace {
 void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake) {
-  if (t.tail - t.head >= kRing) {
+  if (t.tail - __atomic_load_n(&t.head, __ATOMIC_ACQUIRE) >= kRing) {
     ++t.dropped;
     return;
   }
@@ -395,7 +396,7 @@ void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_
   ++t.delivered;
   if (t.bell >= 0 && w.bells[t.bell].used) {
     uint32_t* word = &w.bells[t.bell].word;
-    __atomic_add_fetch(word, 1, __ATOMIC_RELEASE);
+    __atomic_add_fetch(word, 1, __ATOMIC_SEQ_CST);
     for (auto* x : wake)
       if (x == word) return;
     wake.push_back(word);
@@ -415,7 +416,12 @@ void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint3
 }
 
 void wakeBells(const std::vector<uint32_t*>& words) {
-  for (uint32_t* word : words) syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+  for (uint32_t* word : words) {
+    // Bell::sleeping follows Bell::word; a wake costs a system call, so only
+    // owners that (are about to) sleep get one.
+    uint32_t* sleeping = word + 1;
+    if (__atomic_load_n(sleeping, __ATOMIC_SEQ_CST)) syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+  }
 }
 
 // ---- Hot keys ---------------------------------------------------------------------

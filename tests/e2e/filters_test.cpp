@@ -1,0 +1,307 @@
+// The global-listener check in-process with real guardian children (this
+// executable serves as the guardian too), against a fresh simulated world.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "native/vornacle_native.h"
+#include "src/check_status.h"
+#include "src/macos/filters.h"
+#include "src/macos/filters_messages.h"
+#include "src/messages.h"
+#include "tests/unit/native_world.h"
+
+namespace vn {
+namespace {
+
+using testing_support::combo;
+using testing_support::FreshWorld;
+using testing_support::program_tap_states;
+using testing_support::tap;
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+constexpr uint16_t kK = 40;
+constexpr uint32_t kCtrlOption = 0x1000 | 0x800;
+
+pid_t start(const std::string& name, std::vector<std::string> taps, std::vector<std::string> hotkeys = {}) {
+    world::ProgramSpec spec;
+    spec.name = name;
+    for (const auto& t : taps) spec.taps.push_back(tap(t));
+    for (const auto& h : hotkeys) spec.hotkeys.push_back(combo(h));
+    return world::startProgram(spec);
+}
+
+std::string path_of(pid_t pid) {
+    for (const auto& p : world::programs())
+        if (p.pid == pid) return p.path;
+    return {};
+}
+
+uint64_t delivered(pid_t owner) {
+    for (const auto& t : world::taps())
+        if (t.owner == owner) return t.delivered;
+    return 0;
+}
+
+std::vector<CandidateEntry> listed_entries() {
+    auto parsed = parse_native_json(vn_filter_candidates());
+    auto entries = parse_candidates(std::get<json>(parsed).at("candidates"));
+    return std::get<std::vector<CandidateEntry>>(entries);
+}
+
+CandidateEntry entry_for(pid_t pid) {
+    for (auto& e : listed_entries())
+        if (e.pid == uint32_t(pid)) return e;
+    throw std::runtime_error("not listed");
+}
+
+ListenerCheckJob job_for(std::vector<CandidateEntry> entries, CancelFlag cancel) {
+    return ListenerCheckJob{kCtrlOption, kK, u"K"_s, std::move(entries), u"⌃ + ⌥ + K"_s, std::move(cancel), {}};
+}
+
+// The page after the worker's closure ran, as the UI thread sees it.
+void show(AppWindow& window, const ListenerCheckOutcome& outcome, const CancelFlag& cancel) {
+    window.setListenerCheckRunning(true);
+    window.setCheckState(u"locating"_s);
+    show_listener_result(outcome, u"⌃ + ⌥ + K"_s, cancel, WindowRef(&window));
+}
+
+class ListenerCheck : public testing::Test {
+protected:
+    FreshWorld world;
+};
+
+TEST_F(ListenerCheck, NamesTheListenerThatSwallowsTheCombination) {
+    const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k"});
+    const pid_t passer = start("Passer", {"active:pass", "listen"});
+    const pid_t owner = start("Owner", {}, {"ctrl+option+k"});
+    const pid_t counter = start("Counter", {"listen,at=hid,mask=1024"});
+    const auto before = program_tap_states();
+
+    const auto entries = listed_entries();
+    ASSERT_EQ(entries.size(), 2u);
+    const CancelFlag cancel = make_cancel_flag();
+    const ListenerCheckOutcome outcome = check_listeners(job_for(entries, cancel));
+
+    const auto* done = std::get_if<ListenerCheckOutcome::Done>(&outcome.value);
+    ASSERT_NE(done, nullptr) << std::get<ListenerCheckOutcome::Failed>(outcome.value).message.toStdString();
+    EXPECT_EQ(done->changed, (std::vector<ProcessRef>{{QString::fromStdString(path_of(dropper)), uint32_t(dropper)}}));
+    EXPECT_EQ(done->receivers, (std::vector<ProcessRef>{{QString::fromStdString(path_of(owner)), uint32_t(owner)}}));
+    EXPECT_EQ(delivered(counter), 2u + 3u * 2u);  // key-downs posted
+    EXPECT_EQ(program_tap_states(), before);
+    (void)passer;
+
+    AppWindow window;
+    show(window, outcome, cancel);
+    EXPECT_EQ(window.checkState(), u"filter-result"_s);
+    EXPECT_EQ(window.statusTitle(), u"全局监听检查完成"_s);
+    EXPECT_FALSE(window.listenerCheckRunning());
+    const QString dropperPath = QString::fromStdString(path_of(dropper));
+    const QString ownerPath = QString::fromStdString(path_of(owner));
+    EXPECT_EQ(window.resultDetails(), u"改变按键传递的软件\nDropper · PID "_s + QString::number(dropper) + u"\n"_s +
+                                          dropperPath + u"\n\n热键接收者\nOwner · PID "_s + QString::number(owner) +
+                                          u"\n"_s + ownerPath + u"\n"_s);
+}
+
+TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
+    const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k", "active:pass,at=hid"});
+    start("Owner", {}, {"ctrl+option+k"});
+    const auto before = program_tap_states();
+    const auto entries = listed_entries();
+
+    const struct {
+        const char* stage;
+        const char* guardianDelay;  // how long each guardian waits before it reads its request
+        std::function<void(const CancelFlag&)> canceller;
+        QString message;
+    } cases[] = {
+        {"waiting for ready", "2500",
+         [](const CancelFlag& cancel) {
+             std::this_thread::sleep_for(1500ms);  // after the baseline observation
+             cancel->store(true);
+         },
+         filter_text::kCannotStart},
+        {"observing", "0",
+         [dropper](const CancelFlag& cancel) {
+             const auto deadline = std::chrono::steady_clock::now() + 5s;
+             while (std::chrono::steady_clock::now() < deadline) {
+                 bool off = true;
+                 for (const auto& [id, enabled] : testing_support::tap_states(dropper)) off = off && !enabled;
+                 if (off) break;
+                 std::this_thread::sleep_for(5ms);
+             }
+             std::this_thread::sleep_for(300ms);
+             cancel->store(true);
+         },
+         filter_text::kObservationBroken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        ::setenv("VN_TEST_GUARDIAN_DELAY_MS", c.guardianDelay, 1);
+        const CancelFlag cancel = make_cancel_flag();
+        std::thread canceller(c.canceller, cancel);
+        const ListenerCheckOutcome outcome = check_listeners(job_for(entries, cancel));
+        canceller.join();
+        const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->message, c.message);
+        EXPECT_EQ(program_tap_states(), before);
+
+        AppWindow window;
+        show(window, outcome, cancel);
+        EXPECT_EQ(window.checkState(), u"idle"_s);
+        EXPECT_FALSE(window.listenerCheckRunning());
+    }
+    ::unsetenv("VN_TEST_GUARDIAN_DELAY_MS");
+}
+
+TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
+    const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k"});
+    const auto entries = listed_entries();
+    const auto before = program_tap_states();
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString message;
+    } cases[] = {
+        {"no tap switch", [] { world::setTapSwitch(world::TapSwitch::missingLibrary); }, filter_text::kUnsupported},
+        {"key held", [] { world::holdKey(56); }, filter_text::kReleaseKeys},
+        {"secure input", [] { world::setSecureInput(true); }, filter_text::kSecureInput},
+        {"program quit", [] { world::stopProgram("Dropper"); }, filter_text::kStateChanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const ListenerCheckOutcome outcome = check_listeners(job_for(entries, make_cancel_flag()));
+        const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->message, c.message);
+        world::setTapSwitch(world::TapSwitch::present);
+        world::releaseKey(56);
+        world::setSecureInput(false);
+        EXPECT_EQ(program_tap_states(), world::programs().empty() ? decltype(before){} : before);
+    }
+    (void)dropper;
+}
+
+// ---- candidates and selection (UI thread) ----
+
+class Candidates : public testing::Test {
+protected:
+    Candidates() {
+        window.setCombinationReady(true);
+        window.setCheckState(u"available"_s);
+    }
+    FreshWorld world;
+    AppWindow window;
+    CandidateEntries entries = make_candidate_entries();
+    WindowRef ref{&window};
+};
+
+TEST_F(Candidates, ListingFillsRowsBesideTheirRecords) {
+    const pid_t a = start("Alpha", {"active:pass"});
+    const pid_t b = start("Beta", {"active:drop:ctrl+option+k"});
+    list_listener_candidates(ref, entries);
+    EXPECT_TRUE(window.appPanelOpen());
+    EXPECT_EQ(window.appPanelStatus(), u"这里只列出候选软件，尚未确认它们使用了此组合。"_s);
+    const auto& rows = window.listenerCandidates()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(entries->size(), 2u);
+    const pid_t first = std::min(a, b);
+    EXPECT_EQ(rows[0].pid, first);
+    EXPECT_EQ(rows[0].name, first == a ? u"Alpha"_s : u"Beta"_s);
+    EXPECT_EQ(rows[0].path.toStdString(), path_of(first));
+    EXPECT_FALSE(rows[0].selected);
+    EXPECT_EQ((*entries)[0].record.at("pid"), first);
+    EXPECT_EQ(window.selectedAppCount(), 0);
+
+    toggle_candidate_selection(ref, 1, true);
+    EXPECT_EQ(window.selectedAppCount(), 1);
+    EXPECT_EQ(selected_candidates(*entries, *window.listenerCandidates()).at(0).pid, uint32_t(std::max(a, b)));
+    list_listener_candidates(ref, entries);  // refreshing clears every tick
+    EXPECT_EQ(window.selectedAppCount(), 0);
+    EXPECT_TRUE(selected_candidates(*entries, *window.listenerCandidates()).empty());
+}
+
+TEST_F(Candidates, PanelStatesAsATable) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool opens;
+        QString status;
+    } cases[] = {
+        {"no combination", [&] { window.setCombinationReady(false); }, false, {}},
+        {"while locating", [&] { window.setCheckState(u"locating"_s); }, false, {}},
+        {"no candidates", [] {}, true, u"没有找到可参与检查的全局监听软件。"_s},
+        {"list unreadable", [] { world::setTapListCount(512); }, true, u"无法读取全局监听软件，请重试。"_s},
+        {"in English", [&] { window.setLanguage(u"en"_s); world::setTapListCount(512); }, true,
+         translate_message(kLanguageEnglish, filter_text::kCannotList)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.setAppPanelOpen(false);
+        window.setAppPanelStatus({});
+        window.setCombinationReady(true);
+        window.setCheckState(u"available"_s);
+        window.setLanguage(u"zh"_s);
+        c.arrange();
+        list_listener_candidates(ref, entries);
+        EXPECT_EQ(window.appPanelOpen(), c.opens);
+        EXPECT_EQ(window.appPanelStatus(), c.status);
+        EXPECT_EQ(window.listenerCandidates()->rowCount(), 0);
+        world::setTapListCount(std::nullopt);
+    }
+}
+
+TEST_F(Candidates, MalformedCandidateEmptiesTheList) {
+    const json good = {{"pid", 7}, {"path", "/A.app/Contents/MacOS/A"}, {"name", "A"}, {"taps", json::array()}};
+    const json bad[] = {
+        json(1), [&] { json e = good; e["pid"] = -1; return e; }(), [&] { json e = good; e["pid"] = 1.5; return e; }(),
+        [&] { json e = good; e["pid"] = 4294967296ull; return e; }(), [&] { json e = good; e.erase("name"); return e; }(),
+        [&] { json e = good; e["path"] = 3; return e; }(),
+    };
+    EXPECT_EQ(std::get<std::vector<CandidateEntry>>(parse_candidates(json::array({good}))).size(), 1u);
+    for (const auto& element : bad) {
+        const auto result = parse_candidates(json::array({good, element}));
+        ASSERT_TRUE(std::holds_alternative<QString>(result)) << element.dump();
+        EXPECT_EQ(std::get<QString>(result), filter_text::kCannotStart);
+    }
+}
+
+TEST_F(Candidates, AtMostSixTicks) {
+    QList<ListenerCandidateRow> rows;
+    for (int i = 0; i < 8; ++i) rows.push_back({u"P"_s + QString::number(i), u"/p"_s, 100 + i, false});
+    window.listenerCandidates()->setRows(rows);
+    for (int i = 0; i < 7; ++i) toggle_candidate_selection(ref, i, true);
+    EXPECT_EQ(window.selectedAppCount(), 6);
+    EXPECT_FALSE(window.listenerCandidates()->at(6).selected);
+    toggle_candidate_selection(ref, 0, true);  // already ticked, still refused at six
+    EXPECT_EQ(window.selectedAppCount(), 6);
+    toggle_candidate_selection(ref, 2, false);
+    toggle_candidate_selection(ref, 7, true);
+    EXPECT_EQ(window.selectedAppCount(), 6);
+    EXPECT_TRUE(window.listenerCandidates()->at(7).selected);
+    toggle_candidate_selection(ref, -1, false);
+    toggle_candidate_selection(ref, 8, true);
+    EXPECT_EQ(window.selectedAppCount(), 6);
+}
+
+}  // namespace
+}  // namespace vn
+
+int main(int argc, char** argv) {
+    // This executable starts its own guardians, as the application does.
+    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) {
+        if (const char* delay = std::getenv("VN_TEST_GUARDIAN_DELAY_MS"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
+        return vn_filter_guardian();
+    }
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
