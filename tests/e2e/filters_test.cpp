@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <cstring>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "native/vornacle_native.h"
 #include "src/check_status.h"
@@ -52,12 +54,6 @@ std::vector<CandidateEntry> listed_entries() {
     auto parsed = parse_native_json(vn_filter_candidates());
     auto entries = parse_candidates(std::get<json>(parsed).at("candidates"));
     return std::get<std::vector<CandidateEntry>>(entries);
-}
-
-CandidateEntry entry_for(pid_t pid) {
-    for (auto& e : listed_entries())
-        if (e.pid == uint32_t(pid)) return e;
-    throw std::runtime_error("not listed");
 }
 
 ListenerCheckJob job_for(std::vector<CandidateEntry> entries, CancelFlag cancel) {
@@ -189,6 +185,112 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
     (void)dropper;
 }
 
+// ---- guardian children against scripted guardians ----
+
+// Runs a guardian that follows VN_TEST_GUARDIAN_SCRIPT: steps separated by
+// "|", each an output line, WAIT (until input ends), SLEEP:ms or EXIT:status.
+int scripted_guardian(const std::string& script) {
+    std::string request;
+    char byte;
+    while (read(0, &byte, 1) == 1 && byte != '\n') request.push_back(byte);
+    size_t begin = 0;
+    while (begin <= script.size()) {
+        const size_t end = std::min(script.find('|', begin), script.size());
+        const std::string step = script.substr(begin, end - begin);
+        begin = end + 1;
+        if (step == "WAIT") {
+            while (read(0, &byte, 1) > 0) {}
+        } else if (step.rfind("SLEEP:", 0) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.substr(6))));
+        } else if (step.rfind("EXIT:", 0) == 0) {
+            return std::stoi(step.substr(5));
+        } else {
+            const std::string line = step + "\n";
+            if (write(1, line.data(), line.size()) < 0) return 99;
+        }
+    }
+    return 0;
+}
+
+TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    const std::string ready = R"({"kind":"ready","error":"control","pid":1,"mutated":1})";
+    const std::string released = R"({"kind":"restored","ok":true,"reason":"released"})";
+    const struct {
+        const char* name;
+        std::string script;
+        std::optional<QString> start;   // nothing: ready
+        std::optional<QString> finish;  // nothing: restored
+    } cases[] = {
+        {"restored on release", ready + "|WAIT|" + released + "|EXIT:0", {}, {}},
+        {"lines ending in CR LF", ready + "\r|WAIT|" + released + "\r|EXIT:0", {}, {}},
+        {"exits without a restored line", ready + "|WAIT|EXIT:0", {}, filter_text::kNotRestored},
+        {"restore failed", ready + R"(|WAIT|{"kind":"restored","ok":false,"reason":"released"}|EXIT:3)", {},
+         filter_text::kNotRestored},
+        {"hold ended by itself", ready + R"(|{"kind":"restored","ok":true,"reason":"deadline"}|WAIT|EXIT:0)", {},
+         filter_text::kStateChanged},
+        {"no tap switch", R"({"kind":"error","error":"unsupported"}|EXIT:69)", filter_text::kUnsupported, {}},
+        {"process changed", R"({"kind":"error","error":"changed"}|EXIT:65)", filter_text::kStateChanged, {}},
+        {"not ready, restored", R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" + std::string(R"({"kind":"restored","ok":true,"reason":"control"}|EXIT:0)"),
+         filter_text::kStateChanged, {}},
+        {"not ready, restore failed", R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" + std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
+         filter_text::kNotRestored, {}},
+        {"untouched, restore failed", R"({"kind":"error","error":"control","pid":1,"mutated":0}|)" + std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
+         filter_text::kStateChanged, {}},
+        {"ended without a line", "EXIT:0", filter_text::kNotRestored, {}},
+        {"not JSON", "hello|WAIT|EXIT:0", filter_text::kNotRestored, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("VN_TEST_GUARDIAN_SCRIPT", c.script.c_str(), 1);
+        auto started = start_listener_guardian(entry, make_cancel_flag());
+        if (c.start) {
+            ASSERT_TRUE(std::holds_alternative<QString>(started));
+            EXPECT_EQ(std::get<QString>(started), *c.start);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
+        auto& child = *std::get<std::unique_ptr<GuardianChild>>(started);
+        EXPECT_EQ(finish_listener_guardian(child), c.finish);
+        EXPECT_EQ(finish_listener_guardian(child), std::nullopt);  // a second release succeeds at once
+    }
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+}
+
+TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"({"kind":"ready"}|WAIT|SLEEP:4300|EXIT:0)", 1);
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    auto& child = *std::get<std::unique_ptr<GuardianChild>>(started);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(finish_listener_guardian(child), filter_text::kNotRestored);
+    EXPECT_GE(timer.elapsed(), 3900);
+    EXPECT_LT(timer.elapsed(), 4800);
+    EXPECT_EQ(kill(child.pid(), 0), 0);  // not killed
+    int status = 0;
+    EXPECT_EQ(waitpid(child.pid(), &status, 0), child.pid());
+}
+
+TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"(WAIT|{"kind":"error","mutated":0}|{"kind":"restored","ok":true,"reason":"control"}|EXIT:0)", 1);
+    const CancelFlag cancel = make_cancel_flag();
+    std::thread canceller([cancel] {
+        std::this_thread::sleep_for(100ms);
+        cancel->store(true);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    auto started = start_listener_guardian(entry, cancel);
+    canceller.join();
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    ASSERT_TRUE(std::holds_alternative<QString>(started));
+    EXPECT_EQ(std::get<QString>(started), filter_text::kCannotStart);
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
 // ---- candidates and selection (UI thread) ----
 
 class Candidates : public testing::Test {
@@ -299,6 +401,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) {
         if (const char* delay = std::getenv("VN_TEST_GUARDIAN_DELAY_MS"))
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
+        if (const char* script = std::getenv("VN_TEST_GUARDIAN_SCRIPT")) return vn::scripted_guardian(script);
         return vn_filter_guardian();
     }
     QCoreApplication app(argc, argv);
