@@ -13,6 +13,7 @@
 #include "native/vornacle_native.h"
 #include "src/check_status.h"
 #include "src/macos/filters.h"
+#include "src/handlers.h"
 #include "src/macos/filters_messages.h"
 #include "src/messages.h"
 #include "tests/unit/native_world.h"
@@ -183,6 +184,114 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
         EXPECT_EQ(program_tap_states(), world::programs().empty() ? decltype(before){} : before);
     }
     (void)dropper;
+}
+
+// ---- the handler on the UI thread ----
+
+class StartHandler : public testing::Test {
+protected:
+    StartHandler() {
+        ::setenv("VORNACLE_OPENER", "/bin/true", 1);
+        dropper = start("Dropper", {"active:drop:ctrl+option+k"});
+        start("Owner", {}, {"ctrl+option+k"});
+        before = program_tap_states();
+        *captured = CapturedCombination{u"K"_s, kCtrlOption, kK};
+        window.setCombinationReady(true);
+        window.setCheckState(u"occupied"_s);
+        list_listener_candidates(ref, entries);
+        toggle_candidate_selection(ref, 0, true);
+    }
+    void start_check() { start_listener_check(ref, captured, entries, checkCancel, checkWorker); }
+    // Runs the event loop until the worker's outcome has been shown.
+    bool wait_for_outcome() {
+        QElapsedTimer timer;
+        timer.start();
+        while (window.listenerCheckRunning() && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !window.listenerCheckRunning();
+    }
+
+    FreshWorld world;
+    pid_t dropper = 0;
+    std::map<uint32_t, bool> before;
+    AppWindow window;
+    WindowRef ref{&window};
+    CapturedCell captured = make_captured_cell();
+    CandidateEntries entries = make_candidate_entries();
+    CancelCell checkCancel = make_cancel_cell();
+    WorkerCell checkWorker = make_worker_cell();
+};
+
+TEST_F(StartHandler, DoesNothingUnlessEverythingIsInPlace) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"panel closed", [this] { window.setAppPanelOpen(false); }},
+        {"while locating", [this] { window.setCheckState(u"locating"_s); }},
+        {"no combination", [this] { captured->reset(); }},
+        {"nothing ticked", [this] { toggle_candidate_selection(ref, 0, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.setAppPanelOpen(true);
+        window.setCheckState(u"occupied"_s);
+        *captured = CapturedCombination{u"K"_s, kCtrlOption, kK};
+        toggle_candidate_selection(ref, 0, true);
+        c.arrange();
+        const QString state = window.checkState();
+        const bool open = window.appPanelOpen();
+        start_check();
+        EXPECT_EQ(window.checkState(), state);
+        EXPECT_EQ(window.appPanelOpen(), open);
+        EXPECT_FALSE(window.listenerCheckRunning());
+        EXPECT_FALSE(checkWorker->joinable());
+    }
+}
+
+TEST_F(StartHandler, UntrustedKeepsThePanelOpenWithThePermissionText) {
+    world::setTrusted(false);
+    start_check();
+    EXPECT_TRUE(window.appPanelOpen());
+    EXPECT_EQ(window.appPanelStatus(), u"在系统设置中允许 Vornacle，然后返回点击开始检查。"_s);
+    EXPECT_EQ(window.checkState(), u"occupied"_s);
+    EXPECT_EQ(world::statusJson().at("accessRequests"), 1);
+    EXPECT_FALSE(checkWorker->joinable());
+}
+
+TEST_F(StartHandler, CancelShowsRestoringUntilTheListenersAreBack) {
+    start_check();
+    EXPECT_FALSE(window.appPanelOpen());
+    EXPECT_TRUE(window.listenerCheckRunning());
+    EXPECT_EQ(window.checkState(), u"locating"_s);
+    EXPECT_EQ(window.statusTitle(), u"正在检查全局监听"_s);
+    // Wait until the guardian holds the dropper's tap off, then cancel.
+    QElapsedTimer timer;
+    timer.start();
+    while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    cancel_running_check(ref, checkCancel);
+    EXPECT_EQ(window.statusTitle(), u"正在恢复全局监听"_s);
+    EXPECT_FALSE(window.actionEnabled());
+    EXPECT_EQ(window.checkState(), u"locating"_s);
+    ASSERT_TRUE(wait_for_outcome());
+    EXPECT_EQ(window.checkState(), u"idle"_s);
+    EXPECT_EQ(program_tap_states(), before);
+    take_and_join_worker(checkWorker);
+}
+
+// What the entry does when the window closes mid-check: the cancel, then the
+// wait for the worker, which returns only after every guardian restored.
+TEST_F(StartHandler, ShutdownWaitsForTheRestore) {
+    start_check();
+    QElapsedTimer timer;
+    timer.start();
+    while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 5000)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(testing_support::tap_states(dropper).begin()->second);
+    take_and_set_cancel(checkCancel);
+    take_and_join_worker(checkWorker);
+    EXPECT_EQ(program_tap_states(), before);
 }
 
 // ---- guardian children against scripted guardians ----
