@@ -137,9 +137,11 @@ uint64_t mach_absolute_time() { return monotonicNs(); }
 
 kern_return_t mach_timebase_info(mach_timebase_info_t info) {
   if (!info) return KERN_FAILURE;
-  if (faultFires(Call::MachTimebaseInfo)) return KERN_FAILURE;
+  int32_t status = -1;
+  bool fault = faultFires(Call::MachTimebaseInfo, &status);
+  if (fault && status != 0) return KERN_FAILURE;
   info->numer = 1;
-  info->denom = 1;
+  info->denom = fault ? 0 : 1;  // a fault with status 0 gives a zero denominator
   return KERN_SUCCESS;
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,10 +193,15 @@ WorldData* openWorld(const std::string& folder) {
       close(fd);
       throw;
     }
+    // A file made by another build of the stand-in is replaced by a fresh
+    // world (only while the name still points at that file).
+    auto replaceStale = [&](const struct stat& old) {
+      struct stat now {};
+      if (lstat(file.c_str(), &now) == 0 && now.st_ino == old.st_ino && now.st_dev == old.st_dev) unlink(file.c_str());
+    };
     if (st.st_size != off_t(sizeof(WorldData))) {
-      // Made by another build of the stand-in: start a fresh one.
       close(fd);
-      unlink(file.c_str());
+      replaceStale(st);
       continue;
     }
     WorldData* d = mapFile(fd);
@@ -203,7 +209,7 @@ WorldData* openWorld(const std::string& folder) {
     if (!d) throw WorldError("cannot map the world file " + file);
     if (!compatible(d)) {
       munmap(d, sizeof(WorldData));
-      unlink(file.c_str());
+      replaceStale(st);
       continue;
     }
     std::string programs = folder + "/programs";
@@ -414,6 +420,8 @@ void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint3
   e.timestamp = monotonicNs();
   pushEvent(w, t, e, wake);
 }
+
+static_assert(offsetof(Bell, sleeping) == offsetof(Bell, word) + sizeof(uint32_t));
 
 void wakeBells(const std::vector<uint32_t*>& words) {
   for (uint32_t* word : words) {
