@@ -30,14 +30,6 @@ bool has_app_extension(const std::string& name) {
     return dot != std::string::npos && dot > 0 && name.compare(dot + 1, std::string::npos, "app") == 0;
 }
 
-// The innermost directory with the extension "app" above the executable;
-// the root when there is none.
-std::string bundle_directory(const std::string& executable) {
-    std::string dir = parent_dir(executable);
-    while (dir.size() >= 2 && !has_app_extension(last_component(dir))) dir = parent_dir(dir);
-    return dir;
-}
-
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 bool is_uint32(const json& v) {
@@ -45,6 +37,17 @@ bool is_uint32(const json& v) {
 }
 
 }  // namespace
+
+std::string bundle_directory(const std::string& executable) {
+    std::string dir = parent_dir(executable);
+    while (dir.size() >= 2 && !has_app_extension(last_component(dir))) dir = parent_dir(dir);
+    return dir;
+}
+
+bool candidate_path_allowed(const std::string& path) {
+    return !path.empty() && valid_utf8(path) && path.find(".app/") != std::string::npos &&
+           !starts_with(path, "/System/") && !starts_with(path, "/usr/") && !starts_with(path, "/Library/Apple/");
+}
 
 std::optional<std::vector<CGEventTapInformation>> read_tap_list() {
     std::vector<CGEventTapInformation> list(kTapListRoom);
@@ -86,10 +89,7 @@ std::optional<json> process_record(int32_t pid) {
     char buffer[4096] = {};
     if (proc_pidpath(pid, buffer, sizeof buffer) <= 0) return std::nullopt;
     const std::string path(buffer, strnlen(buffer, sizeof buffer));
-    if (path.empty() || !valid_utf8(path)) return std::nullopt;
-    if (path.find(".app/") == std::string::npos) return std::nullopt;
-    if (starts_with(path, "/System/") || starts_with(path, "/usr/") || starts_with(path, "/Library/Apple/"))
-        return std::nullopt;
+    if (!candidate_path_allowed(path)) return std::nullopt;
 
     const std::string bundleDir = bundle_directory(path);
     const auto bundle = open_bundle(bundleDir);

@@ -3,6 +3,7 @@
 // listing, the validation and the guardian.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "native/platform.h"
@@ -17,6 +18,12 @@ constexpr uint64_t kKeyMask = 0xC00;
 
 // The system's tap list; nothing when the call fails or the list is full.
 std::optional<std::vector<CGEventTapInformation>> read_tap_list();
+
+// The innermost directory with the extension "app" above the executable; the
+// root when there is none.
+std::string bundle_directory(const std::string& executable);
+// A valid UTF-8 path inside an application bundle and outside the system's folders.
+bool candidate_path_allowed(const std::string& path);
 
 json tap_record(const CGEventTapInformation& entry);
 bool tap_is_active(const json& tap);

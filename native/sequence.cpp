@@ -1,8 +1,8 @@
 // Key events, posting and the response observer of the sequence test.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <new>
 #include <unistd.h>
 
@@ -35,18 +35,23 @@ struct TimeBase {
     uint32_t denom = 0;
 };
 
-// The process-wide time base, filled once however many threads ask for it.
-const TimeBase& time_base() {
-    static const TimeBase base = [] {
-        mach_timebase_info_data_t info{};
-        TimeBase b;
-        if (mach_timebase_info(&info) == KERN_SUCCESS) {
-            b.numer = info.numer;
-            b.denom = info.denom;
-        }
-        return b;
-    }();
-    return base;
+// The process-wide time base, numerator in the high half and denominator in the
+// low half; 0 until a reading succeeds, then written once.
+std::atomic<uint64_t> g_timeBase{0};
+
+TimeBase load_time_base() {
+    const uint64_t packed = g_timeBase.load(std::memory_order_acquire);
+    return {uint32_t(packed >> 32), uint32_t(packed)};
+}
+
+// Reads the time base when it is not known yet; false when it cannot be had.
+bool fill_time_base() {
+    if (load_time_base().denom != 0) return true;
+    mach_timebase_info_data_t info{};
+    if (mach_timebase_info(&info) != KERN_SUCCESS || info.denom == 0) return false;
+    uint64_t expected = 0;
+    g_timeBase.compare_exchange_strong(expected, (uint64_t(info.numer) << 32) | info.denom, std::memory_order_acq_rel);
+    return true;
 }
 
 bool is_media_key(uint32_t code) { return code >= kMediaKeyBase; }
@@ -101,7 +106,7 @@ void vn_sequence_release(const void* object) {
 }
 
 CGEventSourceRef vn_sequence_source(void) {
-    if (time_base().denom == 0) return nullptr;
+    if (!fill_time_base()) return nullptr;
     return CGEventSourceCreate(kCGEventSourceStatePrivate);
 }
 
@@ -133,7 +138,8 @@ void vn_sequence_post(CGEventRef event, uint64_t flags, int64_t marker, uint32_t
     if (!event) return;
     // Without a time base the event keeps the stamp it was made with rather
     // than dividing by zero.
-    const TimeBase& base = time_base();
+    fill_time_base();
+    const TimeBase base = load_time_base();
     if (base.denom != 0) {
         const unsigned __int128 ns = (unsigned __int128)mach_absolute_time() * base.numer / base.denom;
         CGEventSetTimestamp(event, CGEventTimestamp(uint64_t(ns)));

@@ -15,7 +15,10 @@
 #include "src/check_status.h"
 #include "src/handlers.h"
 #include "src/macos/capture.h"
+#include "src/macos/filters.h"
+#include "src/macos/sequence_host.h"
 #include "src/macos/owner_probe.h"
+#include "src/plan_view.h"
 #include "standin/macos.h"
 #include "ui/AppWindow.h"
 
@@ -77,6 +80,26 @@ int run_windowed(int argc, char** argv) {
     // 6. The page starts in its idle state (Normal mode).
     vn::reset_check_status(window);
 
+    // 7-16. The sequence page: history, controller, views, editor handlers
+    // (rows 1-7), the key-picking filter, the test button (row 8), the timer.
+    const vn::SharedController sequence = vn::load_sequence_controller(window);
+    vn::fill_sequence_views(window, *sequence);
+    vn::install_sequence_editor_handlers(window, sequence);
+    vn::install_test_window_filter(window);
+    vn::install_sequence_test_handler(window, sequence);
+    vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
+
+    // 17-18. The listener check's candidate list beside the window's rows, and
+    // its handlers (rows 9-11).
+    const vn::CandidateEntries candidateEntries = vn::make_candidate_entries();
+    window.install(&vn::AppWindow::listListenerCandidates,
+                   [ref, candidateEntries] { vn::list_listener_candidates(ref, candidateEntries); });
+    window.install(&vn::AppWindow::appRowToggled,
+                   [ref](int index, bool ticked) { vn::toggle_candidate_selection(ref, index, ticked); });
+    window.install(&vn::AppWindow::startListenerCheck, [ref, capturedCombination, candidateEntries, checkCancel, checkWorker] {
+        vn::start_listener_check(ref, capturedCombination, candidateEntries, checkCancel, checkWorker);
+    });
+
     // 18. Handlers of the core's callbacks.
     window.install(&vn::AppWindow::languageChosen, [ref](const QString& code) { vn::apply_language_choice(ref, code); });
     window.install(&vn::AppWindow::startCheck, [ref, capturedCombination](bool control, bool option, bool shift, bool command) {
@@ -96,6 +119,7 @@ int run_windowed(int argc, char** argv) {
         NSEventMaskKeyDown | NSEventMaskKeyUp,
         [monitorState](NSEvent* event) { return vn::handle_capture_key_event(*monitorState, event); });
     if (!keyMonitor) {
+        vn::shutdown_sequence_controller(std::move(sequencePage));
         std::fprintf(stderr, "Error: Could not install local key capture\n");
         return 1;
     }
@@ -107,6 +131,9 @@ int run_windowed(int argc, char** argv) {
 
     // 22. Hide the window, then shut down.
     quickWindow->hide();
+
+    // Shutdown 1: cancel a running sequence test and wait for its runner.
+    vn::shutdown_sequence_controller(std::move(sequencePage));
 
     // Shutdown 2-4: stop a running probe or listener check and wait for its
     // worker, then remove the key monitor.
@@ -125,7 +152,7 @@ int run_windowed(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
-    if (argc > 1 && std::strcmp(argv[1], "--professional-sequence") == 0) return 1;
+    if (argc > 1 && std::strcmp(argv[1], "--professional-sequence") == 0) vn::run_sequence_host(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return vn_filter_guardian();
     return run_windowed(argc, argv);
 }

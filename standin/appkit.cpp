@@ -114,9 +114,14 @@ class KeyMonitorFilter : public QObject {
         // Sent to the focus object before the key press; a key the handler
         // swallows must not trigger a shortcut either.
         auto* k = static_cast<QKeyEvent*>(event);
-        std::optional<bool> swallow = decide(*k, true);
-        if (!swallow) return false;
-        pending_ = Pending{k->nativeScanCode(), k->timestamp(), *swallow};
+        std::optional<bool> swallow;
+        if (pending_ && pending_->scanCode == k->nativeScanCode() && pending_->timestamp == k->timestamp()) {
+          swallow = pending_->swallow;  // the same key press, passed on to another item
+        } else {
+          swallow = decide(*k, true);
+          if (!swallow) return false;
+          pending_ = Pending{k->nativeScanCode(), k->timestamp(), *swallow};
+        }
         if (*swallow) {
           event->accept();
           return true;

@@ -82,7 +82,7 @@ CFTypeRef CFRetain(CFTypeRef cf) {
 void CFRelease(CFTypeRef cf) {
   if (!cf) fatal("CFRelease called with NULL");
   VnObject* o = obj(cf);
-  if (!o->counted && (o->type == kBoolean || o->type == kString)) return;  // static constants
+  if (!o->counted) return;  // static constants and per-thread run loops are never freed
   if (o->rc.fetch_sub(1, std::memory_order_acq_rel) == 1) delete o;
 }
 

@@ -137,9 +137,11 @@ uint64_t mach_absolute_time() { return monotonicNs(); }
 
 kern_return_t mach_timebase_info(mach_timebase_info_t info) {
   if (!info) return KERN_FAILURE;
-  if (faultFires(Call::MachTimebaseInfo)) return KERN_FAILURE;
+  int32_t status = -1;
+  bool fault = faultFires(Call::MachTimebaseInfo, &status);
+  if (fault && status != 0) return KERN_FAILURE;
   info->numer = 1;
-  info->denom = 1;
+  info->denom = fault ? 0 : 1;  // a fault with status 0 gives a zero denominator
   return KERN_SUCCESS;
 }
 
@@ -337,17 +339,27 @@ struct Pending {
 };
 
 // Takes every queued event of the loop's taps in the mode, oldest first.
+// Each tap's queue has one reader (this thread) and writers that hold the
+// world's lock, so reading needs no lock: the writer publishes `tail` after
+// the slot, the reader frees slots by publishing `head`.
 std::vector<Pending> takeQueued(VnCFRunLoop& rl, CFRunLoopMode mode) {
   std::vector<Pending> out;
   if (!rl.world) return out;
-  Locked lock(*rl.world);
   for (auto& e : rl.entries) {
     if (!runsIn(e, mode)) continue;
     CFMachPortRef p = e.source->port;
     if (!p->valid || p->world != rl.world) continue;
     TapSlot& t = rl.world->taps[p->slot];
-    if (!t.used || t.id != p->id) continue;
-    while (t.head < t.tail) out.push_back({t.ring[t.head++ % kRing], p});
+    if (!__atomic_load_n(&t.used, __ATOMIC_ACQUIRE) || __atomic_load_n(&t.id, __ATOMIC_ACQUIRE) != p->id) continue;
+    uint64_t head = __atomic_load_n(&t.head, __ATOMIC_ACQUIRE);
+    uint64_t tail = __atomic_load_n(&t.tail, __ATOMIC_ACQUIRE);
+    if (tail - head > kRing) continue;  // being reset under us
+    size_t first = out.size();
+    for (; head < tail; ++head) out.push_back({t.ring[head % kRing], p});
+    __atomic_store_n(&t.head, head, __ATOMIC_RELEASE);
+    // The slot may have been given to another tap meanwhile: not ours then.
+    if (!__atomic_load_n(&t.used, __ATOMIC_ACQUIRE) || __atomic_load_n(&t.id, __ATOMIC_ACQUIRE) != p->id)
+      out.resize(first);
   }
   std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.event.seq < b.event.seq; });
   return out;
@@ -380,7 +392,10 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds
     uint64_t left = deadline - now;
     timespec ts{time_t(left / 1000000000ull), long(left % 1000000000ull)};
     if (word) {
-      syscall(SYS_futex, word, FUTEX_WAIT, seen, &ts, nullptr, 0);
+      uint32_t* sleeping = &rl.world->bells[rl.bell].sleeping;
+      __atomic_store_n(sleeping, 1u, __ATOMIC_SEQ_CST);
+      if (__atomic_load_n(word, __ATOMIC_SEQ_CST) == seen) syscall(SYS_futex, word, FUTEX_WAIT, seen, &ts, nullptr, 0);
+      __atomic_store_n(sleeping, 0u, __ATOMIC_SEQ_CST);
     } else {
       nanosleep(&ts, nullptr);
     }

@@ -75,7 +75,7 @@ uint64_t startTicks(pid_t pid);
 // ---- The world file -------------------------------------------------------------
 
 constexpr int kMaxTaps = 96;
-constexpr int kRing = 256;
+constexpr int kRing = 512;
 constexpr int kMaxHotkeys = 256;
 constexpr int kMaxShortcuts = 128;
 constexpr int kMaxPrograms = 32;
@@ -135,7 +135,9 @@ struct ProgramSlot {
 
 struct Bell {
   uint32_t used;
-  uint32_t word;  // futex word, bumped on every delivery
+  uint32_t word;      // futex word, bumped on every delivery
+  uint32_t sleeping;  // the owner waits on word: posters must wake it
+  uint32_t pad;
   Identity owner;
 };
 
@@ -147,7 +149,7 @@ struct FaultSlot {
 };
 
 constexpr uint64_t kMagic = 0x564e574f524c4431ull;  // "VNWORLD1"
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 
 struct WorldData {
   uint64_t magic;
@@ -211,6 +213,7 @@ int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t plac
 void removeTap(WorldData& w, int slot, uint32_t id);
 // Under the lock: the system switches a tap off and tells its callback.
 void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint32_t*>& wake);
+// After the lock: wake the owners of the bells that sleep.
 void wakeBells(const std::vector<uint32_t*>& words);
 // Under the lock: queue a copy of an event for a tap's owner.
 void deliverCopy(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake);

@@ -184,6 +184,13 @@ QString appKitCharacters(const QKeyEvent& event, uint16_t macKeyCode) {
     case 49: return QStringLiteral(" ");
     default: break;
   }
+  // The keypad gives its own character whatever Num Lock says.
+  static const std::pair<uint16_t, char> keypad[] = {
+      {82, '0'}, {83, '1'}, {84, '2'}, {85, '3'}, {86, '4'}, {87, '5'}, {88, '6'}, {89, '7'}, {91, '8'},
+      {92, '9'}, {65, '.'}, {67, '*'}, {69, '+'}, {75, '/'}, {78, '-'}, {81, '='}, {95, ','},
+  };
+  for (const auto& [code, ch] : keypad)
+    if (code == macKeyCode) return QString(QChar(ch));
   // Without Control, Option and Command; Shift (and Caps Lock for letters) count.
   int key = event.key();
   bool shift = event.modifiers() & Qt::ShiftModifier;

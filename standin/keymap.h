@@ -33,8 +33,9 @@ uint64_t macModifierFlags(const QKeyEvent& event, uint16_t macKeyCode);
 // keys AppKit reports that way (arrows U+F700-F703, F1-F20 U+F704-F717, Help
 // U+F746, Forward Delete U+F728, Home U+F729, End U+F72B, Page Up U+F72C,
 // Page Down U+F72D, keypad Clear U+F739), the control character for Return,
-// Tab, Delete, Esc and keypad Enter, else the key's text without Control,
-// Option and Command. Null when the key gives no character.
+// Tab, Delete, Esc and keypad Enter, the keypad's own characters, else the
+// key's text without Control, Option and Command. Null when the key gives no
+// character.
 QString appKitCharacters(const QKeyEvent& event, uint16_t macKeyCode);
 
 }  // namespace vn::standin

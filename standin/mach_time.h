@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for the Mach clock: mach_absolute_time counts nanoseconds of
-// CLOCK_MONOTONIC and the time base is 1/1 (the fault switch
-// vn::world::Call::MachTimebaseInfo gives a failure).
+// CLOCK_MONOTONIC and the time base is 1/1. The fault switch
+// vn::world::Call::MachTimebaseInfo gives KERN_FAILURE, or with status 0 a
+// time base whose denominator is 0.
 
 #include <cstdint>
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,10 +193,15 @@ WorldData* openWorld(const std::string& folder) {
       close(fd);
       throw;
     }
+    // A file made by another build of the stand-in is replaced by a fresh
+    // world (only while the name still points at that file).
+    auto replaceStale = [&](const struct stat& old) {
+      struct stat now {};
+      if (lstat(file.c_str(), &now) == 0 && now.st_ino == old.st_ino && now.st_dev == old.st_dev) unlink(file.c_str());
+    };
     if (st.st_size != off_t(sizeof(WorldData))) {
-      // Made by another build of the stand-in: start a fresh one.
       close(fd);
-      unlink(file.c_str());
+      replaceStale(st);
       continue;
     }
     WorldData* d = mapFile(fd);
@@ -203,7 +209,7 @@ WorldData* openWorld(const std::string& folder) {
     if (!d) throw WorldError("cannot map the world file " + file);
     if (!compatible(d)) {
       munmap(d, sizeof(WorldData));
-      unlink(file.c_str());
+      replaceStale(st);
       continue;
     }
     std::string programs = folder + "/programs";
@@ -371,7 +377,8 @@ int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t plac
     t.action = 0;
     t.hasCombo = 0;
     t.delivered = t.dropped = 0;
-    t.head = t.tail = 0;
+    __atomic_store_n(&t.head, 0, __ATOMIC_RELEASE);
+    __atomic_store_n(&t.tail, 0, __ATOMIC_RELEASE);
     __atomic_store_n(&t.used, 1, __ATOMIC_RELEASE);
     return i;
   }
@@ -386,7 +393,7 @@ void removeTap(WorldData& w, int slot, uint32_t id) {
 
 namespace {
 void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake) {
-  if (t.tail - t.head >= kRing) {
+  if (t.tail - __atomic_load_n(&t.head, __ATOMIC_ACQUIRE) >= kRing) {
     ++t.dropped;
     return;
   }
@@ -395,7 +402,7 @@ void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_
   ++t.delivered;
   if (t.bell >= 0 && w.bells[t.bell].used) {
     uint32_t* word = &w.bells[t.bell].word;
-    __atomic_add_fetch(word, 1, __ATOMIC_RELEASE);
+    __atomic_add_fetch(word, 1, __ATOMIC_SEQ_CST);
     for (auto* x : wake)
       if (x == word) return;
     wake.push_back(word);
@@ -414,8 +421,15 @@ void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint3
   pushEvent(w, t, e, wake);
 }
 
+static_assert(offsetof(Bell, sleeping) == offsetof(Bell, word) + sizeof(uint32_t));
+
 void wakeBells(const std::vector<uint32_t*>& words) {
-  for (uint32_t* word : words) syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+  for (uint32_t* word : words) {
+    // Bell::sleeping follows Bell::word; a wake costs a system call, so only
+    // owners that (are about to) sleep get one.
+    uint32_t* sleeping = word + 1;
+    if (__atomic_load_n(sleeping, __ATOMIC_SEQ_CST)) syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+  }
 }
 
 // ---- Hot keys ---------------------------------------------------------------------

@@ -138,8 +138,8 @@ Window {
         guideScope.forceActiveFocus()
     }
 
+    // Qt 6.4 offers QML no accessible expand action; the default action opens the menu.
     function languageButtonActivate() { showLanguageMenu() }
-    function languageButtonExpand() { showLanguageMenu() }
 
     function languageRowChosen(code) {
         AppWindow.guideScrollY = 0

@@ -172,6 +172,11 @@ TEST_F(KeyMonitor, ShortcutOverrideOfASwallowedKeyIsAcceptedAndAskedOnce) {
   over.ignore();
   EXPECT_TRUE(QCoreApplication::sendEvent(&window, &over));
   EXPECT_TRUE(over.isAccepted());
+  // Qt Quick may hand the same override on to another item.
+  QObject item;
+  over.ignore();
+  EXPECT_TRUE(QCoreApplication::sendEvent(&item, &over));
+  EXPECT_TRUE(over.isAccepted());
   EXPECT_FALSE(send(QEvent::KeyPress, 37, 0, false, Qt::Key_K, "k", 77) && !window.pressed.empty());
   EXPECT_EQ(seen.size(), 1u);  // the press reuses the override's answer
   EXPECT_TRUE(window.pressed.empty());

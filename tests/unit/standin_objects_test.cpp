@@ -1,5 +1,6 @@
 // The stand-in inside one process.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "../e2e/world_support.h"
+#include "standin/internal.h"
 #include "standin/macos.h"
 
 namespace {
@@ -159,6 +161,9 @@ TEST_F(Standin, FaultSwitchesFailTheirCallsForTheAskedCount) {
   EXPECT_EQ(mach_timebase_info(&tb), KERN_SUCCESS);
   EXPECT_EQ(tb.numer, 1u);
   EXPECT_EQ(tb.denom, 1u);
+  w::setFault(w::Call::MachTimebaseInfo, 0, 1);
+  EXPECT_EQ(mach_timebase_info(&tb), KERN_SUCCESS);
+  EXPECT_EQ(tb.denom, 0u);
 
   w::setFault(w::Call::UnregisterEventHotKey, -9868, 1);
   EventHotKeyRef ref = nullptr;
@@ -168,6 +173,22 @@ TEST_F(Standin, FaultSwitchesFailTheirCallsForTheAskedCount) {
   EXPECT_EQ(UnregisterEventHotKey(ref), noErr);
   EXPECT_TRUE(w::registrations().empty());
   EXPECT_EQ(vn::standin::liveObjectCount(), 0);
+}
+
+TEST_F(Standin, AProcessDyingInsideTheLockLeavesTheWorldUsable) {
+  pid_t child = fork();
+  if (child == 0) {
+    auto& world = vn::standin::detail::world();
+    new vn::standin::detail::Locked(world);  // held when the process ends
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  w::setTrusted(false);
+  EXPECT_FALSE(AXIsProcessTrusted());
+  w::setTrusted(true);
+  EXPECT_TRUE(AXIsProcessTrusted());
 }
 
 TEST_F(Standin, TrustSecureInputAndKeyStateFollowTheWorld) {

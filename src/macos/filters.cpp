@@ -1,0 +1,362 @@
+// Listing the listener candidates, the selection, and the check's worker.
+#include "src/macos/filters.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QStringDecoder>
+#include <QStringList>
+#include <thread>
+
+#include "native/vornacle_native.h"
+#include "src/check_status.h"
+#include "src/key_names.h"
+#include "src/macos/filters_messages.h"
+#include "src/messages.h"
+
+namespace vn {
+
+using namespace filter_text;
+
+namespace {
+
+constexpr int kMaxSelected = 6;
+constexpr int kMaxDepth = 128;
+
+bool is_uint32_value(const json& v) {
+    return v.is_number_integer() && (v.is_number_unsigned() || v.get<int64_t>() >= 0) && v.get<uint64_t>() <= UINT32_MAX;
+}
+
+QString json_qstring(const json& v) { return QString::fromStdString(v.get<std::string>()); }
+
+bool valid_utf8(std::string_view text) {
+    const QByteArray bytes = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(decoder.decode(bytes));
+    return !decoder.hasError();
+}
+
+}  // namespace
+
+std::optional<json> parse_json_text(std::string_view text) {
+    if (!valid_utf8(text)) return std::nullopt;
+    bool tooDeep = false;
+    json value = json::parse(
+        text.begin(), text.end(),
+        [&](int depth, json::parse_event_t, json&) {
+            if (depth > kMaxDepth) tooDeep = true;
+            return true;
+        },
+        false);
+    if (value.is_discarded() || tooDeep) return std::nullopt;
+    return value;
+}
+
+std::variant<json, QString> parse_native_json(char* text) {
+    if (!text) return kCannotStart;
+    auto value = parse_json_text(text);
+    vn_filter_free(text);
+    if (!value) return kCannotStart;
+    return std::move(*value);
+}
+
+std::variant<std::vector<CandidateEntry>, QString> parse_candidates(const json& candidates) {
+    std::vector<CandidateEntry> entries;
+    for (const json& element : candidates) {
+        if (!element.is_object()) return kCannotStart;
+        const auto name = element.find("name");
+        const auto path = element.find("path");
+        const auto pid = element.find("pid");
+        if (name == element.end() || !name->is_string() || path == element.end() || !path->is_string() ||
+            pid == element.end() || !is_uint32_value(*pid))
+            return kCannotStart;
+        entries.push_back({json_qstring(*name), json_qstring(*path), element, pid->get<uint32_t>()});
+    }
+    return entries;
+}
+
+void list_listener_candidates(const WindowRef& windowRef, const CandidateEntries& entries) {
+    AppWindow* window = windowRef.get();
+    if (!window) return;
+    if (window->checkState() == check_state::locating) return;
+    if (!window->combinationReady()) return;
+    const LanguageIndex language = window_language_index(*window);
+
+    window->setAppPanelOpen(true);
+    window->setSelectedAppCount(0);
+    window->listenerCandidates()->clear();
+    entries->clear();
+
+    const auto parsed = parse_native_json(vn_filter_candidates());
+    if (const auto* message = std::get_if<QString>(&parsed)) {
+        window->setAppPanelStatus(translate_message(language, *message));
+        return;
+    }
+    const json& value = std::get<json>(parsed);
+    const auto list = value.is_object() ? value.find("candidates") : value.end();
+    if (!value.is_object() || list == value.end() || !list->is_array()) {
+        window->setAppPanelStatus(translate_message(language, kCannotList));
+        return;
+    }
+    auto result = parse_candidates(*list);
+    if (const auto* message = std::get_if<QString>(&result)) {
+        window->setAppPanelStatus(translate_message(language, *message));
+        return;
+    }
+    auto& accepted = std::get<std::vector<CandidateEntry>>(result);
+    window->setAppPanelStatus(translate_message(language, accepted.empty() ? kNoCandidates : kCandidatesOnly));
+
+    QList<ListenerCandidateRow> rows;
+    for (const auto& entry : accepted) rows.push_back({entry.name, entry.path, int(entry.pid), false});
+    window->listenerCandidates()->setRows(std::move(rows));
+    *entries = std::move(accepted);
+}
+
+void toggle_candidate_selection(const WindowRef& windowRef, int index, bool ticked) {
+    AppWindow* window = windowRef.get();
+    if (!window) return;
+    CandidateModel* rows = window->listenerCandidates();
+    if (index < 0 || index >= rows->rowCount()) return;
+    if (ticked && window->selectedAppCount() >= kMaxSelected) return;
+    ListenerCandidateRow row = rows->at(index);
+    row.selected = ticked;
+    rows->setRow(index, row);
+    int count = 0;
+    for (const auto& r : rows->rows()) count += r.selected ? 1 : 0;
+    window->setSelectedAppCount(count);
+}
+
+std::vector<CandidateEntry> selected_candidates(const std::vector<CandidateEntry>& entries, const CandidateModel& rows) {
+    std::vector<CandidateEntry> chosen;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (int(i) < rows.rowCount() && rows.at(int(i)).selected) chosen.push_back(entries[i]);
+    }
+    return chosen;
+}
+
+// ---- the check run ----
+
+namespace {
+
+vn_bool observe_cancel_poll(void* context) {
+    return static_cast<std::atomic<bool>*>(context)->load() ? 1 : 0;
+}
+
+using Slots = std::vector<std::unique_ptr<GuardianChild>>;
+
+// Every program's listeners as expected (off where a guardian holds them),
+// one observation, and the same check again.
+std::variant<json, QString> verify_listener_states(const std::vector<CandidateEntry>& entries, const Slots& guardians,
+                                                   const ListenerCheckJob& job) {
+    const auto states_hold = [&] {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (!candidate_still_matches(entries[i], guardians[i] != nullptr)) return false;
+        return true;
+    };
+    if (!states_hold()) return kStateChanged;
+    auto observation = observe_combination(job.modifiers, job.keyCode, job.cancel);
+    if (std::holds_alternative<QString>(observation)) return observation;
+    if (!states_hold()) return kStateChanged;
+    return observation;
+}
+
+bool all_taps_saw_key(const json& observation) {
+    const auto mask = observation.find("mask");
+    return mask != observation.end() && mask->is_number_integer() && mask->get<int64_t>() == 63;
+}
+
+}  // namespace
+
+bool candidate_still_matches(const CandidateEntry& entry, bool expectDisabled) {
+    const std::string text = entry.record.dump(-1, ' ', false, json::error_handler_t::replace);
+    return vn_filter_validate(text.c_str(), expectDisabled ? 1 : 0) == 0;
+}
+
+std::variant<json, QString> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel) {
+    const uint64_t flags = hotkey_event_flags(modifiers, keyCode);
+    auto parsed = parse_native_json(vn_filter_observe(keyCode, flags, observe_cancel_poll, cancel.get()));
+    if (std::holds_alternative<QString>(parsed)) return parsed;
+    json& value = std::get<json>(parsed);
+    if (value.is_object()) {
+        const auto error = value.find("error");
+        if (error != value.end() && error->is_string()) {
+            const std::string code = error->get<std::string>();
+            if (code == "keys") return kReleaseKeys;
+            if (code == "secure") return kSecureInput;
+            if (code == "permission") return kAllowAccessibility;
+            return kObservationBroken;
+        }
+    }
+    return std::move(value);
+}
+
+std::vector<ProcessRef> read_observe_receivers(const json& observation) {
+    std::vector<ProcessRef> receivers;
+    if (!observation.is_object()) return receivers;
+    const auto list = observation.find("receivers");
+    if (list == observation.end() || !list->is_array()) return receivers;
+    for (const json& element : *list) {
+        if (!element.is_object()) continue;
+        const auto pid = element.find("pid");
+        const auto path = element.find("path");
+        if (pid == element.end() || !is_uint32_value(*pid) || path == element.end() || !path->is_string()) continue;
+        receivers.push_back({json_qstring(*path), pid->get<uint32_t>()});
+    }
+    return receivers;
+}
+
+ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
+    const auto& entries = job.entries;
+    Slots guardians(entries.size());
+    std::vector<bool> started(entries.size(), false);
+    std::vector<ProcessRef> changed;
+    json allOff;
+
+    // The check up to the restoration; a message ends it early.
+    const auto run = [&]() -> std::optional<QString> {
+        if (job.cancel->load()) return kCannotStart;
+        for (const auto& entry : entries)
+            if (!candidate_still_matches(entry, false)) return kStateChanged;
+        if (auto baseline = observe_combination(job.modifiers, job.keyCode, job.cancel);
+            const auto* message = std::get_if<QString>(&baseline))
+            return *message;
+
+        const auto start_guardian = [&](size_t i) -> std::optional<QString> {
+            auto startedChild = start_listener_guardian(entries[i], job.cancel);
+            if (const auto* message = std::get_if<QString>(&startedChild)) return *message;
+            guardians[i] = std::move(std::get<std::unique_ptr<GuardianChild>>(startedChild));
+            started[i] = true;
+            return std::nullopt;
+        };
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (auto message = start_guardian(i)) return message;
+
+        auto off = verify_listener_states(entries, guardians, job);
+        if (const auto* message = std::get_if<QString>(&off)) return *message;
+        allOff = std::get<json>(off);
+        if (!all_taps_saw_key(allOff) && read_observe_receivers(allOff).empty()) return kStillBlocked;
+
+        for (size_t i = 0; i < entries.size(); ++i) {
+            std::unique_ptr<GuardianChild> child = std::move(guardians[i]);
+            if (auto message = finish_listener_guardian(*child)) return message;
+            child.reset();
+            auto a = verify_listener_states(entries, guardians, job);
+            if (const auto* message = std::get_if<QString>(&a)) return *message;
+            auto b = verify_listener_states(entries, guardians, job);
+            if (const auto* message = std::get_if<QString>(&b)) return *message;
+            if (std::get<json>(a) != std::get<json>(b)) return kInconsistent;
+            if (std::get<json>(a) != allOff) changed.push_back({entries[i].path, entries[i].pid});
+            if (auto message = start_guardian(i)) return message;
+            auto c = verify_listener_states(entries, guardians, job);
+            if (const auto* message = std::get_if<QString>(&c)) return *message;
+            if (std::get<json>(c) != allOff) return kInconsistent;
+        }
+        return std::nullopt;
+    };
+
+    const std::optional<QString> failure = run();
+    ListenerCheckOutcome result;
+    if (failure) result.value = ListenerCheckOutcome::Failed{*failure};
+    else result.value = ListenerCheckOutcome::Done{read_observe_receivers(allOff), changed};
+
+    // Restoration: every guardian still running is released, whatever happened.
+    std::optional<QString> restoreError;
+    for (auto& child : guardians) {
+        if (!child) continue;
+        if (auto message = finish_listener_guardian(*child)) {
+            if (restoreError != kNotRestored) restoreError = *message;
+        }
+        child.reset();
+    }
+    if (!restoreError) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (started[i] && !candidate_still_matches(entries[i], false)) {
+                restoreError = kNotRestored;
+                break;
+            }
+        }
+    }
+    if (restoreError) result.value = ListenerCheckOutcome::Failed{*restoreError};
+    return result;
+}
+
+void run_listener_check(ListenerCheckJob job) {
+    ListenerCheckOutcome outcome = check_listeners(job);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [outcome = std::move(outcome), label = job.label, cancel = job.cancel, window = job.window] {
+            show_listener_result(outcome, label, cancel, window);
+        },
+        Qt::QueuedConnection);
+}
+
+void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,
+                          const WindowRef& windowRef) {
+    AppWindow* window = windowRef.get();
+    if (!window) return;
+    window->setListenerCheckRunning(false);
+    const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+    if (cancel->load() && !(failed && failed->message == kNotRestored)) {
+        reset_check_status(*window);
+        return;
+    }
+    if (failed) {
+        set_check_status(*window, check_state::error, QStringLiteral("全局监听检查未完成"), failed->message, label,
+                         QStringLiteral("未输出定位结论"), QStringLiteral("重新检测"), QColor::fromRgb(status_color::failure));
+        return;
+    }
+    const auto& done = std::get<ListenerCheckOutcome::Done>(outcome.value);
+    const LanguageIndex language = window_language_index(*window);
+    QStringList lines;
+    const auto section = [&](const QString& heading, const std::vector<ProcessRef>& programs) {
+        if (programs.empty()) return;
+        lines << translate_message(language, heading);
+        for (const auto& program : programs)
+            lines << app_display_name(program.path) + QStringLiteral(" · PID ") + QString::number(program.pid) +
+                         QLatin1Char('\n') + program.path;
+        lines << QString();
+    };
+    section(QStringLiteral("改变按键传递的软件"), done.changed);
+    section(QStringLiteral("热键接收者"), done.receivers);
+    QString title = QStringLiteral("全局监听检查完成");
+    if (lines.isEmpty()) {
+        lines << translate_message(language, QStringLiteral("所选软件未改变此次按键传递，不能排除未参与检查的软件。"));
+        title = QStringLiteral("未确认影响此组合的软件");
+    }
+    set_check_status(*window, check_state::filterResult, title, QStringLiteral("检查已结束，所选监听已恢复。"), label,
+                     QStringLiteral("仅检查所选软件"), QStringLiteral("重新检测"), QColor::fromRgb(status_color::success));
+    window->setResultDetails(lines.join(QLatin1Char('\n')));
+}
+
+void start_listener_check(const WindowRef& windowRef, const CapturedCell& captured, const CandidateEntries& entries,
+                          const CancelCell& checkCancel, const WorkerCell& checkWorker) {
+    AppWindow* window = windowRef.get();
+    if (!window) return;
+    if (window->checkState() == check_state::locating) return;
+    if (!window->appPanelOpen()) return;
+    if (!captured->has_value()) return;
+    const LanguageIndex language = window_language_index(*window);
+    const bool trusted = accessibility_gate([&] { window->setAppPanelStatus(translate_message(language, kAllowThenStart)); });
+    if (!trusted) return;
+
+    std::vector<CandidateEntry> chosen = selected_candidates(*entries, *window->listenerCandidates());
+    if (chosen.empty() || chosen.size() > size_t(kMaxSelected)) return;
+
+    window->setAppPanelOpen(false);
+    window->setListenerCheckRunning(true);
+    const CapturedCombination combination = **captured;
+    const QString label = hotkey_label(combination.modifiers, combination.keyName);
+    set_check_status(*window, check_state::locating, QStringLiteral("正在检查全局监听"),
+                     QStringLiteral("将多次触发此组合，结束或取消后恢复监听。"), label, QStringLiteral("仅检查所选软件"),
+                     QStringLiteral("取消"), QColor::fromRgb(status_color::caution));
+
+    CancelFlag cancel = make_cancel_flag();
+    *checkCancel = cancel;
+    take_and_join_worker(checkWorker);
+    ListenerCheckJob job{combination.modifiers, combination.keyCode, combination.keyName, std::move(chosen), label,
+                         cancel, windowRef};
+    *checkWorker = std::thread(run_listener_check, std::move(job));
+}
+
+}  // namespace vn

@@ -1,0 +1,139 @@
+#pragma once
+// The global-listener check: listing the programs that hold active global key
+// taps, the user's selection of one to six of them, the check's worker that
+// switches their taps off and on through guardian child processes, and the
+// application side of those guardians.
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <sys/types.h>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "src/channel.h"
+#include "src/macos/capture.h"
+#include "src/macos/owner_probe.h"
+#include "ui/AppWindow.h"
+
+namespace vn {
+
+using nlohmann::json;
+
+// One listed program, beside its row of `listenerCandidates`.
+struct CandidateEntry {
+    QString name;
+    QString path;
+    json record;  // the whole CandidateRecord, sent back unchanged
+    uint32_t pid = 0;
+};
+
+// The shared cell `candidate_entries` (UI thread only).
+using CandidateEntries = std::shared_ptr<std::vector<CandidateEntry>>;
+inline CandidateEntries make_candidate_entries() { return std::make_shared<std::vector<CandidateEntry>>(); }
+
+// ---- candidates and selection ----
+
+// One JSON value followed by nothing but JSON white space, at most 128 levels
+// deep, from valid UTF-8.
+std::optional<json> parse_json_text(std::string_view text);
+
+// Parses a native text and releases it; the Chinese failure message otherwise.
+std::variant<json, QString> parse_native_json(char* text);
+
+// The entries of a "candidates" array; the failure message at the first
+// element that is not a valid candidate.
+std::variant<std::vector<CandidateEntry>, QString> parse_candidates(const json& candidates);
+
+// Handler of `list-listener-candidates`.
+void list_listener_candidates(const WindowRef& window, const CandidateEntries& entries);
+
+// Handler of `app-row-toggled`.
+void toggle_candidate_selection(const WindowRef& window, int index, bool ticked);
+
+// The entries whose rows are ticked, in row order.
+std::vector<CandidateEntry> selected_candidates(const std::vector<CandidateEntry>& entries, const CandidateModel& rows);
+
+// ---- guardian child processes ----
+
+// The application's handle of one running guardian. Destroying it releases the
+// guardian first, so no started guardian is ever left holding taps off.
+class GuardianChild {
+public:
+    GuardianChild(pid_t pid, int input, Channel<json>::Receiver messages);
+    ~GuardianChild();
+    GuardianChild(const GuardianChild&) = delete;
+    GuardianChild& operator=(const GuardianChild&) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::optional<int> waitStatus() const { return waitStatus_; }
+
+private:
+    friend std::optional<QString> finish_listener_guardian(GuardianChild& child);
+    friend std::variant<std::unique_ptr<GuardianChild>, QString> start_listener_guardian(const CandidateEntry&,
+                                                                                         const CancelFlag&);
+    Channel<json>::Receiver messages_;
+    pid_t pid_;
+    std::optional<int> waitStatus_;
+    int input_;
+    bool finished_ = false;
+};
+
+// Starts a guardian for the entry and waits until it reports ready.
+std::variant<std::unique_ptr<GuardianChild>, QString> start_listener_guardian(const CandidateEntry& entry,
+                                                                             const CancelFlag& cancel);
+
+// Releases the guardian and judges its restore; nothing on success. A second
+// call succeeds at once.
+std::optional<QString> finish_listener_guardian(GuardianChild& child);
+
+// Body of a guardian's reader thread: one JSON value per output line.
+void read_guardian_lines(int fd, Channel<json>::Sender sender);
+
+// ---- the check run ----
+
+struct ListenerCheckJob {
+    uint32_t modifiers = 0;  // HotkeyModifiers
+    uint16_t keyCode = 0;
+    QString keyName;
+    std::vector<CandidateEntry> entries;
+    QString label;
+    CancelFlag cancel;
+    WindowRef window;
+};
+
+struct ListenerCheckOutcome {
+    struct Done {
+        std::vector<ProcessRef> receivers;
+        std::vector<ProcessRef> changed;
+    };
+    struct Failed {
+        QString message;
+    };
+    std::variant<Done, Failed> value;
+};
+
+bool candidate_still_matches(const CandidateEntry& entry, bool expectDisabled);
+std::variant<json, QString> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel);
+std::vector<ProcessRef> read_observe_receivers(const json& observation);
+
+// The check itself, on the calling (worker) thread, restoration included;
+// returns the outcome without handing it over.
+ListenerCheckOutcome check_listeners(const ListenerCheckJob& job);
+
+// Body of the worker thread: check_listeners, then the hand-over to the UI thread.
+void run_listener_check(ListenerCheckJob job);
+
+// Writes the outcome to the page (UI thread).
+void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,
+                          const WindowRef& window);
+
+// Handler of `start-listener-check`.
+void start_listener_check(const WindowRef& window, const CapturedCell& captured, const CandidateEntries& entries,
+                          const CancelCell& checkCancel, const WorkerCell& checkWorker);
+
+}  // namespace vn

@@ -1,0 +1,294 @@
+#include "src/macos/sequence_host.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "native/vornacle_native.h"
+#include "src/professional_sequence.h"
+#include "standin/ApplicationServices.h"
+
+namespace vn {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+constexpr uint64_t kCapsLockFlag = 0x10000;
+constexpr auto kRunLimit = std::chrono::seconds(6);
+constexpr auto kSlice = std::chrono::milliseconds(2);
+constexpr uint32_t kHoldMs = 30;
+constexpr uint32_t kSettleMs = 30;
+
+struct HostState {
+    CGEventSourceRef source = nullptr;
+    std::map<uint32_t, std::pair<CGEventRef, CGEventRef>> prepared;
+    std::set<uint32_t> held;
+    uint64_t base_flags = 0;
+    int64_t marker = 0;
+    bool posted = false;
+};
+
+void release_prepared_events(HostState& state) {
+    vn_sequence_release(state.source);
+    state.source = nullptr;
+    for (auto& [code, pair] : state.prepared) {
+        vn_sequence_release(pair.first);
+        vn_sequence_release(pair.second);
+    }
+    state.prepared.clear();
+    state.held.clear();
+}
+
+// Reads exactly `size` bytes from standard input with read(2): nothing is
+// buffered, so a byte that follows stays in the pipe for the watcher.
+std::optional<std::string> read_exact(void* buffer, std::size_t size) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t n = ::read(STDIN_FILENO, bytes + filled, size - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::string(std::strerror(errno));
+        if (n == 0) return std::string("failed to fill whole buffer");
+        filled += std::size_t(n);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> read_plan_u32(uint32_t& out) {
+    uint8_t bytes[4];
+    if (auto e = read_exact(bytes, sizeof bytes)) return e;
+    out = get_u32(bytes);
+    return std::nullopt;
+}
+
+std::optional<std::string> write_all(const uint8_t* bytes, std::size_t size) {
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::string(std::strerror(errno));
+        if (n == 0) return std::string("failed to write whole buffer");
+        written += std::size_t(n);
+    }
+    return std::nullopt;
+}
+
+// Each record goes out whole in one write, so the runner sees it at once.
+std::optional<std::string> write_host_record(const HostRecord& record) {
+    const auto bytes = record.encode();
+    return write_all(bytes.data(), bytes.size());
+}
+
+bool parent_alive(uint32_t parent) { return vn_sequence_parent(int32_t(parent)) != 0; }
+
+// True when the full time passed with the cancel flag clear and the parent alive.
+bool host_wait_ms(uint32_t ms, const std::atomic<bool>& cancel, uint32_t parent) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (Clock::now() >= deadline) return !cancel.load() && parent_alive(parent);
+        if (cancel.load() || !parent_alive(parent)) return false;
+        std::this_thread::sleep_for(kSlice);
+    }
+}
+
+bool any_step_key_held(const SequencePlan& steps) {
+    for (const SequenceStep& step : steps)
+        if (step.action != Wait && step.key_code != kCapsLockKey && vn_sequence_held(step.key_code)) return true;
+    return false;
+}
+
+std::optional<std::string> post_step_key(HostState& state, uint32_t key, bool down, bool end_of_run) {
+    if (down) {
+        state.held.insert(key);
+        if (key == kCapsLockKey) state.base_flags ^= kCapsLockFlag;
+    } else {
+        state.held.erase(key);
+    }
+    uint64_t flags = state.base_flags | key_class_flags(key);
+    for (uint32_t held : state.held) flags |= modifier_flag_bits(held);
+
+    const auto pair = state.prepared.find(key);
+    if (pair == state.prepared.end()) return std::string("no prepared event for key ") + std::to_string(key);
+    const uint32_t before = vn_sequence_clock();
+    vn_sequence_post(down ? pair->second.first : pair->second.second, flags, state.marker, key, down);
+    state.posted = true;
+    const uint32_t after = vn_sequence_clock();
+    const uint32_t bits = (down ? kPostedDown : 0) | (end_of_run ? kPostedEndOfRun : 0);
+    return write_host_record({KeyPosted, key, bits, before, after});
+}
+
+// After a tap's key-down: hold, release, settle. False when cancelled or orphaned.
+Result<bool> finish_tap_step(const std::atomic<bool>& cancel, uint32_t parent, HostState& state,
+                             const SequenceStep& step) {
+    if (!host_wait_ms(kHoldMs, cancel, parent)) return false;
+    if (auto e = post_step_key(state, step.key_code, false, false)) return Result<bool>::failure(*e);
+    return host_wait_ms(kSettleMs, cancel, parent);
+}
+
+void watch_stdin_cancel(CancelFlag cancel) {
+    uint8_t byte;
+    ssize_t n;
+    do n = ::read(STDIN_FILENO, &byte, 1);
+    while (n < 0 && errno == EINTR);
+    cancel->store(true);
+}
+
+bool modifier_or_fn_held() {
+    for (uint32_t code : {54u, 55u, 56u, 58u, 59u, 60u, 61u, 62u, 63u})
+        if (vn_sequence_held(code)) return true;
+    return false;
+}
+
+}  // namespace
+
+uint64_t modifier_flag_bits(uint32_t key_code) {
+    switch (key_code) {
+    case 54: return 0x100010;
+    case 55: return 0x100008;
+    case 56: return 0x20002;
+    case 58: return 0x80020;
+    case 59: return 0x40001;
+    case 60: return 0x20004;
+    case 61: return 0x80040;
+    case 62: return 0x42000;
+    default: return 0;  // Caps Lock lives in the base flags
+    }
+}
+
+uint64_t key_class_flags(uint32_t key_code) {
+    static const std::set<uint32_t> function_keys{64,  79,  80,  90,  96,  97,  98,  99,  100, 101, 103, 105,
+                                                  106, 107, 109, 111, 113, 118, 120, 122, 115, 116, 117, 119,
+                                                  121, 123, 124, 125, 126};
+    static const std::set<uint32_t> keypad_keys{65, 67, 69, 71, 75, 76, 78, 81,  82,  83,  84,  85,  86,
+                                                87, 88, 89, 91, 92, 95, 123, 124, 125, 126};
+    uint64_t flags = 0;
+    if (function_keys.contains(key_code)) flags |= 0x800000;
+    if (keypad_keys.contains(key_code)) flags |= 0x200000;
+    if (key_code == 114) flags |= 0x400000;
+    return flags;
+}
+
+void run_sequence_host(int argc, char** argv) {
+    std::vector<std::string_view> after_flag;
+    for (int i = 2; i < argc; ++i) after_flag.emplace_back(argv[i]);
+    const auto arguments = parse_host_arguments(after_flag);
+    if (!arguments) std::exit(1);
+    const uint32_t parent = arguments->parent;
+    if (!parent_alive(parent)) std::exit(1);
+
+    auto plan = read_plan_record(read_plan_u32);
+    if (!plan) std::exit(1);
+    const SequencePlan& steps = *plan;
+
+    HostState state;
+    state.source = vn_sequence_source();
+    if (!state.source) std::exit(1);
+    state.base_flags = vn_sequence_flags() & kCapsLockFlag;
+    state.marker = arguments->marker;
+    for (const SequenceStep& step : steps) {
+        if (step.action == Wait || state.prepared.contains(step.key_code)) continue;
+        CGEventRef down = vn_sequence_event(state.source, step.key_code, 1);
+        CGEventRef up = vn_sequence_event(state.source, step.key_code, 0);
+        if (!down || !up) {
+            vn_sequence_release(down);
+            vn_sequence_release(up);
+            release_prepared_events(state);
+            std::exit(1);
+        }
+        state.prepared.emplace(step.key_code, std::make_pair(down, up));
+    }
+
+    // Handshake: the magic and the Ready record leave in one write.
+    std::vector<uint8_t> hello;
+    put_u32(hello, kHostMagic);
+    const auto ready = HostRecord{Ready}.encode();
+    hello.insert(hello.end(), ready.begin(), ready.end());
+    if (write_all(hello.data(), hello.size())) {
+        release_prepared_events(state);
+        std::exit(1);
+    }
+
+    // The flag outlives this function: the watcher is detached and may still be
+    // blocked in its read when the process exits.
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    uint8_t start_byte = 0;
+    const bool started = !read_exact(&start_byte, 1) && start_byte == kStartByte && parent_alive(parent);
+    std::thread(watch_stdin_cancel, cancel).detach();
+
+    uint32_t status = Completed;
+    if (!started) {
+        status = Stopped;
+    } else {
+        state.base_flags = vn_sequence_flags() & kCapsLockFlag;
+        if (!AXIsProcessTrusted()) status = NoAccessibility;
+        else if (any_step_key_held(steps) || modifier_or_fn_held()) status = KeysHeld;
+    }
+    const auto start = Clock::now();
+
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        if (status != Completed) break;
+        if (!AXIsProcessTrusted()) {
+            status = NoAccessibility;
+            break;
+        }
+        status = Stopped;
+        if (cancel->load() || !parent_alive(parent) || Clock::now() - start > kRunLimit) break;
+
+        const SequenceStep& step = steps[index];
+        std::optional<std::string> error;
+        bool finished = false;
+        switch (step.action) {
+        case Tap:
+            error = post_step_key(state, step.key_code, true, false);
+            if (!error) {
+                auto tap = finish_tap_step(*cancel, parent, state, step);
+                if (tap) finished = *tap;
+                else error = tap.error();
+            }
+            break;
+        case KeyDown:
+        case KeyUp:
+            error = post_step_key(state, step.key_code, step.action == KeyDown, false);
+            if (!error) finished = host_wait_ms(kSettleMs, *cancel, parent);
+            break;
+        default: finished = host_wait_ms(step.parameter, *cancel, parent); break;
+        }
+        if (error) {
+            status = SendFailed;
+            break;
+        }
+        if (!finished) break;
+        if (write_host_record({StepFinished, uint32_t(index)})) {
+            status = SendFailed;
+            break;
+        }
+        status = Completed;
+    }
+
+    // Release what is still held, highest code first; each release carries the
+    // bits of the keys still held below it, never its own.
+    const std::set<uint32_t> still_held = state.held;
+    for (auto it = still_held.rbegin(); it != still_held.rend(); ++it)
+        if (post_step_key(state, *it, false, true)) status = SendFailed;
+
+    if (state.posted && !AXIsProcessTrusted()) status = AccessibilityLost;
+
+    const bool ended = !write_host_record({End, status});
+    release_prepared_events(state);
+    std::exit(ended ? 0 : 1);
+}
+
+}  // namespace vn

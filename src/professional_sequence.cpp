@@ -1,0 +1,150 @@
+#include "src/professional_sequence.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "src/key_names.h"
+
+namespace vn {
+
+bool is_plan_key(uint32_t key_code) { return key_name_position(key_code) >= 0; }
+
+std::optional<std::string> validate_plan(std::span<const SequenceStep> steps) {
+    if (steps.empty()) return "请先添加按键步骤。";
+    if (steps.size() > kMaxPlanSteps) return "最多编排 32 个步骤。";
+
+    uint64_t total_ms = 0;
+    std::set<uint32_t> held;
+    bool key_step_seen = false;
+    for (const SequenceStep& step : steps) {
+        uint64_t cost = 0;
+        if (step.action == Wait) {
+            if (step.key_code != 0 || step.parameter < kMinWaitMs || step.parameter > kMaxWaitMs)
+                return "等待时间应为 20 至 2000 毫秒。";
+            cost = step.parameter;
+        } else {
+            if (step.parameter != 0 || !is_plan_key(step.key_code)) return "请选择有效按键。";
+            if (step.action == KeyUp) {
+                if (held.erase(step.key_code) == 0) return "松开前需要先按下该键。";
+                cost = 30;
+            } else {
+                // Only 0..3 ever reach a plan; anything else is judged like a tap.
+                if (held.contains(step.key_code)) return "该按键已按住，请先添加松开步骤。";
+                if (step.action == KeyDown) {
+                    held.insert(step.key_code);
+                    cost = 30;
+                } else {
+                    cost = 60;
+                }
+            }
+            key_step_seen = true;
+        }
+        total_ms += cost;
+        if (total_ms > kPlanBudgetMs) return "序列总时长不能超过 5 秒。";
+    }
+    if (!key_step_seen) return "至少添加一个按键步骤。";
+    if (!held.empty()) return "请补上松开步骤，避免按键保持按下。";
+    return std::nullopt;
+}
+
+std::optional<std::string> append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps) {
+    if (auto message = validate_plan(steps)) return message;
+    put_u32(out, kPlanMagic);
+    put_u32(out, uint32_t(steps.size()));
+    for (const SequenceStep& step : steps) {
+        put_u32(out, step.action);
+        put_u32(out, step.key_code);
+        put_u32(out, step.parameter);
+    }
+    return std::nullopt;
+}
+
+Result<SequencePlan> read_plan_record(const WordSource& next_word) {
+    using R = Result<SequencePlan>;
+    uint32_t word = 0;
+    if (auto e = next_word(word)) return R::failure(*e);
+    if (word != kPlanMagic) return R::failure("Invalid sequence plan");
+    uint32_t count = 0;
+    if (auto e = next_word(count)) return R::failure(*e);
+    if (count == 0 || count > kMaxPlanSteps) return R::failure("Invalid sequence length");
+    SequencePlan plan;
+    plan.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        SequenceStep step;
+        if (auto e = next_word(step.action)) return R::failure(*e);
+        if (step.action > Wait) return R::failure("Invalid sequence action");
+        if (auto e = next_word(step.key_code)) return R::failure(*e);
+        if (auto e = next_word(step.parameter)) return R::failure(*e);
+        plan.push_back(step);
+    }
+    if (auto message = validate_plan(plan)) return R::failure(*message);
+    return plan;
+}
+
+std::array<uint8_t, kHostRecordSize> HostRecord::encode() const {
+    std::array<uint8_t, kHostRecordSize> bytes{};
+    const uint32_t words[5] = {kind, a, b, c, d};
+    for (int w = 0; w < 5; ++w)
+        for (int i = 0; i < 4; ++i) bytes[w * 4 + i] = uint8_t(words[w] >> (8 * i));
+    return bytes;
+}
+
+HostRecord HostRecord::decode(const uint8_t* bytes) {
+    return {get_u32(bytes), get_u32(bytes + 4), get_u32(bytes + 8), get_u32(bytes + 12), get_u32(bytes + 16)};
+}
+
+namespace {
+
+// Decimal digits with an optional sign; the magnitude must fit `limit`.
+std::optional<uint64_t> parse_magnitude(std::string_view text, uint64_t limit) {
+    if (text.empty()) return std::nullopt;
+    uint64_t value = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        const uint64_t digit = uint64_t(ch - '0');
+        if (value > (limit - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<HostArguments> parse_host_arguments(std::span<const std::string_view> after_flag) {
+    if (after_flag.size() < 2) return std::nullopt;
+    std::string_view parent = after_flag[0];
+    if (!parent.empty() && parent.front() == '+') parent.remove_prefix(1);
+    const auto parent_value = parse_magnitude(parent, std::numeric_limits<uint32_t>::max());
+    if (!parent_value) return std::nullopt;
+
+    std::string_view marker = after_flag[1];
+    bool negative = false;
+    if (!marker.empty() && (marker.front() == '+' || marker.front() == '-')) {
+        negative = marker.front() == '-';
+        marker.remove_prefix(1);
+    }
+    const uint64_t limit = uint64_t(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+    const auto magnitude = parse_magnitude(marker, limit);
+    if (!magnitude) return std::nullopt;
+    const int64_t marker_value = negative ? int64_t(0 - *magnitude) : int64_t(*magnitude);
+    return HostArguments{uint32_t(*parent_value), marker_value};
+}
+
+std::vector<ExpectedEvent> expand_expected_events(std::span<const SequenceStep> steps) {
+    std::vector<ExpectedEvent> events;
+    for (const SequenceStep& step : steps) {
+        switch (step.action) {
+        case Tap:
+            events.push_back({step.key_code, true});
+            events.push_back({step.key_code, false});
+            break;
+        case KeyDown: events.push_back({step.key_code, true}); break;
+        case KeyUp: events.push_back({step.key_code, false}); break;
+        default: break;
+        }
+    }
+    return events;
+}
+
+}  // namespace vn

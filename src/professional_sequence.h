@@ -1,0 +1,141 @@
+#pragma once
+// The sequence test's shared vocabulary: plan steps and their validation, the
+// PlanRecord byte form, and the wire of the sequence host (command line, records,
+// statuses). Plain standard C++: the host uses it before any Qt object exists.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vn {
+
+// Either a value or a failure text.
+template <typename T>
+class Result {
+public:
+    Result(T value) : value_(std::move(value)) {}
+    static Result failure(std::string text) {
+        Result r;
+        r.error_ = std::move(text);
+        return r;
+    }
+    bool ok() const { return value_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T* operator->() { return &*value_; }
+    const T* operator->() const { return &*value_; }
+    const std::string& error() const { return error_; }
+
+private:
+    Result() = default;
+    std::optional<T> value_;
+    std::string error_;
+};
+
+enum StepAction : uint32_t { Tap = 0, KeyDown = 1, KeyUp = 2, Wait = 3 };
+
+struct SequenceStep {
+    uint32_t action = 0;
+    uint32_t key_code = 0;
+    uint32_t parameter = 0;
+    bool operator==(const SequenceStep&) const = default;
+};
+
+using SequencePlan = std::vector<SequenceStep>;
+
+inline constexpr std::size_t kMaxPlanSteps = 32;
+inline constexpr uint32_t kPlanBudgetMs = 5000;
+inline constexpr uint32_t kMinWaitMs = 20;
+inline constexpr uint32_t kMaxWaitMs = 2000;
+inline constexpr uint32_t kCapsLockKey = 57;
+
+// Nothing when the steps form a valid plan, else the (Chinese) message of the
+// first rule that fails.
+std::optional<std::string> validate_plan(std::span<const SequenceStep> steps);
+
+// Whether a key code has a row of the key-name table.
+bool is_plan_key(uint32_t key_code);
+
+// --- little-endian words -----------------------------------------------------
+
+inline void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+inline uint32_t get_u32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+constexpr uint32_t magic_word(const char (&m)[5]) {
+    return uint32_t(uint8_t(m[0])) | uint32_t(uint8_t(m[1])) << 8 | uint32_t(uint8_t(m[2])) << 16 |
+           uint32_t(uint8_t(m[3])) << 24;
+}
+
+// --- PlanRecord ----------------------------------------------------------------
+
+inline constexpr uint32_t kPlanMagic = magic_word("VSP1");
+
+// Appends the PlanRecord of a plan; an invalid plan is refused with its message
+// and nothing is appended.
+std::optional<std::string> append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps);
+
+// Reads the next word of a record into the argument; a failure text when the
+// source cannot give four more bytes.
+using WordSource = std::function<std::optional<std::string>(uint32_t&)>;
+
+// Reads one PlanRecord word by word, stopping at the first failure.
+Result<SequencePlan> read_plan_record(const WordSource& next_word);
+
+// --- sequence host wire ----------------------------------------------------------
+
+inline constexpr const char* kHostFlag = "--professional-sequence";
+inline constexpr uint32_t kHostMagic = magic_word("VST1");
+inline constexpr uint8_t kStartByte = 0x01;
+inline constexpr std::size_t kHostRecordSize = 20;
+
+enum HostRecordKind : uint32_t { Ready = 1, KeyPosted = 2, End = 3, StepFinished = 5 };
+
+enum HostStatus : uint32_t {
+    Completed = 0,
+    Stopped = 1,
+    SendFailed = 2,
+    KeysHeld = 3,
+    NoAccessibility = 5,
+    AccessibilityLost = 6,
+};
+
+// KeyPosted state bits.
+inline constexpr uint32_t kPostedDown = 1;
+inline constexpr uint32_t kPostedEndOfRun = 2;
+
+struct HostRecord {
+    uint32_t kind = 0;
+    uint32_t a = 0, b = 0, c = 0, d = 0;
+
+    std::array<uint8_t, kHostRecordSize> encode() const;
+    static HostRecord decode(const uint8_t* bytes);
+    bool operator==(const HostRecord&) const = default;
+};
+
+struct HostArguments {
+    uint32_t parent = 0;
+    int64_t marker = 0;
+};
+
+// Parses the parent id and marker (the words after the flag); nothing when
+// either is missing or malformed.
+std::optional<HostArguments> parse_host_arguments(std::span<const std::string_view> after_flag);
+
+// The events a plan must produce, in order: a tap gives a down and an up.
+struct ExpectedEvent {
+    uint32_t key_code = 0;
+    bool down = false;
+    bool operator==(const ExpectedEvent&) const = default;
+};
+std::vector<ExpectedEvent> expand_expected_events(std::span<const SequenceStep> steps);
+
+}  // namespace vn

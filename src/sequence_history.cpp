@@ -1,0 +1,194 @@
+#include "src/sequence_history.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace vn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string system_error_text(int error) { return std::strerror(error); }
+
+// Closes a descriptor when the scope ends.
+struct Fd {
+    int fd = -1;
+    ~Fd() { reset(); }
+    int reset() {
+        int rc = 0;
+        if (fd >= 0) rc = ::close(fd);
+        fd = -1;
+        return rc;
+    }
+};
+
+std::optional<std::string> create_history_folder(const fs::path& path) {
+    const fs::path folder = path.parent_path();
+    if (folder.empty()) return "History directory is unavailable";
+    std::error_code ec;
+    fs::create_directories(folder, ec);  // 0777 before the file-creation mask
+    if (ec) return ec.message();
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<fs::path> history_path() {
+    const char* home = std::getenv("HOME");
+    if (!home) return Result<fs::path>::failure("User data directory is unavailable");
+    return fs::path(home) / "Library/Application Support" / "Vornacle/sequence-history.bin";
+}
+
+fs::path history_lock_path(const fs::path& history) {
+    fs::path p = history;
+    return p.replace_extension("lock");
+}
+
+fs::path history_temp_path(const fs::path& history) {
+    fs::path p = history;
+    return p.replace_extension("tmp-" + std::to_string(::getpid()));
+}
+
+Result<PlanList> decode_sequence_history(const std::vector<uint8_t>& bytes) {
+    using R = Result<PlanList>;
+    if (bytes.size() < 8 || bytes.size() > kMaxHistoryBytes || get_u32(bytes.data()) != kHistoryMagic)
+        return R::failure("Invalid sequence history");
+    const uint32_t count = get_u32(bytes.data() + 4);
+    if (count > kMaxHistoryPlans) return R::failure("Invalid history length");
+
+    std::size_t offset = 8;
+    const WordSource read_history_u32 = [&](uint32_t& out) -> std::optional<std::string> {
+        if (bytes.size() - offset < 4) {
+            offset = bytes.size();
+            return "failed to fill whole buffer";
+        }
+        out = get_u32(bytes.data() + offset);
+        offset += 4;
+        return std::nullopt;
+    };
+    PlanList plans;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto plan = read_plan_record(read_history_u32);
+        if (!plan) return R::failure(plan.error());
+        plans.push_back(std::move(*plan));
+    }
+    if (offset != bytes.size()) return R::failure("Unexpected history data");
+    return plans;
+}
+
+Result<PlanList> load_sequence_history(const fs::path& path) {
+    using R = Result<PlanList>;
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        if (errno == ENOENT) return PlanList{};
+        return R::failure(system_error_text(errno));
+    }
+    // One byte past the largest valid file is enough to recognise a too-long one.
+    std::vector<uint8_t> bytes(kMaxHistoryBytes + 1);
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return R::failure(system_error_text(errno));
+        }
+        if (n == 0) break;
+        filled += std::size_t(n);
+    }
+    file.reset();
+    bytes.resize(filled);
+    return decode_sequence_history(bytes);
+}
+
+std::optional<std::string> save_sequence_history(const PlanList& plans, const fs::path& path) {
+    if (plans.size() > kMaxHistoryPlans) return "Invalid history length";
+    std::vector<uint8_t> bytes;
+    put_u32(bytes, kHistoryMagic);
+    put_u32(bytes, uint32_t(plans.size()));
+    for (const SequencePlan& plan : plans)
+        if (auto message = append_plan_record(bytes, plan)) return message;
+
+    if (auto e = create_history_folder(path)) return e;
+
+    const fs::path temp = history_temp_path(path);
+    Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+    if (file.fd < 0 && errno == EEXIST) {
+        // The name carries our process id and only one thread of ours writes, so
+        // an existing file is a leftover of a crashed writer that had our id.
+        if (::unlink(temp.c_str()) == 0 || errno == ENOENT)
+            file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        else
+            errno = EEXIST;
+    }
+    if (file.fd < 0) return system_error_text(errno);
+
+    std::optional<std::string> failure;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failure = system_error_text(errno);
+            break;
+        }
+        if (n == 0) {
+            failure = "failed to write whole buffer";
+            break;
+        }
+        written += std::size_t(n);
+    }
+    if (!failure && ::fsync(file.fd) != 0) failure = system_error_text(errno);
+    if (!failure && file.reset() != 0) failure = system_error_text(errno);
+    if (!failure && ::rename(temp.c_str(), path.c_str()) != 0) failure = system_error_text(errno);
+    if (failure) {
+        file.reset();
+        ::unlink(temp.c_str());
+        return failure;
+    }
+    return std::nullopt;
+}
+
+Result<PlanList> rewrite_history_locked(const std::function<PlanList(PlanList)>& change) {
+    using R = Result<PlanList>;
+    auto path = history_path();
+    if (!path) return R::failure(path.error());
+    if (auto e = create_history_folder(*path)) return R::failure(*e);
+
+    Fd lock{::open(history_lock_path(*path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)};
+    if (lock.fd < 0) return R::failure(system_error_text(errno));
+    int rc;
+    do rc = ::flock(lock.fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        if (errno == EWOULDBLOCK) return R::failure("lock acquisition failed because the operation would block");
+        return R::failure("lock acquisition failed due to I/O error");
+    }
+
+    auto stored = load_sequence_history(*path);
+    if (!stored) return stored;
+    PlanList updated = change(std::move(*stored));
+    if (auto e = save_sequence_history(updated, *path)) return R::failure(*e);
+    return updated;  // the lock goes with the descriptor
+}
+
+PlanList history_without(PlanList stored, const SequencePlan& plan) {
+    std::erase(stored, plan);
+    return stored;
+}
+
+PlanList history_with_recorded(PlanList stored, const SequencePlan& plan) {
+    PlanList updated{plan};
+    for (SequencePlan& other : history_without(std::move(stored), plan)) {
+        if (updated.size() == kMaxHistoryPlans) break;
+        updated.push_back(std::move(other));
+    }
+    return updated;
+}
+
+}  // namespace vn

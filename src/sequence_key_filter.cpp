@@ -1,0 +1,68 @@
+// The window-event filter of key picking: while `pickingKey` is set it takes the
+// next fresh key press in the main window and reports its macOS key code through
+// `pickerKeyPressed`, keeping that key's repeats and release from the toolkit.
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+#include "src/check_status.h"
+#include "src/key_names.h"
+#include "src/plan_view.h"
+#include "standin/keymap.h"
+
+namespace vn {
+
+TestWindowFilter::TestWindowFilter(AppWindow* window, QObject* parent) : QObject(parent), window_(window) {}
+
+bool TestWindowFilter::eventFilter(QObject*, QEvent* event) { return filter_test_window_event(event); }
+
+bool TestWindowFilter::filter_test_window_event(QEvent* event) {
+    AppWindow* window = window_.get();
+    if (!window) return false;
+
+    const bool picking_allowed = window->professionalMode() && !window->guideOpen() && window->sequenceTab() == 0 &&
+                                 window->stepActionIndex() != Wait &&
+                                 window->checkState() != check_state::sequenceTesting;
+    if (!picking_allowed) window->setPickingKey(false);
+
+    switch (event->type()) {
+    case QEvent::FocusOut:
+    case QEvent::WindowDeactivate:
+        held_keys_.clear();
+        consumed_keys_.clear();
+        window->setPickingKey(false);
+        return false;
+    case QEvent::KeyRelease: {
+        const quint32 key = static_cast<QKeyEvent*>(event)->nativeScanCode();
+        held_keys_.remove(key);
+        return consumed_keys_.remove(key);
+    }
+    case QEvent::KeyPress: {
+        auto* key_event = static_cast<QKeyEvent*>(event);
+        const quint32 key = key_event->nativeScanCode();
+        const bool was_held = held_keys_.contains(key);
+        held_keys_.insert(key);
+        if (consumed_keys_.contains(key)) return true;
+        if (!window->pickingKey()) return false;
+        if (was_held) return true;
+        consumed_keys_.insert(key);
+        if (key_event->isAutoRepeat()) return true;
+        const auto code = standin::macKeyCode(*key_event);
+        if (!code || key_name_position(*code) < 0) {
+            window->setKeyNotListed(true);
+            return true;
+        }
+        emit window->pickerKeyPressed(int(*code));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool install_test_window_filter(AppWindow& window) {
+    QQuickWindow* quick = window.quickWindow();
+    if (!quick) return false;
+    quick->installEventFilter(new TestWindowFilter(&window, quick));
+    return true;
+}
+
+}  // namespace vn

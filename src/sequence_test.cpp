@@ -1,0 +1,459 @@
+#include "src/sequence_test.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <system_error>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "native/vornacle_native.h"
+#include "src/key_names.h"
+#include "standin/ApplicationServices.h"
+
+extern char** environ;
+
+namespace vn {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::size_t kMaxRecordsAfterReady = 98;
+
+// --- the host child process --------------------------------------------------
+
+struct HostEvent {
+    bool failure = false;
+    HostRecord record;
+};
+
+std::optional<std::string> read_exact(int fd, uint8_t* bytes, std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t n = ::read(fd, bytes + filled, size - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::string(std::strerror(errno));
+        if (n == 0) return std::string("end of output");
+        filled += std::size_t(n);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> write_all(int fd, const uint8_t* bytes, std::size_t size) {
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, bytes + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::string(std::strerror(errno));
+        if (n == 0) return std::string("failed to write whole buffer");
+        written += std::size_t(n);
+    }
+    return std::nullopt;
+}
+
+// Reader thread: the magic, Ready, then at most 98 records ending with End.
+void read_host_records(int fd, Channel<HostEvent>::Sender events) {
+    auto forward_failure = [&] { events.send({true, {}}); };
+    uint8_t bytes[kHostRecordSize];
+    if (read_exact(fd, bytes, 4) || get_u32(bytes) != kHostMagic || read_exact(fd, bytes, kHostRecordSize)) {
+        forward_failure();
+    } else if (HostRecord ready = HostRecord::decode(bytes); ready.kind != Ready) {
+        forward_failure();
+    } else if (events.send({false, ready})) {
+        for (std::size_t count = 1;; ++count) {
+            if (read_exact(fd, bytes, kHostRecordSize)) {
+                forward_failure();
+                break;
+            }
+            const HostRecord record = HostRecord::decode(bytes);
+            const bool known = record.kind == KeyPosted || record.kind == End || record.kind == StepFinished;
+            if (!known || (count == kMaxRecordsAfterReady && record.kind != End)) {
+                forward_failure();
+                break;
+            }
+            if (!events.send({false, record}) || record.kind == End) break;
+        }
+    }
+    ::close(fd);
+}
+
+struct HostProcess {
+    pid_t pid = -1;
+    int stdin_fd = -1;
+    Channel<HostEvent>::Receiver events;
+    std::thread reader;
+
+    void close_stdin() {
+        if (stdin_fd >= 0) ::close(stdin_fd);
+        stdin_fd = -1;
+    }
+    ~HostProcess();
+};
+
+void reap_host_process(HostProcess& host, std::chrono::milliseconds wait);
+
+std::string own_executable() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    return std::string(buffer, std::size_t(n));
+}
+
+Result<std::unique_ptr<HostProcess>> start_host(const std::string& executable, int64_t marker) {
+    using R = Result<std::unique_ptr<HostProcess>>;
+    const std::string path = executable.empty() ? own_executable() : executable;
+    if (path.empty()) return R::failure("无法启动序列测试组件。");
+
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return R::failure("无法启动序列测试组件。");
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return R::failure("无法启动序列测试组件。");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    const std::string parent = std::to_string(::getpid());
+    const std::string marker_text = std::to_string(marker);
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(kHostFlag), const_cast<char*>(parent.c_str()),
+                    const_cast<char*>(marker_text.c_str()), nullptr};
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return R::failure("无法启动序列测试组件。");
+    }
+
+    auto host = std::make_unique<HostProcess>();
+    host->pid = pid;
+    host->stdin_fd = in[1];
+    auto [sender, receiver] = Channel<HostEvent>::make();
+    host->events = std::move(receiver);
+    try {
+        host->reader = std::thread(read_host_records, out[0], std::move(sender));
+    } catch (const std::system_error&) {
+        ::close(out[0]);
+        reap_host_process(*host, std::chrono::milliseconds(2000));
+        return R::failure("无法启动序列测试组件。");
+    }
+    return host;
+}
+
+// Ends the host: close its input, wait for it, kill it only while it provably
+// still runs, then join the reader.
+void reap_host_process(HostProcess& host, std::chrono::milliseconds wait) {
+    host.close_stdin();
+    bool exited = host.pid <= 0;  // already reaped: never wait on a reused id
+    const auto deadline = Clock::now() + wait;
+    while (!exited) {
+        int status = 0;
+        const pid_t rc = ::waitpid(host.pid, &status, WNOHANG);
+        // A failed wait (ECHILD above all) means there is no child of ours left
+        // under that id; signalling it could hit an unrelated process.
+        if (rc == host.pid || rc < 0) {
+            exited = true;
+            break;
+        }
+        if (Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(5ms);
+    }
+    if (!exited) {
+        int status = 0;
+        if (::waitpid(host.pid, &status, WNOHANG) == 0) {
+            ::kill(host.pid, SIGKILL);
+            while (::waitpid(host.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    host.pid = -1;
+    if (host.reader.joinable()) host.reader.join();
+    host.events = {};
+}
+
+// Every way out reaps the host; this catches a path that forgot to.
+HostProcess::~HostProcess() {
+    if (reader.joinable()) reap_host_process(*this, std::chrono::milliseconds(2000));
+}
+
+// --- the response observer ---------------------------------------------------
+
+struct ResponseObserver {
+    SequenceObserver* native = nullptr;
+    uint32_t origin = 0;  // clock read just before arming
+    bool stopped = false;
+
+    void stop() {
+        if (!stopped) vn_sequence_observer_stop(native);
+        stopped = true;
+    }
+    ~ResponseObserver() {
+        stop();
+        vn_sequence_observer_free(native);
+    }
+};
+
+std::chrono::milliseconds since(uint32_t origin, uint32_t clock) { return std::chrono::milliseconds(uint32_t(clock - origin)); }
+
+std::vector<ObservedResponse> drain_sequence_observer(ResponseObserver& observer) {
+    if (!observer.stopped) vn_sequence_pump(observer.native);
+    std::vector<ObservedResponse> responses;
+    auto record = std::make_unique<ReceiverRecord>();
+    while (vn_sequence_take(observer.native, record.get())) {
+        ObservedResponse response;
+        response.path = QString::fromUtf8(record->path, qsizetype(strnlen(record->path, sizeof record->path)));
+        response.offset = since(observer.origin, record->ms);
+        response.pid = record->pid;
+        response.clock = record->ms;
+        responses.push_back(std::move(response));
+    }
+    return responses;
+}
+
+void append(std::vector<ObservedResponse>& to, std::vector<ObservedResponse> more) {
+    for (auto& r : more) to.push_back(std::move(r));
+}
+
+// Sleeps in 10 ms slices until `length` has passed or the flag is set.
+bool sleep_unless_cancelled(std::chrono::milliseconds length, const std::atomic<bool>& cancel) {
+    const auto end = Clock::now() + length;
+    while (Clock::now() < end) {
+        if (cancel.load()) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(10ms, end - Clock::now()));
+    }
+    return !cancel.load();
+}
+
+}  // namespace
+
+int64_t make_run_marker(std::chrono::nanoseconds since_epoch, uint32_t pid) {
+    return int64_t(uint64_t(since_epoch.count()) ^ (uint64_t(pid) << 40));
+}
+
+RunningSequenceTest::RunningSequenceTest(ProgressReceiver progress, CancelFlag cancel, std::thread runner)
+    : progress_(std::move(progress)), cancel_(std::move(cancel)), runner_(std::move(runner)) {}
+
+RunningSequenceTest::~RunningSequenceTest() {
+    cancel_->store(true);
+    if (runner_.joinable()) runner_.join();
+}
+
+Result<std::shared_ptr<RunningSequenceTest>> start_sequence_test(const SequencePlan& steps, bool admin_listen,
+                                                                 const RunnerSettings& settings) {
+    using R = Result<std::shared_ptr<RunningSequenceTest>>;
+    if (auto message = validate_plan(steps)) return R::failure(*message);
+    auto [sender, receiver] = Channel<SequenceProgress>::make();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::thread runner;
+    try {
+        runner = std::thread(run_sequence_worker, std::move(sender), steps, cancel, admin_listen, settings);
+    } catch (const std::system_error&) {
+        return R::failure("无法启动序列测试组件。");
+    }
+    return std::make_shared<RunningSequenceTest>(std::move(receiver), cancel, std::move(runner));
+}
+
+void run_sequence_worker(ProgressSender progress, SequencePlan steps, CancelFlag cancel, bool admin_listen,
+                         RunnerSettings settings) {
+    progress.send(progress::Preparing{});
+    progress::Finished finished;
+    try {
+        auto outcome = run_sequence_test(steps, admin_listen, cancel, progress, settings);
+        if (outcome) finished.result = std::move(*outcome);
+        else finished.failure = outcome.error();
+    } catch (const std::exception& e) {
+        // The page leaves "sequence-testing" only through Finished.
+        finished.failure = e.what();
+    }
+    progress.send(std::move(finished));
+}
+
+Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool admin_listen, const CancelFlag& cancel,
+                                             ProgressSender& progress, const RunnerSettings& settings) {
+    using R = Result<SequenceTestResult>;
+    const SequenceTimings& t = settings.timings;
+
+    // A. Preconditions.
+    if (admin_listen) return R::failure("此平台不支持管理员监听。");
+    if (!AXIsProcessTrusted()) return R::failure("请在系统设置中允许辅助功能后重试。");
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    if (since_epoch.count() < 0) return R::failure("System clock is set before 1970-01-01");
+
+    // B. Marker and observer.
+    const int64_t marker =
+        make_run_marker(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch), uint32_t(::getpid()));
+    ResponseObserver observer;
+    observer.native = vn_sequence_observer(marker);
+    if (!observer.native) {
+        observer.stopped = true;
+        return R::failure("无法观察快捷键事件，请检查辅助功能权限。");
+    }
+
+    // C, D. Host and its reader.
+    auto started = start_host(settings.host_executable, marker);
+    if (!started) return R::failure(started.error());
+    HostProcess& host = **started;
+    auto reap = [&] { reap_host_process(host, t.reap_wait); };
+
+    // E. The plan.
+    std::vector<uint8_t> record;
+    if (auto message = append_plan_record(record, steps)) {
+        reap();
+        return R::failure(*message);
+    }
+    if (auto error = write_all(host.stdin_fd, record.data(), record.size())) {
+        reap();
+        return R::failure(*error);
+    }
+
+    // F. Ready.
+    HostEvent event;
+    if (host.events.recv_timeout(t.ready_wait, event) != Channel<HostEvent>::RecvStatus::Value || event.failure ||
+        event.record.kind != Ready) {
+        reap();
+        return R::failure("序列测试组件未能就绪。");
+    }
+
+    // G. Countdown.
+    SequenceTestResult result;
+    for (uint32_t n = 3; n >= 1; --n) {
+        progress.send(progress::Countdown{n});
+        if (!sleep_unless_cancelled(t.countdown_step, *cancel)) {
+            result.cancelled = true;
+            host.close_stdin();
+            reap();
+            observer.stop();
+            return result;
+        }
+    }
+
+    // H. Arm and start.
+    observer.origin = vn_sequence_clock();
+    vn_sequence_activate(observer.native);
+    const uint32_t sent_origin = vn_sequence_clock();
+    if (write_all(host.stdin_fd, &kStartByte, 1)) {
+        reap();
+        return R::failure("无法发送测试序列。");
+    }
+    progress.send(progress::Sending{});
+    const auto sending_start = Clock::now();
+    const std::vector<ExpectedEvent> expected = expand_expected_events(steps);
+
+    // I-K. Main loop until End or an abnormal end.
+    bool abnormal = false;  // any end but a Completed End record
+    bool broken = false;    // an end that no End record explains
+    std::optional<Clock::time_point> cancel_noticed;
+    std::set<uint32_t> held;
+    for (;;) {
+        if (cancel->load() && !cancel_noticed) {
+            host.close_stdin();
+            cancel_noticed = Clock::now();
+            result.cancelled = true;
+        }
+        if (Clock::now() - sending_start > t.run_limit ||
+            (cancel_noticed && Clock::now() - *cancel_noticed > t.cancel_limit)) {
+            broken = true;
+            break;
+        }
+        append(result.observed_responses, drain_sequence_observer(observer));
+
+        const auto status = host.events.recv_timeout(20ms, event);
+        if (status == Channel<HostEvent>::RecvStatus::Timeout) continue;
+        if (status == Channel<HostEvent>::RecvStatus::Closed || event.failure) {
+            broken = true;
+            break;
+        }
+        const HostRecord& r = event.record;
+        bool consistent = true;
+        if (r.kind == KeyPosted && (r.b == 0 || r.b == kPostedDown)) {
+            const std::size_t position = result.sent_events.size();
+            const bool down = r.b == kPostedDown;
+            consistent = position < expected.size() && expected[position] == ExpectedEvent{r.a, down};
+            if (consistent) {
+                if (down) held.insert(r.a);
+                else held.erase(r.a);
+                SentEvent sent;
+                sent.label = key_name_lookup(r.a);
+                sent.clock_before = r.c;
+                sent.clock_after = r.d;
+                sent.offset = since(sent_origin, r.c);
+                sent.key_code = r.a;
+                sent.down = down;
+                result.sent_events.push_back(std::move(sent));
+            }
+        } else if (r.kind == KeyPosted && r.b == kPostedEndOfRun) {
+            consistent = held.erase(r.a) == 1;
+            result.incomplete = true;
+        } else if (r.kind == StepFinished) {
+            consistent = r.a == result.completed && r.a < steps.size();
+            if (consistent) {
+                result.completed = uint64_t(r.a) + 1;
+                progress.send(progress::StepsDone{result.completed});
+            }
+        } else if (r.kind == End) {
+            switch (r.a) {
+            case Completed: break;
+            case Stopped: result.cancelled = true; break;
+            case KeysHeld: result.message = "请先松开按住的按键后再测试。"; break;
+            case NoAccessibility: result.message = "请在系统设置中允许辅助功能后重试。"; break;
+            case AccessibilityLost:
+                result.release_unconfirmed = true;
+                result.message = "辅助功能权限已失效，按键释放状态无法确认；请手动按下并松开。";
+                break;
+            default: result.message = "发送按键失败，请检查目标窗口权限。"; break;
+            }
+            reap();
+            if (!held.empty()) {
+                result.release_unconfirmed = true;
+                result.message = "部分按键可能未松开，请手动按下并松开它们。";
+            }
+            if (r.a == Completed) {
+                const auto end = Clock::now() + t.final_observation;
+                while (Clock::now() < end && !cancel->load()) {
+                    append(result.observed_responses, drain_sequence_observer(observer));
+                    std::this_thread::sleep_for(10ms);
+                }
+            } else {
+                abnormal = true;
+            }
+            break;
+        } else {
+            consistent = false;
+        }
+        if (!consistent) {
+            broken = true;
+            break;
+        }
+    }
+    // L.
+    if (broken) {
+        abnormal = true;
+        reap();
+        result.release_unconfirmed = true;
+        result.message = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
+    }
+
+    // M. Final evaluation.
+    observer.stop();
+    append(result.observed_responses, drain_sequence_observer(observer));
+    result.cancelled = result.cancelled || cancel->load();
+    result.incomplete = result.incomplete || abnormal || vn_sequence_incomplete(observer.native) ||
+                        result.message.has_value() || result.sent_events.size() != expected.size() ||
+                        result.completed != steps.size() || result.cancelled;
+    return result;
+}
+
+}  // namespace vn

@@ -1,0 +1,519 @@
+// The global-listener check in-process with real guardian children (this
+// executable serves as the guardian too), against a fresh simulated world.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <cstring>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "native/vornacle_native.h"
+#include "src/check_status.h"
+#include "src/macos/filters.h"
+#include "src/handlers.h"
+#include "src/macos/filters_messages.h"
+#include "src/messages.h"
+#include "tests/unit/native_world.h"
+
+namespace vn {
+namespace {
+
+using testing_support::combo;
+using testing_support::FreshWorld;
+using testing_support::program_tap_states;
+using testing_support::tap;
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+constexpr uint16_t kK = 40;
+constexpr uint32_t kCtrlOption = 0x1000 | 0x800;
+
+pid_t start(const std::string& name, std::vector<std::string> taps, std::vector<std::string> hotkeys = {}) {
+    world::ProgramSpec spec;
+    spec.name = name;
+    for (const auto& t : taps) spec.taps.push_back(tap(t));
+    for (const auto& h : hotkeys) spec.hotkeys.push_back(combo(h));
+    return world::startProgram(spec);
+}
+
+std::string path_of(pid_t pid) {
+    for (const auto& p : world::programs())
+        if (p.pid == pid) return p.path;
+    return {};
+}
+
+uint64_t delivered(pid_t owner) {
+    for (const auto& t : world::taps())
+        if (t.owner == owner) return t.delivered;
+    return 0;
+}
+
+std::vector<CandidateEntry> listed_entries() {
+    auto parsed = parse_native_json(vn_filter_candidates());
+    auto entries = parse_candidates(std::get<json>(parsed).at("candidates"));
+    return std::get<std::vector<CandidateEntry>>(entries);
+}
+
+ListenerCheckJob job_for(std::vector<CandidateEntry> entries, CancelFlag cancel) {
+    return ListenerCheckJob{kCtrlOption, kK, u"K"_s, std::move(entries), u"⌃ + ⌥ + K"_s, std::move(cancel), {}};
+}
+
+// The page after the worker's closure ran, as the UI thread sees it.
+void show(AppWindow& window, const ListenerCheckOutcome& outcome, const CancelFlag& cancel) {
+    window.setListenerCheckRunning(true);
+    window.setCheckState(u"locating"_s);
+    show_listener_result(outcome, u"⌃ + ⌥ + K"_s, cancel, WindowRef(&window));
+}
+
+class ListenerCheck : public testing::Test {
+protected:
+    FreshWorld world;
+};
+
+TEST_F(ListenerCheck, NamesTheListenerThatSwallowsTheCombination) {
+    const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k"});
+    const pid_t passer = start("Passer", {"active:pass", "listen"});
+    const pid_t owner = start("Owner", {}, {"ctrl+option+k"});
+    const pid_t counter = start("Counter", {"listen,at=hid,mask=1024"});
+    const auto before = program_tap_states();
+
+    const auto entries = listed_entries();
+    ASSERT_EQ(entries.size(), 2u);
+    const CancelFlag cancel = make_cancel_flag();
+    const ListenerCheckOutcome outcome = check_listeners(job_for(entries, cancel));
+
+    const auto* done = std::get_if<ListenerCheckOutcome::Done>(&outcome.value);
+    ASSERT_NE(done, nullptr) << std::get<ListenerCheckOutcome::Failed>(outcome.value).message.toStdString();
+    EXPECT_EQ(done->changed, (std::vector<ProcessRef>{{QString::fromStdString(path_of(dropper)), uint32_t(dropper)}}));
+    EXPECT_EQ(done->receivers, (std::vector<ProcessRef>{{QString::fromStdString(path_of(owner)), uint32_t(owner)}}));
+    EXPECT_EQ(delivered(counter), 2u + 3u * 2u);  // key-downs posted
+    EXPECT_EQ(program_tap_states(), before);
+    (void)passer;
+
+    AppWindow window;
+    show(window, outcome, cancel);
+    EXPECT_EQ(window.checkState(), u"filter-result"_s);
+    EXPECT_EQ(window.statusTitle(), u"全局监听检查完成"_s);
+    EXPECT_FALSE(window.listenerCheckRunning());
+    const QString dropperPath = QString::fromStdString(path_of(dropper));
+    const QString ownerPath = QString::fromStdString(path_of(owner));
+    EXPECT_EQ(window.resultDetails(), u"改变按键传递的软件\nDropper · PID "_s + QString::number(dropper) + u"\n"_s +
+                                          dropperPath + u"\n\n热键接收者\nOwner · PID "_s + QString::number(owner) +
+                                          u"\n"_s + ownerPath + u"\n"_s);
+}
+
+TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
+    const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k", "active:pass,at=hid"});
+    start("Owner", {}, {"ctrl+option+k"});
+    const auto before = program_tap_states();
+    const auto entries = listed_entries();
+
+    const struct {
+        const char* stage;
+        const char* guardianDelay;  // how long each guardian waits before it reads its request
+        std::function<void(const CancelFlag&)> canceller;
+        QString message;
+    } cases[] = {
+        {"waiting for ready", "2500",
+         [](const CancelFlag& cancel) {
+             std::this_thread::sleep_for(1500ms);  // after the baseline observation
+             cancel->store(true);
+         },
+         filter_text::kCannotStart},
+        {"observing", "0",
+         [dropper](const CancelFlag& cancel) {
+             const auto deadline = std::chrono::steady_clock::now() + 5s;
+             while (std::chrono::steady_clock::now() < deadline) {
+                 bool off = true;
+                 for (const auto& [id, enabled] : testing_support::tap_states(dropper)) off = off && !enabled;
+                 if (off) break;
+                 std::this_thread::sleep_for(5ms);
+             }
+             std::this_thread::sleep_for(300ms);
+             cancel->store(true);
+         },
+         filter_text::kObservationBroken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        ::setenv("VN_TEST_GUARDIAN_DELAY_MS", c.guardianDelay, 1);
+        const CancelFlag cancel = make_cancel_flag();
+        std::thread canceller(c.canceller, cancel);
+        const ListenerCheckOutcome outcome = check_listeners(job_for(entries, cancel));
+        canceller.join();
+        const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->message, c.message);
+        EXPECT_EQ(program_tap_states(), before);
+
+        AppWindow window;
+        show(window, outcome, cancel);
+        EXPECT_EQ(window.checkState(), u"idle"_s);
+        EXPECT_FALSE(window.listenerCheckRunning());
+    }
+    ::unsetenv("VN_TEST_GUARDIAN_DELAY_MS");
+}
+
+TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
+    const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k"});
+    const auto entries = listed_entries();
+    const auto before = program_tap_states();
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString message;
+    } cases[] = {
+        {"no tap switch", [] { world::setTapSwitch(world::TapSwitch::missingLibrary); }, filter_text::kUnsupported},
+        {"key held", [] { world::holdKey(56); }, filter_text::kReleaseKeys},
+        {"secure input", [] { world::setSecureInput(true); }, filter_text::kSecureInput},
+        {"program quit", [] { world::stopProgram("Dropper"); }, filter_text::kStateChanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const ListenerCheckOutcome outcome = check_listeners(job_for(entries, make_cancel_flag()));
+        const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->message, c.message);
+        world::setTapSwitch(world::TapSwitch::present);
+        world::releaseKey(56);
+        world::setSecureInput(false);
+        EXPECT_EQ(program_tap_states(), world::programs().empty() ? decltype(before){} : before);
+    }
+    (void)dropper;
+}
+
+// ---- the handler on the UI thread ----
+
+class StartHandler : public testing::Test {
+protected:
+    StartHandler() {
+        ::setenv("VORNACLE_OPENER", "/bin/true", 1);
+        dropper = start("Dropper", {"active:drop:ctrl+option+k"});
+        start("Owner", {}, {"ctrl+option+k"});
+        before = program_tap_states();
+        *captured = CapturedCombination{u"K"_s, kCtrlOption, kK};
+        window.setCombinationReady(true);
+        window.setCheckState(u"occupied"_s);
+        list_listener_candidates(ref, entries);
+        toggle_candidate_selection(ref, 0, true);
+    }
+    void start_check() { start_listener_check(ref, captured, entries, checkCancel, checkWorker); }
+    // Runs the event loop until the worker's outcome has been shown.
+    bool wait_for_outcome() {
+        QElapsedTimer timer;
+        timer.start();
+        while (window.listenerCheckRunning() && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !window.listenerCheckRunning();
+    }
+
+    FreshWorld world;
+    pid_t dropper = 0;
+    std::map<uint32_t, bool> before;
+    AppWindow window;
+    WindowRef ref{&window};
+    CapturedCell captured = make_captured_cell();
+    CandidateEntries entries = make_candidate_entries();
+    CancelCell checkCancel = make_cancel_cell();
+    WorkerCell checkWorker = make_worker_cell();
+};
+
+TEST_F(StartHandler, DoesNothingUnlessEverythingIsInPlace) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"panel closed", [this] { window.setAppPanelOpen(false); }},
+        {"while locating", [this] { window.setCheckState(u"locating"_s); }},
+        {"no combination", [this] { captured->reset(); }},
+        {"nothing ticked", [this] { toggle_candidate_selection(ref, 0, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.setAppPanelOpen(true);
+        window.setCheckState(u"occupied"_s);
+        *captured = CapturedCombination{u"K"_s, kCtrlOption, kK};
+        toggle_candidate_selection(ref, 0, true);
+        c.arrange();
+        const QString state = window.checkState();
+        const bool open = window.appPanelOpen();
+        start_check();
+        EXPECT_EQ(window.checkState(), state);
+        EXPECT_EQ(window.appPanelOpen(), open);
+        EXPECT_FALSE(window.listenerCheckRunning());
+        EXPECT_FALSE(checkWorker->joinable());
+    }
+}
+
+TEST_F(StartHandler, UntrustedKeepsThePanelOpenWithThePermissionText) {
+    world::setTrusted(false);
+    start_check();
+    EXPECT_TRUE(window.appPanelOpen());
+    EXPECT_EQ(window.appPanelStatus(), u"在系统设置中允许 Vornacle，然后返回点击开始检查。"_s);
+    EXPECT_EQ(window.checkState(), u"occupied"_s);
+    EXPECT_EQ(world::statusJson().at("accessRequests"), 1);
+    EXPECT_FALSE(checkWorker->joinable());
+}
+
+TEST_F(StartHandler, CancelShowsRestoringUntilTheListenersAreBack) {
+    start_check();
+    EXPECT_FALSE(window.appPanelOpen());
+    EXPECT_TRUE(window.listenerCheckRunning());
+    EXPECT_EQ(window.checkState(), u"locating"_s);
+    EXPECT_EQ(window.statusTitle(), u"正在检查全局监听"_s);
+    // Wait until the guardian holds the dropper's tap off, then cancel.
+    QElapsedTimer timer;
+    timer.start();
+    while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    cancel_running_check(ref, checkCancel);
+    EXPECT_EQ(window.statusTitle(), u"正在恢复全局监听"_s);
+    EXPECT_FALSE(window.actionEnabled());
+    EXPECT_EQ(window.checkState(), u"locating"_s);
+    ASSERT_TRUE(wait_for_outcome());
+    EXPECT_EQ(window.checkState(), u"idle"_s);
+    EXPECT_EQ(program_tap_states(), before);
+    take_and_join_worker(checkWorker);
+}
+
+// What the entry does when the window closes mid-check: the cancel, then the
+// wait for the worker, which returns only after every guardian restored.
+TEST_F(StartHandler, ShutdownWaitsForTheRestore) {
+    start_check();
+    QElapsedTimer timer;
+    timer.start();
+    while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 5000)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(testing_support::tap_states(dropper).begin()->second);
+    take_and_set_cancel(checkCancel);
+    take_and_join_worker(checkWorker);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+// ---- guardian children against scripted guardians ----
+
+// Runs a guardian that follows VN_TEST_GUARDIAN_SCRIPT: steps separated by
+// "|", each an output line, WAIT (until input ends), SLEEP:ms or EXIT:status.
+int scripted_guardian(const std::string& script) {
+    std::string request;
+    char byte;
+    while (read(0, &byte, 1) == 1 && byte != '\n') request.push_back(byte);
+    size_t begin = 0;
+    while (begin <= script.size()) {
+        const size_t end = std::min(script.find('|', begin), script.size());
+        const std::string step = script.substr(begin, end - begin);
+        begin = end + 1;
+        if (step == "WAIT") {
+            while (read(0, &byte, 1) > 0) {}
+        } else if (step.rfind("SLEEP:", 0) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.substr(6))));
+        } else if (step.rfind("EXIT:", 0) == 0) {
+            return std::stoi(step.substr(5));
+        } else {
+            const std::string line = step + "\n";
+            if (write(1, line.data(), line.size()) < 0) return 99;
+        }
+    }
+    return 0;
+}
+
+TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    const std::string ready = R"({"kind":"ready","error":"control","pid":1,"mutated":1})";
+    const std::string released = R"({"kind":"restored","ok":true,"reason":"released"})";
+    const struct {
+        const char* name;
+        std::string script;
+        std::optional<QString> start;   // nothing: ready
+        std::optional<QString> finish;  // nothing: restored
+    } cases[] = {
+        {"restored on release", ready + "|WAIT|" + released + "|EXIT:0", {}, {}},
+        {"lines ending in CR LF", ready + "\r|WAIT|" + released + "\r|EXIT:0", {}, {}},
+        {"exits without a restored line", ready + "|WAIT|EXIT:0", {}, filter_text::kNotRestored},
+        {"restore failed", ready + R"(|WAIT|{"kind":"restored","ok":false,"reason":"released"}|EXIT:3)", {},
+         filter_text::kNotRestored},
+        {"hold ended by itself", ready + R"(|{"kind":"restored","ok":true,"reason":"deadline"}|WAIT|EXIT:0)", {},
+         filter_text::kStateChanged},
+        {"no tap switch", R"({"kind":"error","error":"unsupported"}|EXIT:69)", filter_text::kUnsupported, {}},
+        {"process changed", R"({"kind":"error","error":"changed"}|EXIT:65)", filter_text::kStateChanged, {}},
+        {"not ready, restored", R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" + std::string(R"({"kind":"restored","ok":true,"reason":"control"}|EXIT:0)"),
+         filter_text::kStateChanged, {}},
+        {"not ready, restore failed", R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" + std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
+         filter_text::kNotRestored, {}},
+        {"untouched, restore failed", R"({"kind":"error","error":"control","pid":1,"mutated":0}|)" + std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
+         filter_text::kStateChanged, {}},
+        {"ended without a line", "EXIT:0", filter_text::kNotRestored, {}},
+        {"not JSON", "hello|WAIT|EXIT:0", filter_text::kNotRestored, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("VN_TEST_GUARDIAN_SCRIPT", c.script.c_str(), 1);
+        auto started = start_listener_guardian(entry, make_cancel_flag());
+        if (c.start) {
+            ASSERT_TRUE(std::holds_alternative<QString>(started));
+            EXPECT_EQ(std::get<QString>(started), *c.start);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
+        auto& child = *std::get<std::unique_ptr<GuardianChild>>(started);
+        EXPECT_EQ(finish_listener_guardian(child), c.finish);
+        EXPECT_EQ(finish_listener_guardian(child), std::nullopt);  // a second release succeeds at once
+    }
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+}
+
+TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"({"kind":"ready"}|WAIT|SLEEP:4300|EXIT:0)", 1);
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    auto& child = *std::get<std::unique_ptr<GuardianChild>>(started);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(finish_listener_guardian(child), filter_text::kNotRestored);
+    EXPECT_GE(timer.elapsed(), 3900);
+    EXPECT_LT(timer.elapsed(), 4800);
+    EXPECT_EQ(kill(child.pid(), 0), 0);  // not killed
+    int status = 0;
+    EXPECT_EQ(waitpid(child.pid(), &status, 0), child.pid());
+}
+
+TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"(WAIT|{"kind":"error","mutated":0}|{"kind":"restored","ok":true,"reason":"control"}|EXIT:0)", 1);
+    const CancelFlag cancel = make_cancel_flag();
+    std::thread canceller([cancel] {
+        std::this_thread::sleep_for(100ms);
+        cancel->store(true);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    auto started = start_listener_guardian(entry, cancel);
+    canceller.join();
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    ASSERT_TRUE(std::holds_alternative<QString>(started));
+    EXPECT_EQ(std::get<QString>(started), filter_text::kCannotStart);
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
+// ---- candidates and selection (UI thread) ----
+
+class Candidates : public testing::Test {
+protected:
+    Candidates() {
+        window.setCombinationReady(true);
+        window.setCheckState(u"available"_s);
+    }
+    FreshWorld world;
+    AppWindow window;
+    CandidateEntries entries = make_candidate_entries();
+    WindowRef ref{&window};
+};
+
+TEST_F(Candidates, ListingFillsRowsBesideTheirRecords) {
+    const pid_t a = start("Alpha", {"active:pass"});
+    const pid_t b = start("Beta", {"active:drop:ctrl+option+k"});
+    list_listener_candidates(ref, entries);
+    EXPECT_TRUE(window.appPanelOpen());
+    EXPECT_EQ(window.appPanelStatus(), u"这里只列出候选软件，尚未确认它们使用了此组合。"_s);
+    const auto& rows = window.listenerCandidates()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(entries->size(), 2u);
+    const pid_t first = std::min(a, b);
+    EXPECT_EQ(rows[0].pid, first);
+    EXPECT_EQ(rows[0].name, first == a ? u"Alpha"_s : u"Beta"_s);
+    EXPECT_EQ(rows[0].path.toStdString(), path_of(first));
+    EXPECT_FALSE(rows[0].selected);
+    EXPECT_EQ((*entries)[0].record.at("pid"), first);
+    EXPECT_EQ(window.selectedAppCount(), 0);
+
+    toggle_candidate_selection(ref, 1, true);
+    EXPECT_EQ(window.selectedAppCount(), 1);
+    EXPECT_EQ(selected_candidates(*entries, *window.listenerCandidates()).at(0).pid, uint32_t(std::max(a, b)));
+    list_listener_candidates(ref, entries);  // refreshing clears every tick
+    EXPECT_EQ(window.selectedAppCount(), 0);
+    EXPECT_TRUE(selected_candidates(*entries, *window.listenerCandidates()).empty());
+}
+
+TEST_F(Candidates, PanelStatesAsATable) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool opens;
+        QString status;
+    } cases[] = {
+        {"no combination", [&] { window.setCombinationReady(false); }, false, {}},
+        {"while locating", [&] { window.setCheckState(u"locating"_s); }, false, {}},
+        {"no candidates", [] {}, true, u"没有找到可参与检查的全局监听软件。"_s},
+        {"list unreadable", [] { world::setTapListCount(512); }, true, u"无法读取全局监听软件，请重试。"_s},
+        {"in English", [&] { window.setLanguage(u"en"_s); world::setTapListCount(512); }, true,
+         translate_message(kLanguageEnglish, filter_text::kCannotList)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.setAppPanelOpen(false);
+        window.setAppPanelStatus({});
+        window.setCombinationReady(true);
+        window.setCheckState(u"available"_s);
+        window.setLanguage(u"zh"_s);
+        c.arrange();
+        list_listener_candidates(ref, entries);
+        EXPECT_EQ(window.appPanelOpen(), c.opens);
+        EXPECT_EQ(window.appPanelStatus(), c.status);
+        EXPECT_EQ(window.listenerCandidates()->rowCount(), 0);
+        world::setTapListCount(std::nullopt);
+    }
+}
+
+TEST_F(Candidates, MalformedCandidateEmptiesTheList) {
+    const json good = {{"pid", 7}, {"path", "/A.app/Contents/MacOS/A"}, {"name", "A"}, {"taps", json::array()}};
+    const json bad[] = {
+        json(1), [&] { json e = good; e["pid"] = -1; return e; }(), [&] { json e = good; e["pid"] = 1.5; return e; }(),
+        [&] { json e = good; e["pid"] = 4294967296ull; return e; }(), [&] { json e = good; e.erase("name"); return e; }(),
+        [&] { json e = good; e["path"] = 3; return e; }(),
+    };
+    EXPECT_EQ(std::get<std::vector<CandidateEntry>>(parse_candidates(json::array({good}))).size(), 1u);
+    for (const auto& element : bad) {
+        const auto result = parse_candidates(json::array({good, element}));
+        ASSERT_TRUE(std::holds_alternative<QString>(result)) << element.dump();
+        EXPECT_EQ(std::get<QString>(result), filter_text::kCannotStart);
+    }
+}
+
+TEST_F(Candidates, AtMostSixTicks) {
+    QList<ListenerCandidateRow> rows;
+    for (int i = 0; i < 8; ++i) rows.push_back({u"P"_s + QString::number(i), u"/p"_s, 100 + i, false});
+    window.listenerCandidates()->setRows(rows);
+    for (int i = 0; i < 7; ++i) toggle_candidate_selection(ref, i, true);
+    EXPECT_EQ(window.selectedAppCount(), 6);
+    EXPECT_FALSE(window.listenerCandidates()->at(6).selected);
+    toggle_candidate_selection(ref, 0, true);  // already ticked, still refused at six
+    EXPECT_EQ(window.selectedAppCount(), 6);
+    toggle_candidate_selection(ref, 2, false);
+    toggle_candidate_selection(ref, 7, true);
+    EXPECT_EQ(window.selectedAppCount(), 6);
+    EXPECT_TRUE(window.listenerCandidates()->at(7).selected);
+    toggle_candidate_selection(ref, -1, false);
+    toggle_candidate_selection(ref, 8, true);
+    EXPECT_EQ(window.selectedAppCount(), 6);
+}
+
+}  // namespace
+}  // namespace vn
+
+int main(int argc, char** argv) {
+    // This executable starts its own guardians, as the application does.
+    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) {
+        if (const char* delay = std::getenv("VN_TEST_GUARDIAN_DELAY_MS"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
+        if (const char* script = std::getenv("VN_TEST_GUARDIAN_SCRIPT")) return vn::scripted_guardian(script);
+        return vn_filter_guardian();
+    }
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,291 @@
+// The guardian mode as a process, driven through its pipes against a fresh
+// simulated world: its exit statuses and lines, and that every tap it touched
+// is back in the state it had before, whatever ends the hold.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "native/records.h"
+#include "native/vornacle_native.h"
+#include "tests/e2e/guardian_process.h"
+#include "tests/unit/native_world.h"
+
+namespace vn {
+namespace {
+
+using nlohmann::json;
+using testing_support::FreshWorld;
+using testing_support::PipedProcess;
+using testing_support::program_tap_states;
+using testing_support::tap;
+using namespace std::chrono_literals;
+
+const char* kFlag = "--vornacle-filter-guardian";
+std::string g_self;  // this test executable
+
+pid_t start(const std::string& name, std::vector<std::string> taps) {
+    world::ProgramSpec spec;
+    spec.name = name;
+    for (const auto& t : taps) spec.taps.push_back(tap(t));
+    return world::startProgram(spec);
+}
+
+json record_of(pid_t pid) {
+    auto record = native::process_record(pid);
+    if (!record) throw std::runtime_error("no record");
+    return *record;
+}
+
+std::unique_ptr<PipedProcess> guardian(bool closeOutput = false) {
+    return std::make_unique<PipedProcess>(std::vector<std::string>{VORNACLE_BIN, kFlag}, closeOutput);
+}
+
+bool taps_read(pid_t owner, bool enabled) {
+    for (const auto& [id, on] : testing_support::tap_states(owner)) {
+        (void)id;
+        if (on != enabled) return false;
+    }
+    return true;
+}
+
+// The active taps of `owner` in the world.
+std::vector<uint32_t> active_taps(pid_t owner) {
+    std::vector<uint32_t> ids;
+    for (const auto& t : world::taps())
+        if (t.owner == owner && t.options == 0) ids.push_back(t.id);
+    return ids;
+}
+
+void expect_ready(const std::optional<json>& line, const PipedProcess& process) {
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->at("kind"), "ready");
+    EXPECT_EQ(line->at("error"), "control");
+    EXPECT_EQ(line->at("mutated"), 1);
+    EXPECT_EQ(line->at("pid"), process.pid());
+}
+
+json restored(bool ok, const char* reason) { return json{{"kind", "restored"}, {"ok", ok}, {"reason", reason}}; }
+
+class Guardian : public testing::Test {
+protected:
+    FreshWorld world;
+};
+
+// Requests that end the guardian before any tap is touched.
+TEST_F(Guardian, RefusalsAsATable) {
+    const pid_t pid = start("Tool", {"active:pass", "listen"});
+    const std::string request = record_of(pid).dump();
+    const auto before = program_tap_states();
+    const json kNone = json::array();
+    const json kChanged = json::array({{{"kind", "error"}, {"error", "changed"}}});
+    const json kUnsupported = json::array({{{"kind", "error"}, {"error", "unsupported"}}});
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::string input;
+        bool closeInput;
+        bool closeOutput;
+        json output;  // the lines, parsed
+        int status;
+    } cases[] = {
+        {"end of input", [] {}, "", true, false, kNone, 64},
+        {"end of input inside the line", [] {}, "{\"pid\":", true, false, kNone, 64},
+        {"overlong line", [] {}, std::string(65535, ' '), false, false, kNone, 64},
+        {"not a record", [] {}, "hello\n", false, false, kChanged, 65},
+        {"another process", [] {}, [&] { json r = record_of(pid); r["microseconds"] = r["microseconds"].get<uint64_t>() + 1; return r.dump(); }() + "\n",
+         false, false, kChanged, 65},
+        {"not trusted", [] { world::setTrusted(false); }, request + "\n", false, false,
+         kChanged, 65},
+        {"no tap switch", [] { world::setTapSwitch(world::TapSwitch::missingLibrary); }, request + "\n", false, false,
+         kUnsupported, 69},
+        {"no tap switch symbol", [] { world::setTapSwitch(world::TapSwitch::missingSymbol); }, request + "\n", false,
+         false, kUnsupported, 69},
+        {"closed output", [] {}, request + "\n", false, true, kNone, 71},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        auto process = guardian(c.closeOutput);
+        process->write(c.input);
+        if (c.closeInput) process->closeInput();
+        EXPECT_EQ(process->wait(), c.status);
+        json lines = json::array();
+        while (auto line = process->readJson(1s)) lines.push_back(*line);
+        EXPECT_EQ(lines, c.output);
+        world::setTrusted(true);
+        world::setTapSwitch(world::TapSwitch::present);
+        EXPECT_EQ(program_tap_states(), before);
+    }
+}
+
+TEST_F(Guardian, ReleasedAfterReadyRestoresEveryTap) {
+    const pid_t pid = start("Tool", {"active:pass", "listen", "active:drop,at=hid", "active:pass,off"});
+    const auto before = program_tap_states();
+    // The longest request line the guardian takes: JSON padded with spaces.
+    std::string request = record_of(pid).dump();
+    request.resize(65534, ' ');
+    auto process = guardian();
+    process->write(request + "\n");
+    expect_ready(process->readJson(), *process);
+    for (uint32_t id : active_taps(pid))
+        for (const auto& t : world::taps())
+            if (t.id == id) EXPECT_EQ(t.enabled, false) << "tap " << id << " held off";
+    EXPECT_EQ(native::record_matches(record_of(pid), false), true);  // sanity: the live record reads as it is
+    process->closeInput();
+    EXPECT_EQ(process->readJson(), restored(true, "released"));
+    EXPECT_EQ(process->wait(), 0);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+TEST_F(Guardian, NothingToSwitchNeverGetsReady) {
+    const pid_t pid = start("Quiet", {"listen", "active:pass,off"});
+    auto process = guardian();
+    process->write(record_of(pid).dump() + "\n");
+    const auto ready = process->readJson();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->at("kind"), "error");
+    EXPECT_EQ(ready->at("mutated"), 0);
+    EXPECT_EQ(process->readJson(), restored(true, "control"));
+    EXPECT_EQ(process->wait(), 0);
+}
+
+// Whatever ends the hold, every tap of every program is as it was before.
+TEST_F(Guardian, FaultsAsATable) {
+    char clockFile[] = "/tmp/vn-guardian-clock-XXXXXX";
+    const int clockFd = mkstemp(clockFile);
+    ASSERT_GE(clockFd, 0);
+    close(clockFd);
+    ::setenv("VORNACLE_GUARDIAN_CLOCK", clockFile, 1);
+    const auto advance_clock = [&](const char* seconds) { std::ofstream(clockFile) << seconds; };
+
+    struct Case {
+        const char* name;
+        // Acts on the holding guardian; returns the expected last line and status.
+        std::function<std::pair<json, int>(PipedProcess&, pid_t)> during;
+        bool ownerSurvives = true;
+    };
+    const Case cases[] = {
+        {"terminated", [](PipedProcess& g, pid_t) {
+             kill(g.pid(), SIGTERM);
+             return std::pair{restored(true, "signal"), 0};
+         }},
+        {"deadline passes", [&](PipedProcess&, pid_t) {
+             advance_clock("31");
+             return std::pair{restored(true, "deadline"), 0};
+         }},
+        {"owner switches its tap back on", [](PipedProcess&, pid_t owner) {
+             world::setTapEnabled(active_taps(owner).at(0), true);
+             return std::pair{restored(true, "changed"), 0};
+         }},
+        {"owner exits", [](PipedProcess&, pid_t) {
+             world::stopProgram("Tool");
+             return std::pair{restored(false, "changed"), 3};
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        advance_clock("0");
+        const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid", "listen"});
+        const pid_t bystander = start("Other", {"active:pass"});
+        const auto before = program_tap_states();
+        auto process = guardian();
+        process->write(record_of(owner).dump() + "\n");
+        expect_ready(process->readJson(), *process);
+        EXPECT_TRUE(taps_read(bystander, true));
+        const auto [last, status] = c.during(*process, owner);
+        EXPECT_EQ(process->readJson(), last);
+        EXPECT_EQ(process->wait(), status);
+        auto after = program_tap_states();
+        if (!c.ownerSurvives)
+            for (auto it = before.begin(); it != before.end(); ++it)
+                if (!after.count(it->first)) after[it->first] = it->second;
+        EXPECT_EQ(after, before);
+        world::stopProgram("Tool");
+        world::stopProgram("Other");
+    }
+    ::unsetenv("VORNACLE_GUARDIAN_CLOCK");
+    std::remove(clockFile);
+}
+
+TEST_F(Guardian, AFailedSwitchOffIsUndoneWithoutGettingReady) {
+    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid", "active:pass,at=annotated"});
+    const auto before = program_tap_states();
+    ::setenv("VN_REAL_SKYLIGHT", SkyLightFrameworkPath(), 1);
+    ::setenv("VORNACLE_SKYLIGHT", VN_FLAKY_SKYLIGHT, 1);
+    auto process = guardian();
+    ::unsetenv("VORNACLE_SKYLIGHT");
+    process->write(record_of(owner).dump() + "\n");
+    const auto ready = process->readJson();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->at("kind"), "error");
+    EXPECT_EQ(ready->at("mutated"), 1);
+    EXPECT_EQ(process->readJson(), restored(true, "control"));
+    EXPECT_EQ(process->wait(), 0);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+TEST_F(Guardian, TheApplicationDyingReleasesIt) {
+    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid"});
+    const auto before = program_tap_states();
+    // A stand-in application: starts the guardian, passes on its ready line, then is killed.
+    PipedProcess parent({g_self, "--guardian-parent", VORNACLE_BIN});
+    parent.write(record_of(owner).dump() + "\n");
+    const auto ready = parent.readJson();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->at("kind"), "ready");
+    EXPECT_TRUE(taps_read(owner, false));
+    EXPECT_EQ(parent.wait(), 128 + SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (program_tap_states() != before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+TEST_F(Guardian, TwoGuardiansForTwoPrograms) {
+    const pid_t a = start("First", {"active:pass"});
+    const pid_t b = start("Second", {"active:drop:ctrl+option+k", "active:pass,at=annotated"});
+    const auto before = program_tap_states();
+    auto first = guardian();
+    auto second = guardian();
+    first->write(record_of(a).dump() + "\n");
+    second->write(record_of(b).dump() + "\n");
+    expect_ready(first->readJson(), *first);
+    expect_ready(second->readJson(), *second);
+    EXPECT_TRUE(taps_read(a, false));
+    EXPECT_TRUE(taps_read(b, false));
+    // Releasing one never waits for the other: neither holds the other's input.
+    first->closeInput();
+    EXPECT_EQ(first->readJson(), restored(true, "released"));
+    EXPECT_EQ(first->wait(), 0);
+    EXPECT_TRUE(taps_read(a, true));
+    EXPECT_TRUE(taps_read(b, false));
+    second->closeInput();
+    EXPECT_EQ(second->readJson(), restored(true, "released"));
+    EXPECT_EQ(second->wait(), 0);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+// The stand-in application of TheApplicationDyingReleasesIt.
+int guardian_parent(const char* bin) {
+    std::string request;
+    std::getline(std::cin, request);
+    PipedProcess child({bin, kFlag});
+    child.write(request + "\n");
+    const auto line = child.readLine();
+    std::cout << line.value_or("") << std::endl;
+    kill(getpid(), SIGKILL);
+    return 1;
+}
+
+}  // namespace
+}  // namespace vn
+
+int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--guardian-parent") == 0) return vn::guardian_parent(argv[2]);
+    vn::g_self = argv[0][0] == '/' ? argv[0] : std::string(get_current_dir_name()) + "/" + argv[0];
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,15 @@
+# The sequence host and the runner as processes, against fresh worlds.
+add_executable(sequence_fake_host ${CMAKE_CURRENT_LIST_DIR}/sequence_fake_host.cpp)
+target_link_libraries(sequence_fake_host PRIVATE vornacle_core)
+
+vn_add_gtest(sequence_host_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sequence_host_test.cpp
+  LIBS vornacle_core
+  LABELS e2e)
+
+vn_add_gtest(sequence_runner_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sequence_runner_test.cpp
+  LIBS vornacle_core
+  LABELS e2e)
+target_compile_definitions(sequence_runner_tests PRIVATE SEQUENCE_FAKE_HOST="$<TARGET_FILE:sequence_fake_host>")
+add_dependencies(sequence_runner_tests sequence_fake_host)

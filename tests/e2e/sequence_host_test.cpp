@@ -1,0 +1,302 @@
+// The sequence host as a process through its pipes, against a fresh world.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "standin/CoreFoundation.h"
+#include "standin/CoreGraphics.h"
+#include "standin/world.h"
+#include "tests/e2e/sequence_host_process.h"
+
+namespace vn {
+namespace {
+
+using test::HostProcess;
+using namespace std::chrono_literals;
+
+SequenceStep tap(uint32_t k) { return {Tap, k, 0}; }
+SequenceStep down(uint32_t k) { return {KeyDown, k, 0}; }
+SequenceStep up(uint32_t k) { return {KeyUp, k, 0}; }
+SequenceStep wait(uint32_t ms) { return {Wait, 0, ms}; }
+
+// What a golden stream compares: kind, a, b (c and d are clock readings).
+struct Rec {
+    uint32_t kind, a, b;
+    bool operator==(const Rec&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Rec& r) {
+        return os << "{" << r.kind << "," << r.a << "," << r.b << "}";
+    }
+};
+std::vector<Rec> golden(const std::vector<HostRecord>& records) {
+    std::vector<Rec> out;
+    for (const auto& r : records) out.push_back({r.kind, r.a, r.b});
+    return out;
+}
+
+class SequenceHost : public testing::Test {
+protected:
+    test::FreshWorld world_;
+};
+
+// Everything the host writes after its magic, until it exits.
+struct Outcome {
+    std::vector<Rec> records;
+    int exit_status;
+};
+Outcome finish(HostProcess& host, std::vector<HostRecord> seen) {
+    for (const auto& r : test::records_of(host.rest_of_stdout())) seen.push_back(r);
+    return {golden(seen), host.wait_exit()};
+}
+
+TEST_F(SequenceHost, GoldenStreams) {
+    enum class Drive { StartByte, CloseAfterReady, WrongStartByte, CloseAfterFirstKey, CloseAfterTwoSteps };
+    struct Case {
+        const char* name;
+        SequencePlan plan;
+        Drive drive;
+        std::vector<Rec> expected;
+    };
+    const Case cases[] = {
+        {"tap A, wait 100 ms",
+         {tap(0), wait(100)},
+         Drive::StartByte,
+         {{Ready, 0, 0}, {KeyPosted, 0, 1}, {KeyPosted, 0, 0}, {StepFinished, 0, 0}, {StepFinished, 1, 0}, {End, 0, 0}}},
+        {"input closed after Ready", {tap(0)}, Drive::CloseAfterReady, {{Ready, 0, 0}, {End, Stopped, 0}}},
+        {"start byte 0x02", {tap(0)}, Drive::WrongStartByte, {{Ready, 0, 0}, {End, Stopped, 0}}},
+        {"input closed during a tap's hold",
+         {tap(0), wait(500)},
+         Drive::CloseAfterFirstKey,
+         {{Ready, 0, 0}, {KeyPosted, 0, 1}, {KeyPosted, 0, 2}, {End, Stopped, 0}}},
+        {"keys 55 and 56 held at cancel",
+         {down(55), down(56), wait(2000), up(56), up(55)},
+         Drive::CloseAfterTwoSteps,
+         {{Ready, 0, 0}, {KeyPosted, 55, 1}, {StepFinished, 0, 0}, {KeyPosted, 56, 1}, {StepFinished, 1, 0},
+          {KeyPosted, 56, 2}, {KeyPosted, 55, 2}, {End, Stopped, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostProcess host = HostProcess::standard();
+        host.send_plan(c.plan);
+        ASSERT_TRUE(host.read_magic());
+        std::vector<HostRecord> seen{*host.read_record()};
+        switch (c.drive) {
+        case Drive::StartByte: host.send({kStartByte}); break;
+        case Drive::CloseAfterReady: host.close_stdin(); break;
+        case Drive::WrongStartByte: host.send({0x02}); break;
+        case Drive::CloseAfterFirstKey:
+        case Drive::CloseAfterTwoSteps: {
+            host.send({kStartByte});
+            const std::size_t wanted = c.drive == Drive::CloseAfterFirstKey ? 1 : 4;
+            while (seen.size() < 1 + wanted) seen.push_back(*host.read_record());
+            host.close_stdin();
+            break;
+        }
+        }
+        const Outcome outcome = finish(host, seen);
+        EXPECT_EQ(outcome.records, c.expected);
+        EXPECT_EQ(outcome.exit_status, 0);
+        EXPECT_TRUE(host.all_of_stderr().empty());
+    }
+}
+
+TEST_F(SequenceHost, FailuresBeforeTheHandshakeWriteNothing) {
+    const std::string me = std::to_string(getpid());
+    auto plan_bytes = [](uint32_t magic, uint32_t count, std::vector<SequenceStep> steps) {
+        std::vector<uint8_t> out;
+        put_u32(out, magic);
+        put_u32(out, count);
+        for (const auto& s : steps) {
+            put_u32(out, s.action);
+            put_u32(out, s.key_code);
+            put_u32(out, s.parameter);
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::optional<std::vector<uint8_t>> input;
+    };
+    const std::vector<uint8_t> good = plan_bytes(kPlanMagic, 1, {tap(0)});
+    const Case cases[] = {
+        {"no parent id or marker", {kHostFlag}, good},
+        {"no marker", {kHostFlag, me}, good},
+        {"marker '-'", {kHostFlag, me, "-"}, good},
+        {"empty marker", {kHostFlag, me, ""}, good},
+        {"not our parent", {kHostFlag, "1", "5"}, good},
+        {"wrong magic", {kHostFlag, me, "5"}, plan_bytes(magic_word("VSP2"), 1, {tap(0)})},
+        {"count 0", {kHostFlag, me, "5"}, plan_bytes(kPlanMagic, 0, {})},
+        {"count 33", {kHostFlag, me, "5"}, plan_bytes(kPlanMagic, 33, SequencePlan(33, tap(0)))},
+        {"plan breaks a rule", {kHostFlag, me, "5"}, plan_bytes(kPlanMagic, 1, {up(0)})},
+        {"plan cut short", {kHostFlag, me, "5"}, std::vector<uint8_t>(good.begin(), good.end() - 3)},
+        {"no plan at all", {kHostFlag, me, "5"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostProcess host(c.args);
+        if (c.input) host.send(*c.input);
+        host.close_stdin();
+        EXPECT_TRUE(host.rest_of_stdout().empty());
+        EXPECT_TRUE(host.all_of_stderr().empty());
+        EXPECT_EQ(host.wait_exit(), 1);
+    }
+    // A marker with a sign is fine.
+    for (const char* marker : {"-1", "+5"}) {
+        HostProcess host({kHostFlag, "+" + me, marker});
+        host.send(good);
+        EXPECT_TRUE(host.read_magic()) << marker;
+    }
+}
+
+// Records every marked keyboard event posted in the world, through a
+// listen-only tap at the HID location in this process.
+class PostedEvents {
+public:
+    struct Event {
+        uint32_t type;
+        int64_t key;
+        uint64_t flags;
+    };
+    explicit PostedEvents(int64_t marker) : marker_(marker) {
+        const uint64_t mask = (1u << kCGEventKeyDown) | (1u << kCGEventKeyUp) | (1u << kCGEventFlagsChanged);
+        tap_ = CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly, mask, &callback, this);
+        EXPECT_TRUE(tap_);
+        source_ = CFMachPortCreateRunLoopSource(nullptr, tap_, 0);
+        CFRunLoopAddSource(CFRunLoopGetCurrent(), source_, kCFRunLoopDefaultMode);
+    }
+    ~PostedEvents() {
+        CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source_, kCFRunLoopDefaultMode);
+        CFMachPortInvalidate(tap_);
+        CFRelease(source_);
+        CFRelease(tap_);
+    }
+    // Pumps the run loop until the host has exited, then once more.
+    int pump_until_exit(HostProcess& host) {
+        int status = -1;
+        const auto deadline = std::chrono::steady_clock::now() + 8s;
+        while (status < 0 && std::chrono::steady_clock::now() < deadline) {
+            CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.005, false);
+            status = host.wait_exit(1ms);
+        }
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
+        return status;
+    }
+    std::vector<uint64_t> flags() const {
+        std::vector<uint64_t> out;
+        for (const auto& e : events_) out.push_back(e.flags);
+        return out;
+    }
+    const std::vector<Event>& events() const { return events_; }
+
+private:
+    static CGEventRef callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* self_) {
+        auto* self = static_cast<PostedEvents*>(self_);
+        if (event && CGEventGetIntegerValueField(event, kCGEventSourceUserData) == self->marker_)
+            self->events_.push_back({type, CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode), CGEventGetFlags(event)});
+        return event;
+    }
+    int64_t marker_;
+    CFMachPortRef tap_ = nullptr;
+    CFRunLoopSourceRef source_ = nullptr;
+    std::vector<Event> events_;
+};
+
+TEST_F(SequenceHost, PostedFlags) {
+    struct Case {
+        const char* name;
+        SequencePlan plan;
+        std::vector<uint64_t> flags;  // of every posted event, in order
+    };
+    const Case cases[] = {
+        {"Caps Lock persists", {tap(57), tap(0)}, {0x10000, 0x10000, 0x10000, 0x10000}},
+        {"held Shift", {down(56), tap(0), up(56)}, {0x20002, 0x20002, 0x20002, 0}},
+        {"right Control under Control", {down(59), tap(62), up(59)}, {0x40001, 0x42001, 0x40001, 0}},
+        {"key classes",
+         {tap(123), tap(122), tap(87), tap(114), tap(0)},
+         {0xA00000, 0xA00000, 0x800000, 0x800000, 0x200000, 0x200000, 0x400000, 0x400000, 0, 0}},
+    };
+    int64_t marker = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostedEvents posted(++marker);
+        HostProcess host = HostProcess::standard(marker);
+        host.send_plan(c.plan);
+        ASSERT_TRUE(host.read_magic());
+        host.send({kStartByte});
+        EXPECT_EQ(posted.pump_until_exit(host), 0);
+        EXPECT_EQ(posted.flags(), c.flags);
+    }
+}
+
+TEST_F(SequenceHost, StatusesFromTheWorld) {
+    struct Case {
+        const char* name;
+        std::function<void()> before_start;
+        uint32_t status;
+        std::size_t key_records;
+    };
+    const Case cases[] = {
+        {"Shift held at start", [] { world::holdKey(56); }, KeysHeld, 0},
+        {"a plan key held at start", [] { world::holdKey(0); }, KeysHeld, 0},
+        {"Caps Lock held does not stop the run", [] { world::holdKey(57); }, Completed, 2},
+        {"not trusted", [] { world::setTrusted(false); }, NoAccessibility, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world::reset();
+        HostProcess host = HostProcess::standard();
+        host.send_plan({tap(0)});
+        ASSERT_TRUE(host.read_magic());
+        c.before_start();
+        host.send({kStartByte});
+        auto records = test::records_of(host.rest_of_stdout());
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back().kind, uint32_t(End));
+        EXPECT_EQ(records.back().a, c.status);
+        EXPECT_EQ(std::count_if(records.begin(), records.end(), [](auto& r) { return r.kind == KeyPosted; }),
+                  std::ptrdiff_t(c.key_records));
+        EXPECT_EQ(host.wait_exit(), 0);
+    }
+}
+
+TEST_F(SequenceHost, AccessibilityLostAfterAKeyWasPosted) {
+    HostProcess host = HostProcess::standard();
+    host.send_plan({tap(0), wait(300), tap(11)});
+    ASSERT_TRUE(host.read_magic());
+    ASSERT_EQ(host.read_record()->kind, uint32_t(Ready));
+    host.send({kStartByte});
+    ASSERT_EQ(host.read_record()->kind, uint32_t(KeyPosted));
+    world::setTrusted(false);
+    auto records = test::records_of(host.rest_of_stdout());
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(golden({records.back()}), (std::vector<Rec>{{End, AccessibilityLost, 0}}));
+    EXPECT_EQ(host.wait_exit(), 0);
+}
+
+TEST_F(SequenceHost, ArbitraryInputEndsCleanly) {
+    std::mt19937 rng(5);
+    std::vector<uint8_t> valid;
+    ASSERT_FALSE(append_plan_record(valid, SequencePlan{tap(0)}));
+    for (int round = 0; round < 24; ++round) {
+        std::vector<uint8_t> input = valid;
+        if (round % 2) {
+            input.resize(rng() % 48);
+            for (auto& b : input) b = uint8_t(rng());
+        } else {
+            input[4 + rng() % (input.size() - 4)] = uint8_t(rng());
+            input.push_back(uint8_t(rng() % 3));  // a start byte, or not
+        }
+        HostProcess host = HostProcess::standard();
+        host.send(input);
+        host.close_stdin();
+        const auto out = host.rest_of_stdout();
+        const int status = host.wait_exit();
+        ASSERT_TRUE(status == 0 || status == 1) << "round " << round << " status " << status;
+        if (status == 1) EXPECT_TRUE(out.empty());
+        else EXPECT_EQ(test::records_of(out).back().kind, uint32_t(End));
+        EXPECT_TRUE(host.all_of_stderr().empty());
+    }
+}
+
+}  // namespace
+}  // namespace vn

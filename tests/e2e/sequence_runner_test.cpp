@@ -1,0 +1,264 @@
+// The sequence test runner against the real host and a scripted fake host,
+// and a whole run through the page handlers with a simulated program.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <dirent.h>
+#include <fstream>
+
+#include "src/check_status.h"
+#include "src/plan_view.h"
+#include "src/sequence_test.h"
+#include "standin/world.h"
+#include "tests/e2e/sequence_host_process.h"
+
+namespace vn {
+namespace {
+
+using namespace std::chrono_literals;
+
+SequenceStep tap(uint32_t k) { return {Tap, k, 0}; }
+SequenceStep down(uint32_t k) { return {KeyDown, k, 0}; }
+SequenceStep up(uint32_t k) { return {KeyUp, k, 0}; }
+SequenceStep wait(uint32_t ms) { return {Wait, 0, ms}; }
+
+const char* const kBroken = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
+const char* const kNotReady = "序列测试组件未能就绪。";
+
+// Children of this process, zombies included (scanned in /proc).
+int child_count() {
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close_paren = line.rfind(')');
+        if (close_paren == std::string::npos) continue;
+        std::istringstream rest(line.substr(close_paren + 2));
+        std::string state;
+        int ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == getpid()) ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+RunnerSettings fast_settings(const std::string& executable) {
+    RunnerSettings s;
+    s.host_executable = executable;
+    s.timings.ready_wait = 1500ms;
+    s.timings.countdown_step = 20ms;
+    s.timings.run_limit = 1500ms;
+    s.timings.cancel_limit = 400ms;
+    s.timings.final_observation = 50ms;
+    s.timings.reap_wait = 300ms;
+    return s;
+}
+
+struct RunOutcome {
+    std::optional<SequenceTestResult> result;
+    std::string failure;
+    std::vector<SequenceProgress> progress;
+};
+
+RunOutcome run(const SequencePlan& plan, const RunnerSettings& settings, std::function<void(CancelFlag&)> during = {},
+        bool admin = false) {
+    auto [sender, receiver] = Channel<SequenceProgress>::make();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker(run_sequence_worker, std::move(sender), plan, cancel, admin, settings);
+    if (during) during(cancel);
+    worker.join();
+    RunOutcome out;
+    while (auto p = receiver.try_recv()) out.progress.push_back(std::move(*p));
+    auto& finished = std::get<progress::Finished>(out.progress.back());
+    out.result = finished.result;
+    out.failure = finished.failure;
+    return out;
+}
+
+class SequenceRunner : public testing::Test {
+protected:
+    // As in every mode of the program: a closed pipe is an error, not a signal.
+    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+    void TearDown() override { EXPECT_EQ(child_count(), 0) << "a host was left running or unreaped"; }
+    test::FreshWorld world_;
+};
+
+TEST_F(SequenceRunner, CompletedRunAgainstTheRealHost) {
+    const RunOutcome r = run({tap(0), wait(30), down(56), up(56)}, fast_settings(VORNACLE_BIN));
+    ASSERT_TRUE(r.result) << r.failure;
+    const SequenceTestResult& result = *r.result;
+    ASSERT_EQ(result.sent_events.size(), 4u);
+    EXPECT_EQ(result.sent_events[0].label, QStringLiteral("A"));
+    EXPECT_TRUE(result.sent_events[0].down);
+    EXPECT_FALSE(result.sent_events[1].down);
+    EXPECT_EQ(result.sent_events[2].key_code, 56u);
+    EXPECT_LE(result.sent_events[0].offset, result.sent_events[1].offset);
+    EXPECT_EQ(result.completed, 4u);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_FALSE(result.incomplete);
+    EXPECT_FALSE(result.release_unconfirmed);
+    EXPECT_FALSE(result.message);
+
+    // Preparing, Countdown 3 2 1, Sending, StepsDone 1..4, Finished.
+    ASSERT_EQ(r.progress.size(), 10u);
+    EXPECT_TRUE(std::holds_alternative<progress::Preparing>(r.progress[0]));
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(std::get<progress::Countdown>(r.progress[1 + i]).seconds, 3 - i);
+    EXPECT_TRUE(std::holds_alternative<progress::Sending>(r.progress[4]));
+    for (uint64_t i = 0; i < 4; ++i) EXPECT_EQ(std::get<progress::StepsDone>(r.progress[5 + i]).count, i + 1);
+}
+
+TEST_F(SequenceRunner, PreconditionsFailBeforeAnythingStarts) {
+    EXPECT_EQ(run({tap(0)}, fast_settings(VORNACLE_BIN), {}, true).failure, "此平台不支持管理员监听。");
+    world::setTrusted(false);
+    EXPECT_EQ(run({tap(0)}, fast_settings(VORNACLE_BIN)).failure, "请在系统设置中允许辅助功能后重试。");
+    world::setTrusted(true);
+    EXPECT_EQ(run({tap(0)}, fast_settings("/nonexistent/host")).failure, "无法启动序列测试组件。");
+}
+
+TEST_F(SequenceRunner, CancelAtEveryStage) {
+    const RunnerSettings settings = fast_settings(VORNACLE_BIN);
+    // Set before the run: acted on only when the countdown begins.
+    RunOutcome early = run({tap(0)}, settings, [](CancelFlag& c) { c->store(true); });
+    ASSERT_TRUE(early.result);
+    EXPECT_TRUE(early.result->cancelled);
+    EXPECT_TRUE(early.result->sent_events.empty());
+    EXPECT_EQ(std::get<progress::Countdown>(early.progress[1]).seconds, 3u);
+    EXPECT_FALSE(std::any_of(early.progress.begin(), early.progress.end(),
+                             [](auto& p) { return std::holds_alternative<progress::Sending>(p); }));
+
+    // While sending a long wait: the host stops, releases what it holds.
+    RunnerSettings slow = settings;
+    RunOutcome sending = run({down(56), wait(1000), up(56)}, slow, [](CancelFlag& c) {
+        std::this_thread::sleep_for(300ms);
+        c->store(true);
+    });
+    ASSERT_TRUE(sending.result) << sending.failure;
+    EXPECT_TRUE(sending.result->cancelled);
+    EXPECT_TRUE(sending.result->incomplete);
+    EXPECT_FALSE(sending.result->release_unconfirmed) << "the host confirmed the release of Shift";
+    EXPECT_EQ(sending.result->sent_events.size(), 1u) << "end-of-run releases add no sent event";
+    EXPECT_EQ(sending.result->completed, 1u);
+}
+
+TEST_F(SequenceRunner, FakeHostFailures) {
+    struct Case {
+        const char* scenario;
+        const char* failure;        // a failure text, or
+        const char* message;        // the result's message
+        bool release_unconfirmed;
+        std::size_t sent_events;
+    };
+    const Case cases[] = {
+        {"silent", kNotReady, nullptr, false, 0},
+        {"exit-early", kNotReady, nullptr, false, 0},
+        {"bad-magic", kNotReady, nullptr, false, 0},
+        {"exit-after-ready", "无法发送测试序列。", nullptr, false, 0},
+        {"key-up-first", nullptr, kBroken, true, 0},
+        {"unknown-kind", nullptr, kBroken, true, 0},
+        {"step-out-of-order", nullptr, kBroken, true, 2},
+        {"dies-while-sending", nullptr, kBroken, true, 1},
+        {"hangs", nullptr, kBroken, true, 0},
+        {"end-with-key-held", nullptr, "部分按键可能未松开，请手动按下并松开它们。", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        setenv("VN_FAKE_HOST", c.scenario, 1);
+        RunnerSettings settings = fast_settings(SEQUENCE_FAKE_HOST);
+        settings.timings.ready_wait = 300ms;
+        settings.timings.run_limit = 300ms;
+        const auto start = std::chrono::steady_clock::now();
+        const RunOutcome r = run({tap(0), tap(11)}, settings);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        if (c.failure) {
+            EXPECT_FALSE(r.result);
+            EXPECT_EQ(r.failure, c.failure);
+        } else {
+            ASSERT_TRUE(r.result) << r.failure;
+            EXPECT_EQ(r.result->message.value_or(""), c.message);
+            EXPECT_EQ(r.result->release_unconfirmed, c.release_unconfirmed);
+            EXPECT_TRUE(r.result->incomplete);
+            EXPECT_EQ(r.result->sent_events.size(), c.sent_events);
+        }
+        EXPECT_EQ(child_count(), 0);
+    }
+}
+
+TEST_F(SequenceRunner, HostIgnoringTheCancelIsKilled) {
+    setenv("VN_FAKE_HOST", "hangs", 1);
+    RunnerSettings settings = fast_settings(SEQUENCE_FAKE_HOST);
+    settings.timings.run_limit = 5s;
+    const auto start = std::chrono::steady_clock::now();
+    const RunOutcome r = run({tap(0)}, settings, [](CancelFlag& c) {
+        std::this_thread::sleep_for(200ms);
+        c->store(true);
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the 400 ms after-cancel limit ends the run";
+    ASSERT_TRUE(r.result);
+    EXPECT_TRUE(r.result->cancelled);
+    EXPECT_TRUE(r.result->release_unconfirmed);
+    EXPECT_EQ(r.result->message.value_or(""), kBroken);
+}
+
+// The whole road through the page: a simulated program holds ⌃⌥K.
+TEST_F(SequenceRunner, PageRunObservesTheProgramHoldingTheCombination) {
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+    char tmpl[] = "/tmp/vn-seq-home-XXXXXX";
+    const std::string home = mkdtemp(tmpl);
+    setenv("HOME", home.c_str(), 1);
+
+    world::ProgramSpec spec;
+    spec.name = "Grabber";
+    spec.hotkeys.push_back(*world::parseCombo("ctrl+option+k"));
+    const pid_t program = world::startProgram(spec);
+
+    AppWindow window;
+    window.setProfessionalMode(true);
+    auto controller = std::make_shared<SequenceController>();
+    controller->runner_settings = fast_settings(VORNACLE_BIN);
+    controller->steps = {down(59), down(58), tap(40), up(58), up(59)};
+    refresh_plan_view(window, *controller);
+
+    const auto before = std::chrono::steady_clock::now();
+    toggle_sequence_test(window, *controller);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms) << "the UI thread never waits for the run";
+    EXPECT_EQ(window.checkState(), QStringLiteral("sequence-testing"));
+    const auto deadline = std::chrono::steady_clock::now() + 8s;
+    while (controller->running_test && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(40ms);
+        apply_sequence_progress(window, *controller);
+    }
+    ASSERT_FALSE(controller->running_test);
+
+    EXPECT_EQ(window.checkState(), QStringLiteral("sequence-result"));
+    EXPECT_EQ(window.statusTitle(), QStringLiteral("已观察到软件响应"));
+    const auto& sent = window.sentEvents()->rows();
+    ASSERT_EQ(sent.size(), 6);
+    EXPECT_EQ(sent[2].eventKind, QStringLiteral("down"));
+    EXPECT_EQ(sent[3].eventKind, QStringLiteral("up"));
+    const auto& responses = window.responses()->rows();
+    ASSERT_EQ(responses.size(), 1);
+    EXPECT_EQ(responses[0].app, QStringLiteral("Grabber"));
+    EXPECT_EQ(responses[0].pid, program);
+    EXPECT_EQ(responses[0].responseKind, QStringLiteral("carbon"));
+    EXPECT_EQ(window.sequenceTab(), 2);
+    EXPECT_TRUE(window.sequenceStarted());
+    for (const auto& row : window.planSteps()->rows()) EXPECT_TRUE(row.sent);
+
+    ASSERT_FALSE(controller->history.empty());
+    EXPECT_EQ(controller->history.front(), controller->steps);
+    EXPECT_EQ(load_sequence_history(*history_path())->front(), controller->steps);
+    EXPECT_EQ(window.historyEntries()->stringList().size(), 1);
+
+    world::stopProgram("Grabber");
+    std::filesystem::remove_all(home);
+}
+
+}  // namespace
+}  // namespace vn

@@ -1,0 +1,171 @@
+// The real program's window driven with real pointer and key events on an X
+// server (xdotool), against a fresh world in which a simulated program holds
+// ⌃⌥K. What the window shows is read back from the X server: its size and the
+// colour of its main action button.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtEndian>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+struct Output {
+    int code = -1;
+    QByteArray out;
+};
+
+Output run(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    Output result;
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return result;
+    }
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    return result;
+}
+
+// Polls in short sleeps until the condition holds or the time is up.
+template <typename F>
+bool waitFor(F condition, int ms = 8000) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (condition()) return true;
+        QThread::msleep(40);
+    }
+    return condition();
+}
+
+int windowHeight(const QString& id) {
+    const QByteArray info = run("xwininfo", {"-id", id}).out;
+    const int at = info.indexOf("Height:");
+    return at < 0 ? -1 : info.mid(at + 7, info.indexOf('\n', at) - at - 7).trimmed().toInt();
+}
+
+// The colour of one pixel of a window, read from an xwd dump (24/32-bit TrueColor).
+std::optional<quint32> pixel(const QString& id, int x, int y) {
+    const QByteArray dump = run("xwd", {"-id", id, "-silent"}).out;
+    if (dump.size() < 100) return std::nullopt;
+    const auto field = [&](int index) { return qFromBigEndian<quint32>(dump.constData() + 4 * index); };
+    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
+    const quint32 bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    if (bitsPerPixel != 32 || quint32(x) >= width || quint32(y) >= height) return std::nullopt;
+    const qsizetype at = headerSize + 12 * colours + qsizetype(y) * bytesPerLine + qsizetype(x) * 4;
+    if (at + 4 > dump.size()) return std::nullopt;
+    const quint32 value = byteOrder == 0 ? qFromLittleEndian<quint32>(dump.constData() + at)
+                                         : qFromBigEndian<quint32>(dump.constData() + at);
+    return value & 0xFFFFFF;
+}
+
+bool near(std::optional<quint32> seen, quint32 want) {
+    if (!seen) return false;
+    for (int shift : {16, 8, 0}) {
+        if (std::abs(int((*seen >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 6) return false;
+    }
+    return true;
+}
+
+class WindowFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
+            QStandardPaths::findExecutable("xwd").isEmpty())
+            GTEST_SKIP() << "needs an X server with xdotool and xwd (run the suite under xvfb-run)";
+        char pattern[] = "/tmp/vn-window-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("VORNACLE_WORLD", dir + "/world");
+        env.insert("HOME", dir);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        // The opener stub records what the program asks to open.
+        opened = dir + "/opened.txt";
+        const QString stub = dir + "/opener.sh";
+        QFile file(stub);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("#!/bin/sh\nprintf '%s\\n' \"$@\" > '") + opened.toLocal8Bit() + "'\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("VORNACLE_OPENER", stub);
+    }
+
+    void TearDown() override {
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(5000)) {
+                app.kill();
+                app.waitForFinished(2000);
+            }
+        }
+        if (!dir.isEmpty()) {
+            run(VORNACLE_WORLD_BIN, {"program", "stop", "HotkeyDemo"}, env);
+            run(VORNACLE_WORLD_BIN, {"reset"}, env);
+            QDir(dir).removeRecursively();
+        }
+    }
+
+    void click(int x, int y) {
+        run("xdotool", {"mousemove", "--window", id, QString::number(x), QString::number(y), "click", "1"});
+        // Away from every control, so no hover dims what is read back.
+        run("xdotool", {"mousemove", "--window", id, "230", "20"});
+    }
+
+    QString dir, opened, id;
+    QProcessEnvironment env;
+    QProcess app;
+};
+
+TEST_F(WindowFlow, CaptureLocateAndRevealTheHolderOfAShortcut) {
+    const Output started = run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+option+k"}, env);
+    ASSERT_EQ(started.code, 0);
+
+    app.setProcessEnvironment(env);
+    app.start(VORNACLE_BIN, {});
+    ASSERT_TRUE(waitFor([&] {
+        id = QString::fromLatin1(run("xdotool", {"search", "--onlyvisible", "--name", "^Vornacle v"}).out).trimmed();
+        return !id.isEmpty() && !id.contains('\n');
+    })) << "the window never appeared";
+    EXPECT_EQ(windowHeight(id), 420);
+    // The idle page's button in the waiting colour.
+    const int buttonX = 420, buttonY = 360;
+    ASSERT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
+
+    click(80, 210);   // ⌃ tag
+    click(165, 210);  // ⌥ tag
+    click(355, 376);  // start the check
+    QThread::msleep(300);
+    run("xdotool", {"key", "k"});
+
+    // "occupied": the combination is captured (the page grows for the listener
+    // button) and the button stays in the waiting colour, ready to locate.
+    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "no verdict after K";
+    EXPECT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
+
+    click(355, 376);  // Locate
+    ASSERT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0x007A7E); }, 15000))
+        << "no receiver found";
+
+    click(94, 376);  // Open file location
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(opened) && QFile(opened).size() > 0; }));
+    QFile file(opened);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> args = file.readAll().trimmed().split('\n');
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_EQ(args[0], "-R");
+    EXPECT_TRUE(args[1].endsWith("/programs/HotkeyDemo.app/Contents/MacOS/HotkeyDemo")) << args[1].constData();
+}
+
+}  // namespace

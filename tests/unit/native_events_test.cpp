@@ -1,0 +1,261 @@
+// Observation of a marked combination and the sequence test's key events and
+// response observer, against a fresh simulated world.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+#include "native/records.h"
+#include "native/vornacle_native.h"
+#include "tests/unit/native_world.h"
+
+namespace vn::native {
+namespace {
+
+using testing_support::combo;
+using testing_support::FreshWorld;
+using testing_support::tap;
+
+constexpr uint32_t kK = 40;
+constexpr uint64_t kCtrlOption = 0x40000 | 0x80000;
+
+json take_text(char* text) {
+    EXPECT_NE(text, nullptr);
+    if (!text) return {};
+    json value = json::parse(text);
+    vn_filter_free(text);
+    return value;
+}
+
+vn_bool never(void*) { return 0; }
+vn_bool flag_set(void* context) { return static_cast<std::atomic<bool>*>(context)->load() ? 1 : 0; }
+
+json observe(vn_cancel_fn cancel = never, void* context = nullptr) {
+    return take_text(vn_filter_observe(kK, kCtrlOption, cancel, context));
+}
+
+pid_t start(const std::string& name, std::vector<std::string> taps, std::vector<std::string> hotkeys = {}) {
+    world::ProgramSpec spec;
+    spec.name = name;
+    for (const auto& t : taps) spec.taps.push_back(tap(t));
+    for (const auto& h : hotkeys) spec.hotkeys.push_back(combo(h));
+    return world::startProgram(spec);
+}
+
+std::string path_of(pid_t pid) {
+    for (const auto& p : world::programs())
+        if (p.pid == pid) return p.path;
+    return {};
+}
+
+uint64_t delivered(pid_t owner) {
+    for (const auto& t : world::taps())
+        if (t.owner == owner) return t.delivered;
+    return 0;
+}
+
+class NativeObserve : public testing::Test {
+protected:
+    FreshWorld world;
+};
+
+TEST_F(NativeObserve, EveryTapSeesTheKeyAndTheOwnerReceivesIt) {
+    const pid_t owner = start("Owner", {}, {"ctrl+option+k"});
+    const json result = observe();
+    EXPECT_EQ(result, json({{"mask", 63}, {"receivers", {{{"pid", owner}, {"path", path_of(owner)}}}}}));
+}
+
+TEST_F(NativeObserve, ASwallowingListenerHidesTheKeyFromLaterTaps) {
+    start("Owner", {}, {"ctrl+option+k"});
+    start("Swallow", {"active:drop:ctrl+option+k"});
+    // HID head and tail, and the session head tap, which is newer than the
+    // program's and so sits before it; nothing after the drop.
+    EXPECT_EQ(observe(), json({{"mask", 7}, {"receivers", json::array()}}));
+    // Another combination passes.
+    EXPECT_EQ(take_text(vn_filter_observe(kK, 0x100000, never, nullptr)).at("mask"), 63);
+}
+
+TEST_F(NativeObserve, RefusalsSendNothing) {
+    const pid_t counter = start("Counter", {"listen,at=hid,mask=1024"});
+    const struct {
+        const char* error;
+        std::function<void()> arrange, undo;
+    } cases[] = {
+        {"permission", [] { world::setTrusted(false); }, [] { world::setTrusted(true); }},
+        {"secure", [] { world::setSecureInput(true); }, [] { world::setSecureInput(false); }},
+        {"keys", [] { world::holdKey(56); }, [] { world::releaseKey(56); }},
+        {"keys", [] { world::holdKey(127); }, [] { world::releaseKey(127); }},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        EXPECT_EQ(observe(), json({{"error", c.error}}));
+        c.undo();
+    }
+    std::atomic<bool> cancelled{true};
+    EXPECT_EQ(observe(flag_set, &cancelled), json({{"error", "cancelled"}}));
+    EXPECT_EQ(delivered(counter), 0u);
+    EXPECT_EQ(vn::standin::liveObjectCount(), 0);
+}
+
+TEST_F(NativeObserve, ATapSwitchedOffDuringTheWindowSpoilsTheObservation) {
+    start("Owner", {}, {"ctrl+option+k"});
+    std::thread switcher([] {
+        for (int i = 0; i < 200; ++i) {
+            for (const auto& t : world::taps()) {
+                if (t.owner == getpid()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    world::switchOffTap(t.id);
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    EXPECT_EQ(observe(), json({{"error", "observation"}}));
+    switcher.join();
+}
+
+TEST_F(NativeObserve, CancelDuringTheWindowEndsWithinASlice) {
+    std::atomic<bool> cancelled{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        cancelled = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(observe(flag_set, &cancelled), json({{"error", "cancelled"}}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
+    canceller.join();
+}
+
+class NativeSequence : public testing::Test {
+protected:
+    FreshWorld world;
+};
+
+TEST_F(NativeSequence, KeyEventsAndPosting) {
+    EXPECT_EQ(vn_sequence_held(128), 0);
+    EXPECT_EQ(vn_sequence_held(56), 0);
+    world::holdKey(56);
+    EXPECT_EQ(vn_sequence_held(56), 1);
+    EXPECT_NE(vn_sequence_flags() & 0x20000, 0u);
+    world::releaseKey(56);
+
+    CGEventSourceRef source = vn_sequence_source();
+    ASSERT_NE(source, nullptr);
+    CGEventRef shift = vn_sequence_event(source, 56, 1);
+    ASSERT_NE(shift, nullptr);
+    EXPECT_EQ(CGEventGetType(shift), kCGEventFlagsChanged);
+    EXPECT_EQ(CGEventGetIntegerValueField(shift, kCGKeyboardEventKeycode), 56);
+    CGEventRef fn = vn_sequence_event(source, 63, 1);
+    EXPECT_EQ(CGEventGetType(fn), kCGEventKeyDown);
+
+    const struct {
+        uint32_t code;
+        vn_bool down;
+        long data1;
+        uint64_t flags;
+    } media[] = {{0x10000, 1, 0xA00, 0xA00}, {0x10001, 0, 0x10B00, 0x100000 | 0xB00}};
+    for (const auto& m : media) {
+        CGEventRef event = vn_sequence_event(source, m.code, m.down);
+        ASSERT_NE(event, nullptr);
+        {
+            NSAutoreleasePool pool;
+            NSEvent* ns = NSEvent::eventWithCGEvent(event);
+            ASSERT_NE(ns, nullptr);
+            EXPECT_EQ(ns->type(), NSEventTypeSystemDefined);
+            EXPECT_EQ(ns->subtype(), 8);
+            EXPECT_EQ(ns->data1(), m.data1);
+        }
+        vn_sequence_post(event, m.flags & 0x100000, 77, m.code, m.down);
+        EXPECT_EQ(CGEventGetFlags(event), m.flags);
+        EXPECT_EQ(CGEventGetIntegerValueField(event, kCGEventSourceUserData), 77);
+        vn_sequence_release(event);
+    }
+    vn_sequence_post(fn, 0x40000, -5, 63, 1);
+    EXPECT_EQ(CGEventGetFlags(fn), 0x40000u);  // ordinary keys keep the given flags
+    EXPECT_EQ(CGEventGetIntegerValueField(fn, kCGEventSourceUserData), -5);
+    EXPECT_GT(CGEventGetTimestamp(fn), 0u);
+
+    vn_sequence_release(fn);
+    vn_sequence_release(shift);
+    vn_sequence_release(source);
+    vn_sequence_release(nullptr);
+    EXPECT_EQ(vn::standin::liveObjectCount(), 0);
+    EXPECT_EQ(vn_sequence_parent(int32_t(getppid())), 1);
+    EXPECT_EQ(vn_sequence_parent(int32_t(getpid())), 0);
+}
+
+// Posts one marked ctrl+option+k press and release.
+void post_hotkey(CGEventSourceRef source, int64_t marker) {
+    for (vn_bool down : {vn_bool(1), vn_bool(0)}) {
+        CGEventRef event = vn_sequence_event(source, kK, down);
+        vn_sequence_post(event, down ? kCtrlOption : 0, marker, kK, down);
+        vn_sequence_release(event);
+    }
+}
+
+void pump_for(SequenceObserver* observer, int ms) {
+    for (int i = 0; i < ms; ++i) vn_sequence_pump(observer);
+}
+
+std::vector<ReceiverRecord> take_all(SequenceObserver* observer) {
+    std::vector<ReceiverRecord> records;
+    ReceiverRecord record;
+    while (vn_sequence_take(observer, &record)) records.push_back(record);
+    return records;
+}
+
+TEST_F(NativeSequence, ObserverRecordsOnlyMarkedHandOversWhileActive) {
+    const pid_t owner = start("Owner", {}, {"ctrl+option+k"});
+    CGEventSourceRef source = vn_sequence_source();
+    SequenceObserver* observer = vn_sequence_observer(1234);
+    ASSERT_NE(observer, nullptr);
+
+    post_hotkey(source, 1234);  // before activation
+    pump_for(observer, 50);
+    EXPECT_TRUE(take_all(observer).empty());
+
+    vn_sequence_activate(observer);
+    post_hotkey(source, 999);  // another marker
+    post_hotkey(source, 1234);
+    pump_for(observer, 100);
+    const auto records = take_all(observer);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].pid, uint32_t(owner));
+    EXPECT_EQ(std::string(records[0].path), path_of(owner));
+    EXPECT_LE(vn_sequence_clock() - records[0].ms, 2000u);
+    EXPECT_EQ(vn_sequence_incomplete(observer), 0);
+
+    vn_sequence_observer_stop(observer);
+    vn_sequence_observer_stop(observer);
+    post_hotkey(source, 1234);
+    vn_sequence_pump(observer);  // after stop: nothing to pump
+    EXPECT_TRUE(take_all(observer).empty());
+    vn_sequence_observer_free(observer);
+    vn_sequence_release(source);
+    EXPECT_EQ(vn::standin::liveObjectCount(), 0);
+}
+
+TEST_F(NativeSequence, The257thHandOverIsLostAndMarksTheRunIncomplete) {
+    start("Owner", {}, {"ctrl+option+k"});
+    CGEventSourceRef source = vn_sequence_source();
+    SequenceObserver* observer = vn_sequence_observer(42);
+    vn_sequence_activate(observer);
+    for (int i = 0; i < 257; ++i) {
+        post_hotkey(source, 42);
+        vn_sequence_pump(observer);
+    }
+    pump_for(observer, 200);
+    EXPECT_EQ(take_all(observer).size(), 256u);
+    EXPECT_EQ(vn_sequence_incomplete(observer), 1);
+    // Freed without a stop: the tap goes with it.
+    vn_sequence_observer_free(observer);
+    vn_sequence_release(source);
+    EXPECT_EQ(vn::standin::liveObjectCount(), 0);
+}
+
+}  // namespace
+}  // namespace vn::native

@@ -1,0 +1,230 @@
+// The native library's candidate records, their validation and its JSON texts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "native/records.h"
+#include "native/vornacle_native.h"
+#include "tests/unit/native_world.h"
+
+namespace vn::native {
+namespace {
+
+using testing_support::FreshWorld;
+using testing_support::tap;
+
+json take_text(char* text) {
+    EXPECT_NE(text, nullptr);
+    if (!text) return {};
+    json value = json::parse(text);
+    vn_filter_free(text);
+    return value;
+}
+
+json candidates() { return take_text(vn_filter_candidates()); }
+
+std::vector<int32_t> candidate_pids() {
+    std::vector<int32_t> pids;
+    const json list = candidates();
+    for (const auto& record : list.at("candidates")) pids.push_back(record.at("pid").get<int32_t>());
+    return pids;
+}
+
+pid_t start(const std::string& name, std::vector<std::string> taps, std::string bundleId = {}) {
+    world::ProgramSpec spec;
+    spec.name = name;
+    for (const auto& t : taps) spec.taps.push_back(tap(t));
+    spec.bundleIdentifier = std::move(bundleId);
+    return world::startProgram(spec);
+}
+
+int32_t validate(const json& record, bool expectDisabled) {
+    return vn_filter_validate(record.dump().c_str(), expectDisabled ? 1 : 0);
+}
+
+TEST(NativeText, PathRulesAndBundleDirectory) {
+    const struct {
+        const char* path;
+        bool allowed;
+        const char* bundle;
+    } cases[] = {
+        {"/Applications/Tool.app/Contents/MacOS/Tool", true, "/Applications/Tool.app"},
+        {"/Applications/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/Inner", true,
+         "/Applications/Outer.app/Contents/Helpers/Inner.app"},
+        {"/opt/tool/bin/tool", false, "/"},
+        {"/usr/local/Tool.app/Contents/MacOS/Tool", false, "/usr/local/Tool.app"},
+        {"/System/Applications/Tool.app/Contents/MacOS/Tool", false, "/System/Applications/Tool.app"},
+        {"/Library/Apple/Tool.app/Contents/MacOS/Tool", false, "/Library/Apple/Tool.app"},
+        {"/Users/a/Library/Apple/Tool.app/Contents/MacOS/Tool", true, "/Users/a/Library/Apple/Tool.app"},
+        {"/Applications/T\xFFol.app/Contents/MacOS/Tool", false, "/Applications/T\xFFol.app"},
+        {"/Applications/.app/Contents/MacOS/x", true, "/"},  // ".app" alone has no extension
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(candidate_path_allowed(c.path), c.allowed) << c.path;
+        EXPECT_EQ(bundle_directory(c.path), c.bundle) << c.path;
+    }
+}
+
+TEST(NativeText, JsonTextsAreExactAndNeverThrow) {
+    char* text = json_c_string(json{{"path", std::string("/a/b\xFF.app")}});
+    ASSERT_NE(text, nullptr);
+    // Invalid bytes are replaced instead of failing the whole text.
+    EXPECT_EQ(json::parse(text).at("path"), "/a/b\xEF\xBF\xBD.app");
+    vn_filter_free(text);
+    vn_filter_free(nullptr);
+
+    EXPECT_EQ(lossy_utf8("ok\xC3\xA9"), "ok\xC3\xA9");
+    EXPECT_EQ(lossy_utf8("a\xE2\x82z"), "a\xEF\xBF\xBD\xEF\xBF\xBDz");
+
+    EXPECT_FALSE(parse_json_c_string(nullptr));
+    EXPECT_FALSE(parse_json_c_string("{\"a\":\"\xFF\"}"));
+    EXPECT_FALSE(parse_json_c_string("{\"a\":"));
+    EXPECT_TRUE(parse_json_c_string("{\"a\":\"\\/\"}"));
+}
+
+class NativeRecords : public testing::Test {
+protected:
+    FreshWorld world;
+};
+
+// Each program holds the listed taps; only the first kind makes it a candidate.
+TEST_F(NativeRecords, CandidateRulesAsATable) {
+    const struct {
+        const char* name;
+        std::vector<std::string> taps;
+        const char* bundleId;
+        bool listed;
+    } cases[] = {
+        {"Active", {"active:pass"}, "", true},
+        {"ListenOnly", {"listen"}, "", false},
+        {"Disabled", {"active:pass,off"}, "", false},
+        {"PerProcess", {"active:pass,target=1"}, "", false},
+        {"FlagsOnly", {"active:pass,mask=4096"}, "", false},
+        {"Mouse", {"active:pass,mask=2"}, "", false},
+        {"KeyUpOnly", {"active:pass,mask=2048"}, "", true},
+        {"Vendor", {"active:pass"}, "com.apple.vendor", false},
+        {"NoTaps", {}, "", false},
+    };
+    std::map<pid_t, std::string> names;
+    std::vector<int32_t> expected;
+    for (const auto& c : cases) {
+        const pid_t pid = start(c.name, c.taps, c.bundleId);
+        names[pid] = c.name;
+        if (c.listed) expected.push_back(pid);
+    }
+    // The test's own active key tap never makes it a candidate.
+    CFMachPortRef own = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault, 0xC00,
+                                         [](CGEventTapProxy, CGEventType, CGEventRef e, void*) { return e; }, nullptr);
+    ASSERT_NE(own, nullptr);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(candidate_pids(), expected);
+    CFMachPortInvalidate(own);
+    CFRelease(own);
+}
+
+TEST_F(NativeRecords, ProgramIsListedOnceWithEveryKeyTapInIdOrder) {
+    const pid_t pid = start("Busy", {"active:pass", "listen", "active:drop,at=hid", "active:pass,off",
+                                     "active:strip,at=annotated,place=tail", "active:pass,mask=4096"});
+    const json list = candidates().at("candidates");
+    ASSERT_EQ(list.size(), 1u);
+    const json& record = list[0];
+    EXPECT_EQ(record.at("pid"), pid);
+    EXPECT_EQ(record.at("name"), "Busy");
+    EXPECT_NE(record.at("path").get<std::string>().find("/Busy.app/Contents/MacOS/Busy"), std::string::npos);
+    EXPECT_GT(record.at("seconds").get<uint64_t>(), 0u);
+    EXPECT_TRUE(record.at("microseconds").is_number_unsigned());
+
+    std::vector<uint32_t> expectedIds;
+    for (const auto& t : world::taps())
+        if (t.owner == pid && (t.mask & 0xC00)) expectedIds.push_back(t.id);
+    std::sort(expectedIds.begin(), expectedIds.end());
+    std::vector<uint32_t> ids;
+    for (const auto& t : record.at("taps")) {
+        ids.push_back(t.at("id"));
+        EXPECT_EQ(t.size(), 6u);
+        EXPECT_EQ(t.at("target"), 0);
+    }
+    EXPECT_EQ(ids, expectedIds);
+    ASSERT_EQ(ids.size(), 5u);
+    EXPECT_EQ(record.at("taps")[1].at("options"), 1);
+    EXPECT_EQ(record.at("taps")[3].at("enabled"), false);
+    EXPECT_EQ(record.at("taps")[2].at("location"), 0);
+}
+
+TEST(NativeNestedBundle, NamedByTheInnerBundle) {
+    FreshWorld world("Outer.app/Contents");
+    start("Inner", {"active:pass"});
+    const json list = candidates().at("candidates");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].at("name"), "Inner");
+    EXPECT_NE(list[0].at("path").get<std::string>().find("Outer.app/Contents/world/programs/Inner.app/"),
+              std::string::npos);
+}
+
+TEST_F(NativeRecords, FullTapListIsAnError) {
+    start("Active", {"active:pass"});
+    world::setTapListCount(512);
+    EXPECT_EQ(candidates(), json({{"error", "list"}}));
+    world::setTapListCount(511);
+    EXPECT_EQ(candidates().at("candidates").size(), 1u);
+    world::setFault(world::Call::CGGetEventTapList);
+    EXPECT_EQ(candidates(), json({{"error", "list"}}));
+}
+
+TEST_F(NativeRecords, ValidateFollowsTheLiveProcess) {
+    const pid_t pid = start("Tool", {"active:pass", "listen", "active:drop,at=hid"});
+    const json record = candidates().at("candidates").at(0);
+
+    EXPECT_EQ(validate(record, false), 0);
+    EXPECT_EQ(validate(record, true), 1);  // its active taps still read enabled
+
+    std::vector<uint32_t> active;
+    for (const auto& t : record.at("taps"))
+        if (t.at("options") == 0) active.push_back(t.at("id"));
+    ASSERT_EQ(active.size(), 2u);
+    for (uint32_t id : active) world::setTapEnabled(id, false);
+    EXPECT_EQ(validate(record, true), 0);
+    EXPECT_EQ(validate(record, false), 1);
+    world::setTapEnabled(active[0], true);
+    EXPECT_EQ(validate(record, true), 1);  // one active tap back on
+    world::setTapEnabled(active[1], true);
+
+    const auto changed = [&](auto edit) {
+        json copy = record;
+        edit(copy);
+        return validate(copy, false);
+    };
+    EXPECT_EQ(changed([](json& r) { r["seconds"] = r["seconds"].get<uint64_t>() + 1; }), 1);  // reused id
+    EXPECT_EQ(changed([](json& r) { r["path"] = "/Applications/Other.app/Contents/MacOS/Other"; }), 1);
+    EXPECT_EQ(changed([](json& r) { r["name"] = "Renamed"; }), 0);  // display only
+    EXPECT_EQ(changed([](json& r) { r["taps"].erase(r["taps"].begin()); }), 1);  // live gained a tap
+    EXPECT_EQ(changed([](json& r) { r["taps"].push_back(r["taps"][0]); }), 1);  // live lost a tap
+    EXPECT_EQ(changed([](json& r) { r["taps"][0]["mask"] = 0x400; }), 1);
+    EXPECT_EQ(changed([](json& r) { r["taps"][0]["location"] = 2; }), 1);
+    EXPECT_EQ(changed([](json& r) { r["taps"][0]["options"] = "0"; }), 1);
+    EXPECT_EQ(changed([](json& r) { r["taps"][0]["enabled"] = 1; }), 1);
+    EXPECT_EQ(changed([](json& r) { r.erase("microseconds"); }), 1);
+    EXPECT_EQ(changed([](json& r) { r["pid"] = std::to_string(r["pid"].get<int>()); }), 1);
+    EXPECT_EQ(changed([](json& r) { r["taps"] = json::object(); }), 1);
+    EXPECT_EQ(vn_filter_validate(nullptr, 0), 1);
+    EXPECT_EQ(vn_filter_validate("not json", 0), 1);
+    EXPECT_EQ(vn_filter_validate("[1]", 0), 1);
+
+    // A restarted program is another process, even under the same name and path.
+    ASSERT_TRUE(world::stopProgram("Tool"));
+    EXPECT_EQ(validate(record, false), 1);
+    const pid_t again = start("Tool", {"active:pass", "listen", "active:drop,at=hid"});
+    EXPECT_NE(again, pid);
+    EXPECT_EQ(validate(record, false), 1);
+}
+
+TEST_F(NativeRecords, ExpectDisabledWithoutActiveTapsComparesExactly) {
+    const pid_t pid = start("Quiet", {"listen", "active:pass,off"});
+    const auto record = process_record(pid);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(validate(*record, true), 0);
+    EXPECT_EQ(validate(*record, false), 0);
+}
+
+}  // namespace
+}  // namespace vn::native

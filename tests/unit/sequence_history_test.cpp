@@ -1,0 +1,265 @@
+// The history file: loading, saving, the locked rewrite and crash safety.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "src/sequence_history.h"
+
+namespace vn {
+namespace {
+
+namespace fs = std::filesystem;
+
+SequencePlan tap_plan(uint32_t key) { return {{Tap, key, 0}}; }
+const SequencePlan P = tap_plan(0), Q = tap_plan(11), R = tap_plan(1);
+
+std::vector<uint8_t> file_of(uint32_t count, const PlanList& plans) {
+    std::vector<uint8_t> out;
+    put_u32(out, kHistoryMagic);
+    put_u32(out, count);
+    for (const auto& plan : plans) EXPECT_FALSE(append_plan_record(out, plan));
+    return out;
+}
+
+std::vector<uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class HistoryFile : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vn-history-XXXXXX";
+        home_ = mkdtemp(tmpl);
+        old_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+        setenv("HOME", home_.c_str(), 1);
+        path_ = *history_path();
+    }
+    void TearDown() override {
+        setenv("HOME", old_home_.c_str(), 1);
+        fs::remove_all(home_);
+    }
+    fs::path home_;
+    std::string old_home_;
+    fs::path path_;
+};
+
+TEST_F(HistoryFile, PathsUnderHome) {
+    EXPECT_EQ(path_, home_ / "Library/Application Support/Vornacle/sequence-history.bin");
+    EXPECT_EQ(history_lock_path(path_), home_ / "Library/Application Support/Vornacle/sequence-history.lock");
+    EXPECT_EQ(history_temp_path(path_).filename(), "sequence-history.tmp-" + std::to_string(getpid()));
+
+    setenv("HOME", "", 1);
+    EXPECT_EQ(*history_path(), fs::path("Library/Application Support/Vornacle/sequence-history.bin"));
+    unsetenv("HOME");
+    EXPECT_EQ(history_path().error(), "User data directory is unavailable");
+    EXPECT_EQ(rewrite_history_locked([](PlanList l) { return l; }).error(), "User data directory is unavailable");
+}
+
+TEST_F(HistoryFile, LoadTable) {
+    const SequencePlan too_long{{Wait, 0, 2000}, {Wait, 0, 2000}, {Wait, 0, 2000}, {Tap, 0, 0}};
+    std::vector<uint8_t> too_long_file;
+    put_u32(too_long_file, kHistoryMagic);
+    put_u32(too_long_file, 1);
+    put_u32(too_long_file, kPlanMagic);
+    put_u32(too_long_file, 4);
+    for (const auto& s : too_long) {
+        put_u32(too_long_file, s.action);
+        put_u32(too_long_file, s.key_code);
+        put_u32(too_long_file, s.parameter);
+    }
+    auto with = [](std::vector<uint8_t> v, auto edit) { edit(v); return v; };
+    const SequencePlan full(32, {Tap, 0, 0});
+
+    struct Case {
+        const char* name;
+        std::optional<std::vector<uint8_t>> bytes;  // nothing: no file
+        std::variant<PlanList, std::string> expected;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, PlanList{}},
+        {"empty history", file_of(0, {}), PlanList{}},
+        {"two plans, file order", file_of(2, {P, Q}), PlanList{P, Q}},
+        {"largest file", file_of(2, {full, full}), PlanList{full, full}},
+        {"7 bytes", with(file_of(0, {}), [](auto& v) { v.pop_back(); }), "Invalid sequence history"},
+        {"793 bytes", with(file_of(2, {full, full}), [](auto& v) { v.push_back(0); }), "Invalid sequence history"},
+        {"wrong magic", with(file_of(0, {}), [](auto& v) { v[3] = '2'; }), "Invalid sequence history"},
+        {"count 3 on a short file", file_of(3, {}), "Invalid history length"},
+        {"one byte after the last entry", with(file_of(1, {P}), [](auto& v) { v.push_back(0); }),
+         "Unexpected history data"},
+        {"entry cut inside a step", with(file_of(1, {P}), [](auto& v) { v.resize(v.size() - 6); }),
+         "failed to fill whole buffer"},
+        {"action 4", with(file_of(1, {P}), [](auto& v) { v[16] = 4; }), "Invalid sequence action"},
+        {"plan longer than 5 s", too_long_file, "序列总时长不能超过 5 秒。"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path_);
+        if (c.bytes) write_bytes(path_, *c.bytes);
+        auto got = load_sequence_history(path_);
+        if (auto* plans = std::get_if<PlanList>(&c.expected)) {
+            ASSERT_TRUE(got) << c.name << ": " << got.error();
+            EXPECT_EQ(*got, *plans) << c.name;
+        } else {
+            ASSERT_FALSE(got) << c.name;
+            EXPECT_EQ(got.error(), std::get<std::string>(c.expected)) << c.name;
+        }
+    }
+}
+
+TEST_F(HistoryFile, SaveWritesExactBytes) {
+    ASSERT_FALSE(save_sequence_history({}, path_));
+    EXPECT_EQ(read_bytes(path_), file_of(0, {}));
+    const SequencePlan full(32, {Tap, 0, 0});
+    ASSERT_FALSE(save_sequence_history({full, full}, path_));
+    EXPECT_EQ(read_bytes(path_).size(), 792u);
+
+    EXPECT_EQ(save_sequence_history({P, Q, R}, path_).value_or(""), "Invalid history length");
+    EXPECT_EQ(save_sequence_history({P, SequencePlan{}}, path_).value_or(""), "请先添加按键步骤。");
+    EXPECT_EQ(read_bytes(path_).size(), 792u) << "a refused save writes nothing";
+    EXPECT_FALSE(fs::exists(history_temp_path(path_)));
+    EXPECT_EQ(save_sequence_history({P}, "relative-without-folder").value_or(""), "History directory is unavailable");
+}
+
+TEST_F(HistoryFile, RewriteRecordsAndDeletes) {
+    struct Case {
+        const char* name;
+        PlanList stored;
+        bool record;  // else delete
+        PlanList expected;
+    };
+    const Case cases[] = {
+        {"record P into (Q, P)", {Q, P}, true, {P, Q}},
+        {"record P into (Q, R)", {Q, R}, true, {P, Q}},
+        {"record P into (P, P)", {P, P}, true, {P}},
+        {"record P into nothing", {}, true, {P}},
+        {"delete P from (P, P)", {P, P}, false, {}},
+        {"delete P already gone", {Q, R}, false, {Q, R}},
+    };
+    for (const Case& c : cases) {
+        write_bytes(path_, file_of(uint32_t(c.stored.size()), c.stored));
+        auto got = rewrite_history_locked([&](PlanList l) {
+            return c.record ? history_with_recorded(std::move(l), P) : history_without(std::move(l), P);
+        });
+        ASSERT_TRUE(got) << c.name << ": " << got.error();
+        EXPECT_EQ(*got, c.expected) << c.name;
+        EXPECT_EQ(read_bytes(path_), file_of(uint32_t(c.expected.size()), c.expected)) << c.name;
+    }
+    // The first rewrite creates the file from nothing.
+    fs::remove_all(home_ / "Library");
+    ASSERT_TRUE(rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), Q); }));
+    EXPECT_EQ(*load_sequence_history(path_), PlanList{Q});
+}
+
+TEST_F(HistoryFile, UnreadableStoredHistoryStopsTheRewrite) {
+    write_bytes(path_, {'V', 'S', 'H'});
+    auto got = rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); });
+    EXPECT_EQ(got.error(), "Invalid sequence history");
+    EXPECT_EQ(read_bytes(path_).size(), 3u);
+}
+
+TEST_F(HistoryFile, LockHeldByAnotherProcessFailsAtOnce) {
+    write_bytes(path_, file_of(1, {Q}));
+    const auto before = read_bytes(path_);
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(release[1]);
+        const int fd = open(history_lock_path(path_).c_str(), O_RDWR | O_CREAT, 0666);
+        flock(fd, LOCK_EX);
+        char byte = 1;
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(release[0], &byte, 1);
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+    const auto start = std::chrono::steady_clock::now();
+    auto got = rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(got.error(), "lock acquisition failed because the operation would block");
+    EXPECT_EQ(read_bytes(path_), before);
+
+    close(release[1]);
+    waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); }));
+    EXPECT_EQ(*load_sequence_history(path_), (PlanList{P, Q}));
+}
+
+TEST_F(HistoryFile, LeftoverTemporaryFileWithOurIdDoesNotBlockSaving) {
+    write_bytes(path_, file_of(1, {Q}));
+    write_bytes(history_temp_path(path_), {'x'});
+    ASSERT_TRUE(rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); }));
+    EXPECT_EQ(*load_sequence_history(path_), (PlanList{P, Q}));
+    EXPECT_FALSE(fs::exists(history_temp_path(path_)));
+}
+
+TEST_F(HistoryFile, WriterKilledMidSaveLeavesOldOrNewFile) {
+    const SequencePlan big_a(32, {Tap, 0, 0}), big_b(32, {Tap, 11, 0});
+    const auto old_bytes = file_of(2, {big_a, big_a});
+    const auto new_bytes = file_of(2, {big_b, big_b});
+    std::mt19937 rng(3);
+    for (int round = 0; round < 25; ++round) {
+        write_bytes(path_, old_bytes);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            for (;;) {
+                save_sequence_history({big_b, big_b}, path_);
+                save_sequence_history({big_a, big_a}, path_);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        const auto bytes = read_bytes(path_);
+        EXPECT_TRUE(bytes == old_bytes || bytes == new_bytes) << "round " << round << ": " << bytes.size() << " bytes";
+        ASSERT_TRUE(load_sequence_history(path_));
+        // The killed writer's temporary file carries its own id and blocks nobody.
+        fs::remove(path_.parent_path() / ("sequence-history.tmp-" + std::to_string(writer)));
+    }
+}
+
+TEST(HistoryDecode, ArbitraryBytesNeverCrash) {
+    std::mt19937 rng(11);
+    const SequencePlan mixed{{KeyDown, 56, 0}, {Tap, 0, 0}, {Wait, 0, 40}, {KeyUp, 56, 0}};
+    const auto valid = file_of(2, {mixed, P});
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<uint8_t> bytes = valid;
+        if (round % 3 == 0) {
+            bytes.resize(rng() % 900);
+            for (auto& b : bytes) b = uint8_t(rng());
+        } else {
+            for (int flips = 1 + int(rng() % 3); flips > 0; --flips) bytes[rng() % bytes.size()] = uint8_t(rng() % 8);
+            if (round % 5 == 0) bytes.resize(rng() % (bytes.size() + 2));
+        }
+        auto got = decode_sequence_history(bytes);
+        if (got) {
+            ++accepted;
+            EXPECT_LE(got->size(), 2u);
+            for (const auto& plan : *got) EXPECT_FALSE(validate_plan(plan));
+        } else {
+            EXPECT_FALSE(got.error().empty());
+        }
+    }
+    EXPECT_GT(accepted, 0);
+}
+
+}  // namespace
+}  // namespace vn
