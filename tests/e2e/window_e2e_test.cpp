@@ -1,6 +1,6 @@
 // The real program's window driven with real pointer and key events on an X
 // server (xdotool), against a fresh world in which a simulated program holds
-// ⌃⌥K. What the window shows is read back from the X server: its size and the
+// ⌃⌥K and another one swallows it. What the window shows is read back from the X server: its size and the
 // colour of its main action button.
 #include <gtest/gtest.h>
 
@@ -111,7 +111,8 @@ protected:
             }
         }
         if (!dir.isEmpty()) {
-            run(VORNACLE_WORLD_BIN, {"program", "stop", "HotkeyDemo"}, env);
+            for (const char* name : {"HotkeyDemo", "KeyRemapper"})
+                run(VORNACLE_WORLD_BIN, {"program", "stop", name}, env);
             run(VORNACLE_WORLD_BIN, {"reset"}, env);
             QDir(dir).removeRecursively();
         }
@@ -128,7 +129,7 @@ protected:
     QProcess app;
 };
 
-TEST_F(WindowFlow, CaptureLocateAndRevealTheHolderOfAShortcut) {
+TEST_F(WindowFlow, CaptureLocateRevealThenFindTheListenerThatSwallowsIt) {
     const Output started = run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+option+k"}, env);
     ASSERT_EQ(started.code, 0);
 
@@ -166,6 +167,19 @@ TEST_F(WindowFlow, CaptureLocateAndRevealTheHolderOfAShortcut) {
     ASSERT_EQ(args.size(), 2);
     EXPECT_EQ(args[0], "-R");
     EXPECT_TRUE(args[1].endsWith("/programs/HotkeyDemo.app/Contents/MacOS/HotkeyDemo")) << args[1].constData();
+
+    // A background program now swallows the combination with an active key tap.
+    ASSERT_EQ(run(VORNACLE_WORLD_BIN, {"program", "start", "KeyRemapper", "--tap", "active:drop:ctrl+option+k"}, env).code, 0);
+    click(230, 428);  // Check global listeners: the app selection panel fills the page
+    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 560; })) << "no app selection panel";
+    QThread::msleep(300);
+    click(40, 170);   // tick the only candidate
+    click(370, 482);  // Start check
+    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "the check did not start";
+    // The findings panel takes the check card's place (its fill where the card
+    // casts its shadow), and the check ends in the success colour.
+    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 230, 330), 0xEDF1F2); }, 20000)) << "no findings shown";
+    EXPECT_TRUE(near(pixel(id, buttonX, buttonY), 0x007A7E));
 }
 
 }  // namespace
