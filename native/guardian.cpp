@@ -83,10 +83,8 @@ Request read_request(std::string& line) {
     return Request::Failed;
 }
 
-int32_t tap_id(const json& tap) {
-    const auto id = tap.find("id");
-    return id != tap.end() && id->is_number_unsigned() ? int32_t(id->get<uint32_t>()) : -1;
-}
+// The request's taps equal the live ones by value, so a number here is a tap id.
+uint32_t tap_id(const json& tap) { return uint32_t(tap.at("id").get<uint64_t>()); }
 
 bool equal_but_enabled(json a, json b) {
     a.erase("enabled");
@@ -135,7 +133,7 @@ int32_t guardian() {
         if (!tap_is_active(tap)) continue;
         if (g_stop || poll_input(0) != 0) { completed = false; break; }
         touched.push_back(tap);
-        if (tapSwitch(uint32_t(tap_id(tap)), 0) != 0) { completed = false; break; }
+        if (tapSwitch(tap_id(tap), 0) != 0) { completed = false; break; }
     }
     const bool ready = completed && !touched.empty() && record_matches(*request, true);
     print_guardian_line(json{
@@ -166,7 +164,7 @@ int32_t guardian() {
         const bool found = std::any_of(freshTaps.begin(), freshTaps.end(),
                                        [&](const json& t) { return equal_but_enabled(t, tap); });
         if (!found) { failed = true; continue; }
-        if (tapSwitch(uint32_t(tap_id(tap)), 1) != 0) failed = true;
+        if (tapSwitch(tap_id(tap), 1) != 0) failed = true;
     }
     const bool ok = !failed && record_matches(*request, false);
     print_guardian_line(json{{"kind", "restored"}, {"ok", ok}, {"reason", reason}});

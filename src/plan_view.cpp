@@ -1,8 +1,6 @@
 #include "src/plan_view.h"
 
-#include <QFileInfo>
 #include <QStringList>
-#include <QThread>
 
 #include "src/check_status.h"
 #include "src/key_names.h"
@@ -74,9 +72,15 @@ SentEventItem sent_event_item(const SentEvent& event) {
 
 namespace {
 
-// The file stem of a path; nothing when the path names no file.
-QString path_stem(const QString& path) {
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/'))) return {};
+// The file stem of a path; nothing when the path names no file (empty, the
+// root, or ending in a parent reference). Trailing "/" and "/." name the
+// component before them.
+QString path_stem(QString path) {
+    for (;;) {
+        if (path.endsWith(QLatin1String("/."))) path.chop(2);
+        else if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+        else break;
+    }
     const QString name = path.section(QLatin1Char('/'), -1);
     if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) return {};
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

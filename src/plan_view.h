@@ -47,22 +47,22 @@ ResponseItem response_item(const ObservedResponse& response, const std::vector<S
 
 // --- start-up -------------------------------------------------------------------------
 
-// Start-up steps 7-8: the history read without the lock and the controller built
+// Start-up: the history read without the lock and the controller built
 // from it ("load" notice on failure).
 SharedController load_sequence_controller(AppWindow& window);
 
-// Start-up steps 9-12: key options, the row of key code 8, plan and history views.
+// Start-up: key options, the row of key code 8, plan and history views.
 void fill_sequence_views(AppWindow& window, const SequenceController& controller);
 
-// Start-up step 13: the handlers of switch-mode, clear-steps, history-entry-chosen,
+// Start-up: the handlers of switch-mode, clear-steps, history-entry-chosen,
 // add-step, edit-step, toggle-pick-key and picker-key-pressed.
 void install_sequence_editor_handlers(AppWindow& window, const SharedController& controller);
 
-// Start-up step 14: the key-picking filter on the window's toolkit window; false
+// Start-up: the key-picking filter on the window's toolkit window; false
 // when the window has none.
 bool install_test_window_filter(AppWindow& window);
 
-// Start-up step 15: start-sequence-test.
+// Start-up: the handler of start-sequence-test.
 void install_sequence_test_handler(AppWindow& window, const SharedController& controller);
 
 // What start-up keeps until exit: the controller and the running 40 ms timer.
@@ -75,10 +75,10 @@ struct SequencePage {
     ~SequencePage();
 };
 
-// Start-up step 16.
+// Start-up: the repeating 40 ms timer that applies the runner's progress.
 SequencePage start_sequence_progress_timer(AppWindow& window, const SharedController& controller);
 
-// Shutdown step 1: cancel and wait for a running test, then stop the timer.
+// Shutdown: cancel and wait for a running test, then stop the timer.
 void shutdown_sequence_controller(SequencePage page);
 
 // --- handler bodies (each acts only on the UI thread while the window exists) ---------

@@ -286,13 +286,13 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     using R = Result<SequenceTestResult>;
     const SequenceTimings& t = settings.timings;
 
-    // A. Preconditions.
+    // Preconditions: nothing is started when one fails.
     if (admin_listen) return R::failure("此平台不支持管理员监听。");
     if (!AXIsProcessTrusted()) return R::failure("请在系统设置中允许辅助功能后重试。");
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     if (since_epoch.count() < 0) return R::failure("System clock is set before 1970-01-01");
 
-    // B. Marker and observer.
+    // The run's marker and the observer, which lives on this thread's run loop.
     const int64_t marker =
         make_run_marker(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch), uint32_t(::getpid()));
     ResponseObserver observer;
@@ -302,13 +302,13 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
         return R::failure("无法观察快捷键事件，请检查辅助功能权限。");
     }
 
-    // C, D. Host and its reader.
+    // The host and the thread that reads its records.
     auto started = start_host(settings.host_executable, marker);
     if (!started) return R::failure(started.error());
     HostProcess& host = **started;
     auto reap = [&] { reap_host_process(host, t.reap_wait); };
 
-    // E. The plan.
+    // The plan.
     std::vector<uint8_t> record;
     if (auto message = append_plan_record(record, steps)) {
         reap();
@@ -319,7 +319,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
         return R::failure(*error);
     }
 
-    // F. Ready.
+    // The handshake.
     HostEvent event;
     if (host.events.recv_timeout(t.ready_wait, event) != Channel<HostEvent>::RecvStatus::Value || event.failure ||
         event.record.kind != Ready) {
@@ -327,7 +327,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
         return R::failure("序列测试组件未能就绪。");
     }
 
-    // G. Countdown.
+    // The countdown; a cancel here ends the run before anything is posted.
     SequenceTestResult result;
     for (uint32_t n = 3; n >= 1; --n) {
         progress.send(progress::Countdown{n});
@@ -340,7 +340,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
         }
     }
 
-    // H. Arm and start.
+    // Arm the observer, then let the host start.
     observer.origin = vn_sequence_clock();
     vn_sequence_activate(observer.native);
     const uint32_t sent_origin = vn_sequence_clock();
@@ -352,7 +352,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     const auto sending_start = Clock::now();
     const std::vector<ExpectedEvent> expected = expand_expected_events(steps);
 
-    // I-K. Main loop until End or an abnormal end.
+    // Judge every record until End or an abnormal end.
     bool abnormal = false;  // any end but a Completed End record
     bool broken = false;    // an end that no End record explains
     std::optional<Clock::time_point> cancel_noticed;
@@ -438,7 +438,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
             break;
         }
     }
-    // L.
+    // An end that no End record explains: the host's releases are unconfirmed.
     if (broken) {
         abnormal = true;
         reap();
@@ -446,7 +446,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
         result.message = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
     }
 
-    // M. Final evaluation.
+    // Final evaluation.
     observer.stop();
     append(result.observed_responses, drain_sequence_observer(observer));
     result.cancelled = result.cancelled || cancel->load();

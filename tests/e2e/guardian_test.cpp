@@ -230,13 +230,15 @@ TEST_F(Guardian, AFailedSwitchOffIsUndoneWithoutGettingReady) {
 TEST_F(Guardian, TheApplicationDyingReleasesIt) {
     const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid"});
     const auto before = program_tap_states();
-    // A stand-in application: starts the guardian, passes on its ready line, then is killed.
+    // A stand-in application: starts the guardian, passes on its ready line, then
+    // is killed when told.
     PipedProcess parent({g_self, "--guardian-parent", VORNACLE_BIN});
     parent.write(record_of(owner).dump() + "\n");
     const auto ready = parent.readJson();
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->at("kind"), "ready");
     EXPECT_TRUE(taps_read(owner, false));
+    parent.write("die\n");
     EXPECT_EQ(parent.wait(), 128 + SIGKILL);
     const auto deadline = std::chrono::steady_clock::now() + 3s;
     while (program_tap_states() != before && std::chrono::steady_clock::now() < deadline)
@@ -276,6 +278,7 @@ int guardian_parent(const char* bin) {
     child.write(request + "\n");
     const auto line = child.readLine();
     std::cout << line.value_or("") << std::endl;
+    std::getline(std::cin, request);  // the test has looked at the held taps
     kill(getpid(), SIGKILL);
     return 1;
 }

@@ -13,3 +13,8 @@ vn_add_gtest(sequence_runner_tests
   LABELS e2e)
 target_compile_definitions(sequence_runner_tests PRIVATE SEQUENCE_FAKE_HOST="$<TARGET_FILE:sequence_fake_host>")
 add_dependencies(sequence_runner_tests sequence_fake_host)
+
+vn_add_gtest(sequence_window_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sequence_window_test.cpp
+  LIBS vornacle_core
+  LABELS e2e)

@@ -273,6 +273,56 @@ TEST_F(SequenceHost, AccessibilityLostAfterAKeyWasPosted) {
     EXPECT_EQ(host.wait_exit(), 0);
 }
 
+TEST_F(SequenceHost, ParentGoneEndsALongWait) {
+    // A go-between starts the host as its own child and then dies; this process
+    // keeps the host's pipes, so only the parent check can end the wait.
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t middle = fork();
+    if (middle == 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const std::string me = std::to_string(getpid());
+        char* argv[] = {const_cast<char*>(VORNACLE_BIN), const_cast<char*>(kHostFlag), const_cast<char*>(me.c_str()),
+                        const_cast<char*>("7"), nullptr};
+        pid_t host;
+        if (posix_spawn(&host, VORNACLE_BIN, &actions, nullptr, argv, environ) != 0) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(in[0]);
+    close(out[1]);
+    std::vector<uint8_t> plan;
+    ASSERT_FALSE(append_plan_record(plan, SequencePlan{down(56), wait(2000), up(56)}));
+    plan.push_back(kStartByte);
+    ASSERT_EQ(write(in[1], plan.data(), plan.size()), ssize_t(plan.size()));
+    auto bytes = [&](std::size_t n) {
+        std::vector<uint8_t> got(n);
+        std::size_t have = 0;
+        while (have < n) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) break;
+            const ssize_t r = ::read(out[0], got.data() + have, n - have);
+            if (r <= 0) break;
+            have += std::size_t(r);
+        }
+        got.resize(have);
+        return got;
+    };
+    ASSERT_EQ(bytes(4 + 3 * kHostRecordSize).size(), 4 + 3 * kHostRecordSize);  // magic, Ready, Shift down, step 0
+    kill(middle, SIGKILL);
+    waitpid(middle, nullptr, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto rest = test::records_of(bytes(2 * kHostRecordSize));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the 2 s wait ended early";
+    EXPECT_EQ(golden(rest), (std::vector<Rec>{{KeyPosted, 56, 2}, {End, Stopped, 0}}));
+    close(in[1]);
+    close(out[0]);
+}
+
 TEST_F(SequenceHost, ArbitraryInputEndsCleanly) {
     std::mt19937 rng(5);
     std::vector<uint8_t> valid;

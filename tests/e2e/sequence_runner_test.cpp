@@ -130,6 +130,19 @@ TEST_F(SequenceRunner, CancelAtEveryStage) {
     EXPECT_FALSE(std::any_of(early.progress.begin(), early.progress.end(),
                              [](auto& p) { return std::holds_alternative<progress::Sending>(p); }));
 
+    // During the countdown: a cancelled result with nothing sent.
+    RunnerSettings counting = settings;
+    counting.timings.countdown_step = 400ms;
+    RunOutcome countdown = run({tap(0)}, counting, [](CancelFlag& c) {
+        std::this_thread::sleep_for(500ms);
+        c->store(true);
+    });
+    ASSERT_TRUE(countdown.result) << countdown.failure;
+    EXPECT_TRUE(countdown.result->cancelled);
+    EXPECT_TRUE(countdown.result->sent_events.empty());
+    EXPECT_FALSE(countdown.result->incomplete) << "no final evaluation after a countdown cancel";
+    EXPECT_EQ(std::get<progress::Countdown>(countdown.progress[2]).seconds, 2u);
+
     // While sending a long wait: the host stops, releases what it holds.
     RunnerSettings slow = settings;
     RunOutcome sending = run({down(56), wait(1000), up(56)}, slow, [](CancelFlag& c) {
@@ -203,25 +216,90 @@ TEST_F(SequenceRunner, HostIgnoringTheCancelIsKilled) {
     EXPECT_EQ(r.result->message.value_or(""), kBroken);
 }
 
+struct Page {
+    Page() : app(argc, argv) {
+        char tmpl[] = "/tmp/vn-seq-home-XXXXXX";
+        home = mkdtemp(tmpl);
+        setenv("HOME", home.c_str(), 1);
+        window.setProfessionalMode(true);
+        controller->runner_settings = fast_settings(VORNACLE_BIN);
+    }
+    ~Page() { std::filesystem::remove_all(home); }
+    // Ticks the 40 ms timer body until the run is over.
+    bool finish() {
+        const auto deadline = std::chrono::steady_clock::now() + 8s;
+        while (controller->running_test && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(40ms);
+            apply_sequence_progress(window, *controller);
+        }
+        return !controller->running_test;
+    }
+    int argc = 1;
+    char arg0[5] = "test";
+    char* argv[2] = {arg0, nullptr};
+    QCoreApplication app;
+    std::string home;
+    AppWindow window;
+    SharedController controller = std::make_shared<SequenceController>();
+};
+
+TEST_F(SequenceRunner, TestButton) {
+    Page page;
+    AppWindow& window = page.window;
+    SequenceController& controller = *page.controller;
+
+    // An invalid plan only shows its message.
+    window.setSequenceTab(2);
+    toggle_sequence_test(window, controller);
+    EXPECT_EQ(window.planMessage(), QStringLiteral("请先添加按键步骤。"));
+    EXPECT_EQ(window.sequenceTab(), 2);
+    EXPECT_FALSE(controller.running_test);
+
+    // Without Accessibility: the permission texts after the old result was cleared.
+    controller.steps = {tap(0), wait(1000)};
+    window.set_sent_event_rows({SentEventItem{"down", "A", "0.000 s", true}});
+    world::setTrusted(false);
+    toggle_sequence_test(window, controller);
+    EXPECT_FALSE(controller.running_test);
+    EXPECT_EQ(window.checkState(), QStringLiteral("sequence-result"));
+    EXPECT_EQ(window.statusTitle(), QStringLiteral("需要辅助功能权限"));
+    EXPECT_EQ(window.actionLabel(), QStringLiteral("测试序列"));
+    EXPECT_EQ(window.sentEvents()->rowCount(), 0);
+    EXPECT_EQ(window.sequenceTab(), 0);
+    world::setTrusted(true);
+
+    // Pressed again while running: cancel, say so, disable the button.
+    toggle_sequence_test(window, controller);
+    ASSERT_TRUE(controller.running_test);
+    EXPECT_EQ(window.statusTitle(), QStringLiteral("正在准备测试"));
+    EXPECT_EQ(window.actionLabel(), QStringLiteral("取消测试"));
+    std::this_thread::sleep_for(150ms);
+    apply_sequence_progress(window, controller);
+    toggle_sequence_test(window, controller);
+    EXPECT_TRUE(controller.cancelling);
+    EXPECT_EQ(window.sequenceStatus(), QStringLiteral("正在取消并松开本次按键…"));
+    EXPECT_FALSE(window.actionEnabled());
+    ASSERT_TRUE(page.finish());
+    EXPECT_EQ(window.checkState(), QStringLiteral("sequence-result"));
+    EXPECT_EQ(window.statusTitle(), QStringLiteral("测试已取消"));
+    EXPECT_TRUE(window.actionEnabled());
+
+    // While a key is being picked the button does nothing.
+    window.setPickingKey(true);
+    toggle_sequence_test(window, controller);
+    EXPECT_FALSE(controller.running_test);
+}
+
 // The whole road through the page: a simulated program holds ⌃⌥K.
 TEST_F(SequenceRunner, PageRunObservesTheProgramHoldingTheCombination) {
-    int argc = 1;
-    char arg0[] = "test";
-    char* argv[] = {arg0, nullptr};
-    QCoreApplication app(argc, argv);
-    char tmpl[] = "/tmp/vn-seq-home-XXXXXX";
-    const std::string home = mkdtemp(tmpl);
-    setenv("HOME", home.c_str(), 1);
-
+    Page page;
+    AppWindow& window = page.window;
+    const auto& controller = page.controller;
     world::ProgramSpec spec;
     spec.name = "Grabber";
     spec.hotkeys.push_back(*world::parseCombo("ctrl+option+k"));
     const pid_t program = world::startProgram(spec);
 
-    AppWindow window;
-    window.setProfessionalMode(true);
-    auto controller = std::make_shared<SequenceController>();
-    controller->runner_settings = fast_settings(VORNACLE_BIN);
     controller->steps = {down(59), down(58), tap(40), up(58), up(59)};
     refresh_plan_view(window, *controller);
 
@@ -229,12 +307,7 @@ TEST_F(SequenceRunner, PageRunObservesTheProgramHoldingTheCombination) {
     toggle_sequence_test(window, *controller);
     EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms) << "the UI thread never waits for the run";
     EXPECT_EQ(window.checkState(), QStringLiteral("sequence-testing"));
-    const auto deadline = std::chrono::steady_clock::now() + 8s;
-    while (controller->running_test && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(40ms);
-        apply_sequence_progress(window, *controller);
-    }
-    ASSERT_FALSE(controller->running_test);
+    ASSERT_TRUE(page.finish());
 
     EXPECT_EQ(window.checkState(), QStringLiteral("sequence-result"));
     EXPECT_EQ(window.statusTitle(), QStringLiteral("已观察到软件响应"));
@@ -257,7 +330,6 @@ TEST_F(SequenceRunner, PageRunObservesTheProgramHoldingTheCombination) {
     EXPECT_EQ(window.historyEntries()->stringList().size(), 1);
 
     world::stopProgram("Grabber");
-    std::filesystem::remove_all(home);
 }
 
 }  // namespace

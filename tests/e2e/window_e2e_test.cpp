@@ -1,82 +1,20 @@
 // The real program's window driven with real pointer and key events on an X
 // server (xdotool), against a fresh world in which a simulated program holds
-// ⌃⌥K. What the window shows is read back from the X server: its size and the
+// ⌃⌥K and another one swallows it. What the window shows is read back from the X server: its size and the
 // colour of its main action button.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
-#include <QtEndian>
 #include <cstdlib>
-#include <optional>
+
+#include "x_window.h"
 
 namespace {
 
-struct Output {
-    int code = -1;
-    QByteArray out;
-};
-
-Output run(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    Output result;
-    if (!process.waitForFinished(15000)) {
-        process.kill();
-        process.waitForFinished(2000);
-        return result;
-    }
-    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    return result;
-}
-
-// Polls in short sleeps until the condition holds or the time is up.
-template <typename F>
-bool waitFor(F condition, int ms = 8000) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (condition()) return true;
-        QThread::msleep(40);
-    }
-    return condition();
-}
-
-int windowHeight(const QString& id) {
-    const QByteArray info = run("xwininfo", {"-id", id}).out;
-    const int at = info.indexOf("Height:");
-    return at < 0 ? -1 : info.mid(at + 7, info.indexOf('\n', at) - at - 7).trimmed().toInt();
-}
-
-// The colour of one pixel of a window, read from an xwd dump (24/32-bit TrueColor).
-std::optional<quint32> pixel(const QString& id, int x, int y) {
-    const QByteArray dump = run("xwd", {"-id", id, "-silent"}).out;
-    if (dump.size() < 100) return std::nullopt;
-    const auto field = [&](int index) { return qFromBigEndian<quint32>(dump.constData() + 4 * index); };
-    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
-    const quint32 bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
-    if (bitsPerPixel != 32 || quint32(x) >= width || quint32(y) >= height) return std::nullopt;
-    const qsizetype at = headerSize + 12 * colours + qsizetype(y) * bytesPerLine + qsizetype(x) * 4;
-    if (at + 4 > dump.size()) return std::nullopt;
-    const quint32 value = byteOrder == 0 ? qFromLittleEndian<quint32>(dump.constData() + at)
-                                         : qFromBigEndian<quint32>(dump.constData() + at);
-    return value & 0xFFFFFF;
-}
-
-bool near(std::optional<quint32> seen, quint32 want) {
-    if (!seen) return false;
-    for (int shift : {16, 8, 0}) {
-        if (std::abs(int((*seen >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 6) return false;
-    }
-    return true;
-}
+using namespace vn::xwindow;
 
 class WindowFlow : public ::testing::Test {
 protected:
@@ -111,7 +49,8 @@ protected:
             }
         }
         if (!dir.isEmpty()) {
-            run(VORNACLE_WORLD_BIN, {"program", "stop", "HotkeyDemo"}, env);
+            for (const char* name : {"HotkeyDemo", "KeyRemapper"})
+                run(VORNACLE_WORLD_BIN, {"program", "stop", name}, env);
             run(VORNACLE_WORLD_BIN, {"reset"}, env);
             QDir(dir).removeRecursively();
         }
@@ -128,16 +67,13 @@ protected:
     QProcess app;
 };
 
-TEST_F(WindowFlow, CaptureLocateAndRevealTheHolderOfAShortcut) {
+TEST_F(WindowFlow, CaptureLocateRevealThenFindTheListenerThatSwallowsIt) {
     const Output started = run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+option+k"}, env);
     ASSERT_EQ(started.code, 0);
 
     app.setProcessEnvironment(env);
     app.start(VORNACLE_BIN, {});
-    ASSERT_TRUE(waitFor([&] {
-        id = QString::fromLatin1(run("xdotool", {"search", "--onlyvisible", "--name", "^Vornacle v"}).out).trimmed();
-        return !id.isEmpty() && !id.contains('\n');
-    })) << "the window never appeared";
+    ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); })) << "the window never appeared";
     EXPECT_EQ(windowHeight(id), 420);
     // The idle page's button in the waiting colour.
     const int buttonX = 420, buttonY = 360;
@@ -166,6 +102,19 @@ TEST_F(WindowFlow, CaptureLocateAndRevealTheHolderOfAShortcut) {
     ASSERT_EQ(args.size(), 2);
     EXPECT_EQ(args[0], "-R");
     EXPECT_TRUE(args[1].endsWith("/programs/HotkeyDemo.app/Contents/MacOS/HotkeyDemo")) << args[1].constData();
+
+    // A background program now swallows the combination with an active key tap.
+    ASSERT_EQ(run(VORNACLE_WORLD_BIN, {"program", "start", "KeyRemapper", "--tap", "active:drop:ctrl+option+k"}, env).code, 0);
+    click(230, 428);  // Check global listeners: the app selection panel fills the page
+    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 560; })) << "no app selection panel";
+    QThread::msleep(300);
+    click(40, 170);   // tick the only candidate
+    click(370, 482);  // Start check
+    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "the check did not start";
+    // The findings panel takes the check card's place (its fill where the card
+    // casts its shadow), and the check ends in the success colour.
+    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 230, 330), 0xEDF1F2); }, 20000)) << "no findings shown";
+    EXPECT_TRUE(near(pixel(id, buttonX, buttonY), 0x007A7E));
 }
 
 }  // namespace

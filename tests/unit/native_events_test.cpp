@@ -130,6 +130,18 @@ TEST_F(NativeObserve, CancelDuringTheWindowEndsWithinASlice) {
     canceller.join();
 }
 
+TEST(NativeObserveBytes, AReceiverPathThatIsNotUtf8IsShownWithReplacements) {
+    FreshWorld world("b\xFF" "d");
+    const pid_t owner = start("Owner", {"active:pass"}, {"ctrl+option+k"});
+    const json result = observe();
+    ASSERT_EQ(result.at("receivers").size(), 1u);
+    EXPECT_EQ(result.at("receivers")[0].at("pid"), owner);
+    EXPECT_EQ(result.at("receivers")[0].at("path"), lossy_utf8(path_of(owner)));
+    EXPECT_NE(lossy_utf8(path_of(owner)).find("b\xEF\xBF\xBD" "d/"), std::string::npos);
+    // Such a program is never a candidate: its record could not be sent back unchanged.
+    EXPECT_EQ(take_text(vn_filter_candidates()), json({{"candidates", json::array()}}));
+}
+
 class NativeSequence : public testing::Test {
 protected:
     FreshWorld world;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "normal_support.h"
+#include "src/check_status.h"
 #include "src/handlers.h"
 #include "src/macos/owner_probe.h"
 #include "standin/macos.h"
@@ -235,6 +236,21 @@ TEST_F(ProbeTest, TapSwitchedOffBySystemInterruptsTheObservation) {
 
 // Records the key events posted into the world through a listen-only HID tap
 // served by a run loop of its own thread.
+TEST_F(ProbeTest, ResultNamesAnUnreadableReceiverByItsProcessId) {
+    const OwnerProbeOutcome found{OwnerProbeOutcome::Found{{{"", 41}, {"/opt/Tool.app/Contents/MacOS/Tool", 97}}}};
+    show_owner_result(found, QStringLiteral("⌘ + A"), make_cancel_flag(), WindowRef(&window));
+    EXPECT_EQ(window.statusTitle(), "PID 41、Tool占用了它");
+    EXPECT_EQ(window.statusDetail(), "PID 41 · \nPID 97 · /opt/Tool.app/Contents/MacOS/Tool");
+    EXPECT_TRUE(window.ownerPath().isEmpty());
+
+    // A set flag drops the outcome: the cancel has already reset the page.
+    reset_check_status(window);
+    const CancelFlag cancelled = make_cancel_flag();
+    cancelled->store(true);
+    show_owner_result(found, QStringLiteral("⌘ + A"), cancelled, WindowRef(&window));
+    EXPECT_EQ(window.checkState(), "idle");
+}
+
 class KeyEventRecorder {
 public:
     struct Seen {

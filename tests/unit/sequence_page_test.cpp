@@ -434,6 +434,8 @@ TEST(SequenceRows, ResponseAppNames) {
         {"", "PID 42"},
         {"/", "PID 42"},
         {"/usr/..", "PID 42"},
+        {"/usr/bin/", "bin"},
+        {"relative.app", "relative"},
     };
     for (const auto& [path, app] : cases) {
         ObservedResponse r;

@@ -1,4 +1,4 @@
-// Plan validation, the PlanRecord reader and the host wire's small pieces.
+// Plan validation, the PlanRecord reader and the host wire's encodings.
 #include <gtest/gtest.h>
 
 #include <random>

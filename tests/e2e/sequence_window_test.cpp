@@ -1,0 +1,95 @@
+// Key picking with real X key events on a real toolkit window (needs xvfb-run
+// and xdotool): the filter sees the physical key before the toolkit does.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "src/plan_view.h"
+
+namespace vn {
+namespace {
+
+// Records the key events that reach the toolkit window (after its filters).
+class RecordingWindow : public QQuickWindow {
+public:
+    QStringList seen;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            seen << (e->type() == QEvent::KeyPress ? "press " : "release ") + key->text();
+        }
+        return QQuickWindow::event(e);
+    }
+};
+
+void spin_until(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+void xdotool(const QStringList& args) {
+    QProcess p;
+    p.start("xdotool", args);
+    p.waitForFinished(5000);
+}
+
+TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
+        qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        GTEST_SKIP() << "needs an X server with xdotool (run the suite under xvfb-run)";
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    QGuiApplication app(argc, argv);
+
+    RecordingWindow quick;
+    quick.resize(200, 120);
+    quick.show();
+    spin_until([&] { return quick.isExposed(); });
+    ASSERT_TRUE(quick.isExposed());
+    const QString id = QString::number(quick.winId());
+
+    AppWindow window;
+    window.setQuickWindow(&quick);
+    window.setProfessionalMode(true);
+    SequenceController controller;
+    fill_sequence_views(window, controller);
+    std::vector<int> picked;
+    window.install(&AppWindow::pickerKeyPressed, [&](int code) {
+        picked.push_back(code);
+        pick_step_key(window, controller, code);
+    });
+    ASSERT_TRUE(install_test_window_filter(window));
+
+    window.setPickingKey(true);
+    // Sent to the window itself, so a pointer moved by a parallel test cannot
+    // take the keys elsewhere.
+    xdotool({"key", "--window", id, "a"});
+    spin_until([&] { return !picked.empty(); });
+    spin_until([] { return false; }, 200);  // let the release arrive too
+    EXPECT_EQ(picked, std::vector<int>{0});
+    EXPECT_FALSE(window.pickingKey());
+    EXPECT_TRUE(quick.seen.isEmpty()) << quick.seen.join(", ").toStdString();
+
+    // With picking over, keys reach the toolkit unchanged.
+    xdotool({"key", "--window", id, "b"});
+    spin_until([&] { return quick.seen.size() >= 2; });
+    EXPECT_EQ(quick.seen, (QStringList{"press b", "release b"}));
+    EXPECT_EQ(picked.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vn
