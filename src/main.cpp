@@ -41,10 +41,6 @@ void report_start_failure(QtMsgType type, const QMessageLogContext&, const QStri
     if (type == QtFatalMsg) std::abort();
 }
 
-struct StartFailure {
-    std::string message;
-};
-
 int run_windowed(int argc, char** argv) {
     qInstallMessageHandler(report_start_failure);
     g_starting = true;
