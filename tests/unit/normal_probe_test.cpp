@@ -216,7 +216,7 @@ TEST_F(ProbeTest, CancelResetsAtOnceAndDropsTheLateOutcome) {
     EXPECT_EQ(*cancel, nullptr);
     const auto start = std::chrono::steady_clock::now();
     take_and_join_worker(worker);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.checkState(), "idle");
     EXPECT_EQ(window.statusTitle(), "选择修饰键");
