@@ -171,6 +171,42 @@ TestCase {
         compare(find("badge").text, "STANDBY")
     }
 
+    function test_badge_by_state_data() {
+        return [
+            { tag: "available", state: "available", mac: "CHECKED", other: "NO CONFLICT" },
+            { tag: "owner-found", state: "owner-found", mac: "OWNER", other: "OWNER" },
+            { tag: "occupied", state: "occupied", mac: "BLOCKED", other: "BLOCKED" },
+            { tag: "reserved", state: "reserved", mac: "SYSTEM SETTING", other: "RESERVED" },
+            { tag: "locating", state: "locating", mac: "LOCATING", other: "LOCATING" },
+            { tag: "waiting-key", state: "waiting-key", mac: "LOCAL INPUT", other: "LOCAL INPUT" },
+            { tag: "error", state: "error", mac: "ERROR", other: "ERROR" },
+            { tag: "idle", state: "idle", mac: "STANDBY", other: "STANDBY" },
+            { tag: "filter-result", state: "filter-result", mac: "STANDBY", other: "STANDBY" },
+            { tag: "sequence-result", state: "sequence-result", mac: "STANDBY", other: "STANDBY" },
+        ]
+    }
+    function test_badge_by_state(data) {
+        AppWindow.checkState = data.state
+        AppWindow.language = "ja"
+        compare(find("badge").text, data.mac)
+        AppWindow.isMacos = false
+        compare(find("badge").text, data.other)
+    }
+
+    function test_long_texts_stay_in_their_boxes() {
+        AppWindow.combinationLabel = "⌃ + ⌥ + ⇧ + ⌘ + Num Enter, then once more ⌃ + ⌥ + ⇧ + ⌘ + Num Enter"
+        AppWindow.statusTitle = "A headline far too long to fit into the four hundred and four pixels of the page"
+        const combination = find("combinationText")
+        verify(combination.lineCount <= 2)
+        verify(combination.truncated)
+        compare([combination.width, combination.height], [150, 36])
+        const title = find("statusTitle")
+        verify(title.truncated)
+        compare(title.width, 404)
+        AppWindow.combinationLabel = "⌃ + ⌥ + K"
+        verify(!combination.truncated)
+    }
+
     // ---- Interaction ---------------------------------------------------
 
     function test_main_action_by_state_data() {
