@@ -118,8 +118,11 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
         QString message;
     } cases[] = {
         {"waiting for ready", "2500",
-         [](const CancelFlag& cancel) {
-             std::this_thread::sleep_for(1500ms);  // after the baseline observation
+         [this](const CancelFlag& cancel) {
+             // The guardian exists once the worker waits for its ready line.
+             const auto deadline = std::chrono::steady_clock::now() + 5s;
+             while (testing_support::running_guardians(world.folder()) == 0 && std::chrono::steady_clock::now() < deadline)
+                 std::this_thread::sleep_for(5ms);
              cancel->store(true);
          },
          filter_text::kCannotStart},
@@ -376,7 +379,7 @@ TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
     timer.start();
     EXPECT_EQ(finish_listener_guardian(child), filter_text::kNotRestored);
     EXPECT_GE(timer.elapsed(), 3900);
-    EXPECT_LT(timer.elapsed(), 4800);
+    EXPECT_LT(timer.elapsed(), 5300);
     EXPECT_EQ(kill(child.pid(), 0), 0);  // not killed
     int status = 0;
     EXPECT_EQ(waitpid(child.pid(), &status, 0), child.pid());

@@ -9,8 +9,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <X11/Xlib.h>
-#include <dirent.h>
-#include <fstream>
 
 #include "tests/unit/native_world.h"
 
@@ -59,25 +57,6 @@ bool close_window(unsigned long id) {
     XFlush(display);
     XCloseDisplay(display);
     return sent;
-}
-
-// Running guardian processes of the world in `folder`.
-int running_guardians(const std::string& folder) {
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = proc ? readdir(proc) : nullptr) {
-        const std::string dir = std::string("/proc/") + entry->d_name;
-        std::ifstream cmdline(dir + "/cmdline");
-        std::string argv0, argv1;
-        if (!std::getline(cmdline, argv0, '\0') || !std::getline(cmdline, argv1, '\0') ||
-            argv1 != "--vornacle-filter-guardian")
-            continue;
-        std::ifstream environ(dir + "/environ");
-        for (std::string variable; std::getline(environ, variable, '\0');)
-            if (variable == "VORNACLE_WORLD=" + folder) ++count;
-    }
-    if (proc) closedir(proc);
-    return count;
 }
 
 TEST(ListenerCheckWindow, ClosingTheWindowWaitsForTheRestoreThenExitsZero) {
@@ -131,7 +110,7 @@ TEST(ListenerCheckWindow, ClosingTheWindowWaitsForTheRestoreThenExitsZero) {
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     // The program ended only after its guardians did, with every listener back on.
-    EXPECT_EQ(running_guardians(world.folder()), 0);
+    EXPECT_EQ(vn::testing_support::running_guardians(world.folder()), 0);
     EXPECT_EQ(program_tap_states(), before);
 }
 

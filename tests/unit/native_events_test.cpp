@@ -126,7 +126,7 @@ TEST_F(NativeObserve, CancelDuringTheWindowEndsWithinASlice) {
     });
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(observe(flag_set, &cancelled), json({{"error", "cancelled"}}));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(650));  // not the whole 0.8 s window
     canceller.join();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A fresh simulated world for one test, inherited by every child it starts.
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -72,6 +74,25 @@ inline vn::world::Combo combo(const std::string& text) {
     auto parsed = vn::world::parseCombo(text);
     if (!parsed) throw std::runtime_error("bad combination " + text);
     return *parsed;
+}
+
+// Running guardian processes (any executable) of the world in `folder`.
+inline int running_guardians(const std::string& folder) {
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr) {
+        const std::string dir = std::string("/proc/") + entry->d_name;
+        std::ifstream cmdline(dir + "/cmdline");
+        std::string argv0, argv1;
+        if (!std::getline(cmdline, argv0, '\0') || !std::getline(cmdline, argv1, '\0') ||
+            argv1 != "--vornacle-filter-guardian")
+            continue;
+        std::ifstream environ(dir + "/environ");
+        for (std::string variable; std::getline(environ, variable, '\0');)
+            if (variable == "VORNACLE_WORLD=" + folder) ++count;
+    }
+    if (proc) closedir(proc);
+    return count;
 }
 
 }  // namespace vn::testing_support
