@@ -4,6 +4,8 @@
 #include <plist/plist.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -511,10 +513,14 @@ pid_t startProgram(const ProgramSpec& spec) {
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw WorldError(std::string("cannot make a pipe: ") + std::strerror(errno));
+  // The program keeps none of the caller's streams: whoever reads the tool's
+  // output must see its end.
+  int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
   pid_t child = fork();
   if (child < 0) {
     close(fds[0]);
     close(fds[1]);
+    if (devnull >= 0) close(devnull);
     throw WorldError(std::string("cannot start a process: ") + std::strerror(errno));
   }
   if (child == 0) {
@@ -522,6 +528,7 @@ pid_t startProgram(const ProgramSpec& spec) {
     // never becomes a zombie of a test.
     if (fork() == 0) {
       setsid();
+      if (devnull < 0 || dup2(devnull, 0) < 0 || dup2(devnull, 1) < 0 || dup2(devnull, 2) < 0) _exit(127);
       if (dup2(fds[1], 3) < 0) _exit(127);
       execve(exe.c_str(), argv.data(), envp.data());
       _exit(127);
@@ -529,6 +536,7 @@ pid_t startProgram(const ProgramSpec& spec) {
     _exit(0);
   }
   close(fds[1]);
+  if (devnull >= 0) close(devnull);
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
   std::string line;
@@ -657,9 +665,31 @@ int runProgram(const ProgramSpec& spec, int readyFd) {
     answer(std::string("error ") + e.what());
     return 1;
   }
-  // Hold everything until told to stop; the world drops it when we are gone.
-  int sig = 0;
-  while (sigwait(&stop, &sig) != 0) {
+  // Hold everything until told to stop, or until the world itself is
+  // removed (a test's temporary world); the world drops it when we are gone.
+  int sfd = signalfd(-1, &stop, SFD_CLOEXEC);
+  int ifd = inotify_init1(IN_CLOEXEC);
+  if (ifd >= 0) inotify_add_watch(ifd, location().c_str(), IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_MOVED_FROM);
+  for (;;) {
+    pollfd fds[2] = {{sfd, POLLIN, 0}, {ifd, POLLIN, 0}};
+    if (poll(fds, ifd >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents) break;
+    if (ifd >= 0 && fds[1].revents) {
+      alignas(inotify_event) char buf[4096];
+      ssize_t n = read(ifd, buf, sizeof buf);
+      bool gone = n <= 0;
+      for (ssize_t off = 0; off < n;) {
+        auto* ev = reinterpret_cast<inotify_event*>(buf + off);
+        if ((ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) ||
+            (ev->len && std::strcmp(ev->name, "world.bin") == 0))
+          gone = true;
+        off += ssize_t(sizeof(inotify_event) + ev->len);
+      }
+      if (gone) break;
+    }
   }
   return 0;
 }

@@ -189,7 +189,8 @@ struct ProgramSpec {
 // Starts a simulated program: a real process running the world tool inside
 // <world>/programs/<name>.app/Contents/MacOS/<name> (with an Info.plist).
 // Returns its process id once it holds everything it was told to hold. The
-// process is not a child of the caller. Throws WorldError when the name is
+// process is not a child of the caller; it ends when stopped, or by itself
+// when its world's file or folder is removed. Throws WorldError when the name is
 // taken by a running program, a registration or tap fails, or it does not
 // start.
 pid_t startProgram(const ProgramSpec& spec);

@@ -1,6 +1,10 @@
 // The world tool: bad arguments are refused with status 2 and change nothing;
 // a world folder that is not safely ours is refused.
+#include <poll.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include "world_support.h"
@@ -103,6 +107,48 @@ TEST_F(WorldTool, UnsafeWorldFoldersAreRefused) {
     EXPECT_NE(r.err.find("world file"), std::string::npos) << r.err;
   }
   setenv("VORNACLE_WORLD", folder_.c_str(), 1);
+}
+
+TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  std::vector<std::string> args{VORNACLE_WORLD_BIN, "program", "start", "Quiet", "--hotkey", "cmd+k"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t tool = -1;
+  ASSERT_EQ(posix_spawn(&tool, VORNACLE_WORLD_BIN, &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  std::string printed;
+  for (;;) {  // the output ends when the tool ends, not when the program does
+    pollfd p{out[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1) << "the tool's output never ended";
+    char buf[64];
+    ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    printed.append(buf, size_t(n));
+  }
+  close(out[0]);
+  int st = 0;
+  waitpid(tool, &st, 0);
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  pid_t program = pid_t(std::stol(printed));
+  ASSERT_EQ(vn::world::programs().size(), 1u);
+  EXPECT_EQ(vn::world::programs()[0].pid, program);
+
+  std::filesystem::remove_all(folder_);
+  bool ended = false;
+  for (int i = 0; i < 400 && !ended; ++i) {
+    std::string state = vn::test::slurp("/proc/" + std::to_string(program) + "/stat");
+    size_t paren = state.rfind(')');
+    ended = paren == std::string::npos || state[paren + 2] == 'Z';
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(ended);
 }
 
 TEST_F(WorldTool, NewWorldIsPrivate) {
