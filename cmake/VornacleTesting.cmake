@@ -1,10 +1,11 @@
 include(GoogleTest)
 
-# vn_add_gtest(NAME SOURCES src... LIBS lib... [LABELS l...] [ENV VAR=value...])
+# vn_add_gtest(NAME SOURCES src... LIBS lib... [LABELS l...] [ENV VAR=value...] [LOCK resource])
 # One GoogleTest executable; every TEST is its own CTest test so the closing
-# line counts real cases.
+# line counts real cases. Tests with the same LOCK never run at the same time
+# (LOCK x_display: tests that drive the shared X display with pointer and keys).
 function(vn_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "LOCK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
@@ -15,6 +16,9 @@ function(vn_add_gtest name)
   set(props LABELS "${T_LABELS}")
   if(T_ENV)
     list(APPEND props ENVIRONMENT "${T_ENV}")
+  endif()
+  if(T_LOCK)
+    list(APPEND props RESOURCE_LOCK ${T_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 PROPERTIES ${props})
 endfunction()

@@ -1,7 +1,7 @@
 // Closing the real program's window during a global-listener check: the
 // program waits until its guardians have switched every listener back on, then
-// exits with status 0. Driven with real X pointer and key events (xdotool);
-// needs xvfb-run.
+// exits with status 0. Driven with real X pointer and key events (xdotool) on
+// an X server of its own, so no other window test can take its clicks.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -9,6 +9,13 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 #include "tests/unit/native_world.h"
 
@@ -18,6 +25,45 @@ using vn::testing_support::combo;
 using vn::testing_support::FreshWorld;
 using vn::testing_support::program_tap_states;
 using vn::testing_support::tap;
+
+// A private Xvfb server; its display becomes this process's DISPLAY.
+class XServer {
+public:
+    XServer() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                        const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1024x768x24"),
+                        const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+        const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (started && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        close(fds[0]);
+        if (!started) pid_ = -1;
+        if (!number.empty()) {
+            display_ = ":" + number;
+            ::setenv("DISPLAY", display_.c_str(), 1);
+        }
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const { return !display_.empty(); }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
 
 QByteArray run(const QString& program, const QStringList& args) {
     QProcess process;
@@ -60,9 +106,11 @@ bool close_window(unsigned long id) {
 }
 
 TEST(ListenerCheckWindow, ClosingTheWindowWaitsForTheRestoreThenExitsZero) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty() ||
         QStandardPaths::findExecutable("xwininfo").isEmpty())
-        GTEST_SKIP() << "needs an X server with xdotool (run the suite under xvfb-run)";
+        GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    XServer server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
     FreshWorld world;
     vn::world::ProgramSpec owner{"HotkeyDemo", {combo("ctrl+option+k")}, {}, {}, {}};
     vn::world::startProgram(owner);

@@ -17,4 +17,5 @@ add_dependencies(sequence_runner_tests sequence_fake_host)
 vn_add_gtest(sequence_window_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sequence_window_test.cpp
   LIBS vornacle_core
-  LABELS e2e)
+  LABELS e2e
+  LOCK x_display)
