@@ -121,6 +121,28 @@ TEST_F(Guardian, RefusalsAsATable) {
     }
 }
 
+// No complete request in 5 s, or a termination signal while it comes: 64, silently.
+TEST_F(Guardian, GivesUpOnTheRequestSilently) {
+    char clockFile[] = "/tmp/vn-guardian-clock-XXXXXX";
+    const int clockFd = mkstemp(clockFile);
+    ASSERT_GE(clockFd, 0);
+    close(clockFd);
+    ::setenv("VORNACLE_GUARDIAN_CLOCK", clockFile, 1);
+    auto waiting = guardian();
+    auto signalled = guardian();
+    ::unsetenv("VORNACLE_GUARDIAN_CLOCK");
+    waiting->write("{\"pid\":");
+    signalled->write("{\"pid\":");
+    std::this_thread::sleep_for(100ms);
+    std::ofstream(clockFile) << "6";  // the 5 s pass for the first
+    kill(signalled->pid(), SIGTERM);
+    EXPECT_EQ(waiting->wait(), 64);
+    EXPECT_EQ(signalled->wait(), 64);
+    EXPECT_EQ(waiting->rest(1s), "");
+    EXPECT_EQ(signalled->rest(1s), "");
+    std::remove(clockFile);
+}
+
 TEST_F(Guardian, ReleasedAfterReadyRestoresEveryTap) {
     const pid_t pid = start("Tool", {"active:pass", "listen", "active:drop,at=hid", "active:pass,off"});
     const auto before = program_tap_states();

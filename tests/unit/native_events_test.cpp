@@ -200,6 +200,19 @@ TEST_F(NativeSequence, KeyEventsAndPosting) {
     EXPECT_EQ(vn_sequence_parent(int32_t(getpid())), 0);
 }
 
+TEST_F(NativeSequence, PostingWithoutATimeBaseStillStampsFlagsAndMarker) {
+    // In a process whose time base was never read, and cannot be.
+    world::setFault(world::Call::MachTimebaseInfo);
+    CGEventSourceRef source = CGEventSourceCreate(kCGEventSourceStatePrivate);
+    CGEventRef event = CGEventCreateKeyboardEvent(source, kK, true);
+    vn_sequence_post(event, kCtrlOption, 9, kK, 1);
+    EXPECT_EQ(CGEventGetFlags(event), kCtrlOption);
+    EXPECT_EQ(CGEventGetIntegerValueField(event, kCGEventSourceUserData), 9);
+    world::clearFaults();
+    vn_sequence_release(event);
+    vn_sequence_release(source);
+}
+
 // Posts one marked ctrl+option+k press and release.
 void post_hotkey(CGEventSourceRef source, int64_t marker) {
     for (vn_bool down : {vn_bool(1), vn_bool(0)}) {
