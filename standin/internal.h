@@ -223,6 +223,14 @@ int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32
                             uint32_t signature, uint32_t hotkeyId, uint64_t* token);
 
 uint64_t monotonicNs();
+
+// Runs f(world) under the world's lock.
+template <typename F>
+auto locked(F f) {
+  WorldData& w = world();
+  Locked lock(w);
+  return f(w);
+}
 void setLocationOverride(const std::string& folder);
 
 }  // namespace vn::standin::detail
