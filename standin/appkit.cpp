@@ -168,13 +168,20 @@ class KeyMonitorFilter : public QObject {
     NSAutoreleasePool pool;
     NSEvent* ev = NSEvent::makeKeyEvent(type, *code, vn::standin::macModifierFlags(k, *code),
                                         press && k.isAutoRepeat(), vn::standin::appKitCharacters(k, *code));
+    busy = true;
     bool swallow = handler_(ev) == nullptr;
+    busy = false;
     if (press) swallowedPress_[k.nativeScanCode()] = swallow;
     return swallow;
   }
 
   NSEventMask mask_;
   NSEvent::Handler handler_;
+
+ public:
+  bool busy = false;  // inside the handler: removing the monitor must not free it yet
+
+ private:
   std::optional<Pending> pending_;
   std::map<quint32, bool> swallowedPress_;
 };
@@ -203,7 +210,12 @@ void NSEvent::removeMonitor(NSEventMonitorRef monitor) {
   if (!monitor || !monitor->installed) return;
   monitor->installed = false;
   if (auto* app = QCoreApplication::instance(); app && monitor->filter) app->removeEventFilter(monitor->filter);
-  delete monitor->filter;
+  if (monitor->filter && monitor->filter->busy) {
+    monitor->filter->deleteLater();  // removed from inside its own handler
+    monitor->filter = nullptr;
+  } else {
+    delete monitor->filter;
+  }
   CFRelease(monitor);
 }
 
