@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "native/vornacle_native.h"
+#include "standin/CoreFoundation.h"
 #include "src/check_status.h"
 #include "src/macos/filters.h"
 #include "src/handlers.h"
@@ -91,6 +92,7 @@ TEST_F(ListenerCheck, NamesTheListenerThatSwallowsTheCombination) {
     EXPECT_EQ(done->receivers, (std::vector<ProcessRef>{{QString::fromStdString(path_of(owner)), uint32_t(owner)}}));
     EXPECT_EQ(delivered(counter), 2u + 3u * 2u);  // key-downs posted
     EXPECT_EQ(program_tap_states(), before);
+    EXPECT_EQ(vn::standin::liveObjectCount(), 0);
     (void)passer;
 
     AppWindow window;

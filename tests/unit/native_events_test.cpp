@@ -66,6 +66,7 @@ TEST_F(NativeObserve, EveryTapSeesTheKeyAndTheOwnerReceivesIt) {
     const pid_t owner = start("Owner", {}, {"ctrl+option+k"});
     const json result = observe();
     EXPECT_EQ(result, json({{"mask", 63}, {"receivers", {{{"pid", owner}, {"path", path_of(owner)}}}}}));
+    EXPECT_EQ(vn::standin::liveObjectCount(), 0);  // taps, sources and events all released
 }
 
 TEST_F(NativeObserve, ASwallowingListenerHidesTheKeyFromLaterTaps) {
