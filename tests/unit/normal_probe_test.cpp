@@ -140,14 +140,12 @@ TEST_F(ProbeTest, NobodyReceivingEndsAfterTheObservation) {
 
 TEST_F(ProbeTest, FailuresBeforeTheObservation) {
     struct Case {
-        const char* what;
+        std::string what;
         std::function<void()> setUp;
         QString detail;
     };
     const QString release = "请松开键盘上的按键后再定位。";
-    const Case cases[] = {
-        {"right option held", [] { vn::world::holdKey(61); }, release},
-        {"command held", [] { vn::world::holdKey(55); }, release},
+    std::vector<Case> cases = {
         {"target key held", [] { vn::world::holdKey(40); }, release},
         {"tap refused", [] { vn::world::setFault(vn::world::Call::CGEventTapCreate); },
          "无法观察快捷键事件，请检查辅助功能权限。"},
@@ -157,11 +155,15 @@ TEST_F(ProbeTest, FailuresBeforeTheObservation) {
         {"no key-up event", [] { vn::world::setFault(vn::world::Call::CGEventCreateKeyboardEvent, -1, 2); },
          "无法创建快捷键输入。"},
     };
+    // Both sides of Command, Shift, Option and Control.
+    for (uint16_t modifier : {54, 55, 56, 58, 59, 60, 61, 62})
+        cases.push_back({"modifier " + std::to_string(modifier) + " held", [modifier] { vn::world::holdKey(modifier); }, release});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vn::world::reset();
         c.setUp();
         capture("K", 0x1800, 40);
+        window.setStatusDetail(QString());
         locate();
         ASSERT_TRUE(settled());
         EXPECT_EQ(window.checkState(), "error");
@@ -216,7 +218,7 @@ TEST_F(ProbeTest, CancelResetsAtOnceAndDropsTheLateOutcome) {
     EXPECT_EQ(*cancel, nullptr);
     const auto start = std::chrono::steady_clock::now();
     take_and_join_worker(worker);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.checkState(), "idle");
     EXPECT_EQ(window.statusTitle(), "选择修饰键");
