@@ -1,5 +1,7 @@
 #include "src/sequence_test.h"
 
+#include "src/fd_io.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -32,30 +34,6 @@ struct HostEvent {
     bool failure = false;
     HostRecord record;
 };
-
-std::optional<std::string> read_exact(int fd, uint8_t* bytes, std::size_t size) {
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t n = ::read(fd, bytes + filled, size - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string(std::strerror(errno));
-        if (n == 0) return std::string("end of output");
-        filled += std::size_t(n);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> write_all(int fd, const uint8_t* bytes, std::size_t size) {
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string(std::strerror(errno));
-        if (n == 0) return std::string("failed to write whole buffer");
-        written += std::size_t(n);
-    }
-    return std::nullopt;
-}
 
 // Reader thread: the magic, Ready, then at most 98 records ending with End.
 void read_host_records(int fd, Channel<HostEvent>::Sender events) {

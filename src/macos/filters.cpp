@@ -1,4 +1,5 @@
 // Listing the listener candidates, the selection, and the check's worker.
+#include "ui/UiThread.h"
 #include "src/macos/filters.h"
 
 #include <QCoreApplication>
@@ -281,14 +282,9 @@ ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
 
 void run_listener_check(ListenerCheckJob job) {
     ListenerCheckOutcome outcome = check_listeners(job);
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app,
-        [outcome = std::move(outcome), label = job.label, cancel = job.cancel, window = job.window] {
-            show_listener_result(outcome, label, cancel, window);
-        },
-        Qt::QueuedConnection);
+    post_to_ui_thread([outcome = std::move(outcome), label = job.label, cancel = job.cancel, window = job.window] {
+        show_listener_result(outcome, label, cancel, window);
+    });
 }
 
 void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,

@@ -1,3 +1,4 @@
+#include "ui/UiThread.h"
 #include "src/macos/owner_probe.h"
 
 #include <QCoreApplication>
@@ -196,14 +197,9 @@ void run_owner_probe(OwnerProbeJob job) {
         return;
     }
     // Hand-over to the UI thread; dropped unrun when no event loop is left.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app,
-        [outcome = std::move(outcome), label = job.label, cancel = job.cancel, window = job.window] {
-            show_owner_result(outcome, label, cancel, window);
-        },
-        Qt::QueuedConnection);
+    post_to_ui_thread([outcome = std::move(outcome), label = job.label, cancel = job.cancel, window = job.window] {
+        show_owner_result(outcome, label, cancel, window);
+    });
 }
 
 void show_owner_result(const OwnerProbeOutcome& outcome, const QString& label, const CancelFlag& cancel,

@@ -1,5 +1,7 @@
 #include "src/macos/sequence_host.h"
 
+#include "src/fd_io.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -52,19 +54,8 @@ void release_prepared_events(HostState& state) {
     state.held.clear();
 }
 
-// Reads exactly `size` bytes from standard input with read(2): nothing is
-// buffered, so a byte that follows stays in the pipe for the watcher.
 std::optional<std::string> read_exact(void* buffer, std::size_t size) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t n = ::read(STDIN_FILENO, bytes + filled, size - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string(std::strerror(errno));
-        if (n == 0) return std::string("failed to fill whole buffer");
-        filled += std::size_t(n);
-    }
-    return std::nullopt;
+    return vn::read_exact(STDIN_FILENO, buffer, size);
 }
 
 std::optional<std::string> read_plan_u32(uint32_t& out) {
@@ -75,15 +66,7 @@ std::optional<std::string> read_plan_u32(uint32_t& out) {
 }
 
 std::optional<std::string> write_all(const uint8_t* bytes, std::size_t size) {
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string(std::strerror(errno));
-        if (n == 0) return std::string("failed to write whole buffer");
-        written += std::size_t(n);
-    }
-    return std::nullopt;
+    return vn::write_all(STDOUT_FILENO, bytes, size);
 }
 
 // Each record goes out whole in one write, so the runner sees it at once.
