@@ -28,13 +28,14 @@ using namespace vn::standin::detail;
 
 // ---- Simulated programs -----------------------------------------------------------------
 
-namespace {
-bool validName(const std::string& n) {
+bool isUsableProgramName(const std::string& n) {
   if (n.empty() || n.size() > 63 || n == "." || n == ".." || n[0] == '.') return false;
   return std::all_of(n.begin(), n.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ' ';
   });
 }
+
+namespace {
 
 nlohmann::json comboJson(const Combo& c) { return {{"keyCode", c.keyCode}, {"modifiers", c.modifiers}}; }
 Combo comboFrom(const nlohmann::json& j) { return {j.at("keyCode").get<uint16_t>(), j.at("modifiers").get<uint32_t>()}; }
@@ -110,7 +111,7 @@ std::string worldToolPath() {
 }
 
 pid_t startProgram(const ProgramSpec& spec) {
-  if (!validName(spec.name)) throw WorldError("\"" + spec.name + "\" is not a usable program name");
+  if (!isUsableProgramName(spec.name)) throw WorldError("\"" + spec.name + "\" is not a usable program name");
   for (const auto& p : programs())
     if (p.name == spec.name) throw WorldError("a program named " + spec.name + " is already running");
   std::string folder = location();

@@ -193,6 +193,8 @@ struct ProgramSpec {
 // when its world's file or folder is removed. Throws WorldError when the name is
 // taken by a running program, a registration or tap fails, or it does not
 // start.
+// Whether `name` can name a simulated program (it becomes a folder name).
+bool isUsableProgramName(const std::string& name);
 pid_t startProgram(const ProgramSpec& spec);
 // Stops a program (SIGTERM, then SIGKILL after 2 s) and waits until it is gone
 // and its entries are dropped. False when no such program runs.

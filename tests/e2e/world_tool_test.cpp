@@ -35,6 +35,8 @@ TEST_F(WorldTool, BadArgumentsAreRefusedAndLeaveTheWorldUnchanged) {
       {"program", "start", "Other", "--tap", "active:explode"},
       {"program", "start", "Other", "--tap", "listen,at=moon"},
       {"program", "start", "Other", "--hotkey", "cmd+k", "--bogus", "x"},
+      {"program", "start", "../Escape", "--hotkey", "cmd+k"},
+      {"program", "start", "a/b"},
       {"program", "stop"},
       {"hold", "nokey"},
       {"release", "200"},

@@ -187,6 +187,8 @@ std::function<int()> parse(const std::vector<std::string>& a) {
       w::ProgramSpec spec;
       spec.name = a[2];
       if (spec.name.empty() || spec.name[0] == '-') bad("program start needs a NAME first");
+      if (!w::isUsableProgramName(spec.name))
+        bad("\"" + spec.name + "\" is not a usable program name (letters, digits, space, - _ . only)");
       for (size_t i = 3; i < a.size(); ++i) {
         const std::string& opt = a[i];
         if (opt != "--hotkey" && opt != "--shared-hotkey" && opt != "--tap") bad("unknown option \"" + opt + "\"");
