@@ -1,6 +1,7 @@
 // Listing the listener candidates, the selection, and the check's worker.
-#include "ui/UiThread.h"
 #include "src/macos/filters.h"
+
+#include "ui/UiThread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,5 +1,6 @@
-#include "ui/UiThread.h"
 #include "src/macos/owner_probe.h"
+
+#include "ui/UiThread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -154,7 +154,9 @@ TEST_F(Guardian, ReleasedAfterReadyRestoresEveryTap) {
     expect_ready(process->readJson(), *process);
     for (uint32_t id : active_taps(pid))
         for (const auto& t : world::taps())
-            if (t.id == id) EXPECT_EQ(t.enabled, false) << "tap " << id << " held off";
+            if (t.id == id) {
+                EXPECT_EQ(t.enabled, false) << "tap " << id << " held off";
+            }
     EXPECT_EQ(native::record_matches(record_of(pid), false), true);  // sanity: the live record reads as it is
     process->closeInput();
     EXPECT_EQ(process->readJson(), restored(true, "released"));
