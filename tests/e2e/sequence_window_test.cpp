@@ -89,6 +89,19 @@ TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     spin_until([&] { return quick.seen.size() >= 2; });
     EXPECT_EQ(quick.seen, (QStringList{"press b", "release b"}));
     EXPECT_EQ(picked.size(), 1u);
+
+    // A key held down while picking: X11 repeats it as release/press pairs; the
+    // press picks, and neither the repeats nor the final release reach the
+    // toolkit. Real key events need the window focused.
+    quick.seen.clear();
+    xdotool({"windowfocus", "--sync", id});
+    window.setPickingKey(true);
+    xdotool({"keydown", "a"});
+    spin_until([] { return false; }, 900);  // past the server's repeat delay
+    xdotool({"keyup", "a"});
+    spin_until([] { return false; }, 200);
+    EXPECT_EQ(picked, (std::vector<int>{0, 0}));
+    EXPECT_TRUE(quick.seen.isEmpty()) << quick.seen.join(", ").toStdString();
 }
 
 }  // namespace
