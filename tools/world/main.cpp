@@ -313,6 +313,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+    std::cout << kUsage;
+    return 0;
+  }
   std::function<int()> action;
   try {
     action = parse(args);
