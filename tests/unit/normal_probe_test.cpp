@@ -5,6 +5,7 @@
 #include "normal_support.h"
 #include "src/check_status.h"
 #include "src/handlers.h"
+#include "src/key_names.h"
 #include "src/macos/owner_probe.h"
 #include "standin/macos.h"
 
@@ -124,6 +125,25 @@ TEST_F(ProbeTest, OwnRegistrationIsNotAReceiver) {
     UnregisterEventHotKey(own);
     EXPECT_EQ(window.statusTitle(), "Tool占用了它");
     EXPECT_EQ(window.statusDetail().count('\n'), 0);
+}
+
+TEST_F(ProbeTest, HotKeyHandOverWithAnotherMarkerIsIgnored) {
+    // Another program's hot key is pressed during the probe with a marker that
+    // is not this probe's (another sender, or an earlier probe).
+    test::start_program("Other", {{38, 0x1800}});
+    capture("K", 0x1800, 40);
+    locate();
+    ASSERT_TRUE(wait_until([&] { return ourTap().has_value(); }));
+    CGEventSourceRef source = CGEventSourceCreate(kCGEventSourceStatePrivate);
+    CGEventRef down = CGEventCreateKeyboardEvent(source, 38, true);
+    CGEventSetFlags(down, CGEventFlags(hotkey_event_flags(0x1800, 38)));
+    CGEventSetIntegerValueField(down, kCGEventSourceUserData, make_event_marker());
+    CGEventPost(kCGHIDEventTap, down);
+    CFRelease(down);
+    CFRelease(source);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(window.checkState(), "error");
+    EXPECT_EQ(window.statusTitle(), "没有观察到占用软件");
 }
 
 TEST_F(ProbeTest, NobodyReceivingEndsAfterTheObservation) {
