@@ -32,7 +32,11 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
         window->setPickingKey(false);
         return false;
     case QEvent::KeyRelease: {
-        const quint32 key = static_cast<QKeyEvent*>(event)->nativeScanCode();
+        auto* key_event = static_cast<QKeyEvent*>(event);
+        const quint32 key = key_event->nativeScanCode();
+        // X11 reports a held key's repeats as release/press pairs marked as
+        // repeats: the key is still down, and a taken key stays taken.
+        if (key_event->isAutoRepeat()) return consumed_keys_.contains(key);
         held_keys_.remove(key);
         return consumed_keys_.remove(key);
     }

@@ -482,8 +482,8 @@ TEST_F(SequencePage, WindowEventFilter) {
         auto e = key(QEvent::KeyPress, scan, repeat);
         return filter.filter_test_window_event(&e);
     };
-    auto release = [&](quint32 scan) {
-        auto e = key(QEvent::KeyRelease, scan);
+    auto release = [&](quint32 scan, bool repeat = false) {
+        auto e = key(QEvent::KeyRelease, scan, repeat);
         return filter.filter_test_window_event(&e);
     };
 
@@ -507,6 +507,34 @@ TEST_F(SequencePage, WindowEventFilter) {
     EXPECT_TRUE(release(kScanA));
     EXPECT_FALSE(press(kScanA)) << "with picking over, A reaches the toolkit again";
     EXPECT_FALSE(release(kScanA));
+
+    // Held while picking under X11, whose repeats come as release/press pairs
+    // marked as repeats: every repeat and the real release stay hidden.
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(kScanA));
+    EXPECT_EQ(picked.back(), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(release(kScanA, true)) << "repeat " << i;
+        EXPECT_TRUE(press(kScanA, true)) << "repeat " << i;
+    }
+    EXPECT_TRUE(release(kScanA));
+    EXPECT_FALSE(press(kScanA));
+    EXPECT_FALSE(release(kScanA));
+
+    // Already down when picking began, repeating the X11 way: its repeats never
+    // pick, and the next fresh key does.
+    EXPECT_FALSE(press(kScanB));
+    EXPECT_FALSE(release(kScanB, true));
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(kScanB, true));
+    EXPECT_FALSE(release(kScanB, true));
+    EXPECT_TRUE(press(kScanB, true));
+    EXPECT_EQ(picked.back(), 0) << "B's repeats picked nothing";
+    EXPECT_TRUE(window_.pickingKey());
+    EXPECT_FALSE(release(kScanB));
+    EXPECT_TRUE(press(kScanA));
+    EXPECT_FALSE(window_.pickingKey());
+    EXPECT_TRUE(release(kScanA));
 
     // Esc is picked like any key; a key without a macOS code is not listed.
     window_.setPickingKey(true);
