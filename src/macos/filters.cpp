@@ -44,8 +44,11 @@ std::optional<json> parse_json_text(std::string_view text) {
     bool tooDeep = false;
     json value = json::parse(
         text.begin(), text.end(),
-        [&](int depth, json::parse_event_t, json&) {
-            if (depth > kMaxDepth) tooDeep = true;
+        [&](int depth, json::parse_event_t event, json&) {
+            // `depth` counts the containers around the event, so a container
+            // opened at depth 128 would be the 129th level.
+            const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+            if (depth > kMaxDepth || (opens && depth >= kMaxDepth)) tooDeep = true;
             return true;
         },
         false);

@@ -489,6 +489,33 @@ TEST_F(Candidates, MalformedCandidateEmptiesTheList) {
     }
 }
 
+// A native text is one JSON value, at most 128 levels deep, and is released either way.
+TEST(NativeJson, OneValueWithinTheNestingLimit) {
+    const auto nested = [](int levels, const char* inner) {
+        return std::string(size_t(levels), '[') + inner + std::string(size_t(levels), ']');
+    };
+    const struct {
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {"{\"a\":1} \t\r\n", true},
+        {"{\"a\":1} x", false},
+        {"\xff", false},
+        {nested(128, "1"), true},
+        {nested(128, ""), true},
+        {nested(129, ""), false},
+        {nested(129, "1"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        char* text = static_cast<char*>(std::calloc(c.text.size() + 1, 1));
+        std::memcpy(text, c.text.data(), c.text.size());
+        const auto parsed = parse_native_json(text);
+        EXPECT_EQ(std::holds_alternative<json>(parsed), c.parses);
+        if (!c.parses) EXPECT_EQ(std::get<QString>(parsed), filter_text::kCannotStart);
+    }
+}
+
 TEST_F(Candidates, AtMostSixTicks) {
     QList<ListenerCandidateRow> rows;
     for (int i = 0; i < 8; ++i) rows.push_back({u"P"_s + QString::number(i), u"/p"_s, 100 + i, false});
