@@ -33,24 +33,12 @@ constexpr uint16_t kK = 40;
 constexpr uint32_t kCtrlOption = 0x1000 | 0x800;
 
 pid_t start(const std::string& name, std::vector<std::string> taps, std::vector<std::string> hotkeys = {}) {
-    world::ProgramSpec spec;
-    spec.name = name;
-    for (const auto& t : taps) spec.taps.push_back(tap(t));
-    for (const auto& h : hotkeys) spec.hotkeys.push_back(combo(h));
-    return world::startProgram(spec);
+    return testing_support::start_program(name, taps, hotkeys);
 }
 
-std::string path_of(pid_t pid) {
-    for (const auto& p : world::programs())
-        if (p.pid == pid) return p.path;
-    return {};
-}
+std::string path_of(pid_t pid) { return testing_support::program_path(pid); }
 
-uint64_t delivered(pid_t owner) {
-    for (const auto& t : world::taps())
-        if (t.owner == owner) return t.delivered;
-    return 0;
-}
+using testing_support::delivered;
 
 std::vector<CandidateEntry> listed_entries() {
     auto parsed = parse_native_json(vn_filter_candidates());

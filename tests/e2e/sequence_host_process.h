@@ -18,28 +18,13 @@
 #include <vector>
 
 #include "src/professional_sequence.h"
+#include "tests/support/temp_world.h"
 
 extern char** environ;
 
 namespace vn::test {
 
-// Points this process (and the children it starts) at a fresh world.
-class FreshWorld {
-public:
-    FreshWorld() {
-        char tmpl[] = "/tmp/vn-seq-world-XXXXXX";
-        path_ = mkdtemp(tmpl);
-        setenv("VORNACLE_WORLD", path_.c_str(), 1);
-    }
-    ~FreshWorld() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using FreshWorld = vn::test_support::TempWorld;
 
 class HostProcess {
 public:

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "standin/world.h"
+#include "tests/support/temp_world.h"
 
 extern char** environ;
 
@@ -39,17 +41,10 @@ inline std::string slurp(const std::string& path) {
 class FreshWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vn-world-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    folder_ = tmpl;
-    setenv("VORNACLE_WORLD", folder_.c_str(), 1);
-    vn::world::useLocation(folder_);
+    world_.emplace();
+    folder_ = world_->folder();
   }
-  void TearDown() override {
-    for (const auto& p : vn::world::programs()) vn::world::stopProgram(p.name);
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
+  void TearDown() override { world_.reset(); }
 
   // Runs the world tool with the arguments (argv, no shell).
   ToolResult tool(const std::vector<std::string>& args) {
@@ -76,6 +71,7 @@ class FreshWorld : public ::testing::Test {
     return r;
   }
 
+  std::optional<vn::test_support::TempWorld> world_;
   std::string folder_;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh simulated world for one test, inherited by every child it starts.
+// Helpers for tests against a fresh simulated world.
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -11,41 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "standin/world.h"
+#include "tests/support/temp_world.h"
 
 namespace vn::testing_support {
 
-class FreshWorld {
-public:
-    // `inside` names folders to put between the temporary folder and the world
-    // (for example "Outer.app/Contents" to nest the programs' bundles).
-    explicit FreshWorld(const std::string& inside = {}) {
-        char pattern[] = "/tmp/vn-native-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) throw std::runtime_error("mkdtemp failed");
-        root_ = made;
-        folder_ = inside.empty() ? root_ + "/world" : root_ + "/" + inside + "/world";
-        std::filesystem::create_directories(std::filesystem::path(folder_).parent_path());
-        ::setenv("VORNACLE_WORLD", folder_.c_str(), 1);
-        vn::world::useLocation(folder_);
-    }
-    ~FreshWorld() {
-        try {
-            vn::world::reset();
-        } catch (...) {
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    FreshWorld(const FreshWorld&) = delete;
-    FreshWorld& operator=(const FreshWorld&) = delete;
-
-    const std::string& folder() const { return folder_; }
-    const std::string& root() const { return root_; }
-
-private:
-    std::string root_;
-    std::string folder_;
-};
+using FreshWorld = vn::test_support::TempWorld;
 
 // The taps of one simulated program, by id, with their enabled state.
 inline std::map<uint32_t, bool> tap_states(pid_t owner = 0) {
@@ -74,6 +44,29 @@ inline vn::world::Combo combo(const std::string& text) {
     auto parsed = vn::world::parseCombo(text);
     if (!parsed) throw std::runtime_error("bad combination " + text);
     return *parsed;
+}
+
+// Starts a simulated program holding the given taps and exclusive hot keys.
+inline pid_t start_program(const std::string& name, const std::vector<std::string>& taps,
+                           const std::vector<std::string>& hotkeys = {}) {
+    vn::world::ProgramSpec spec;
+    spec.name = name;
+    for (const auto& t : taps) spec.taps.push_back(tap(t));
+    for (const auto& h : hotkeys) spec.hotkeys.push_back(combo(h));
+    return vn::world::startProgram(spec);
+}
+
+inline std::string program_path(pid_t pid) {
+    for (const auto& p : vn::world::programs())
+        if (p.pid == pid) return p.path;
+    return {};
+}
+
+// Events delivered to the first tap of `owner`.
+inline uint64_t delivered(pid_t owner) {
+    for (const auto& t : vn::world::taps())
+        if (t.owner == owner) return t.delivered;
+    return 0;
 }
 
 // Running guardian processes (any executable) of the world in `folder`.

@@ -13,7 +13,10 @@
 #include <functional>
 #include <string>
 
+#include <optional>
+
 #include "standin/world.h"
+#include "tests/support/temp_world.h"
 
 namespace vn::test {
 
@@ -52,11 +55,8 @@ inline pid_t start_program(const std::string& name, std::vector<vn::world::Combo
 class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vn-normal-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        setenv("VORNACLE_WORLD", (folder + "/world").c_str(), 1);
-        vn::world::useLocation(folder + "/world");
+        world_.emplace();
+        folder = world_->root();
         openedFile = QString::fromStdString(folder + "/opened");
         const std::string stub = folder + "/opener";
         QFile script(QString::fromStdString(stub));
@@ -69,10 +69,7 @@ protected:
         setenv("VORNACLE_OPENER", stub.c_str(), 1);
         ensure_application();
     }
-    void TearDown() override {
-        vn::world::reset();
-        QDir(QString::fromStdString(folder)).removeRecursively();
-    }
+    void TearDown() override { world_.reset(); }
 
     // The opener's arguments once it has run, or nothing after the timeout.
     QStringList opened(std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
@@ -84,7 +81,8 @@ protected:
         return lines;
     }
 
-    std::string folder;
+    std::optional<vn::test_support::TempWorld> world_;
+    std::string folder;  // the temporary folder around the world
     QString openedFile;
 };
 
