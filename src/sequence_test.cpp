@@ -1,5 +1,6 @@
 #include "src/sequence_test.h"
 
+#include "src/child_process.h"
 #include "src/fd_io.h"
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <set>
 #include <system_error>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +17,6 @@
 #include "src/key_names.h"
 #include "standin/ApplicationServices.h"
 
-extern char** environ;
 
 namespace vn {
 
@@ -88,43 +87,18 @@ Result<std::unique_ptr<HostProcess>> start_host(const std::string& executable, i
     const std::string path = executable.empty() ? own_executable() : executable;
     if (path.empty()) return R::failure("无法启动序列测试组件。");
 
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return R::failure("无法启动序列测试组件。");
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
-        return R::failure("无法启动序列测试组件。");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    const std::string parent = std::to_string(::getpid());
-    const std::string marker_text = std::to_string(marker);
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(kHostFlag), const_cast<char*>(parent.c_str()),
-                    const_cast<char*>(marker_text.c_str()), nullptr};
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(in[1]);
-        ::close(out[0]);
-        return R::failure("无法启动序列测试组件。");
-    }
+    const auto child = spawn_piped_child(path, {kHostFlag, std::to_string(::getpid()), std::to_string(marker)});
+    if (!child) return R::failure("无法启动序列测试组件。");
 
     auto host = std::make_unique<HostProcess>();
-    host->pid = pid;
-    host->stdin_fd = in[1];
+    host->pid = child->pid;
+    host->stdin_fd = child->input;
     auto [sender, receiver] = Channel<HostEvent>::make();
     host->events = std::move(receiver);
     try {
-        host->reader = std::thread(read_host_records, out[0], std::move(sender));
+        host->reader = std::thread(read_host_records, child->output, std::move(sender));
     } catch (const std::system_error&) {
-        ::close(out[0]);
+        ::close(child->output);
         reap_host_process(*host, std::chrono::milliseconds(2000));
         return R::failure("无法启动序列测试组件。");
     }
