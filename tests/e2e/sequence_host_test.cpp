@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "tests/support/plan_bytes.h"
 #include "standin/CoreFoundation.h"
 #include "standin/CoreGraphics.h"
 #include "standin/world.h"
@@ -101,17 +102,8 @@ TEST_F(SequenceHost, GoldenStreams) {
 
 TEST_F(SequenceHost, FailuresBeforeTheHandshakeWriteNothing) {
     const std::string me = std::to_string(getpid());
-    auto plan_bytes = [](uint32_t magic, uint32_t count, std::vector<SequenceStep> steps) {
-        std::vector<uint8_t> out;
-        put_u32(out, magic);
-        put_u32(out, count);
-        for (const auto& s : steps) {
-            put_u32(out, s.action);
-            put_u32(out, s.key_code);
-            put_u32(out, s.parameter);
-        }
-        return out;
-    };
+    using test_support::plan_bytes;
+
     struct Case {
         const char* name;
         std::vector<std::string> args;

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "tests/support/plan_bytes.h"
 #include "src/professional_sequence.h"
 
 namespace vn {
@@ -81,15 +82,7 @@ WordSource words_of(const std::vector<uint8_t>& bytes, std::size_t& offset) {
 }
 
 std::vector<uint8_t> record_of(uint32_t magic, uint32_t count, const std::vector<SequenceStep>& steps) {
-    std::vector<uint8_t> out;
-    put_u32(out, magic);
-    put_u32(out, count);
-    for (const auto& s : steps) {
-        put_u32(out, s.action);
-        put_u32(out, s.key_code);
-        put_u32(out, s.parameter);
-    }
-    return out;
+    return test_support::plan_bytes(magic, count, steps);
 }
 
 TEST(PlanRecord, WritesTheDocumentedBytesAndReadsThemBack) {
