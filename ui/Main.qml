@@ -40,11 +40,11 @@ Window {
     property string shiftTagName: AppWindow.isMacos ? "⇧ Shift" : "Shift"
     property string commandTagName: AppWindow.isMacos ? "⌘ Cmd" : "Win"
 
-    property string controlTagAddText: byLanguage("添加 ", "Add ", "追加 ")
+    property string controlTagAddText: Lang.pick("添加 ", "Add ", "追加 ")
     property string optionTagAddText: controlTagAddText
     property string shiftTagAddText: controlTagAddText
     property string commandTagAddText: controlTagAddText
-    property string controlTagRemoveText: byLanguage("移除 ", "Remove ", "削除 ")
+    property string controlTagRemoveText: Lang.pick("移除 ", "Remove ", "削除 ")
     property string optionTagRemoveText: controlTagRemoveText
     property string shiftTagRemoveText: controlTagRemoveText
     property string commandTagRemoveText: controlTagRemoveText
@@ -57,8 +57,8 @@ Window {
     property bool guideButtonEnabled: AppWindow.checkState !== "locating" && !AppWindow.sequenceRunning
     property string guideButtonGlyph: AppWindow.guideOpen ? "×" : "?"
     property string guideButtonLabel: AppWindow.guideOpen
-                                      ? byLanguage("关闭使用说明", "Close instructions", "使い方を閉じる")
-                                      : byLanguage("打开使用说明", "Open instructions", "使い方を開く")
+                                      ? Lang.pick("关闭使用说明", "Close instructions", "使い方を閉じる")
+                                      : Lang.pick("打开使用说明", "Open instructions", "使い方を開く")
     // Written by the instructions button's own focus handlers.
     property alias guideButtonRingVisible: guideButton.ringVisible
 
@@ -66,7 +66,7 @@ Window {
     readonly property var languageNames: ["简体中文", "English", "日本語"]
     property int languageIndex: AppWindow.language === "en" ? 1 : AppWindow.language === "ja" ? 2 : 0
     property string languageButtonText: languageNames[languageIndex] ?? ""
-    property string languageButtonAccessibleLabel: byLanguage("语言", "Language", "言語")
+    property string languageButtonAccessibleLabel: Lang.pick("语言", "Language", "言語")
     property bool languageButtonRingVisible: false
     property bool languageMenuEnabled: AppWindow.checkState !== "locating" && !AppWindow.sequenceRunning
     property bool languageMenuOpen: false
@@ -90,11 +90,6 @@ Window {
         }
     }
 
-    // The text of the current language: English for "en", Japanese for "ja",
-    // Chinese for every other value.
-    function byLanguage(zh, en, ja) {
-        return AppWindow.language === "en" ? en : AppWindow.language === "ja" ? ja : zh
-    }
 
     // ---- Window-internal callbacks ----------------------------------------
 
@@ -279,7 +274,7 @@ Window {
                     }
                     Text {
                         objectName: "tagline"
-                        text: root.byLanguage("一按，找到快捷键冲突", "One key to find the conflict", "1 キーで競合を検出")
+                        text: Lang.pick("一按，找到快捷键冲突", "One key to find the conflict", "1 キーで競合を検出")
                         color: "#536168"
                         font.pixelSize: 11
                         Layout.fillHeight: true
@@ -418,8 +413,8 @@ Window {
                         objectName: "modifierHint"
                         x: 18; y: 58; width: 190; height: 38
                         text: root.anyTagSelected
-                              ? root.byLanguage("已选 tag 可再次单击移除", "Click a selected tag to remove it", "選択済みのタグをクリックして削除")
-                              : root.byLanguage("单击添加需要的修饰键", "Add the modifiers you need", "必要な修飾キーを追加")
+                              ? Lang.pick("已选 tag 可再次单击移除", "Click a selected tag to remove it", "選択済みのタグをクリックして削除")
+                              : Lang.pick("单击添加需要的修饰键", "Add the modifiers you need", "必要な修飾キーを追加")
                         color: "#5E6C72"
                         font.pixelSize: 11
                         wrapMode: Text.Wrap

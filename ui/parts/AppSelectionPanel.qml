@@ -14,9 +14,6 @@ Rectangle {
     readonly property alias list: list
     readonly property alias statusLine: status
 
-    function pick(zh, en, ja) {
-        return AppWindow.language === "en" ? en : AppWindow.language === "ja" ? ja : zh
-    }
 
     width: 460
     height: AppWindow.pageHeight
@@ -32,7 +29,7 @@ Rectangle {
 
     Text {
         x: 24; y: 22; width: 412; height: 32
-        text: panel.pick("选择参与检查的软件", "Choose apps to check", "検査するアプリを選択")
+        text: Lang.pick("选择参与检查的软件", "Choose apps to check", "検査するアプリを選択")
         font.pixelSize: 23
         font.weight: 700
         color: "#11171C"
@@ -43,7 +40,7 @@ Rectangle {
 
     Text {
         x: 24; y: 65; width: 412; height: 76
-        text: panel.pick("将暂时停用所选软件的全局监听，并多次触发此组合。其间其他快捷键或按键重映射也可能暂停。最多选择 6 个软件。",
+        text: Lang.pick("将暂时停用所选软件的全局监听，并多次触发此组合。其间其他快捷键或按键重映射也可能暂停。最多选择 6 个软件。",
                          "Their global listeners will pause briefly. The shortcut runs several times; other shortcuts or remapping may pause too. Select up to 6 apps.",
                          "選択したアプリのグローバル監視を一時停止し、組み合わせを複数回送信します。他のショートカットやキー変更も一時停止します。最大6個を選択。")
         font.pixelSize: 13
@@ -100,7 +97,7 @@ Rectangle {
             height: 40
             radius: 8
             font.pixelSize: 13
-            text: panel.pick("返回", "Back", "戻る")
+            text: Lang.pick("返回", "Back", "戻る")
             onClicked: AppWindow.appPanelOpen = false
         }
         ProgramButton {
@@ -110,7 +107,7 @@ Rectangle {
             height: 40
             radius: 8
             font.pixelSize: 13
-            text: panel.pick("刷新列表", "Refresh", "更新")
+            text: Lang.pick("刷新列表", "Refresh", "更新")
             onClicked: AppWindow.listListenerCandidates()
         }
         PrimaryButton {
@@ -120,7 +117,7 @@ Rectangle {
             height: 44
             fillColor: "#8B6B16"
             enabled: AppWindow.selectedAppCount > 0 && AppWindow.selectedAppCount <= 6
-            text: panel.pick("开始检查", "Start check", "検査を開始")
+            text: Lang.pick("开始检查", "Start check", "検査を開始")
             onClicked: AppWindow.startListenerCheck()
         }
     }

@@ -12,9 +12,6 @@ Item {
     implicitHeight: 44
     height: 44
 
-    function pick(zh, en, ja) {
-        return AppWindow.language === "en" ? en : AppWindow.language === "ja" ? ja : zh
-    }
 
     Rectangle {
         id: dot
@@ -37,9 +34,9 @@ Item {
         font.pixelSize: 11
         color: "#59676D"
         // The listener check also runs in "locating", so it is asked first.
-        text: AppWindow.checkState === "waiting-key" ? line.pick("点击取消可停止检测", "Click Cancel to stop", "中止するにはキャンセルをクリック")
-            : AppWindow.listenerCheckRunning ? line.pick("检查结束后恢复监听", "Restores listeners after checking", "検査後にリスナーを復元")
-            : AppWindow.checkState === "locating" ? line.pick("触发一次 · 观察进程消息", "One trigger · Observe process messages", "1 回送信 · プロセスメッセージを観測")
+        text: AppWindow.checkState === "waiting-key" ? Lang.pick("点击取消可停止检测", "Click Cancel to stop", "中止するにはキャンセルをクリック")
+            : AppWindow.listenerCheckRunning ? Lang.pick("检查结束后恢复监听", "Restores listeners after checking", "検査後にリスナーを復元")
+            : AppWindow.checkState === "locating" ? Lang.pick("触发一次 · 观察进程消息", "One trigger · Observe process messages", "1 回送信 · プロセスメッセージを観測")
             : AppWindow.isMacos ? "macOS" : "Windows 10 / 11"
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -7,26 +7,23 @@ import Vornacle
 Text {
     id: summary
 
-    function pick(zh, en, ja) {
-        return AppWindow.language === "en" ? en : AppWindow.language === "ja" ? ja : zh
-    }
 
     function mainText() {
         if (AppWindow.sequenceStatus !== "")
             return AppWindow.sequenceStatus
         if (AppWindow.checkState === "sequence-result") {
-            const prefix = AppWindow.isMacos ? pick("已提交事件：", "Events submitted: ", "投入イベント：")
-                                             : pick("已发送事件：", "Events sent: ", "送信イベント：")
+            const prefix = AppWindow.isMacos ? Lang.pick("已提交事件：", "Events submitted: ", "投入イベント：")
+                                             : Lang.pick("已发送事件：", "Events sent: ", "送信イベント：")
             return prefix + AppWindow.sentEvents.count
         }
-        return pick("倒计时 3 秒后发送 · 原操作会执行", "3-second countdown · Actions will run", "3秒の後に実行")
+        return Lang.pick("倒计时 3 秒后发送 · 原操作会执行", "3-second countdown · Actions will run", "3秒の後に実行")
     }
 
     function suffix() {
         if (AppWindow.isMacos || !AppWindow.sequenceStarted)
             return ""
-        return AppWindow.sequenceAdminListening ? pick(" · 管理员权限监听", " · Listening as administrator", " · 管理者権限で監視")
-                                                : pick(" · 普通权限监听", " · Standard listening", " · 通常権限で監視")
+        return AppWindow.sequenceAdminListening ? Lang.pick(" · 管理员权限监听", " · Listening as administrator", " · 管理者権限で監視")
+                                                : Lang.pick(" · 普通权限监听", " · Standard listening", " · 通常権限で監視")
     }
 
     x: 28
