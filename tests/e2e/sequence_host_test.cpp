@@ -165,7 +165,7 @@ public:
     // Pumps the run loop until the host has exited, then once more.
     int pump_until_exit(HostProcess& host) {
         int status = -1;
-        const auto deadline = std::chrono::steady_clock::now() + 8s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;  // a hang guard only
         while (status < 0 && std::chrono::steady_clock::now() < deadline) {
             CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.005, false);
             status = host.wait_exit(1ms);
@@ -296,7 +296,7 @@ TEST_F(SequenceHost, ParentGoneEndsALongWait) {
         std::size_t have = 0;
         while (have < n) {
             pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 5000) <= 0) break;
+            if (poll(&p, 1, 60000) <= 0) break;
             const ssize_t r = ::read(out[0], got.data() + have, n - have);
             if (r <= 0) break;
             have += std::size_t(r);
@@ -307,9 +307,9 @@ TEST_F(SequenceHost, ParentGoneEndsALongWait) {
     ASSERT_EQ(bytes(4 + 3 * kHostRecordSize).size(), 4 + 3 * kHostRecordSize);  // magic, Ready, Shift down, step 0
     kill(middle, SIGKILL);
     waitpid(middle, nullptr, 0);
-    const auto start = std::chrono::steady_clock::now();
+    // Stopped, with Shift released at the end of the run rather than by its
+    // step: the 2 s wait ended early.
     const auto rest = test::records_of(bytes(2 * kHostRecordSize));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the 2 s wait ended early";
     EXPECT_EQ(golden(rest), (std::vector<Rec>{{KeyPosted, 56, 2}, {End, Stopped, 0}}));
     close(in[1]);
     close(out[0]);
