@@ -37,6 +37,13 @@ Item {
             // One value with listenAsAdmin: the property wins when the box is built.
             checked: AppWindow.listenAsAdmin
             onToggled: AppWindow.listenAsAdmin = checked
+            // Named for assistive clients even before one asks (the style sets these only then).
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: text
+            Accessible.checkable: true
+            Accessible.checked: checked
+            Accessible.onPressAction: { toggle(); toggled() }
+            Accessible.onToggleAction: { toggle(); toggled() }
         }
     }
 
