@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,7 +14,14 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <atomic>
+#include <map>
+#include <set>
+#include <mutex>
+#include <thread>
+
 #include "src/sequence_history.h"
+#include "standin/macos.h"
 #include "x_window.h"
 
 namespace vn {
@@ -28,7 +36,62 @@ SequenceStep wait(uint32_t ms) { return {Wait, 0, ms}; }
 
 constexpr uint32_t kShift = 56, kControl = 59, kOption = 58, kK = 40;
 const SequencePlan kControlOptionK{down(kControl), down(kOption), tap(kK), up(kOption), up(kControl)};
-const SequencePlan kHeldShift{down(kShift), wait(2000), up(kShift)};
+const SequencePlan kHeldShift{down(kShift), wait(2000), wait(2000), up(kShift)};
+
+// Every key event posted into the world, seen through a listen-only tap of
+// this process (as any other program could watch them).
+class PostedKeys {
+public:
+    PostedKeys() {
+        thread_ = std::thread([this] {
+            CFMachPortRef tap = CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
+                                                 CGEventMaskBit(kCGEventKeyDown) | CGEventMaskBit(kCGEventKeyUp) |
+                                                     CGEventMaskBit(kCGEventFlagsChanged),
+                                                 &PostedKeys::callback, this);
+            CFRunLoopSourceRef source = CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap, 0);
+            CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+            ready_ = true;
+            while (!stop_) CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.02, false);
+            CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+            CFMachPortInvalidate(tap);
+            CFRelease(source);
+            CFRelease(tap);
+        });
+        while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~PostedKeys() {
+        stop_ = true;
+        thread_.join();
+    }
+    // Key-downs minus key-ups per key code, and whether a key went down at all.
+    std::map<int64_t, int> balance() {
+        std::lock_guard lock(mutex_);
+        return balance_;
+    }
+    bool sawDown(int64_t key) {
+        std::lock_guard lock(mutex_);
+        return downs_.count(key) > 0;
+    }
+
+private:
+    static CGEventRef callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* self) {
+        auto* me = static_cast<PostedKeys*>(self);
+        if (!event) return event;
+        const int64_t key = CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode);
+        std::lock_guard lock(me->mutex_);
+        int& open = me->balance_[key];
+        // A modifier key goes down and comes up as two flag changes.
+        const bool down = type == kCGEventKeyDown || (type == kCGEventFlagsChanged && open == 0);
+        open += down ? 1 : -1;
+        if (down) me->downs_.insert(key);
+        return event;
+    }
+    std::mutex mutex_;
+    std::map<int64_t, int> balance_;
+    std::set<int64_t> downs_;
+    std::atomic<bool> ready_{false}, stop_{false};
+    std::thread thread_;
+};
 
 // Window coordinates of the page (card at 28, 178; run bar at 28, 638).
 constexpr int kRunX = 28 + 250 + 77, kRunY = 638 + 20;
@@ -37,6 +100,16 @@ constexpr quint32 kChosenTab = 0xF8FAFB, kCardFill = 0xEDF1F2;
 
 class SequencePage : public ::testing::Test {
 protected:
+    // One world for the whole run: this process maps it once, for its own tap.
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/vn-sequence-world-XXXXXX";
+        if (mkdtemp(pattern)) world = QString(pattern) + "/world";
+        qputenv("VORNACLE_WORLD", world.toLocal8Bit());
+    }
+    static void TearDownTestSuite() {
+        if (!world.isEmpty()) QDir(QFileInfo(world).path()).removeRecursively();
+    }
+
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
             QStandardPaths::findExecutable("xwd").isEmpty())
@@ -45,7 +118,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         env = QProcessEnvironment::systemEnvironment();
-        env.insert("VORNACLE_WORLD", dir + "/world");
+        ASSERT_FALSE(world.isEmpty());
+        env.insert("VORNACLE_WORLD", world);
         env.insert("HOME", dir);
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("VORNACLE_OPENER", "/bin/true");
@@ -98,11 +172,6 @@ protected:
         run("xdotool", {"mousemove", "--window", id, "230", "150"});
     }
 
-    QJsonArray heldKeys() {
-        const Output out = run(VORNACLE_WORLD_BIN, {"status"}, env);
-        return QJsonDocument::fromJson(out.out).object().value("heldKeys").toArray();
-    }
-
     // The face of tab k (0..2) is the chosen one; read near the right end of
     // the last tab and the left end of the first, where no label lies.
     bool tabChosen(int k, int shift) {
@@ -111,8 +180,8 @@ protected:
         return near(pixel(id, x, y), kChosenTab);
     }
 
-    // The administrator box is drawn left of the run button only while no test runs.
-    bool checkBoxShown() { return !near(pixel(id, 28 + 8, 638 + 20), 0xDCE2E5); }
+    // A finished test shows the Sent tab (events, no response) or the Responses tab.
+    bool showsSentTab() { return !tabChosen(0, 36) && !tabChosen(2, 36); }
 
     void shot(const char* name) {
         const QString folder = qEnvironmentVariable("VN_E2E_SHOTS");
@@ -133,6 +202,7 @@ protected:
         image.save(folder + "/" + name + ".png");
     }
 
+    static inline QString world;
     QString dir, id;
     QProcessEnvironment env;
     QProcess app;
@@ -146,13 +216,14 @@ TEST_F(SequencePage, LoadAStoredPlanRunItAgainstAProgramThenDeleteAPlan) {
 
     // The older plan, on the right of the strip (just left of its "×").
     click(28 + 16 + 372 - 28 - 3 - 24, kStripY);
+    PostedKeys posted;
     click(kRunX, kRunY);
-    // While the test runs the administrator box is gone.
-    ASSERT_TRUE(waitFor([&] { return !checkBoxShown(); }, 15000)) << "the test did not start";
+    QThread::msleep(1200);  // only for the picture of the countdown
     shot("running-countdown");
 
     // The program answered: the engine shows the Responses tab.
-    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36) && checkBoxShown(); }, 30000)) << "no responses shown";
+    ASSERT_TRUE(waitFor([&] { return posted.sawDown(kK); }, 30000)) << "the test sent nothing";
+    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); }, 30000)) << "no responses shown";
     shot("responses-tab");
     // The Sent tab, then back to Responses.
     click(28 + 16 + 186, 178 + 114 + 36 + 14);
@@ -160,7 +231,6 @@ TEST_F(SequencePage, LoadAStoredPlanRunItAgainstAProgramThenDeleteAPlan) {
     shot("sent-tab");
     click(28 + 16 + 372 - 12, 178 + 114 + 36 + 14);
     ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); }));
-    EXPECT_TRUE(heldKeys().isEmpty());
 
     // The run stored the plan it ran as the newest; delete the other one.
     ASSERT_TRUE(waitFor([&] { return storedPlans() == PlanList{kControlOptionK, kHeldShift}; }));
@@ -169,19 +239,22 @@ TEST_F(SequencePage, LoadAStoredPlanRunItAgainstAProgramThenDeleteAPlan) {
 }
 
 TEST_F(SequencePage, CancellingFromTheRunButtonReleasesEveryHeldKey) {
-    // The stored plan holds Shift for two seconds; start-up makes it the plan being edited.
+    // The stored plan holds Shift for four seconds; start-up makes it the plan being edited.
     storePlans({kHeldShift});
     startOnProfessionalPage();
 
+    PostedKeys posted;
     click(kRunX, kRunY);
-    ASSERT_TRUE(waitFor([&] { return heldKeys().contains(int(kShift)); }, 30000)) << "Shift never went down";
+    const bool wentDown = waitFor([&] { return posted.sawDown(kShift); }, 30000);
+    shot("cancel-pressed");
+    ASSERT_TRUE(wentDown) << "Shift never went down";
     click(kRunX, kRunY);  // Cancel test
 
-    // The run ends: nothing is held, the box is back, and the page shows what was sent.
-    EXPECT_TRUE(waitFor([&] { return heldKeys().isEmpty(); }, 15000)) << "a key stays held";
-    ASSERT_TRUE(waitFor([&] { return checkBoxShown(); }, 15000)) << "the test never ended";
-    EXPECT_TRUE(waitFor([&] { return !tabChosen(0, 36) && !tabChosen(2, 36); }));
-    EXPECT_TRUE(heldKeys().isEmpty());
+    // The run ends on its result page (what was sent), and every key that
+    // went down came up again.
+    ASSERT_TRUE(waitFor([&] { return showsSentTab(); }, 30000)) << "the test never ended";
+    shot("cancelled");
+    for (const auto& [key, open] : posted.balance()) EXPECT_EQ(open, 0) << "key " << key << " left down";
 }
 
 }  // namespace
