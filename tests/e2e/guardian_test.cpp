@@ -168,6 +168,22 @@ TEST_F(Guardian, ReleasedAfterReadyRestoresEveryTap) {
     EXPECT_EQ(program_tap_states(), before);
 }
 
+// Input that comes with the request, in the same write, releases it before
+// any tap is touched, as input that comes later does.
+TEST_F(Guardian, InputRightAfterTheRequestReleasesItUntouched) {
+    const pid_t pid = start("Tool", {"active:pass", "active:drop,at=hid"});
+    const auto before = program_tap_states();
+    auto process = guardian();
+    process->write(record_of(pid).dump() + "\nx");
+    const auto ready = process->readJson();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->at("kind"), "error");
+    EXPECT_EQ(ready->at("mutated"), 0);
+    EXPECT_EQ(process->readJson(), restored(true, "control"));
+    EXPECT_EQ(process->wait(), 0);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
 TEST_F(Guardian, NothingToSwitchNeverGetsReady) {
     const pid_t pid = start("Quiet", {"listen", "active:pass,off"});
     auto process = guardian();
