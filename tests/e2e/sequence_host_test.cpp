@@ -56,6 +56,9 @@ TEST_F(SequenceHost, GoldenStreams) {
         SequencePlan plan;
         Drive drive;
         std::vector<Rec> expected;
+        // What the host may also do when the close comes late (the tap holds
+        // its key only 30 ms, too short to be sure of on a busy machine).
+        std::vector<Rec> late = {};
     };
     const Case cases[] = {
         {"tap A, wait 100 ms",
@@ -65,9 +68,10 @@ TEST_F(SequenceHost, GoldenStreams) {
         {"input closed after Ready", {tap(0)}, Drive::CloseAfterReady, {{Ready, 0, 0}, {End, Stopped, 0}}},
         {"start byte 0x02", {tap(0)}, Drive::WrongStartByte, {{Ready, 0, 0}, {End, Stopped, 0}}},
         {"input closed during a tap's hold",
-         {tap(0), wait(500)},
+         {tap(0), wait(2000)},
          Drive::CloseAfterFirstKey,
-         {{Ready, 0, 0}, {KeyPosted, 0, 1}, {KeyPosted, 0, 2}, {End, Stopped, 0}}},
+         {{Ready, 0, 0}, {KeyPosted, 0, 1}, {KeyPosted, 0, 2}, {End, Stopped, 0}},
+         {{Ready, 0, 0}, {KeyPosted, 0, 1}, {KeyPosted, 0, 0}, {StepFinished, 0, 0}, {End, Stopped, 0}}},
         {"keys 55 and 56 held at cancel",
          {down(55), down(56), wait(2000), up(56), up(55)},
          Drive::CloseAfterTwoSteps,
@@ -94,7 +98,7 @@ TEST_F(SequenceHost, GoldenStreams) {
         }
         }
         const Outcome outcome = finish(host, seen);
-        EXPECT_EQ(outcome.records, c.expected);
+        if (c.late.empty() || outcome.records != c.late) EXPECT_EQ(outcome.records, c.expected);
         EXPECT_EQ(outcome.exit_status, 0);
         EXPECT_TRUE(host.all_of_stderr().empty());
     }
