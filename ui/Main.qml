@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import Vornacle
 
 // The main window: header, check card, action row, the two header buttons and
@@ -318,24 +317,7 @@ Window {
             objectName: "checkCard"
             visible: root.checkCardVisible
 
-            // The card's outline, drawn only as the source of its shadow.
-            Rectangle {
-                id: cardShape
-                x: 28; y: 178; width: 404; height: 142
-                radius: 14
-                color: "#EDF1F2"
-                visible: false
-            }
-            DropShadow {
-                x: 28; y: 178; width: 404; height: 142
-                source: cardShape
-                horizontalOffset: 0
-                verticalOffset: 7
-                radius: 18
-                samples: 37
-                color: Qt.rgba(0x26 / 255, 0x34 / 255, 0x3C / 255, 38 / 255)
-                transparentBorder: true
-            }
+            CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
 
             Rectangle {
                 id: card
