@@ -145,7 +145,19 @@ Window {
             return
         languageMenuHighlight = languageIndex
         languageMenuOpen = true
-        const menu = languageMenuComponent.createObject(root, { parent: languageButton })
+        const menu = languageMenuComponent().createObject(root, {
+            parent: languageButton,
+            names: root.languageNames,
+            currentIndex: root.languageIndex,
+            highlight: root.languageMenuHighlight
+        })
+        menu.names = Qt.binding(() => root.languageNames)
+        menu.currentIndex = Qt.binding(() => root.languageIndex)
+        menu.highlight = Qt.binding(() => root.languageMenuHighlight)
+        menu.scopeFocusChanged.connect((hasFocus) => root.languageMenuOpen = hasFocus)
+        menu.rowClicked.connect((index) => root.chooseLanguageRow(index, true))
+        menu.rowActivated.connect((index) => root.chooseLanguageRow(index, false))
+        menu.closed.connect(() => menu.destroy())
         closeLanguageMenu()
         languageMenuPopup = menu
         menu.open()
@@ -167,17 +179,13 @@ Window {
         closeLanguageMenu()
     }
 
-    Component {
-        id: languageMenuComponent
-        LanguageMenu {
-            names: root.languageNames
-            currentIndex: root.languageIndex
-            highlight: root.languageMenuHighlight
-            onScopeFocusChanged: (hasFocus) => root.languageMenuOpen = hasFocus
-            onRowClicked: (index) => root.chooseLanguageRow(index, true)
-            onRowActivated: (index) => root.chooseLanguageRow(index, false)
-            onClosed: destroy()
-        }
+    // Components that the idle page does not show are loaded by address when
+    // first needed, so start-up neither loads their types nor their imports.
+    property Component languageMenuType: null
+    function languageMenuComponent() {
+        if (!languageMenuType)
+            languageMenuType = Qt.createComponent("window/LanguageMenu.qml")
+        return languageMenuType
     }
 
     // Components of the Professional page and the usage guide, which later work
@@ -477,7 +485,7 @@ Window {
                     objectName: "openFileLocationButtonSlot"
                     x: 0; width: 132; height: 44
                     active: AppWindow.checkState === "owner-found"
-                    sourceComponent: OpenFileLocationButton {}
+                    source: "parts/OpenFileLocationButton.qml"
                 }
                 // Keeps its own width, up to the room left of the main action button.
                 Loader {
@@ -505,12 +513,13 @@ Window {
             objectName: "checkListenersButtonSlot"
             active: !AppWindow.professionalMode && AppWindow.isMacos && AppWindow.combinationReady
                     && AppWindow.checkState !== "locating" && !AppWindow.guideOpen
-            sourceComponent: CheckListenersButton { panelFocusScope: appPanelScope }
+            source: "parts/CheckListenersButton.qml"
+            onLoaded: item.panelFocusScope = appPanelScope
         }
         Loader {
             objectName: "statusDetailPanelSlot"
             active: AppWindow.checkState === "filter-result" && !AppWindow.guideOpen
-            sourceComponent: StatusDetailPanel {}
+            source: "parts/StatusDetailPanel.qml"
         }
 
         FocusScope {
@@ -522,7 +531,7 @@ Window {
             Loader {
                 objectName: "usageGuidePanelSlot"
                 active: AppWindow.guideOpen
-                sourceComponent: root.partComponent("UsageGuidePanel")
+                sourceComponent: active ? root.partComponent("UsageGuidePanel") : null
             }
         }
 
@@ -564,17 +573,17 @@ Window {
         Loader {
             objectName: "sequenceWorkspaceSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: root.partComponent("SequenceWorkspace")
+            sourceComponent: active ? root.partComponent("SequenceWorkspace") : null
         }
         Loader {
             objectName: "sequenceResultSummarySlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: SequenceResultSummary {}
+            source: "parts/SequenceResultSummary.qml"
         }
         Loader {
             objectName: "sequenceRunBarSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: root.partComponent("SequenceRunBar")
+            sourceComponent: active ? root.partComponent("SequenceRunBar") : null
         }
 
         FocusScope {
@@ -586,7 +595,7 @@ Window {
             Loader {
                 objectName: "appSelectionPanelSlot"
                 active: AppWindow.appPanelOpen
-                sourceComponent: AppSelectionPanel {}
+                source: "parts/AppSelectionPanel.qml"
             }
         }
     }
