@@ -573,7 +573,7 @@ Window {
         Loader {
             objectName: "sequenceWorkspaceSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: active ? root.partComponent("SequenceWorkspace") : null
+            source: "sequence/SequenceWorkspace.qml"
         }
         Loader {
             objectName: "sequenceResultSummarySlot"
@@ -583,7 +583,7 @@ Window {
         Loader {
             objectName: "sequenceRunBarSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: active ? root.partComponent("SequenceRunBar") : null
+            source: "sequence/SequenceRunBar.qml"
         }
 
         FocusScope {
