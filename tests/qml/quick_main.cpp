@@ -31,6 +31,8 @@ QVariantMap describe(QAccessibleInterface* iface) {
     out["checkable"] = bool(state.checkable);
     out["checked"] = bool(state.checked);
     out["focusable"] = bool(state.focusable);
+    out["value"] = iface->valueInterface() ? iface->valueInterface()->currentValue().toString()
+                                           : iface->text(QAccessible::Value);
     out["actions"] = iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList{};
     out["object"] = QVariant::fromValue(iface->object());
     return out;
@@ -97,6 +99,19 @@ public:
         for (int i = 0; i < count; ++i) list << vn::SequenceStepRow{QStringLiteral("A"), 0, 0, false};
         window()->planSteps()->setRows(list);
     }
+
+    // Replaces the plan's step rows with the given records.
+    Q_INVOKABLE void setSteps(const QVariantList& rows) {
+        QList<vn::SequenceStepRow> list;
+        for (const QVariant& row : rows) {
+            const QVariantMap m = row.toMap();
+            list << vn::SequenceStepRow{m.value("keyLabel").toString(), m.value("action").toInt(),
+                                        m.value("parameter").toInt(), m.value("sent").toBool()};
+        }
+        window()->planSteps()->setRows(list);
+    }
+    // Fills the key drop-down's names.
+    Q_INVOKABLE void setKeyOptions(const QStringList& names) { window()->keyOptions()->setStringList(names); }
 
     Q_INVOKABLE QVariantMap candidate(int index) const {
         const auto* model = window()->listenerCandidates();
