@@ -283,8 +283,8 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     };
     // The first key rows are Ctrl and Option.
     const auto chooseKeyRow = [&](int row) { choose(kKeyX, repeat("Up", 40) + repeat("Down", row)); };
-    const auto badgeShown = [&](int row, quint32 colour, int listY = kListY) {
-        return near(pixel(id, kListX + 5, listY + 34 * row + 16), colour);
+    const auto badgeShown = [&](int row, quint32 colour, int shift = 0) {
+        return near(pixel(id, kListX + 5, kListY + shift + 34 * row + 16), colour);
     };
     constexpr quint32 kBadge = 0xE2E8EB, kSentBadge = 0xD8ECEB, kAddBorder = 0xAAB6BC, kDimmedAddBorder = 0xD1D8DB;
 
@@ -346,14 +346,14 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     click(28 + 16 + 10, 178 + 114 + 36 + 14);  // back to the editor: every step is marked sent
     ASSERT_TRUE(waitFor([&] { return tabChosen(0, 36); }));
     for (int row = 0; row < 3; ++row)
-        EXPECT_TRUE(waitFor([&] { return badgeShown(row, kSentBadge, kListY + 36); })) << "row " << row;
+        EXPECT_TRUE(waitFor([&] { return badgeShown(row, kSentBadge, 36); })) << "row " << row;
     shot("after-run-editor");
 
     // A new start shows the plan as the newest stored one, ready to edit.
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(15000));
     startOnProfessionalPage();
-    ASSERT_TRUE(waitFor([&] { return badgeShown(2, kBadge, kListY + 36); })) << "the stored plan is not in the editor";
+    ASSERT_TRUE(waitFor([&] { return badgeShown(2, kBadge, 36); })) << "the stored plan is not in the editor";
     EXPECT_EQ(storedPlans().front(), composed);
     shot("restarted");
 }

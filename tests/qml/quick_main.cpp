@@ -182,6 +182,14 @@ public:
         return true;
     }
 
+    // Runs one named action of the node ("Press", "Increase", …).
+    Q_INVOKABLE bool accessibleAction(QObject* item, const QString& name) const {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        if (!iface || !iface->actionInterface() || !iface->actionInterface()->actionNames().contains(name)) return false;
+        iface->actionInterface()->doAction(name);
+        return true;
+    }
+
 private:
     static vn::AppWindow* window() { return vn::AppWindow::instance(); }
     static inline int s_listings = 0;
