@@ -276,13 +276,14 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
         for (int i = 0; i < n; ++i) out << key;
         return out;
     };
-    // A drop-down opened by the pointer and driven by the keyboard.
-    const auto choose = [&](int x, const QStringList& moves) {
+    // A drop-down focused by the pointer (its list closed again) and set
+    // from the keyboard: to the top, then down to the row.
+    const auto choose = [&](int x, int row) {
         click(x, kFormY);
-        keys(moves + QStringList{"Return"});
+        keys(QStringList{"Escape"} + repeat("Up", 40) + repeat("Down", row));
     };
     // The first key rows are Ctrl and Option.
-    const auto chooseKeyRow = [&](int row) { choose(kKeyX, repeat("Up", 40) + repeat("Down", row)); };
+    const auto chooseKeyRow = [&](int row) { choose(kKeyX, row); };
     const auto badgeShown = [&](int row, quint32 colour, int shift = 0) {
         return near(pixel(id, kListX + 5, kListY + shift + 34 * row + 16), colour);
     };
@@ -291,7 +292,7 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     ASSERT_TRUE(waitFor([&] { return near(pixel(id, 300, kFormY), kAddBorder); })) << "no Add button";
     shot("editor-empty");
 
-    choose(kActionX, {"Down"});  // Key down
+    choose(kActionX, 1);  // Key down
     chooseKeyRow(0);             // Ctrl
     click(kAddX, kFormY);
     chooseKeyRow(1);  // Option
@@ -299,7 +300,7 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     ASSERT_TRUE(waitFor([&] { return badgeShown(1, kBadge); })) << "two steps were not added";
 
     // K by pressing it: the form is disabled while a key is awaited.
-    choose(kActionX, {"Up"});  // Tap
+    choose(kActionX, 0);  // Tap
     click(kAddX, kPickY);
     ASSERT_TRUE(waitFor([&] { return near(pixel(id, 300, kFormY), kDimmedAddBorder); })) << "picking did not start";
     shot("picking");
@@ -308,7 +309,7 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     click(kAddX, kFormY);
 
     // A wait of 100 ms, the spin box stepped from the keyboard.
-    choose(kActionX, {"Down", "Down", "Down"});
+    choose(kActionX, 3);  // Wait
     click(kSpinTextX, kFormY);
     keys({"Up", "Up", "Down", "Down"});
     click(kAddX, kFormY);
@@ -322,13 +323,14 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     click(kAddX, kFormY);
     ASSERT_TRUE(waitFor([&] { return badgeShown(3, kBadge); })) << "the wait was not added back";
 
-    choose(kActionX, {"Up"});  // Key up
+    choose(kActionX, 2);  // Key up
     chooseKeyRow(1);           // Option
     click(kAddX, kFormY);
     chooseKeyRow(0);  // Ctrl
     click(kAddX, kFormY);
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 28 + 250 + 8, kRunY), 0x007A7E); })) << "the plan is not runnable";
+    const bool runnable = waitFor([&] { return near(pixel(id, 28 + 250 + 8, kRunY), 0x007A7E); });
     shot("editor-six-steps");
+    ASSERT_TRUE(runnable) << "the plan is not runnable";
 
     const SequencePlan composed{down(kControl), down(kOption), tap(kK), wait(100), up(kOption), up(kControl)};
     PostedKeys posted;
