@@ -16,6 +16,8 @@ Item {
 
     x: 28; y: 178; width: 404; height: 420
 
+    CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
+
     Rectangle {
         id: card
         objectName: "sequenceCard"
