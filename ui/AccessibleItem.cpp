@@ -1,10 +1,9 @@
 #include "ui/AccessibleItem.h"
 
 #include <QAccessible>
-#include <QDebug>
 #include <QAccessibleObject>
+#include <QGuiApplication>
 #include <QMetaMethod>
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -15,41 +14,123 @@ namespace {
 const QString kExpandAction = QStringLiteral("Expand");
 const char kValueProperty[] = "accessibleValue";
 const char kExpandedProperty[] = "accessibleExpanded";
+const char kRoleProperty[] = "accessibleRole";
 
-// The item's `Accessible` attached object: the toolkit makes it a child of the item.
+// The item's `Accessible` attached object: the toolkit makes it a child of the
+// item. A control can carry two, the one its C++ class made and the one its
+// QML sets; the one with a role is the one that describes it.
 QObject* attachedOf(QObject* item) {
-    for (QObject* child : item->children())
-        if (child->inherits("QQuickAccessibleAttached")) return child;
-    return nullptr;
+    QObject* found = nullptr;
+    for (QObject* child : item->children()) {
+        if (!child->inherits("QQuickAccessibleAttached")) continue;
+        found = child;
+        if (child->property("role").toInt() != QAccessible::NoRole) break;
+    }
+    return found;
 }
 
-bool describedHere(QAccessible::Role role) {
+// The role an item announces: its own `accessibleRole` where it declares one
+// (a Qt Quick control resets its attached role to its class's), else the attached role.
+QAccessible::Role roleOf(QObject* item, QObject* attached) {
+    const QVariant own = item->property(kRoleProperty);
+    if (own.isValid()) return QAccessible::Role(own.toInt());
+    return attached ? QAccessible::Role(attached->property("role").toInt()) : QAccessible::NoRole;
+}
+
+// Whether assistive clients see the item: only these roles, and never an
+// ignored item. Every other item is transparent: its own nodes take its place.
+bool isNode(QQuickItem* item) {
+    QObject* attached = attachedOf(item);
+    if (!attached || attached->property("ignored").toBool()) return false;
+    const QAccessible::Role role = roleOf(item, attached);
     return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::ComboBox ||
            role == QAccessible::StaticText;
 }
+
+// The nodes inside an item: each child that is a node, else the nodes inside it.
+void collectNodes(QQuickItem* parent, QList<QQuickItem*>& out) {
+    for (QQuickItem* c : parent->childItems()) {
+        if (isNode(c)) out << c;
+        else collectNodes(c, out);
+    }
+}
+
+QList<QQuickItem*> nodesIn(QQuickItem* parent) {
+    QList<QQuickItem*> out;
+    if (parent) collectNodes(parent, out);
+    return out;
+}
+
+QAccessibleInterface* childOf(const QList<QQuickItem*>& nodes, int index) {
+    return index >= 0 && index < nodes.size() ? QAccessible::queryAccessibleInterface(nodes.at(index)) : nullptr;
+}
+
+int indexIn(const QList<QQuickItem*>& nodes, const QAccessibleInterface* child) {
+    return child ? int(nodes.indexOf(qobject_cast<QQuickItem*>(child->object()))) : -1;
+}
+
+QAccessibleInterface* nodeAt(const QList<QQuickItem*>& nodes, int x, int y) {
+    for (QQuickItem* node : nodes) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(node);
+        if (iface && iface->rect().contains(x, y)) return iface;
+    }
+    return nullptr;
+}
+
+// The window: its children are the nodes of its items, popups included.
+class AccessibleWindow : public QAccessibleObject {
+public:
+    explicit AccessibleWindow(QQuickWindow* window) : QAccessibleObject(window) {}
+    QQuickWindow* quick() const { return static_cast<QQuickWindow*>(object()); }
+
+    QWindow* window() const override { return quick(); }
+    QAccessible::Role role() const override { return QAccessible::Window; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? quick()->title() : QString(); }
+    QRect rect() const override { return quick()->geometry(); }
+    QAccessible::State state() const override {
+        QAccessible::State st;
+        if (quick() == QGuiApplication::focusWindow()) st.active = true;
+        if (!quick()->isVisible()) st.invisible = true;
+        return st;
+    }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+    int childCount() const override { return int(nodesIn(quick()->contentItem()).size()); }
+    QAccessibleInterface* child(int index) const override { return childOf(nodesIn(quick()->contentItem()), index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return indexIn(nodesIn(quick()->contentItem()), child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override { return nodeAt(nodesIn(quick()->contentItem()), x, y); }
+    // The node that holds the keyboard focus, or the one around the focused item.
+    QAccessibleInterface* focusChild() const override {
+        for (QQuickItem* item = quick()->activeFocusItem(); item; item = item->parentItem())
+            if (isNode(item)) return QAccessible::queryAccessibleInterface(item);
+        return nullptr;
+    }
+};
 
 class AccessibleItem : public QAccessibleObject,
                        public QAccessibleActionInterface,
                        public QAccessibleTextInterface {
 public:
-    AccessibleItem(QQuickItem* item, QObject* attached) : QAccessibleObject(item), m_attached(attached) {
-        new AccessibleStateNotifier(item);
+    explicit AccessibleItem(QQuickItem* item) : QAccessibleObject(item) {
+        if (!item->findChild<AccessibleStateNotifier*>(QString(), Qt::FindDirectChildrenOnly))
+            new AccessibleStateNotifier(item);
     }
 
     QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
 
-    bool isValid() const override { return QAccessibleObject::isValid() && m_attached; }
+    // Looked up each time: the attached object that describes the item may be made after this interface.
+    QObject* attached() const { return attachedOf(item()); }
     QWindow* window() const override { return item()->window(); }
 
-    QAccessible::Role role() const override {
-        return m_attached ? QAccessible::Role(m_attached->property("role").toInt()) : QAccessible::NoRole;
-    }
+    QAccessible::Role role() const override { return roleOf(item(), attached()); }
 
     QString text(QAccessible::Text t) const override {
-        if (!m_attached) return {};
+        QObject* a = attached();
+        if (!a) return {};
         switch (t) {
-        case QAccessible::Name: return m_attached->property("name").toString();
-        case QAccessible::Description: return m_attached->property("description").toString();
+        case QAccessible::Name: return a->property("name").toString();
+        case QAccessible::Description: return a->property("description").toString();
         case QAccessible::Value: return item()->property(kValueProperty).toString();
         default: return {};
         }
@@ -65,8 +146,9 @@ public:
         if (r == QAccessible::StaticText) return st;
         st.focusable = it->activeFocusOnTab() || it->hasActiveFocus();
         st.focused = it->hasActiveFocus();
-        st.checkable = r == QAccessible::CheckBox || m_attached->property("checkable").toBool();
-        st.checked = st.checkable && m_attached->property("checked").toBool();
+        QObject* a = attached();
+        st.checkable = r == QAccessible::CheckBox || (a && a->property("checkable").toBool());
+        st.checked = st.checkable && a && a->property("checked").toBool();
         if (r == QAccessible::ComboBox) {
             st.expandable = true;
             st.hasPopup = true;
@@ -88,25 +170,14 @@ public:
         QQuickWindow* w = item()->window();
         QQuickItem* content = w ? w->contentItem() : nullptr;
         for (QQuickItem* p = item()->parentItem(); p && p != content; p = p->parentItem())
-            if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(p)) return iface;
+            if (isNode(p)) return QAccessible::queryAccessibleInterface(p);
         return w ? QAccessible::queryAccessibleInterface(w) : nullptr;
     }
 
-    int childCount() const override { return int(children().size()); }
-    QAccessibleInterface* child(int index) const override {
-        const QList<QQuickItem*> list = children();
-        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        return child ? int(children().indexOf(qobject_cast<QQuickItem*>(child->object()))) : -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        for (QQuickItem* c : children()) {
-            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(c);
-            if (iface && iface->rect().contains(x, y)) return iface;
-        }
-        return nullptr;
-    }
+    int childCount() const override { return int(nodesIn(item()).size()); }
+    QAccessibleInterface* child(int index) const override { return childOf(nodesIn(item()), index); }
+    int indexOfChild(const QAccessibleInterface* child) const override { return indexIn(nodesIn(item()), child); }
+    QAccessibleInterface* childAt(int x, int y) const override { return nodeAt(nodesIn(item()), x, y); }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface && !actionNames().isEmpty())
@@ -126,10 +197,11 @@ public:
         }
     }
     void doAction(const QString& name) override {
-        if (!m_attached || !actionNames().contains(name)) return;
+        QObject* a = attached();
+        if (!a || !actionNames().contains(name)) return;
         // The QML handlers decide; a disabled control ignores its actions there.
         const char* signal = name == toggleAction() ? "toggleAction" : "pressAction";
-        QMetaObject::invokeMethod(m_attached, signal);
+        QMetaObject::invokeMethod(a, signal);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     QString localizedActionName(const QString& name) const override {
@@ -166,33 +238,15 @@ public:
         *end = qMax(offset, 0);
         return {};
     }
-
-private:
-    // The accessible items inside this one: each child that is accessible,
-    // else the accessible items inside it.
-    QList<QQuickItem*> children() const {
-        QList<QQuickItem*> out;
-        collect(item(), out);
-        return out;
-    }
-    static void collect(QQuickItem* parent, QList<QQuickItem*>& out) {
-        for (QQuickItem* c : parent->childItems()) {
-            if (QAccessible::queryAccessibleInterface(c)) out << c;
-            else collect(c, out);
-        }
-    }
-
-    QPointer<QObject> m_attached;
 };
 
-QAccessibleInterface* factory(const QString& cn, QObject* object) {
+// Claims every window and every item with an `Accessible` attached object,
+// whatever its role when asked: the toolkit asks once, as the attached object
+// is made, before the item's role is set, and keeps the answer.
+QAccessibleInterface* factory(const QString&, QObject* object) {
+    if (auto* window = qobject_cast<QQuickWindow*>(object)) return new AccessibleWindow(window);
     auto* item = qobject_cast<QQuickItem*>(object);
-    if (!item) return nullptr;
-    QObject* attached = attachedOf(item);
-    if (qEnvironmentVariableIsSet("VN_A11Y_DEBUG")) qWarning() << "factory" << cn << attached << (attached ? attached->property("role") : QVariant()) << item->children();
-    if (!attached || attached->property("ignored").toBool()) return nullptr;
-    if (!describedHere(QAccessible::Role(attached->property("role").toInt()))) return nullptr;
-    return new AccessibleItem(item, attached);
+    return item && attachedOf(item) ? new AccessibleItem(item) : nullptr;
 }
 
 void sendState(QQuickItem* item, void (*mark)(QAccessible::State&)) {

@@ -5,11 +5,14 @@
 // action twice and offers every focusable node a focus action, so the window
 // describes these items itself.
 //
-// An item is described here when its `Accessible` attached object sets one of
-// the roles Button, CheckBox, ComboBox or StaticText and does not set ignored.
-// The attached object gives the role, name, description, checkable and
-// checked; the item gives enabled, focus and Tab focus. A combo box also
-// declares `accessibleValue` (string) and `accessibleExpanded` (bool).
+// Every item with an `Accessible` attached object gets our interface, and so
+// does the window; only items whose role is Button, CheckBox, ComboBox or
+// StaticText and that are not ignored appear in the tree, every other item is
+// transparent. The role is the item's own `accessibleRole` where it declares
+// one (a Qt Quick control resets its attached role), else the attached role.
+// The attached object gives the name, description, checkable and checked;
+// the item gives enabled, focus and Tab focus. A combo box also declares
+// `accessibleValue` (string) and `accessibleExpanded` (bool).
 // Actions: a button presses (Accessible.pressAction), a check box toggles
 // (Accessible.toggleAction), a combo box presses and expands (both
 // Accessible.pressAction); texts have none.

@@ -3,8 +3,8 @@
 
 Run inside its own D-Bus session and X server (see accessibility.cmake). The
 window is driven only through the bus, with real key presses for Tab and the
-target key, against a fresh world in which Holder holds ⌃⌥K and Grabber
-listens for it. Every wait polls for the state it needs under a generous
+target key, against a fresh world in which Holder holds ⌃⌥K and, for the
+app selection panel, Grabber swallows it. Every wait polls for the state it needs under a generous
 ceiling that only guards against hangs.
 """
 import os
@@ -13,17 +13,22 @@ import subprocess
 import sys
 import tempfile
 import time
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
+# The interface getters used here are deprecated in favour of casts that do the same.
+warnings.simplefilter("ignore", DeprecationWarning)
+
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 CEILING = 90.0
 CONTROL_ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.CHECK_BOX}
 # A control's state changes seen as events, as a screen reader hears them: (name, state, value).
 EVENTS = []
+SEEN = None  # describes the window's nodes when a wait times out
 
 
 def pump():
@@ -43,7 +48,7 @@ def wait_for(condition, what, ceiling=CEILING):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
+            raise AssertionError("timed out waiting for " + what + (f"; the window holds {SEEN()}" if SEEN else ""))
         time.sleep(0.05)
 
 
@@ -98,27 +103,37 @@ class Window:
         found = [n for n in self.nodes() if n.get_role() != Atspi.Role.FRAME and has(n, Atspi.StateType.FOCUSED)]
         return found[0] if len(found) == 1 else None
 
+    def tab(self, window_id, before):
+        """Presses Tab and returns the node that then holds the focus: the named control itself."""
+        key(window_id, "Tab")
+        node = wait_for(lambda: (lambda n: n if n is not None and n.get_name() != before else None)(self.focused()),
+                        f"the focus to move on from {before!r}")
+        assert node.get_role() in CONTROL_ROLES, f"focus on a {node.get_role_name()} after {before!r}"
+        assert node.get_name(), f"focus on an unnamed node after {before!r}"
+        assert has(node, Atspi.StateType.SHOWING), f"focus on {node.get_name()!r}, which is not showing"
+        return node
+
     def tab_cycle(self, window_id, first):
-        """Tabs until the focus returns to the first stop; returns the names in order."""
-        names = []
+        """Tabs to the control named first, then once round; returns the names in Tab order."""
+        current = self.focused()
+        name = current.get_name() if current is not None else None
         for _ in range(30):
-            key(window_id, "Tab")
-            node = wait_for(lambda: (lambda n: n if n is not None and (not names or n.get_name() != names[-1]) else None)(self.focused()),
-                            f"the focus to move after {names}")
-            # The node that holds the focus is the named control itself.
-            assert node.get_role() in CONTROL_ROLES, f"focus on a {node.get_role_name()} after {names}"
-            assert node.get_name(), f"focus on an unnamed node after {names}"
-            assert has(node, Atspi.StateType.SHOWING), f"focus on {node.get_name()!r}, which is not showing"
-            if node.get_name() == first and names:
+            if name == first:
+                break
+            name = self.tab(window_id, name).get_name()
+        names = [first]
+        for _ in range(30):
+            name = self.tab(window_id, name).get_name()
+            if name == first:
                 return names
-            names.append(node.get_name())
+            names.append(name)
         raise AssertionError(f"Tab never came back to {first!r}: {names}")
 
     def check_tree(self):
         """What every page must hold: named focusable nodes, labels that are only labels, actions once each."""
         for node in self.nodes():
             role, name, acts = node.get_role(), node.get_name(), actions(node)
-            assert role in CONTROL_ROLES | {Atspi.Role.LABEL, Atspi.Role.STATIC}, \
+            assert role in CONTROL_ROLES | {Atspi.Role.LABEL, Atspi.Role.STATIC, Atspi.Role.FRAME}, \
                 f"{node.get_role_name()} {name!r} is in the tree"
             if has(node, Atspi.StateType.FOCUSABLE):
                 assert name, f"an unnamed focusable {node.get_role_name()}"
@@ -159,7 +174,6 @@ def main():
     app = None
     try:
         world("program", "start", "Holder", "--hotkey", "ctrl+option+k")
-        world("program", "start", "Grabber", "--tap", "active:pass:ctrl+option+k")
         Atspi.init()
         listener = Atspi.EventListener.new(on_event)
         listener.register("object:state-changed:enabled")
@@ -176,6 +190,8 @@ def main():
         # Read what the program says now, never a copy kept from an earlier read.
         node.set_cache_mask(Atspi.Cache.NONE)
         w = Window(node)
+        global SEEN
+        SEEN = lambda: [(n.get_role_name(), n.get_name()) for n in w.nodes()]
         window_id = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vornacle v"],
                                                     capture_output=True, text=True).stdout.split(), "the X window")[0]
 
@@ -192,20 +208,19 @@ def main():
         w.check_tree()
 
         tags = [w.find("Add " + name, Atspi.Role.PUSH_BUTTON) for name in ("⌃ Ctrl", "⌥ Opt", "⇧ Shift", "⌘ Cmd")]
+        # Qt 6.4's bridge carries no checkable state for a button; the check mark it does carry.
         for tag in tags:
-            assert has(tag, Atspi.StateType.CHECKABLE) and not has(tag, Atspi.StateType.CHECKED) and enabled(tag)
+            assert not has(tag, Atspi.StateType.CHECKED) and enabled(tag)
             assert actions(tag) == ["Press"]
         normal = w.find("Normal", Atspi.Role.PUSH_BUTTON)
-        assert has(normal, Atspi.StateType.CHECKABLE) and has(normal, Atspi.StateType.CHECKED)
+        assert has(normal, Atspi.StateType.CHECKED)
+        assert not has(w.find("Professional", Atspi.Role.PUSH_BUTTON), Atspi.StateType.CHECKED)
         start = w.find("Start check", Atspi.Role.PUSH_BUTTON)
         assert enabled(start) and actions(start) == ["Press"]
 
         idle_order = ["Add ⌃ Ctrl", "Add ⌥ Opt", "Add ⇧ Shift", "Add ⌘ Cmd", "Start check", "Open instructions",
                       "Language", "Normal", "Professional"]
-        key(window_id, "Tab")
-        first = wait_for(w.focused, "a first Tab stop").get_name()
-        cycle = w.tab_cycle(window_id, first)
-        assert cycle == idle_order[idle_order.index(first):] + idle_order[:idle_order.index(first)], cycle
+        assert w.tab_cycle(window_id, idle_order[0]) == idle_order
 
         # The tags' default action ticks them; the check mark and the label follow.
         do(tags[0], "Press")
@@ -227,9 +242,8 @@ def main():
         wait_for(lambda: enabled(w.find("Remove ⌃ Ctrl")), "the tags to report enabled again")
         w.check_tree()
         locate = w.find("Locate the app", Atspi.Role.PUSH_BUTTON)
-        cycle = w.tab_cycle(window_id, "Remove ⌃ Ctrl")
-        assert cycle == ["Remove ⌃ Ctrl", "Remove ⌥ Opt", "Add ⇧ Shift", "Add ⌘ Cmd", "Locate the app",
-                         "Check global listeners", "Open instructions", "Language", "Normal", "Professional"], cycle
+        assert w.tab_cycle(window_id, "Remove ⌃ Ctrl") == ["Remove ⌃ Ctrl", "Remove ⌥ Opt", "Add ⇧ Shift", "Add ⌘ Cmd", "Locate the app",
+                         "Check global listeners", "Open instructions", "Language", "Normal", "Professional"]
 
         # While the receiver probe runs every other control reports disabled, and enabled again after.
         EVENTS.clear()
@@ -243,25 +257,25 @@ def main():
 
         # ---- The app selection panel: Start check is enabled exactly while 1..6 apps are ticked,
         # and Tab stays among the panel's own controls.
+        world("program", "start", "Grabber", "--tap", "active:drop:ctrl+option+k")
         do(w.find("Check global listeners", Atspi.Role.PUSH_BUTTON), "Press")
         w.find("Choose apps to check", Atspi.Role.LABEL)
         grabber = wait_for(lambda: next((n for n in w.nodes() if n.get_role() == Atspi.Role.CHECK_BOX
-                                         and n.get_name().startswith("Grabber · PID ")), None), "the Grabber row")
+                                         and n.get_name().startswith("Grabber · PID ")), None),
+                           "the Grabber row")
         start_panel = w.find("Start check", Atspi.Role.PUSH_BUTTON)
-        assert has(grabber, Atspi.StateType.CHECKABLE) and not has(grabber, Atspi.StateType.CHECKED)
+        assert not has(grabber, Atspi.StateType.CHECKED) and enabled(grabber)
         assert not enabled(start_panel)
         w.check_tree()
         rows = [n.get_name() for n in w.nodes() if n.get_role() == Atspi.Role.CHECK_BOX]
-        cycle = w.tab_cycle(window_id, rows[0])
-        assert cycle == rows + ["Back", "Refresh"], cycle
+        assert w.tab_cycle(window_id, rows[0]) == rows + ["Back", "Refresh"]
         do(grabber, "Toggle")
         wait_for(lambda: has(grabber, Atspi.StateType.CHECKED) and enabled(start_panel), "Start check to be enabled")
-        cycle = w.tab_cycle(window_id, rows[0])
-        assert cycle == rows + ["Back", "Refresh", "Start check"], cycle
+        assert w.tab_cycle(window_id, rows[0]) == rows + ["Back", "Refresh", "Start check"]
         do(grabber, "Toggle")
         wait_for(lambda: not enabled(start_panel), "Start check to be disabled again")
         do(w.find("Back", Atspi.Role.PUSH_BUTTON), "Press")
-        w.find("Locate the app", Atspi.Role.PUSH_BUTTON)
+        w.find("Check another", Atspi.Role.PUSH_BUTTON)
         print("ok")
         return 0
     finally:

@@ -49,6 +49,8 @@ T.Control {
 
     Behavior on opacity { ButtonStateAnimation {} }
 
+    // A control resets its attached role; the window's accessible interface reads this one.
+    readonly property int accessibleRole: Accessible.Button
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
     Accessible.checkable: checkable

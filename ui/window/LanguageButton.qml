@@ -70,6 +70,7 @@ Item {
             // Read by the window's accessible interface (ui/AccessibleItem.h).
             readonly property string accessibleValue: button.text
             readonly property bool accessibleExpanded: button.expanded
+            readonly property int accessibleRole: Accessible.ComboBox
             Accessible.role: Accessible.ComboBox
             Accessible.name: button.accessibleLabel
             // The default and the expand action both open the menu.

@@ -61,6 +61,8 @@ Item {
             width: tag.width
             height: 30
             focusPolicy: Qt.StrongFocus
+            // Read by the window's accessible interface (ui/AccessibleItem.h).
+            readonly property int accessibleRole: Accessible.Button
             Accessible.role: Accessible.Button
             Accessible.name: tag.accessibleLabel
             Accessible.checkable: true
