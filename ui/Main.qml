@@ -583,7 +583,7 @@ Window {
         Loader {
             objectName: "sequenceWorkspaceSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: root.partComponent("SequenceWorkspace")
+            sourceComponent: SequenceWorkspace {}
         }
         Loader {
             objectName: "sequenceResultSummarySlot"
@@ -593,7 +593,7 @@ Window {
         Loader {
             objectName: "sequenceRunBarSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: root.partComponent("SequenceRunBar")
+            sourceComponent: SequenceRunBar {}
         }
 
         FocusScope {
