@@ -132,7 +132,7 @@ Window {
         guideScope.forceActiveFocus()
     }
 
-    // Qt 6.4 offers QML no accessible expand action; the default action opens the menu.
+    // The accessible default and expand actions both open the menu.
     function languageButtonActivate() { showLanguageMenu() }
 
     function languageRowChosen(code) {
@@ -555,6 +555,7 @@ Window {
             accessibleLabel: root.languageButtonAccessibleLabel
             enabled: root.languageMenuEnabled
             ringVisible: root.languageButtonRingVisible
+            expanded: root.languageMenuOpen
             onFocusGained: (reason) => root.languageButtonRingVisible =
                                reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
             onFocusLost: root.languageButtonRingVisible = false
