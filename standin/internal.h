@@ -185,11 +185,16 @@ WorldData& world();
 WorldData* worldOrNull();
 std::string worldFolder();
 
+// The world's lock cannot be had, or its file went bad under this process.
+struct WorldLockError : vn::world::WorldError {
+  using vn::world::WorldError::WorldError;
+};
+
 // How long a caller waits for the world's lock before its call fails.
 constexpr uint64_t kLockWaitNs = 3000000000ull;
 
 // Holds the world's lock; repairs the world when the previous holder died,
-// and takes back a lock whose holder no longer exists. Throws WorldError when
+// and takes back a lock whose holder no longer exists. Throws WorldLockError when
 // the lock is not had within kLockWaitNs, is unusable, or the world file was
 // damaged or replaced.
 class Locked {

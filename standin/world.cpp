@@ -384,7 +384,7 @@ void reset() {
   try {
     for (const auto& p : programs()) stopProgram(p.name);
     locked([](WorldData& w) { resetContents(w); });
-  } catch (const WorldError&) {
+  } catch (const WorldLockError&) {
     // A world whose lock stays held or whose file is damaged is replaced by a
     // fresh one; its programs end when they see their world file go.
     discardWorldFile();

@@ -409,7 +409,7 @@ void Locked::acquire() {
   Mapping* m = mappingOf(&w_);
   std::string file = m ? m->file : worldFolder() + "/world.bin";
   if (m) {
-    if (std::string why = damage(*m); !why.empty()) throw WorldError(why + kResetAdvice);
+    if (std::string why = damage(*m); !why.empty()) throw WorldLockError(why + kResetAdvice);
   }
   uint64_t start = monotonicNs();
   uint64_t deadline = start + (start < gStuckUntil.load() ? 50000000ull : kLockWaitNs);
@@ -432,12 +432,12 @@ void Locked::acquire() {
       break;
     }
     if (r != ETIMEDOUT)
-      throw WorldError("the lock of the world file " + file + " is unusable (" + std::strerror(r) + ")" + kResetAdvice);
+      throw WorldLockError("the lock of the world file " + file + " is unusable (" + std::strerror(r) + ")" + kResetAdvice);
     if (recoverAbandoned(w_)) continue;
     if (uint64_t now = monotonicNs(); now >= deadline) {
       gStuckUntil = now + 5000000000ull;
       uint32_t v = __atomic_load_n(reinterpret_cast<uint32_t*>(&w_.mutex), __ATOMIC_ACQUIRE);
-      throw WorldError("the world file " + file + " stays locked by process " + std::to_string(v & FUTEX_TID_MASK) +
+      throw WorldLockError("the world file " + file + " stays locked by process " + std::to_string(v & FUTEX_TID_MASK) +
                        kResetAdvice);
     }
   }
@@ -448,7 +448,7 @@ void Locked::acquire() {
     if (std::string why = damage(*m); !why.empty()) {
       pthread_mutex_unlock(&w_.mutex);
       held_ = false;
-      throw WorldError(why + kResetAdvice);
+      throw WorldLockError(why + kResetAdvice);
     }
   }
   sanitize(w_);
