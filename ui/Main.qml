@@ -582,7 +582,7 @@ Window {
         Loader {
             objectName: "sequenceWorkspaceSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: root.partComponent("SequenceWorkspace")
+            sourceComponent: SequenceWorkspace {}
         }
         Loader {
             objectName: "sequenceResultSummarySlot"
@@ -592,7 +592,7 @@ Window {
         Loader {
             objectName: "sequenceRunBarSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: root.partComponent("SequenceRunBar")
+            sourceComponent: SequenceRunBar {}
         }
 
         FocusScope {

@@ -14,4 +14,14 @@ QtObject {
     readonly property color buttonHovered: "#F8FAFB"
     readonly property real disabledOpacity: 0.42
     readonly property int stateAnimationMs: 110
+
+    // Cards, texts and rules of the Professional page.
+    readonly property color cardFill: "#EDF1F2"
+    readonly property color cardBorder: "#B8C2C7"
+    readonly property color buttonBorder: "#AAB6BC"
+    readonly property color ink: "#11171C"
+    readonly property color buttonLabel: "#344249"
+    readonly property color quietText: "#59676D"
+    readonly property color columnTitle: "#536168"
+    readonly property color ruleLine: "#CCD5D9"
 }
