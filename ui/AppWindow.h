@@ -12,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
+#include "ui/CheckState.h"
 #include "ui/RowModel.h"
 #include "ui/Rows.h"
 
@@ -86,7 +87,7 @@ class AppWindow : public QObject {
     VN_PROPERTY(bool, listenAsAdmin, ListenAsAdmin, false)
     VN_PROPERTY(bool, isMacos, IsMacos, false)
     VN_PROPERTY(QString, language, Language, QStringLiteral("zh"))
-    VN_PROPERTY(QString, checkState, CheckState, QStringLiteral("idle"))
+    VN_PROPERTY(QString, checkState, CheckState, QString(check_state::idle))
     VN_PROPERTY(QString, ownerPath, OwnerPath, {})
     VN_PROPERTY(bool, professionalMode, ProfessionalMode, false)
     VN_DERIVED(bool, sequenceRunning)
@@ -177,7 +178,7 @@ private:
 // makes QML use the factory, so QML and the logic share the one instance.
 struct AppWindowForeign {
     Q_GADGET
-    QML_FOREIGN(AppWindow)
+    QML_FOREIGN(vn::AppWindow)
     QML_NAMED_ELEMENT(AppWindow)
     QML_SINGLETON
 

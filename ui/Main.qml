@@ -9,23 +9,23 @@ import Vornacle
 Window {
     id: root
 
-    width: 460
+    width: Theme.windowWidth
     height: AppWindow.pageHeight
-    minimumWidth: 460
-    maximumWidth: 460
+    minimumWidth: Theme.windowWidth
+    maximumWidth: Theme.windowWidth
     minimumHeight: AppWindow.pageHeight
     maximumHeight: AppWindow.pageHeight
-    color: "#DCE2E5"
+    color: Theme.page
     title: "Vornacle v" + AppWindow.appVersion
 
     // ---- Window-internal state -------------------------------------------
 
     // A capture waits for its key or a receiver probe runs.
-    readonly property bool captureBusy: AppWindow.checkState === "waiting-key"
-                                        || AppWindow.checkState === "locating"
+    readonly property bool captureBusy: AppWindow.checkState === CheckState.waitingKey
+                                        || AppWindow.checkState === CheckState.locating
 
     property bool checkCardVisible: !AppWindow.professionalMode && !AppWindow.guideOpen
-                                    && AppWindow.checkState !== "filter-result"
+                                    && AppWindow.checkState !== CheckState.filterResult
     property bool actionRowVisible: !AppWindow.professionalMode && !AppWindow.guideOpen
     property bool modifierHintVisible: !captureBusy
     property bool actionButtonCancels: captureBusy
@@ -54,7 +54,7 @@ Window {
     property string shiftTagAccessibleLabel: (AppWindow.shiftSelected ? shiftTagRemoveText : shiftTagAddText) + shiftTagName
     property string commandTagAccessibleLabel: (AppWindow.commandSelected ? commandTagRemoveText : commandTagAddText) + commandTagName
 
-    property bool guideButtonEnabled: AppWindow.checkState !== "locating" && !AppWindow.sequenceRunning
+    property bool guideButtonEnabled: AppWindow.checkState !== CheckState.locating && !AppWindow.sequenceRunning
     property string guideButtonGlyph: AppWindow.guideOpen ? "×" : "?"
     property string guideButtonLabel: AppWindow.guideOpen
                                       ? Lang.pick("关闭使用说明", "Close instructions", "使い方を閉じる")
@@ -64,28 +64,28 @@ Window {
 
     readonly property var languageCodes: ["zh", "en", "ja"]
     readonly property var languageNames: ["简体中文", "English", "日本語"]
-    property int languageIndex: AppWindow.language === "en" ? 1 : AppWindow.language === "ja" ? 2 : 0
+    property int languageIndex: Lang.pick(0, 1, 2)
     property string languageButtonText: languageNames[languageIndex] ?? ""
     property string languageButtonAccessibleLabel: Lang.pick("语言", "Language", "言語")
     property bool languageButtonRingVisible: false
-    property bool languageMenuEnabled: AppWindow.checkState !== "locating" && !AppWindow.sequenceRunning
+    property bool languageMenuEnabled: AppWindow.checkState !== CheckState.locating && !AppWindow.sequenceRunning
     property bool languageMenuOpen: false
     property int languageMenuHighlight: 0
     // The language menu that is open, if any.
-    property QtObject languageMenuPopup: null
+    property LanguageMenu languageMenuPopup: null
 
     readonly property bool anyTagSelected: AppWindow.controlSelected || AppWindow.optionSelected
                                            || AppWindow.shiftSelected || AppWindow.commandSelected
     readonly property string badgeText: {
         const macos = AppWindow.isMacos
         switch (AppWindow.checkState) {
-        case "available": return macos ? "CHECKED" : "NO CONFLICT"
-        case "owner-found": return "OWNER"
-        case "occupied": return "BLOCKED"
-        case "reserved": return macos ? "SYSTEM SETTING" : "RESERVED"
-        case "locating": return "LOCATING"
-        case "waiting-key": return "LOCAL INPUT"
-        case "error": return "ERROR"
+        case CheckState.available: return macos ? "CHECKED" : "NO CONFLICT"
+        case CheckState.ownerFound: return "OWNER"
+        case CheckState.occupied: return "BLOCKED"
+        case CheckState.reserved: return macos ? "SYSTEM SETTING" : "RESERVED"
+        case CheckState.locating: return "LOCATING"
+        case CheckState.waitingKey: return "LOCAL INPUT"
+        case CheckState.error: return "ERROR"
         default: return "STANDBY"
         }
     }
@@ -105,9 +105,9 @@ Window {
     function actionButtonClicked() {
         const state = AppWindow.checkState
         const macos = AppWindow.isMacos
-        if (state === "waiting-key" || (state === "locating" && macos)) {
+        if (state === CheckState.waitingKey || (state === CheckState.locating && macos)) {
             AppWindow.cancelCheck()
-        } else if (state === "occupied" || (macos && (state === "available" || state === "reserved"))) {
+        } else if (state === CheckState.occupied || (macos && (state === CheckState.available || state === CheckState.reserved))) {
             AppWindow.locateOwner()
         } else {
             AppWindow.startCheck(AppWindow.controlSelected, AppWindow.optionSelected,
@@ -122,9 +122,9 @@ Window {
             AppWindow.guideOpen = false
             return
         }
-        if (AppWindow.sequenceRunning || AppWindow.checkState === "locating")
+        if (AppWindow.sequenceRunning || AppWindow.checkState === CheckState.locating)
             return
-        if (AppWindow.checkState === "waiting-key")
+        if (AppWindow.checkState === CheckState.waitingKey)
             AppWindow.cancelCheck()
         AppWindow.guideSequenceTab = AppWindow.professionalMode
         AppWindow.guideScrollY = 0
@@ -149,8 +149,8 @@ Window {
         const menu = languageMenuComponent.createObject(root, { parent: languageButton })
         closeLanguageMenu()
         languageMenuPopup = menu
-        menu.open()
-        menu.focusScope.forceActiveFocus()
+        languageMenuPopup.open()
+        languageMenuPopup.focusScope.forceActiveFocus()
     }
 
     // Takes the popup handle first, so a second close request finds nothing.
@@ -171,9 +171,9 @@ Window {
     Component {
         id: languageMenuComponent
         LanguageMenu {
-            names: root.languageNames
-            currentIndex: root.languageIndex
-            highlight: root.languageMenuHighlight
+            names: root.languageNames // qmllint disable unqualified
+            currentIndex: root.languageIndex // qmllint disable unqualified
+            highlight: root.languageMenuHighlight // qmllint disable unqualified
             onScopeFocusChanged: (hasFocus) => root.languageMenuOpen = hasFocus
             onRowClicked: (index) => root.chooseLanguageRow(index, true)
             onRowActivated: (index) => root.chooseLanguageRow(index, false)
@@ -196,7 +196,7 @@ Window {
 
     Item {
         id: rootArea
-        width: 460
+        width: Theme.windowWidth
         height: AppWindow.pageHeight
 
         // Takes the target key while a capture waits for it.
@@ -204,7 +204,7 @@ Window {
             id: keyCapture
             objectName: "keyCapture"
             x: -1; y: -1; width: 1; height: 1
-            enabled: AppWindow.checkState === "waiting-key" && !AppWindow.guideOpen
+            enabled: AppWindow.checkState === CheckState.waitingKey && !AppWindow.guideOpen
             activeFocusOnTab: true
             Keys.onPressed: (event) => {
                 const held = Qt.AltModifier | Qt.ControlModifier | Qt.ShiftModifier | Qt.MetaModifier
@@ -217,23 +217,23 @@ Window {
 
         Item {
             id: header
-            x: 28; y: 24; width: 404; height: 99
+            x: Theme.pageMargin; y: 24; width: Theme.contentWidth; height: 99
 
             Row {
-                width: 404; height: 34
+                width: Theme.contentWidth; height: 34
                 spacing: 10
 
                 Rectangle {
                     id: logoTile
                     width: 34; height: 34
                     radius: 8
-                    color: "#11171C"
+                    color: Theme.ink
                     Text {
                         id: logoLetter
                         x: (34 - width) / 2
                         y: (34 - height) / 2
                         text: "Vornacle".charAt(0)
-                        color: "#F3F6F7"
+                        color: Theme.logoLetter
                         font.pixelSize: 17
                         font.weight: 700
                         Accessible.role: Accessible.StaticText
@@ -254,7 +254,7 @@ Window {
                         Layout.fillHeight: true
                         Text {
                             text: "Vornacle"
-                            color: "#11171C"
+                            color: Theme.ink
                             font.pixelSize: 16
                             font.weight: 700
                             Layout.fillHeight: true
@@ -264,7 +264,7 @@ Window {
                         Text {
                             objectName: "versionText"
                             text: "v" + AppWindow.appVersion
-                            color: "#536168"
+                            color: Theme.textSecondary
                             font.pixelSize: 11
                             verticalAlignment: Text.AlignVCenter
                             Layout.fillHeight: true
@@ -275,7 +275,7 @@ Window {
                     Text {
                         objectName: "tagline"
                         text: Lang.pick("一按，找到快捷键冲突", "One key to find the conflict", "1 キーで競合を検出")
-                        color: "#536168"
+                        color: Theme.textSecondary
                         font.pixelSize: 11
                         Layout.fillHeight: true
                         Accessible.role: Accessible.StaticText
@@ -288,9 +288,9 @@ Window {
                 visible: !AppWindow.guideOpen
                 Text {
                     objectName: "statusTitle"
-                    x: 0; y: 90; width: 404; height: 30
+                    x: 0; y: 90; width: Theme.contentWidth; height: 30
                     text: AppWindow.statusTitle
-                    color: "#11171C"
+                    color: Theme.ink
                     font.pixelSize: 25
                     font.weight: 700
                     elide: Text.ElideRight
@@ -302,9 +302,9 @@ Window {
                 visible: !AppWindow.guideOpen
                 Text {
                     objectName: "statusDetail"
-                    x: 0; y: 123; width: 404; height: 16
+                    x: 0; y: 123; width: Theme.contentWidth; height: 16
                     text: AppWindow.statusDetail
-                    color: "#45545B"
+                    color: Theme.textDetail
                     font.pixelSize: 13
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
@@ -321,36 +321,36 @@ Window {
             // The card's outline, drawn only as the source of its shadow.
             Rectangle {
                 id: cardShape
-                x: 28; y: 178; width: 404; height: 142
-                radius: 14
-                color: "#EDF1F2"
+                x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 142
+                radius: Theme.cardRadius
+                color: Theme.surface
                 visible: false
             }
             DropShadow {
-                x: 28; y: 178; width: 404; height: 142
+                x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 142
                 source: cardShape
                 horizontalOffset: 0
                 verticalOffset: 7
                 radius: 18
                 samples: 37
-                color: Qt.rgba(0x26 / 255, 0x34 / 255, 0x3C / 255, 38 / 255)
+                color: Theme.cardShadow
                 transparentBorder: true
             }
 
             Rectangle {
                 id: card
-                x: 28; y: 178; width: 404; height: 142
-                color: "#EDF1F2"
+                x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 142
+                color: Theme.surface
                 border.width: 1
-                border.color: "#B8C2C7"
-                radius: 14
+                border.color: Theme.frame
+                radius: Theme.cardRadius
 
                 Repeater {
                     model: [29, 57, 85, 113]
                     Rectangle {
                         required property int modelData
                         x: 18; y: modelData; width: 368; height: 1
-                        color: AppWindow.checkState === "waiting-key" ? "#CDD5D8" : "#E4E9EA"
+                        color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridRowWaiting : Theme.gridRow
                     }
                 }
                 Repeater {
@@ -358,7 +358,7 @@ Window {
                     Rectangle {
                         required property int modelData
                         x: modelData; y: 16; width: 1; height: 110
-                        color: AppWindow.checkState === "waiting-key" ? "#D7DDDF" : "#E8ECED"
+                        color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridColumnWaiting : Theme.gridColumn
                     }
                 }
 
@@ -415,7 +415,7 @@ Window {
                         text: root.anyTagSelected
                               ? Lang.pick("已选 tag 可再次单击移除", "Click a selected tag to remove it", "選択済みのタグをクリックして削除")
                               : Lang.pick("单击添加需要的修饰键", "Add the modifiers you need", "必要な修飾キーを追加")
-                        color: "#5E6C72"
+                        color: Theme.textHint
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
                         Accessible.role: Accessible.StaticText
@@ -434,7 +434,7 @@ Window {
                 Rectangle {
                     objectName: "combinationBox"
                     x: 218; y: 58; width: 162; height: 44
-                    color: "#F8FAFB"
+                    color: Theme.field
                     border.width: 1
                     border.color: AppWindow.statusColor
                     radius: 10
@@ -442,7 +442,7 @@ Window {
                         objectName: "combinationText"
                         x: 6; y: 4; width: 150; height: 36
                         text: AppWindow.combinationLabel
-                        color: "#11171C"
+                        color: Theme.ink
                         font.pixelSize: 13
                         font.weight: 650
                         horizontalAlignment: Text.AlignHCenter
@@ -474,7 +474,7 @@ Window {
                         x: 368 - width
                         height: 16
                         text: AppWindow.statusNote
-                        color: "#5E6C72"
+                        color: Theme.textHint
                         font.pixelSize: 10
                         horizontalAlignment: Text.AlignRight
                         elide: Text.ElideRight
@@ -489,25 +489,25 @@ Window {
             objectName: "actionRow"
             visible: root.actionRowVisible
             Item {
-                x: 28; y: 354; width: 404; height: 44
+                x: Theme.pageMargin; y: 354; width: Theme.contentWidth; height: Theme.actionHeight
 
                 Loader {
                     objectName: "openFileLocationButtonSlot"
-                    x: 0; width: 132; height: 44
-                    active: AppWindow.checkState === "owner-found"
+                    x: 0; width: 132; height: Theme.actionHeight
+                    active: AppWindow.checkState === CheckState.ownerFound
                     sourceComponent: OpenFileLocationButton {}
                 }
                 // Keeps its own width, up to the room left of the main action button.
                 Loader {
                     objectName: "checkHintLineSlot"
-                    x: 0; width: Math.min(implicitWidth, 404 - 14 - 154); height: 44
-                    active: AppWindow.checkState !== "owner-found"
+                    x: 0; width: Math.min(implicitWidth, Theme.contentWidth - 14 - 154); height: Theme.actionHeight
+                    active: AppWindow.checkState !== CheckState.ownerFound
                     sourceComponent: CheckHintLine {}
                 }
                 PrimaryButton {
                     id: actionButton
                     objectName: "actionButton"
-                    x: 250; width: 154; height: 44
+                    x: 250; width: 154; height: Theme.actionHeight
                     text: AppWindow.actionLabel
                     fillColor: AppWindow.statusColor
                     enabled: AppWindow.actionEnabled
@@ -522,19 +522,19 @@ Window {
         Loader {
             objectName: "checkListenersButtonSlot"
             active: !AppWindow.professionalMode && AppWindow.isMacos && AppWindow.combinationReady
-                    && AppWindow.checkState !== "locating" && !AppWindow.guideOpen
-            sourceComponent: CheckListenersButton { panelFocusScope: appPanelScope }
+                    && AppWindow.checkState !== CheckState.locating && !AppWindow.guideOpen
+            sourceComponent: CheckListenersButton { panelFocusScope: appPanelScope } // qmllint disable unqualified
         }
         Loader {
             objectName: "statusDetailPanelSlot"
-            active: AppWindow.checkState === "filter-result" && !AppWindow.guideOpen
+            active: AppWindow.checkState === CheckState.filterResult && !AppWindow.guideOpen
             sourceComponent: StatusDetailPanel {}
         }
 
         FocusScope {
             id: guideScope
             objectName: "guideScope"
-            width: 460; height: AppWindow.pageHeight
+            width: Theme.windowWidth; height: AppWindow.pageHeight
             enabled: AppWindow.guideOpen
             activeFocusOnTab: true
             Loader {
@@ -547,8 +547,8 @@ Window {
         ProgramButton {
             id: guideButton
             objectName: "guideButton"
-            x: 402; y: 26; width: 30; height: 30
-            radius: 8
+            x: 402; y: 26; width: Theme.controlHeight; height: Theme.controlHeight
+            radius: Theme.buttonRadius
             text: root.guideButtonGlyph
             enabled: root.guideButtonEnabled
             // Announced by what it does, not by its glyph.
@@ -598,7 +598,7 @@ Window {
         FocusScope {
             id: appPanelScope
             objectName: "appPanelScope"
-            width: 460; height: AppWindow.pageHeight
+            width: Theme.windowWidth; height: AppWindow.pageHeight
             enabled: AppWindow.appPanelOpen
             activeFocusOnTab: true
             Loader {

@@ -18,7 +18,7 @@ Column {
     readonly property alias checkBox: box
     readonly property alias pathLine: pathLine
 
-    width: 412
+    width: Theme.panelContentWidth
     spacing: 2
 
     CheckBox {
@@ -59,7 +59,7 @@ Column {
         width: row.width
         text: row.path
         font.pixelSize: 10
-        color: "#59676D"
+        color: Theme.textCaption
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
         Accessible.role: Accessible.StaticText
