@@ -181,8 +181,8 @@ Window {
         }
     }
 
-    // Components of the Professional page and the usage guide, which later work
-    // delivers: a slot loads its part once the module has it, an empty item until then.
+    // Components of the Professional page and the usage guide, looked up by name:
+    // a slot loads its part when the module holds that type, and an empty item when not.
     function partComponent(name) {
         try {
             return Qt.createQmlObject("import QtQuick\nimport Vornacle\nComponent { " + name + " {} }", root, name)
