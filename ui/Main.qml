@@ -323,7 +323,7 @@ Window {
                 id: cardShape
                 x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 142
                 radius: Theme.cardRadius
-                color: Theme.surface
+                color: Theme.cardFill
                 visible: false
             }
             DropShadow {
@@ -340,9 +340,9 @@ Window {
             Rectangle {
                 id: card
                 x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 142
-                color: Theme.surface
+                color: Theme.cardFill
                 border.width: 1
-                border.color: Theme.frame
+                border.color: Theme.cardBorder
                 radius: Theme.cardRadius
 
                 Repeater {
@@ -582,7 +582,7 @@ Window {
         Loader {
             objectName: "sequenceWorkspaceSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: root.partComponent("SequenceWorkspace")
+            sourceComponent: SequenceWorkspace {}
         }
         Loader {
             objectName: "sequenceResultSummarySlot"
@@ -592,7 +592,7 @@ Window {
         Loader {
             objectName: "sequenceRunBarSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: root.partComponent("SequenceRunBar")
+            sourceComponent: SequenceRunBar {}
         }
 
         FocusScope {

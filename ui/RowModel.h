@@ -3,6 +3,7 @@
 // views read them field by field through named roles.
 #include <QAbstractListModel>
 #include <QList>
+#include <QStringListModel>
 
 namespace vn {
 
@@ -48,6 +49,29 @@ public:
 
 private:
     QList<Row> rows_;
+};
+
+// A list of strings whose row count QML bindings can follow.
+class StringListModel : public QStringListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    explicit StringListModel(QObject* parent = nullptr) : QStringListModel(parent) {
+        connect(this, &QAbstractItemModel::modelReset, this, &StringListModel::recount);
+        connect(this, &QAbstractItemModel::rowsInserted, this, &StringListModel::recount);
+        connect(this, &QAbstractItemModel::rowsRemoved, this, &StringListModel::recount);
+    }
+    int count() const { return rowCount(); }
+signals:
+    void countChanged();
+
+private:
+    void recount() {
+        if (rowCount() == counted_) return;
+        counted_ = rowCount();
+        emit countChanged();
+    }
+    int counted_ = 0;
 };
 
 }  // namespace vn

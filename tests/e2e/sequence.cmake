@@ -19,3 +19,10 @@ vn_add_gtest(sequence_window_tests
   LIBS vornacle_core
   LABELS e2e
   LOCK x_display)
+
+# The Professional page of the real program driven with real pointer events (needs xvfb-run).
+vn_add_gtest(sequence_workspace_e2e_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sequence_workspace_e2e_test.cpp
+  LIBS vornacle_core Qt6::Gui
+  LABELS e2e
+  LOCK x_display)

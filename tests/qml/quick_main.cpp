@@ -71,6 +71,33 @@ public:
         window()->set_sent_event_rows(list);
     }
 
+    // Replaces one record of sent-events in place (a data change, not a reset).
+    Q_INVOKABLE void setSentEvent(int index, const QVariantMap& map) {
+        window()->sentEvents()->setRow(index, vn::SentEventItem{map.value("eventKind").toString(), map.value("key").toString(),
+                                                                map.value("time").toString(), map.value("eventFlag").toBool()});
+    }
+
+    // Replaces the rows of responses.
+    Q_INVOKABLE void setResponses(const QVariantList& rows) {
+        QList<vn::ResponseItem> list;
+        for (const QVariant& row : rows) {
+            const QVariantMap m = row.toMap();
+            list << vn::ResponseItem{m.value("app").toString(), m.value("bitness").toString(), m.value("binding").toString(),
+                                     m.value("input").toString(), m.value("responseKind").toString(), m.value("path").toString(),
+                                     m.value("time").toString(), m.value("detail").toString(), m.value("pid").toInt(),
+                                     m.value("tid").toInt(), m.value("linked").toBool()};
+        }
+        window()->set_response_rows(list);
+    }
+
+    // Replaces the stored-plan summaries and the plan's steps (only their number matters here).
+    Q_INVOKABLE void setHistory(const QStringList& summaries) { window()->historyEntries()->setStringList(summaries); }
+    Q_INVOKABLE void setStepCount(int count) {
+        QList<vn::SequenceStepRow> list;
+        for (int i = 0; i < count; ++i) list << vn::SequenceStepRow{QStringLiteral("A"), 0, 0, false};
+        window()->planSteps()->setRows(list);
+    }
+
     Q_INVOKABLE QVariantMap candidate(int index) const {
         const auto* model = window()->listenerCandidates();
         if (index < 0 || index >= model->rowCount()) return {};

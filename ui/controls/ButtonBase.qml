@@ -15,9 +15,9 @@ T.Control {
     property real radius: Theme.buttonRadius
     property color fillColor: "transparent"
     property bool animateFill: false
-    property color borderColor: Theme.outline
+    property color borderColor: Theme.buttonBorder
     property real borderWidth: 1
-    property color labelColor: Theme.label
+    property color labelColor: Theme.buttonLabel
     property real ringInset: 2
     // For buttons that show a selection (the mode switch): reported to assistive clients.
     property bool checkable: false

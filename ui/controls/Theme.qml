@@ -13,13 +13,13 @@ QtObject {
     // Surfaces, from the page up.
     readonly property color page: "#DCE2E5"
     // Cards and panels.
-    readonly property color surface: "#EDF1F2"
+    readonly property color cardFill: "#EDF1F2"
     // Fields and controls that sit on a card: tags, boxes, menus.
     readonly property color field: "#F8FAFB"
     readonly property color menuHighlight: "#E3E9EC"
     // Borders of cards, panels and menus; of buttons and tags.
-    readonly property color frame: "#B8C2C7"
-    readonly property color outline: "#AAB6BC"
+    readonly property color cardBorder: "#B8C2C7"
+    readonly property color buttonBorder: "#AAB6BC"
     // The card's drop shadow (a translucent slate).
     readonly property color cardShadow: Qt.rgba(0x26 / 255, 0x34 / 255, 0x3C / 255, 38 / 255)
     // The card's grid lines, darker while a capture waits for its key.
@@ -27,13 +27,15 @@ QtObject {
     readonly property color gridRowWaiting: "#CDD5D8"
     readonly property color gridColumn: "#E8ECED"
     readonly property color gridColumnWaiting: "#D7DDDF"
+    // Rules between the sections of the Professional page.
+    readonly property color ruleLine: "#CCD5D9"
 
     // Text and marks, from strongest to faintest.
     readonly property color ink: "#11171C"
-    readonly property color label: "#344249"
+    readonly property color buttonLabel: "#344249"
     readonly property color textSecondary: "#536168"
     readonly property color textDetail: "#45545B"
-    readonly property color textCaption: "#59676D"
+    readonly property color quietText: "#59676D"
     readonly property color textHint: "#5E6C72"
     // Text on ink or on a status colour.
     readonly property color inkInverse: "#FFFFFF"

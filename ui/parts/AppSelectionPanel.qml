@@ -17,7 +17,7 @@ Rectangle {
 
     width: Theme.windowWidth
     height: AppWindow.pageHeight
-    color: Theme.surface
+    color: Theme.cardFill
 
     // Swallows every pointer event that nothing above takes, so the page beneath stays inert.
     MouseArea {
@@ -76,7 +76,7 @@ Rectangle {
         x: Theme.panelMargin; y: 390; width: Theme.panelContentWidth; height: 50
         text: AppWindow.appPanelStatus
         font.pixelSize: 12
-        color: Theme.textCaption
+        color: Theme.quietText
         wrapMode: Text.WordWrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text

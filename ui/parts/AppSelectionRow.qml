@@ -59,7 +59,7 @@ Column {
         width: row.width
         text: row.path
         font.pixelSize: 10
-        color: Theme.textCaption
+        color: Theme.quietText
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
         Accessible.role: Accessible.StaticText

@@ -32,7 +32,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.NoWrap
         font.pixelSize: 11
-        color: Theme.textCaption
+        color: Theme.quietText
         // The listener check also runs in "locating", so it is asked first.
         text: AppWindow.checkState === CheckState.waitingKey ? Lang.pick("点击取消可停止检测", "Click Cancel to stop", "中止するにはキャンセルをクリック")
             : AppWindow.listenerCheckRunning ? Lang.pick("检查结束后恢复监听", "Restores listeners after checking", "検査後にリスナーを復元")

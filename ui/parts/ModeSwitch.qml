@@ -31,7 +31,7 @@ Item {
         enabled: modeSwitch.switchable
         text: Lang.pick("普通模式", "Normal", "通常モード")
         fillColor: AppWindow.professionalMode ? Theme.buttonIdle : Theme.field
-        borderColor: AppWindow.professionalMode ? Theme.outline : Theme.ink
+        borderColor: AppWindow.professionalMode ? Theme.buttonBorder : Theme.ink
         checkable: true
         checked: !AppWindow.professionalMode
         onClicked: AppWindow.switchMode(false)
@@ -47,7 +47,7 @@ Item {
         enabled: modeSwitch.switchable
         text: Lang.pick("专业模式", "Professional", "プロモード")
         fillColor: AppWindow.professionalMode ? Theme.field : Theme.buttonIdle
-        borderColor: AppWindow.professionalMode ? Theme.statusTeal : Theme.outline
+        borderColor: AppWindow.professionalMode ? Theme.statusTeal : Theme.buttonBorder
         checkable: true
         checked: AppWindow.professionalMode
         onClicked: AppWindow.switchMode(true)

@@ -31,7 +31,7 @@ Text {
     width: Theme.contentWidth
     height: 28
     font.pixelSize: 11
-    color: Theme.textCaption
+    color: Theme.quietText
     wrapMode: Text.WordWrap
     text: mainText() + suffix()
     Accessible.role: Accessible.StaticText

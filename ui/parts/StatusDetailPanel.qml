@@ -15,9 +15,9 @@ Rectangle {
     y: Theme.cardY
     width: Theme.contentWidth
     height: 160
-    color: Theme.surface
+    color: Theme.cardFill
     border.width: 1
-    border.color: Theme.frame
+    border.color: Theme.cardBorder
     radius: Theme.cardRadius
 
     Text {

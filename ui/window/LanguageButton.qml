@@ -34,8 +34,8 @@ Item {
         height: Theme.controlHeight
         radius: Theme.buttonRadius
         border.width: 1
-        border.color: scope.activeFocus && button.ringVisible && button.enabled ? Theme.textSecondary : Theme.outline
-        color: button.hovered && button.enabled ? Theme.surface : Theme.field
+        border.color: scope.activeFocus && button.ringVisible && button.enabled ? Theme.textSecondary : Theme.buttonBorder
+        color: button.hovered && button.enabled ? Theme.cardFill : Theme.field
 
         Accessible.role: Accessible.ComboBox
         Accessible.name: button.accessibleLabel
@@ -46,7 +46,7 @@ Item {
             width: 78
             height: Theme.controlHeight
             text: button.text
-            color: Theme.label
+            color: Theme.buttonLabel
             font.pixelSize: 12
             verticalAlignment: Text.AlignVCenter
             Accessible.ignored: true

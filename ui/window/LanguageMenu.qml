@@ -28,7 +28,7 @@ T.Popup {
     background: Rectangle {
         color: Theme.field
         border.width: 1
-        border.color: Theme.frame
+        border.color: Theme.cardBorder
         radius: Theme.buttonRadius
     }
 

@@ -31,7 +31,7 @@ Rectangle {
         width: implicitWidth
         height: 32
         text: row.label
-        color: Theme.label
+        color: Theme.buttonLabel
         font.pixelSize: 12
         font.weight: row.index === row.currentIndex ? 650 : 400
         verticalAlignment: Text.AlignVCenter

@@ -42,7 +42,7 @@ Item {
         height: Theme.controlHeight
         radius: 9
         border.width: 1
-        border.color: tag.selected ? Theme.ink : Theme.outline
+        border.color: tag.selected ? Theme.ink : Theme.buttonBorder
         color: tag.selected ? Theme.ink : Theme.field
         Behavior on color { ButtonStateAnimation {} }
 
@@ -56,7 +56,7 @@ Item {
             x: (body.width - width) / 2
             y: (Theme.controlHeight - height) / 2
             text: tag.selected ? tag.text + "  ×" : "+  " + tag.text
-            color: tag.selected ? Theme.inkInverse : Theme.label
+            color: tag.selected ? Theme.inkInverse : Theme.buttonLabel
             font.pixelSize: 12
             font.weight: 650
             Accessible.ignored: true

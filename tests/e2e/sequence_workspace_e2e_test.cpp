@@ -1,0 +1,261 @@
+// The real program's Professional page driven with real pointer events on an
+// X server (xdotool) against a fresh world, with stored plans written
+// beforehand by the program's own history code. What the window shows is read
+// back from the X server; the world tool tells which keys are held.
+// With VN_E2E_SHOTS set to a folder, the test leaves screenshots there.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <mutex>
+#include <thread>
+
+#include "src/sequence_history.h"
+#include "standin/macos.h"
+#include "x_window.h"
+
+namespace vn {
+namespace {
+
+using namespace xwindow;
+
+SequenceStep tap(uint32_t k) { return {Tap, k, 0}; }
+SequenceStep down(uint32_t k) { return {KeyDown, k, 0}; }
+SequenceStep up(uint32_t k) { return {KeyUp, k, 0}; }
+SequenceStep wait(uint32_t ms) { return {Wait, 0, ms}; }
+
+constexpr uint32_t kShift = 56, kControl = 59, kOption = 58, kK = 40;
+const SequencePlan kControlOptionK{down(kControl), down(kOption), tap(kK), up(kOption), up(kControl)};
+const SequencePlan kHeldShift{down(kShift), wait(2000), wait(2000), up(kShift)};
+
+// Every key event posted into the world, seen through a listen-only tap of
+// this process (as any other program could watch them).
+class PostedKeys {
+public:
+    PostedKeys() {
+        thread_ = std::thread([this] {
+            CFMachPortRef tap = CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
+                                                 CGEventMaskBit(kCGEventKeyDown) | CGEventMaskBit(kCGEventKeyUp) |
+                                                     CGEventMaskBit(kCGEventFlagsChanged),
+                                                 &PostedKeys::callback, this);
+            CFRunLoopSourceRef source = CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap, 0);
+            CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+            ready_ = true;
+            while (!stop_) CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.02, false);
+            CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+            CFMachPortInvalidate(tap);
+            CFRelease(source);
+            CFRelease(tap);
+        });
+        while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~PostedKeys() {
+        stop_ = true;
+        thread_.join();
+    }
+    // Key-downs minus key-ups per key code, and whether a key went down at all.
+    std::map<int64_t, int> balance() {
+        std::lock_guard lock(mutex_);
+        return balance_;
+    }
+    bool sawDown(int64_t key) {
+        std::lock_guard lock(mutex_);
+        return downs_.count(key) > 0;
+    }
+
+private:
+    static CGEventRef callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* self) {
+        auto* me = static_cast<PostedKeys*>(self);
+        if (!event) return event;
+        const int64_t key = CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode);
+        std::lock_guard lock(me->mutex_);
+        int& open = me->balance_[key];
+        // A modifier key goes down and comes up as two flag changes.
+        const bool down = type == kCGEventKeyDown || (type == kCGEventFlagsChanged && open == 0);
+        open += down ? 1 : -1;
+        if (down) me->downs_.insert(key);
+        return event;
+    }
+    std::mutex mutex_;
+    std::map<int64_t, int> balance_;
+    std::set<int64_t> downs_;
+    std::atomic<bool> ready_{false}, stop_{false};
+    std::thread thread_;
+};
+
+// Window coordinates of the page (card at 28, 178; run bar at 28, 638).
+constexpr int kRunX = 28 + 250 + 77, kRunY = 638 + 20;
+constexpr int kStripY = 178 + 42 + 14;
+constexpr quint32 kChosenTab = 0xF8FAFB, kCardFill = 0xEDF1F2;
+
+class SequencePage : public ::testing::Test {
+protected:
+    // One world for the whole run: this process maps it once, for its own tap.
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/vn-sequence-world-XXXXXX";
+        if (mkdtemp(pattern)) world = QString(pattern) + "/world";
+        qputenv("VORNACLE_WORLD", world.toLocal8Bit());
+    }
+    static void TearDownTestSuite() {
+        if (!world.isEmpty()) QDir(QFileInfo(world).path()).removeRecursively();
+    }
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
+            QStandardPaths::findExecutable("xwd").isEmpty())
+            GTEST_SKIP() << "needs an X server with xdotool and xwd (run the suite under xvfb-run)";
+        char pattern[] = "/tmp/vn-sequence-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        env = QProcessEnvironment::systemEnvironment();
+        ASSERT_FALSE(world.isEmpty());
+        env.insert("VORNACLE_WORLD", world);
+        env.insert("HOME", dir);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("VORNACLE_OPENER", "/bin/true");
+    }
+
+    void TearDown() override {
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(8000)) {
+                app.kill();
+                app.waitForFinished(2000);
+            }
+        }
+        if (!dir.isEmpty()) {
+            run(VORNACLE_WORLD_BIN, {"program", "stop", "HotkeyDemo"}, env);
+            run(VORNACLE_WORLD_BIN, {"reset"}, env);
+            QDir(dir).removeRecursively();
+        }
+    }
+
+    // Stores the plans, newest first, where the program will look for them.
+    void storePlans(const PlanList& plans) {
+        qputenv("HOME", dir.toLocal8Bit());
+        const auto path = history_path();
+        ASSERT_TRUE(path);
+        std::filesystem::create_directories(path->parent_path());
+        ASSERT_FALSE(save_sequence_history(plans, *path));
+    }
+
+    PlanList storedPlans() {
+        qputenv("HOME", dir.toLocal8Bit());
+        auto plans = load_sequence_history(*history_path());
+        return plans ? *plans : PlanList{};
+    }
+
+    void startOnProfessionalPage() {
+        app.setProcessEnvironment(env);
+        app.start(VORNACLE_BIN, {});
+        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); }, 20000)) << "no window";
+        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; }));
+        click(200, 88);  // the mode switch's Professional half
+        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 700; })) << "the page did not switch";
+        // The card is drawn.
+        ASSERT_TRUE(waitFor([&] { return near(pixel(id, 230, 178 + 30), kCardFill); }));
+    }
+
+    void click(int x, int y) {
+        run("xdotool", {"mousemove", "--window", id, QString::number(x), QString::number(y), "click", "1"});
+        // Away from every control, so no hover changes what is read back.
+        run("xdotool", {"mousemove", "--window", id, "230", "150"});
+    }
+
+    // The face of tab k (0..2) is the chosen one; read near the right end of
+    // the last tab and the left end of the first, where no label lies.
+    bool tabChosen(int k, int shift) {
+        const int y = 178 + 114 + shift + 4;
+        const int x = k == 0 ? 28 + 16 + 10 : k == 2 ? 28 + 16 + 372 - 12 : -1;
+        return near(pixel(id, x, y), kChosenTab);
+    }
+
+    // A finished test shows the Sent tab (events, no response) or the Responses tab.
+    bool showsSentTab() { return !tabChosen(0, 36) && !tabChosen(2, 36); }
+
+    void shot(const char* name) {
+        const QString folder = qEnvironmentVariable("VN_E2E_SHOTS");
+        if (folder.isEmpty()) return;
+        const QByteArray dump = run("xwd", {"-id", id, "-silent"}).out;
+        if (dump.size() < 100) return;
+        const auto field = [&](int i) { return qFromBigEndian<quint32>(dump.constData() + 4 * i); };
+        const quint32 header = field(0), width = field(4), height = field(5), order = field(7), bpp = field(11),
+                      line = field(12), colours = field(19);
+        if (bpp != 32) return;
+        QImage image(int(width), int(height), QImage::Format_RGB32);
+        for (quint32 y = 0; y < height; ++y)
+            for (quint32 x = 0; x < width; ++x) {
+                const char* at = dump.constData() + header + 12 * colours + y * line + x * 4;
+                const quint32 v = order == 0 ? qFromLittleEndian<quint32>(at) : qFromBigEndian<quint32>(at);
+                image.setPixel(int(x), int(y), 0xFF000000u | (v & 0xFFFFFF));
+            }
+        image.save(folder + "/" + name + ".png");
+    }
+
+    static inline QString world;
+    QString dir, id;
+    QProcessEnvironment env;
+    QProcess app;
+};
+
+TEST_F(SequencePage, LoadAStoredPlanRunItAgainstAProgramThenDeleteAPlan) {
+    ASSERT_EQ(run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+option+k"}, env).code, 0);
+    storePlans({kHeldShift, kControlOptionK});
+    startOnProfessionalPage();
+    shot("page-with-history");
+
+    // The older plan, on the right of the strip (just left of its "×").
+    click(28 + 16 + 372 - 28 - 3 - 24, kStripY);
+    PostedKeys posted;
+    click(kRunX, kRunY);
+    QThread::msleep(1200);  // only for the picture of the countdown
+    shot("running-countdown");
+
+    // The program answered: the engine shows the Responses tab.
+    ASSERT_TRUE(waitFor([&] { return posted.sawDown(kK); }, 30000)) << "the test sent nothing";
+    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); }, 30000)) << "no responses shown";
+    shot("responses-tab");
+    // The Sent tab, then back to Responses.
+    click(28 + 16 + 186, 178 + 114 + 36 + 14);
+    ASSERT_TRUE(waitFor([&] { return !tabChosen(2, 36); }));
+    shot("sent-tab");
+    click(28 + 16 + 372 - 12, 178 + 114 + 36 + 14);
+    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); }));
+
+    // The run stored the plan it ran as the newest; delete the other one.
+    ASSERT_TRUE(waitFor([&] { return storedPlans() == PlanList{kControlOptionK, kHeldShift}; }));
+    click(28 + 16 + 372 - 14, kStripY);
+    ASSERT_TRUE(waitFor([&] { return storedPlans() == PlanList{kControlOptionK}; })) << "the plan was not deleted";
+}
+
+TEST_F(SequencePage, CancellingFromTheRunButtonReleasesEveryHeldKey) {
+    // The stored plan holds Shift for four seconds; start-up makes it the plan being edited.
+    storePlans({kHeldShift});
+    startOnProfessionalPage();
+
+    PostedKeys posted;
+    click(kRunX, kRunY);
+    const bool wentDown = waitFor([&] { return posted.sawDown(kShift); }, 30000);
+    shot("cancel-pressed");
+    ASSERT_TRUE(wentDown) << "Shift never went down";
+    click(kRunX, kRunY);  // Cancel test
+
+    // The run ends on its result page (what was sent), and every key that
+    // went down came up again.
+    ASSERT_TRUE(waitFor([&] { return showsSentTab(); }, 30000)) << "the test never ended";
+    shot("cancelled");
+    for (const auto& [key, open] : posted.balance()) EXPECT_EQ(open, 0) << "key " << key << " left down";
+}
+
+}  // namespace
+}  // namespace vn

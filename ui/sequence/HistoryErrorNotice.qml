@@ -1,0 +1,16 @@
+import QtQuick
+import Vornacle
+
+// One line on the card's title row: reading the stored plans failed at
+// start-up, or writing them failed since.
+Text {
+    objectName: "historyErrorNotice"
+    text: AppWindow.historyError === "load"
+          ? Lang.pick("历史记录读取失败", "History could not be read", "履歴を読み込めません")
+          : Lang.pick("历史记录保存失败", "History could not be saved", "履歴を保存できません")
+    color: Theme.statusOchre
+    font.pixelSize: 10
+    elide: Text.ElideRight
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

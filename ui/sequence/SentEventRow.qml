@@ -1,0 +1,61 @@
+import QtQuick
+import Vornacle
+
+// One sent key event: time, key and a coloured kind, on the header's columns.
+Item {
+    id: row
+    objectName: "sentEventRow"
+
+    required property int index
+    required property string eventKind
+    required property string key
+    required property string time
+
+    readonly property string kindLabel: {
+        switch (eventKind) {
+        case "held": return Lang.pick("开始时已按住", "Already held", "押下済み")
+        case "repeat": return Lang.pick("重复", "Repeat", "リピート")
+        case "down": return Lang.pick("按下", "Down", "押下")
+        case "up-missing": return Lang.pick("松开（缺按下）", "Up (no down)", "解放（押下なし）")
+        default: return Lang.pick("松开", "Up", "解放")
+        }
+    }
+    readonly property color kindColor: eventKind === "up-missing" ? Theme.statusOchre
+                                       : eventKind === "up" ? Theme.textSecondary : Theme.statusTeal
+
+    width: parent ? parent.width : 372
+    height: 26
+
+    Text {
+        objectName: "timeText"
+        x: 0; width: 74; height: 26
+        text: row.time
+        color: Theme.textSecondary
+        font.pixelSize: 11
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Text {
+        objectName: "keyText"
+        x: 82; width: row.width - 188; height: 26
+        text: row.key
+        color: Theme.ink
+        font.pixelSize: 12
+        font.weight: 650
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Text {
+        objectName: "kindText"
+        x: row.width - 98; width: 98; height: 26
+        text: row.kindLabel
+        color: row.kindColor
+        font.pixelSize: 11
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import Vornacle
+
+// The strip under the workspace card: the platform note or the
+// administrator-listening choice, and the button that starts or cancels a test.
+Item {
+    id: bar
+    objectName: "sequenceRunBar"
+
+    readonly property bool runEnabled: AppWindow.actionEnabled && !AppWindow.pickingKey
+    readonly property bool leftCell: AppWindow.isMacos || !AppWindow.sequenceRunning
+
+    x: Theme.pageMargin; y: 638; width: Theme.contentWidth; height: 40
+
+    Loader {
+        objectName: "actionsRunHintSlot"
+        width: 238; height: 40
+        active: AppWindow.isMacos
+        sourceComponent: Text {
+            objectName: "actionsRunHint"
+            text: Lang.pick("原快捷键动作会正常执行", "Actions run as usual", "元の操作も実行されます")
+            color: Theme.quietText
+            font.pixelSize: 11
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Loader {
+        objectName: "adminListenCheckBoxSlot"
+        width: 238; height: 40
+        active: !AppWindow.sequenceRunning && !AppWindow.isMacos
+        sourceComponent: CheckBox {
+            objectName: "adminListenCheckBox"
+            text: Lang.pick("以管理员权限监听", "Listen as administrator", "管理者権限で監視")
+            // One value with listenAsAdmin: the property wins when the box is built.
+            checked: AppWindow.listenAsAdmin
+            onToggled: AppWindow.listenAsAdmin = checked
+            // Named for assistive clients even before one asks (the style sets these only then).
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: text
+            Accessible.checkable: true
+            Accessible.checked: checked
+            Accessible.onPressAction: { toggle(); toggled() }
+            Accessible.onToggleAction: { toggle(); toggled() }
+        }
+    }
+
+    PrimaryButton {
+        id: runButton
+        objectName: "runButton"
+        x: bar.leftCell ? 250 : 0
+        width: 154; height: 40
+        text: AppWindow.actionLabel
+        enabled: bar.runEnabled
+        onClicked: AppWindow.startSequenceTest()
+    }
+}

@@ -1,0 +1,25 @@
+import QtQuick
+import Vornacle
+
+// The line under the step editor: what picking a key awaits, why the plan
+// cannot run, or the limits of a plan.
+Text {
+    objectName: "stepEditorHint"
+    text: AppWindow.pickingKey && AppWindow.keyNotListed
+          ? Lang.pick("未识别此键，请重试或取消后从列表选择。",
+                      "Key not recognized. Try another or cancel to use the list.",
+                      "未対応のキーです。再入力か、中止して一覧から選択。")
+          : AppWindow.pickingKey
+            ? Lang.pick("请按一个键；Esc 也可选，取消请用鼠标。",
+                        "Press one key. Esc is selectable; click Cancel to stop.",
+                        "キーを1つ入力。Escも選択できます。中止はクリック。")
+            : AppWindow.planMessage !== ""
+              ? AppWindow.planMessage
+              : Lang.pick("最多 32 步 · 总时长 5 秒", "32 steps · 5 seconds maximum", "最大32ステップ・5秒")
+    color: AppWindow.pickingKey ? Theme.statusTeal : AppWindow.planValid ? Theme.quietText : Theme.statusOchre
+    font.pixelSize: 11
+    wrapMode: Text.WordWrap
+    clip: true
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}
