@@ -8,7 +8,8 @@
 
 namespace vn {
 
-// The row models (`listenerCandidates`, `planSteps`, ...): known to QML, never created by it.
+// The base of every row model (`listenerCandidates`, `planSteps`, ...), with
+// its members: known to QML, never created by it.
 struct AbstractItemModelForeign {
     Q_GADGET
     QML_FOREIGN(QAbstractItemModel)
