@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@ constexpr size_t kRequestLimit = 65535;  // stored bytes that end the read witho
 constexpr double kRequestSeconds = 5.0;
 constexpr double kHoldSeconds = 30.0;
 constexpr int kSliceMs = 20;
+// How long the restore goes on reading a process whose record cannot be read
+// (a failed read of the tap list or of the process): well inside the 4 s the
+// application waits for a released guardian.
+constexpr double kRestoreSeconds = 2.0;
 constexpr const char* kTapSwitchLibrary = "/System/Library/PrivateFrameworks/SkyLight.framework/Versions/A/SkyLight";
 
 volatile sig_atomic_t g_stop = 0;
@@ -92,6 +97,49 @@ bool equal_but_enabled(json a, json b) {
     return a == b;
 }
 
+// A process that no longer exists (or is not ours to signal) has no record to
+// wait for.
+bool process_gone(int32_t pid) { return kill(pid, 0) != 0; }
+
+// The live record of `pid`. A read that fails while the process exists is
+// tried again in slices until `deadline`: one failed read must not leave
+// another program's taps switched off.
+std::optional<json> reread_record(int32_t pid, double deadline) {
+    for (;;) {
+        if (auto fresh = process_record(pid)) return fresh;
+        if (process_gone(pid) || monotonic_seconds() >= deadline) return std::nullopt;
+        poll(nullptr, 0, kSliceMs);
+    }
+}
+
+// Switches each of `taps` back on where the request's process, still the same
+// one by pid and start time, holds it unchanged but for "enabled"; then
+// whether the process reads exactly as in the request. Whether both held.
+bool restore_taps(const json& request, const json& taps, TapSwitch tapSwitch) {
+    const double deadline = monotonic_seconds() + kRestoreSeconds;
+    const int32_t pid = int32_t(request.at("pid").get<int64_t>());
+    bool failed = false;
+    for (const auto& tap : taps) {
+        const auto fresh = reread_record(pid, deadline);
+        if (!fresh || !same_process(*fresh, request, false)) { failed = true; continue; }
+        const auto& freshTaps = fresh->at("taps");
+        const bool found = std::any_of(freshTaps.begin(), freshTaps.end(),
+                                       [&](const json& t) { return equal_but_enabled(t, tap); });
+        if (!found) { failed = true; continue; }
+        if (tapSwitch(tap_id(tap), 1) != 0) failed = true;
+    }
+    if (failed) return false;
+    const auto fresh = reread_record(pid, deadline);
+    return fresh && record_describes(request, *fresh, false);
+}
+
+void* open_tap_switch(TapSwitch& tapSwitch) {
+    void* library = dlopen(tap_switch_library_path(kTapSwitchLibrary), RTLD_LAZY);
+    if (!library) return nullptr;
+    tapSwitch = reinterpret_cast<TapSwitch>(dlsym(library, "SLEventTapIDEnable"));
+    return library;
+}
+
 int32_t guardian() {
     std::signal(SIGTERM, on_guardian_signal);
     std::signal(SIGINT, on_guardian_signal);
@@ -113,12 +161,12 @@ int32_t guardian() {
         return 65;
     }
 
-    void* library = dlopen(tap_switch_library_path(kTapSwitchLibrary), RTLD_LAZY);
+    TapSwitch tapSwitch = nullptr;
+    void* library = open_tap_switch(tapSwitch);
     if (!library) {
         print_guardian_line(guardian_error("unsupported"));
         return 69;
     }
-    auto tapSwitch = reinterpret_cast<TapSwitch>(dlsym(library, "SLEventTapIDEnable"));
     if (!tapSwitch) {
         print_guardian_line(guardian_error("unsupported"));
         dlclose(library);
@@ -155,18 +203,7 @@ int32_t guardian() {
         }
     }
 
-    bool failed = false;
-    const int32_t pid = int32_t(request->at("pid").get<int64_t>());
-    for (const auto& tap : touched) {
-        const auto fresh = process_record(pid);
-        if (!fresh || !same_process(*fresh, *request, false)) { failed = true; continue; }
-        const auto& freshTaps = fresh->at("taps");
-        const bool found = std::any_of(freshTaps.begin(), freshTaps.end(),
-                                       [&](const json& t) { return equal_but_enabled(t, tap); });
-        if (!found) { failed = true; continue; }
-        if (tapSwitch(tap_id(tap), 1) != 0) failed = true;
-    }
-    const bool ok = !failed && record_matches(*request, false);
+    const bool ok = restore_taps(*request, touched, tapSwitch);
     print_guardian_line(json{{"kind", "restored"}, {"ok", ok}, {"reason", reason}});
     dlclose(library);
     return ok ? 0 : 3;
@@ -175,6 +212,34 @@ int32_t guardian() {
 }  // namespace
 
 }  // namespace vn::native
+
+extern "C" int32_t vn_filter_restore(const char* record) {
+    using namespace vn::native;
+    try {
+        AutoreleasePool pool;
+        const auto request = parse_json_c_string(record);
+        if (!request || !request->is_object()) return 1;
+        const auto pid = request->find("pid");
+        const auto taps = request->find("taps");
+        if (pid == request->end() || !pid->is_number_integer() || pid->get<int64_t>() <= 0 ||
+            pid->get<int64_t>() > INT32_MAX || taps == request->end() || !taps->is_array())
+            return 1;
+        for (const char* key : {"path", "seconds", "microseconds"})
+            if (!request->contains(key)) return 1;
+        // What a guardian switches off: the active taps of the record.
+        json active = json::array();
+        for (const auto& tap : *taps)
+            if (tap_is_active(tap)) active.push_back(tap);
+        TapSwitch tapSwitch = nullptr;
+        void* library = open_tap_switch(tapSwitch);
+        if (!library) return 1;
+        const bool ok = tapSwitch && restore_taps(*request, active, tapSwitch);
+        dlclose(library);
+        return ok ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
 
 extern "C" int32_t vn_filter_guardian(void) {
     try {

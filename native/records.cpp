@@ -137,8 +137,11 @@ bool record_matches(const json& stored, bool expect_disabled) {
     if (!pid->is_number_integer() || pid->get<int64_t>() < INT32_MIN || pid->get<int64_t>() > INT32_MAX) return false;
 
     const auto fresh = process_record(int32_t(pid->get<int64_t>()));
-    if (!fresh || !same_process(*fresh, stored, true)) return false;
+    return fresh && record_describes(stored, *fresh, expect_disabled);
+}
 
+bool record_describes(const json& stored, const json& fresh, bool expect_disabled) {
+    if (!stored.is_object() || !same_process(fresh, stored, true)) return false;
     const auto taps = stored.find("taps");
     if (taps == stored.end() || !taps->is_array()) return false;
     json expected = json::array();
@@ -151,7 +154,7 @@ bool record_matches(const json& stored, bool expect_disabled) {
         if (expect_disabled && tap_is_active(tap)) copy["enabled"] = false;
         expected.push_back(std::move(copy));
     }
-    return fresh->at("taps") == expected;
+    return fresh.at("taps") == expected;
 }
 
 }  // namespace vn::native

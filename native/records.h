@@ -35,6 +35,8 @@ std::optional<json> process_record(int32_t pid);
 // Whether a stored CandidateRecord still describes the live process; with
 // expect_disabled, with its active taps reading switched off.
 bool record_matches(const json& stored, bool expect_disabled);
+// The same test against a record already read.
+bool record_describes(const json& stored, const json& fresh, bool expect_disabled);
 
 // Same "pid", "path", "seconds" and "microseconds"; "pid" only when with_pid.
 bool same_process(const json& fresh, const json& stored, bool with_pid);

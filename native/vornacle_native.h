@@ -44,6 +44,11 @@ void vn_filter_free(char* text);
 char* vn_filter_candidates(void);
 int32_t vn_filter_validate(const char* record, vn_bool expect_disabled);
 int32_t vn_filter_guardian(void);
+/* Switches back on every active tap of a record that reads switched off, when
+   the record still describes the same process (pid and start time); 0 when the
+   process then reads exactly as in the record, else 1. For a guardian that
+   ended without restoring. */
+int32_t vn_filter_restore(const char* record);
 char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_fn cancelled, void* context);
 
 /* ---- sequence test ---- */

@@ -1,7 +1,10 @@
 #include "src/child_process.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -39,6 +42,15 @@ std::optional<PipedChild> spawn_piped_child(const std::string& executable, const
         return std::nullopt;
     }
     return PipedChild{pid, in[1], out[0]};
+}
+
+void reap_when_ended(pid_t pid, std::function<void(int status)> ended) {
+    std::thread([pid, ended = std::move(ended)] {
+        int status = 0;
+        pid_t reaped;
+        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+        if (reaped == pid && ended) ended(status);
+    }).detach();
 }
 
 }  // namespace vn

@@ -1,6 +1,7 @@
 #pragma once
 // Starting a child mode of our own executable with its standard input and
 // output on pipes and its standard error on the null device.
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -18,5 +19,10 @@ struct PipedChild {
 // close-on-exec and the child's ends are closed here, so no other child ever
 // holds this child's input open. Nothing is left open on failure.
 std::optional<PipedChild> spawn_piped_child(const std::string& executable, const std::vector<std::string>& args);
+
+// For a child that outlives the wait its parent gave it: a detached thread
+// waits for that one child by its id, reaps it when it ends and hands its
+// wait status to `ended` (on that thread).
+void reap_when_ended(pid_t pid, std::function<void(int status)> ended);
 
 }  // namespace vn

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <variant>
@@ -64,7 +65,8 @@ std::vector<CandidateEntry> selected_candidates(const std::vector<CandidateEntry
 // guardian first, so no started guardian is ever left holding taps off.
 class GuardianChild {
 public:
-    GuardianChild(pid_t pid, int input, Channel<json>::Receiver messages);
+    // `request` is the record the guardian holds off, as sent to it.
+    GuardianChild(pid_t pid, int input, Channel<json>::Receiver messages, std::string request);
     ~GuardianChild();
     GuardianChild(const GuardianChild&) = delete;
     GuardianChild& operator=(const GuardianChild&) = delete;
@@ -77,6 +79,7 @@ private:
     friend std::variant<std::unique_ptr<GuardianChild>, QString> start_listener_guardian(const CandidateEntry&,
                                                                                          const CancelFlag&);
     Channel<json>::Receiver messages_;
+    std::string request_;
     pid_t pid_;
     std::optional<int> waitStatus_;
     int input_;
@@ -125,8 +128,10 @@ std::vector<ProcessRef> read_observe_receivers(const json& observation);
 // returns the outcome without handing it over.
 ListenerCheckOutcome check_listeners(const ListenerCheckJob& job);
 
-// Body of the worker thread: check_listeners, then the hand-over to the UI thread.
-void run_listener_check(ListenerCheckJob job);
+// Body of the worker thread: the check (check_listeners but in tests), then the
+// hand-over to the UI thread.
+using ListenerCheckBody = ListenerCheckOutcome (*)(const ListenerCheckJob&);
+void run_listener_check(ListenerCheckJob job, ListenerCheckBody check = check_listeners);
 
 // Writes the outcome to the page (UI thread).
 void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,

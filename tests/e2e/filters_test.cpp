@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <atomic>
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -150,6 +152,32 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
     ::unsetenv("VN_TEST_GUARDIAN_DELAY_MS");
 }
 
+// A check that throws still ends the page's "locating", with a failure that
+// says the restoration is not confirmed.
+TEST(ListenerCheckWorker, ACheckThatThrowsEndsInAFailure) {
+    const ListenerCheckBody throwing[] = {
+        [](const ListenerCheckJob&) -> ListenerCheckOutcome { throw std::runtime_error("fault"); },
+        [](const ListenerCheckJob&) -> ListenerCheckOutcome { throw 42; },
+    };
+    for (const ListenerCheckBody check : throwing) {
+        AppWindow window;
+        window.setListenerCheckRunning(true);
+        window.setCheckState(u"locating"_s);
+        ListenerCheckJob job = job_for({}, make_cancel_flag());
+        job.window = WindowRef(&window);
+        std::thread(run_listener_check, std::move(job), check).join();
+        QElapsedTimer waited;
+        waited.start();
+        while (window.checkState() == u"locating"_s && waited.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(window.checkState(), u"error"_s);
+        EXPECT_EQ(window.statusDetail(), filter_text::kNotRestored);
+        EXPECT_FALSE(window.listenerCheckRunning());
+    }
+}
+
 TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
     const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k"});
     const auto entries = listed_entries();
@@ -177,6 +205,101 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
         EXPECT_EQ(program_tap_states(), world::programs().empty() ? decltype(before){} : before);
     }
     (void)dropper;
+}
+
+// A guardian clock file, so that a test can move the guardians' deadlines.
+class GuardianClock {
+public:
+    GuardianClock() {
+        const int fd = mkstemp(file_);
+        if (fd >= 0) close(fd);
+        ::setenv("VORNACLE_GUARDIAN_CLOCK", file_, 1);
+    }
+    ~GuardianClock() {
+        ::unsetenv("VORNACLE_GUARDIAN_CLOCK");
+        std::remove(file_);
+    }
+    void advance(const char* seconds) { std::ofstream(file_) << seconds; }
+
+private:
+    char file_[32] = "/tmp/vn-guardian-clock-XXXXXX";
+};
+
+// Until `done` holds, within a generous ceiling against hangs.
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    return done();
+}
+
+// The process has ended and has been reaped.
+bool gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+CandidateEntry entry_of(pid_t pid) {
+    for (auto& entry : listed_entries())
+        if (entry.pid == uint32_t(pid)) return entry;
+    throw std::runtime_error("not listed");
+}
+
+// A guardian that dies by a signal it cannot catch, or gives up on reads that
+// keep failing, leaves taps off: the application restores them, and says that
+// the programs' state changed.
+TEST_F(ListenerCheck, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
+    GuardianClock clock;
+    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid", "listen"});
+    start("Other", {"active:pass"});
+    const auto before = program_tap_states();
+    const CandidateEntry entry = entry_of(owner);
+    const struct {
+        const char* name;
+        std::function<void(pid_t)> end;
+    } cases[] = {
+        {"crash", [](pid_t guardian) { kill(guardian, SIGSEGV); }},
+        {"killed", [](pid_t guardian) { kill(guardian, SIGKILL); }},
+        {"reads keep failing", [&](pid_t guardian) {
+             constexpr int kMany = 1000000;
+             world::setFault(world::Call::CGGetEventTapList, -1, kMany);
+             // The hold's read and one of the restore's have failed.
+             EXPECT_TRUE(eventually([] { return testing_support::faults_left("CGGetEventTapList") <= kMany - 2; }));
+             clock.advance("100");  // the guardian's time for another read passes
+             siginfo_t info{};
+             EXPECT_TRUE(eventually([&] {
+                 info.si_pid = 0;
+                 return waitid(P_PID, id_t(guardian), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == guardian;
+             }));
+             EXPECT_EQ(info.si_status, 3);
+             world::clearFaults();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance("0");
+        auto started = start_listener_guardian(entry, make_cancel_flag());
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
+        auto child = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
+        EXPECT_TRUE(candidate_still_matches(entry, true));
+        c.end(child->pid());
+        EXPECT_EQ(finish_listener_guardian(*child), filter_text::kStateChanged);
+        EXPECT_EQ(program_tap_states(), before);
+    }
+}
+
+// A guardian still running when the release stops waiting is reaped once it
+// ends, and what it left switched off is restored then.
+TEST_F(ListenerCheck, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
+    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid"});
+    const auto before = program_tap_states();
+    const CandidateEntry entry = entry_of(owner);
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
+    auto child = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
+    const pid_t guardian = child->pid();
+    kill(guardian, SIGSTOP);
+    EXPECT_EQ(finish_listener_guardian(*child), filter_text::kNotRestored);
+    EXPECT_TRUE(candidate_still_matches(entry, true));
+    kill(guardian, SIGKILL);
+    EXPECT_TRUE(eventually([&] { return gone(guardian) && program_tap_states() == before; }));
+    EXPECT_EQ(program_tap_states(), before);
 }
 
 // ---- the handler on the UI thread ----
@@ -371,8 +494,7 @@ TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
     EXPECT_GE(timer.elapsed(), 3900);
     EXPECT_LT(timer.elapsed(), 5300);
     EXPECT_EQ(kill(child.pid(), 0), 0);  // not killed
-    int status = 0;
-    EXPECT_EQ(waitpid(child.pid(), &status, 0), child.pid());
+    EXPECT_TRUE(eventually([&] { return gone(child.pid()); }));  // reaped once it ends, no zombie left
 }
 
 TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {

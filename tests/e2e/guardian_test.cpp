@@ -185,29 +185,59 @@ TEST_F(Guardian, FaultsAsATable) {
     ::setenv("VORNACLE_GUARDIAN_CLOCK", clockFile, 1);
     const auto advance_clock = [&](const char* seconds) { std::ofstream(clockFile) << seconds; };
 
+    // The tap list reads fail from now on; returns once the guardian has
+    // failed a read of the hold and at least one more of its restore.
+    const auto fail_every_read = [] {
+        constexpr int kMany = 1000000;
+        world::setFault(world::Call::CGGetEventTapList, -1, kMany);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (testing_support::faults_left("CGGetEventTapList") > kMany - 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+    };
+    using Outcome = std::pair<std::optional<json>, int>;  // the last line and the status
     struct Case {
         const char* name;
-        // Acts on the holding guardian; returns the expected last line and status.
-        std::function<std::pair<json, int>(PipedProcess&, pid_t)> during;
+        // Acts on the holding guardian; returns its expected last line and status.
+        std::function<Outcome(PipedProcess&, pid_t)> during;
         bool ownerSurvives = true;
+        // The guardian leaves taps off; the application that started it restores them.
+        bool applicationRestores = false;
     };
     const Case cases[] = {
         {"terminated", [](PipedProcess& g, pid_t) {
              kill(g.pid(), SIGTERM);
-             return std::pair{restored(true, "signal"), 0};
+             return Outcome{restored(true, "signal"), 0};
          }},
         {"deadline passes", [&](PipedProcess&, pid_t) {
              advance_clock("31");
-             return std::pair{restored(true, "deadline"), 0};
+             return Outcome{restored(true, "deadline"), 0};
          }},
         {"owner switches its tap back on", [](PipedProcess&, pid_t owner) {
              world::setTapEnabled(active_taps(owner).at(0), true);
-             return std::pair{restored(true, "changed"), 0};
+             return Outcome{restored(true, "changed"), 0};
          }},
         {"owner exits", [](PipedProcess&, pid_t) {
              world::stopProgram("Tool");
-             return std::pair{restored(false, "changed"), 3};
+             return Outcome{restored(false, "changed"), 3};
          }, false},
+        {"one read fails at the restore", [](PipedProcess&, pid_t) {
+             // The first failed read ends the hold, the second is the restore's.
+             world::setFault(world::Call::CGGetEventTapList, -1, 2);
+             return Outcome{restored(true, "changed"), 0};
+         }},
+        {"crash", [](PipedProcess& g, pid_t) {
+             kill(g.pid(), SIGSEGV);
+             return Outcome{std::nullopt, 128 + SIGSEGV};
+         }, true, true},
+        {"killed", [](PipedProcess& g, pid_t) {
+             kill(g.pid(), SIGKILL);
+             return Outcome{std::nullopt, 128 + SIGKILL};
+         }, true, true},
+        {"reads keep failing", [&](PipedProcess&, pid_t) {
+             fail_every_read();
+             advance_clock("100");  // the restore's time for another read passes
+             return Outcome{restored(false, "changed"), 3};
+         }, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,13 +245,16 @@ TEST_F(Guardian, FaultsAsATable) {
         const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid", "listen"});
         const pid_t bystander = start("Other", {"active:pass"});
         const auto before = program_tap_states();
+        const std::string request = record_of(owner).dump();
         auto process = guardian();
-        process->write(record_of(owner).dump() + "\n");
+        process->write(request + "\n");
         expect_ready(process->readJson(), *process);
         EXPECT_TRUE(taps_read(bystander, true));
         const auto [last, status] = c.during(*process, owner);
         EXPECT_EQ(process->readJson(), last);
         EXPECT_EQ(process->wait(), status);
+        world::clearFaults();
+        if (c.applicationRestores) EXPECT_EQ(vn_filter_restore(request.c_str()), 0);
         auto after = program_tap_states();
         if (!c.ownerSurvives)
             for (auto it = before.begin(); it != before.end(); ++it)

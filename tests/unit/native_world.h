@@ -69,6 +69,13 @@ inline uint64_t delivered(pid_t owner) {
     return 0;
 }
 
+// How many more calls the fault switch of `call` makes fail; 0 when it is off.
+inline int faults_left(const std::string& call) {
+    for (const auto& fault : vn::world::statusJson().at("faults"))
+        if (fault.at("call") == call) return fault.at("times").get<int>();
+    return 0;
+}
+
 // Running guardian processes (any executable) of the world in `folder`.
 inline int running_guardians(const std::string& folder) {
     int count = 0;

@@ -20,8 +20,6 @@ QtObject {
     // Borders of cards, panels and menus; of buttons and tags.
     readonly property color cardBorder: "#B8C2C7"
     readonly property color buttonBorder: "#AAB6BC"
-    // The card's drop shadow (a translucent slate).
-    readonly property color cardShadow: Qt.rgba(0x26 / 255, 0x34 / 255, 0x3C / 255, 38 / 255)
     // The card's grid lines, darker while a capture waits for its key.
     readonly property color gridRow: "#E4E9EA"
     readonly property color gridRowWaiting: "#CDD5D8"
@@ -63,4 +61,10 @@ QtObject {
     readonly property int controlHeight: 30
     readonly property int actionHeight: 44
     readonly property int languageButtonWidth: 112
+
+    // The step editor's rows.
+    readonly property color stepBadge: "#E2E8EB"
+    readonly property color stepBadgeSent: "#D8ECEB"
+    readonly property color stepSeparator: "#D8E0E4"
+    readonly property color iconStroke: textSecondary
 }

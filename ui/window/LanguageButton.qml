@@ -13,8 +13,10 @@ Item {
     // The focus is to be shown (the window decides from the focus reason).
     property bool ringVisible
     readonly property alias focusScope: scope
-    // The body is what assistive clients see as the button.
-    readonly property alias accessibleNode: body
+    // The language menu is open (the combo box reports expanded).
+    property bool expanded
+    // The focus scope, which takes the focus, is what assistive clients see as the button.
+    readonly property alias accessibleNode: scope
     readonly property bool hovered: touch.containsMouse
 
     signal clicked()
@@ -36,10 +38,6 @@ Item {
         border.width: 1
         border.color: scope.activeFocus && button.ringVisible && button.enabled ? Theme.textSecondary : Theme.buttonBorder
         color: button.hovered && button.enabled ? Theme.cardFill : Theme.field
-
-        Accessible.role: Accessible.ComboBox
-        Accessible.name: button.accessibleLabel
-        Accessible.onPressAction: button.activated()
 
         Text {
             x: 10
@@ -70,6 +68,14 @@ Item {
             width: Theme.languageButtonWidth
             height: Theme.controlHeight
             focusPolicy: Qt.TabFocus
+            // Read by the window's accessible interface (ui/AccessibleItem.h).
+            readonly property string accessibleValue: button.text
+            readonly property bool accessibleExpanded: button.expanded
+            readonly property int accessibleRole: Accessible.ComboBox
+            Accessible.role: Accessible.ComboBox
+            Accessible.name: button.accessibleLabel
+            // The default and the expand action both open the menu.
+            Accessible.onPressAction: button.activated()
             onActiveFocusChanged: {
                 if (activeFocus)
                     button.focusGained(focusReason)
