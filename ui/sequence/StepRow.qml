@@ -49,7 +49,7 @@ Item {
                     objectName: "stepNumberLabel"
                     x: (20 - width) / 2
                     y: (20 - height) / 2
-                    text: row.stepIndex + 1
+                    text: row.stepIndex + 1 // qmllint disable unqualified
                     color: Theme.textSecondary
                     font.pixelSize: 10
                     horizontalAlignment: Text.AlignHCenter
