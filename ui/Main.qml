@@ -181,17 +181,6 @@ Window {
         }
     }
 
-    // Components of the Professional page and the usage guide, which later work
-    // delivers: a slot loads its part once the module has it, an empty item until then.
-    function partComponent(name) {
-        try {
-            return Qt.createQmlObject("import QtQuick\nimport Vornacle\nComponent { " + name + " {} }", root, name)
-        } catch (error) {
-            return emptyPart
-        }
-    }
-    Component { id: emptyPart; Item {} }
-
     // ---- Element tree, in drawing order -----------------------------------
 
     Item {
@@ -540,7 +529,7 @@ Window {
             Loader {
                 objectName: "usageGuidePanelSlot"
                 active: AppWindow.guideOpen
-                sourceComponent: root.partComponent("UsageGuidePanel")
+                sourceComponent: UsageGuidePanel {}
             }
         }
 

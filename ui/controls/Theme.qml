@@ -24,4 +24,8 @@ QtObject {
     readonly property color quietText: "#59676D"
     readonly property color columnTitle: "#536168"
     readonly property color ruleLine: "#CCD5D9"
+
+    // The usage guide.
+    readonly property color chosenBorder: "#007A7E"
+    readonly property color guideText: "#45545B"
 }
