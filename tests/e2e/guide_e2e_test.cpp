@@ -168,10 +168,15 @@ TEST_F(Guide, NormalModeTabsWheelLanguagesRepositoryAndClose) {
         const QImage top = region(id, kScrollArea);
         shot(QString("guide-sequence-%1").arg(languages[lang]));
 
-        // The wheel moves the page; a click on the chosen tab brings its top back.
+        // The wheel moves a page taller than the area; one that fits stays
+        // put. The footer's hover, drawn after the wheel events were handled,
+        // tells when to look.
         wheelDown(10);
-        ASSERT_TRUE(waitFor([&] { return region(id, kScrollArea) != top; })) << "the wheel did not scroll";
-        // Wait for the wheel to come to rest before the picture of the page's end.
+        run("xdotool", {"mousemove", "--window", id, QString::number(kFooterX - 50), QString::number(kFooterY)});
+        ASSERT_TRUE(waitFor([&] { return near(pixel(id, kFooterX - 50, kFooterY), kChosenFace); })) << "no hover";
+        park();
+        ASSERT_TRUE(waitFor([&] { return !near(pixel(id, kFooterX - 50, kFooterY), kChosenFace); }));
+        // Let a scroll come to rest before the picture of the page's end.
         QImage last;
         ASSERT_TRUE(waitFor([&] {
             const QImage now = region(id, kScrollArea);
@@ -179,7 +184,7 @@ TEST_F(Guide, NormalModeTabsWheelLanguagesRepositoryAndClose) {
             last = now;
             return still;
         }));
-        shot(QString("guide-sequence-%1-end").arg(languages[lang]));
+        if (last != top) shot(QString("guide-sequence-%1-end").arg(languages[lang]));
         click(kSequenceTabX, kTabY);
         ASSERT_TRUE(waitFor([&] { return region(id, kScrollArea) == top; })) << "the tab click did not scroll to the top";
     }
