@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -21,36 +22,70 @@
 #include "src/plan_view.h"
 #include "standin/macos.h"
 #include "ui/AppWindow.h"
+#include "ui/WindowFont.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 
 namespace {
 
 // While the window is being set up a fatal toolkit failure (no display, no
-// platform plugin) ends the start-up the documented way instead of aborting.
+// platform plugin) ends the start-up the documented way, as one "Error: " line,
+// instead of aborting. Until the toolkit is up its messages are held back: a
+// failed start reports only that line, a successful one passes them on.
 bool g_starting = false;
+std::mutex g_heldMutex;
+bool g_holding = false;
+QStringList g_held;
 
 void report_start_failure(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg && g_starting) {
-        std::fprintf(stderr, "Error: %s\n", message.toLocal8Bit().constData());
+        QString line = message.section(u'\n', 0, 0).trimmed();
+        {
+            std::lock_guard<std::mutex> lock(g_heldMutex);
+            // The toolkit's last word is generic; the first held message names the cause.
+            if (!g_held.isEmpty()) line += QStringLiteral(" (") + g_held.first().section(u'\n', 0, 0).trimmed() + u')';
+        }
+        std::fprintf(stderr, "Error: %s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
         _exit(1);
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        if (g_holding) {
+            g_held.append(message);
+            return;
+        }
     }
     const QByteArray text = message.toLocal8Bit();
     std::fprintf(stderr, "%s\n", text.constData());
     if (type == QtFatalMsg) std::abort();
 }
 
+// The toolkit is up: what it said on the way is written out after all.
+void pass_held_messages() {
+    QStringList held;
+    {
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        g_holding = false;
+        held.swap(g_held);
+    }
+    for (const QString& message : held) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 int run_windowed(int argc, char** argv) {
-    qInstallMessageHandler(report_start_failure);
+    g_holding = true;
     g_starting = true;
+    qInstallMessageHandler(report_start_failure);
 
     // 1. The toolkit's windowing backend.
     QGuiApplication app(argc, argv);
+    pass_held_messages();
 
     // 2. The main window: the contract object and the QML tree showing it.
     vn::AppWindow window;
     vn::AppWindow::setInstance(&window);
+    // The macOS system font's closest stand-in, following the window's language.
+    vn::follow_language_font(window);
     QQmlApplicationEngine engine;
     // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
     engine.addImportPath(QStringLiteral("qrc:/"));

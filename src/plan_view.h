@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -15,8 +16,6 @@
 #include "src/sequence_history.h"
 #include "src/sequence_test.h"
 #include "ui/AppWindow.h"
-
-class QTimer;
 
 namespace vn {
 
@@ -30,6 +29,8 @@ struct SequenceController {
     bool cancelling = false;
     // Where and how fast the runner works; tests point it elsewhere.
     RunnerSettings runner_settings;
+    // The progress timer, started with each test (owned by the SequencePage).
+    QPointer<QTimer> progress_timer;
 };
 using SharedController = std::shared_ptr<SequenceController>;
 
@@ -65,7 +66,7 @@ bool install_test_window_filter(AppWindow& window);
 // Start-up: the handler of start-sequence-test.
 void install_sequence_test_handler(AppWindow& window, const SharedController& controller);
 
-// What start-up keeps until exit: the controller and the running 40 ms timer.
+// What start-up keeps until exit: the controller and the 40 ms timer.
 struct SequencePage {
     SharedController controller;
     std::unique_ptr<QTimer> timer;
@@ -75,7 +76,9 @@ struct SequencePage {
     ~SequencePage();
 };
 
-// Start-up: the repeating 40 ms timer that applies the runner's progress.
+// Start-up: the repeating 40 ms timer that applies the runner's progress. It
+// runs only while a test exists: a test's start starts it and it stops once
+// the result has been applied, so an idle window never wakes up for it.
 SequencePage start_sequence_progress_timer(AppWindow& window, const SharedController& controller);
 
 // Shutdown: cancel and wait for a running test, then stop the timer.

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "standin/libproc.h"
 
 namespace vn {
 
@@ -27,6 +30,55 @@ struct Fd {
         return rc;
     }
 };
+
+// Opens a file by its known path without waiting on a FIFO and without
+// following a symlink planted there; anything but a regular file is refused.
+// -1 with the reason in `error` (errno kept for a missing file).
+int open_regular(const fs::path& path, int flags, std::string& error) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = system_error_text(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "Not a regular file";
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Start time of a process in microseconds since the epoch; 0 when it does not run.
+uint64_t process_start(pid_t pid) {
+    proc_bsdinfo info{};
+    if (proc_pidinfo(int(pid), PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info)) return 0;
+    return info.pbi_start_tvsec * 1000000u + info.pbi_start_tvusec;
+}
+
+// Under the lock: removes the temporary files of writers that no longer run
+// (killed mid-save); their names carry the writer's id and start time.
+void remove_stale_temporaries(const fs::path& history) {
+    const std::string prefix = history.stem().string() + ".tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(history.parent_path(), ec), last; !ec && it != last; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // "<pid>-<start>", or "<pid>" alone as earlier versions wrote it.
+        const char* digits = name.c_str() + prefix.size();
+        if (*digits < '0' || *digits > '9') continue;
+        char* end = nullptr;
+        const unsigned long long pid = std::strtoull(digits, &end, 10);
+        std::optional<unsigned long long> start;
+        if (*end == '-' && end[1] >= '0' && end[1] <= '9') start = std::strtoull(end + 1, &end, 10);
+        if (*end != '\0' || pid == 0 || pid > 0x7FFFFFFF) continue;
+        const uint64_t running = process_start(pid_t(pid));
+        if (running != 0 && (!start || *start == running)) continue;
+        ::unlink(it->path().c_str());
+    }
+}
 
 std::optional<std::string> create_history_folder(const fs::path& path) {
     const fs::path folder = path.parent_path();
@@ -52,7 +104,8 @@ fs::path history_lock_path(const fs::path& history) {
 
 fs::path history_temp_path(const fs::path& history) {
     fs::path p = history;
-    return p.replace_extension("tmp-" + std::to_string(::getpid()));
+    const pid_t self = ::getpid();
+    return p.replace_extension("tmp-" + std::to_string(self) + "-" + std::to_string(process_start(self)));
 }
 
 Result<PlanList> decode_sequence_history(const std::vector<uint8_t>& bytes) {
@@ -84,10 +137,11 @@ Result<PlanList> decode_sequence_history(const std::vector<uint8_t>& bytes) {
 
 Result<PlanList> load_sequence_history(const fs::path& path) {
     using R = Result<PlanList>;
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    std::string error;
+    Fd file{open_regular(path, O_RDONLY, error)};
     if (file.fd < 0) {
         if (errno == ENOENT) return PlanList{};
-        return R::failure(system_error_text(errno));
+        return R::failure(error);
     }
     // One byte past the largest valid file is enough to recognise a too-long one.
     std::vector<uint8_t> bytes(kMaxHistoryBytes + 1);
@@ -160,8 +214,9 @@ Result<PlanList> rewrite_history_locked(const std::function<PlanList(PlanList)>&
     if (!path) return R::failure(path.error());
     if (auto e = create_history_folder(*path)) return R::failure(*e);
 
-    Fd lock{::open(history_lock_path(*path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)};
-    if (lock.fd < 0) return R::failure(system_error_text(errno));
+    std::string error;
+    Fd lock{open_regular(history_lock_path(*path), O_RDWR | O_CREAT, error)};
+    if (lock.fd < 0) return R::failure(error);
     int rc;
     do rc = ::flock(lock.fd, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
@@ -170,6 +225,7 @@ Result<PlanList> rewrite_history_locked(const std::function<PlanList(PlanList)>&
         return R::failure("lock acquisition failed due to I/O error");
     }
 
+    remove_stale_temporaries(*path);
     auto stored = load_sequence_history(*path);
     if (!stored) return stored;
     PlanList updated = change(std::move(*stored));

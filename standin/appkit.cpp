@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "standin/AppKit.h"
 #include "standin/internal.h"
@@ -110,6 +111,11 @@ class KeyMonitorFilter : public QObject {
 
   bool eventFilter(QObject* receiver, QEvent* event) override {
     switch (event->type()) {
+      case QEvent::ApplicationStateChange:
+        // A key released while another application had the keyboard sends us
+        // no release; it must not make its next press look like a repeat.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive) down_.clear();
+        return false;
       case QEvent::ShortcutOverride: {
         // Sent to the focus object before the key press; a key the handler
         // swallows must not trigger a shortcut either.
@@ -144,6 +150,7 @@ class KeyMonitorFilter : public QObject {
           auto it = swallowedPress_.find(k->nativeScanCode());
           return it != swallowedPress_.end() && it->second;
         }
+        if (!press) down_.erase(k->nativeScanCode());
         std::optional<bool> swallow = decide(*k, press);
         return swallow.value_or(false);
       }
@@ -165,9 +172,12 @@ class KeyMonitorFilter : public QObject {
     if (!code || vn::standin::isModifierKeyCode(*code)) return std::nullopt;  // flags-changed on macOS
     NSEventType type = press ? NSEventTypeKeyDown : NSEventTypeKeyUp;
     if (!(mask_ & (NSEventMask(1) << type))) return std::nullopt;
+    // The toolkit marks only some X11 repeats; a press of a key that is
+    // already down is one whatever it says.
+    const bool repeat = press && (!down_.insert(k.nativeScanCode()).second || k.isAutoRepeat());
     NSAutoreleasePool pool;
-    NSEvent* ev = NSEvent::makeKeyEvent(type, *code, vn::standin::macModifierFlags(k, *code),
-                                        press && k.isAutoRepeat(), vn::standin::appKitCharacters(k, *code));
+    NSEvent* ev = NSEvent::makeKeyEvent(type, *code, vn::standin::macModifierFlags(k, *code), repeat,
+                                        vn::standin::appKitCharacters(k, *code));
     busy = true;
     bool swallow = handler_(ev) == nullptr;
     busy = false;
@@ -184,6 +194,7 @@ class KeyMonitorFilter : public QObject {
  private:
   std::optional<Pending> pending_;
   std::map<quint32, bool> swallowedPress_;
+  std::set<quint32> down_;  // scan codes of the keys pressed and not yet released
 };
 }  // namespace
 
@@ -198,6 +209,7 @@ NSEventMonitorRef NSEvent::addLocalMonitorForEventsMatchingMask(NSEventMask mask
   auto* app = QCoreApplication::instance();
   if (!app || !handler || QThread::currentThread() != app->thread()) return nullptr;
   if (faultFires(Call::NSEventAddLocalMonitor)) return nullptr;
+  requestDetectableAutoRepeat();
   auto* m = new VnEventMonitor;
   m->filter = new KeyMonitorFilter(mask, std::move(handler));
   app->installEventFilter(m->filter);

@@ -284,8 +284,15 @@ ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
     return result;
 }
 
-void run_listener_check(ListenerCheckJob job) {
-    ListenerCheckOutcome outcome = check_listeners(job);
+void run_listener_check(ListenerCheckJob job, ListenerCheckBody check) {
+    ListenerCheckOutcome outcome;
+    try {
+        outcome = check(job);
+    } catch (...) {
+        // The guardians were released on the way out, but nothing confirmed
+        // that every listener is back on.
+        outcome.value = ListenerCheckOutcome::Failed{kNotRestored};
+    }
     post_to_ui_thread([outcome = std::move(outcome), label = job.label, cancel = job.cancel, window = job.window] {
         show_listener_result(outcome, label, cancel, window);
     });
@@ -356,7 +363,7 @@ void start_listener_check(const WindowRef& windowRef, const CapturedCell& captur
     take_and_join_worker(checkWorker);
     ListenerCheckJob job{combination.modifiers, combination.keyCode, combination.keyName, std::move(chosen), label,
                          cancel, windowRef};
-    *checkWorker = std::thread(run_listener_check, std::move(job));
+    *checkWorker = std::thread(run_listener_check, std::move(job), check_listeners);
 }
 
 }  // namespace vn

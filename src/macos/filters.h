@@ -128,8 +128,10 @@ std::vector<ProcessRef> read_observe_receivers(const json& observation);
 // returns the outcome without handing it over.
 ListenerCheckOutcome check_listeners(const ListenerCheckJob& job);
 
-// Body of the worker thread: check_listeners, then the hand-over to the UI thread.
-void run_listener_check(ListenerCheckJob job);
+// Body of the worker thread: the check (check_listeners but in tests), then the
+// hand-over to the UI thread.
+using ListenerCheckBody = ListenerCheckOutcome (*)(const ListenerCheckJob&);
+void run_listener_check(ListenerCheckJob job, ListenerCheckBody check = check_listeners);
 
 // Writes the outcome to the page (UI thread).
 void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,

@@ -188,14 +188,13 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
     return outcome;
 }
 
-void run_owner_probe(OwnerProbeJob job) {
+void run_owner_probe(OwnerProbeJob job, OwnerProbeBody probe) {
     OwnerProbeOutcome outcome;
     try {
-        outcome = probe_receivers(job);
-    } catch (const std::exception&) {
-        // A worker that ends abnormally hands nothing over; the page keeps
-        // "locating" until the user cancels.
-        return;
+        outcome = probe(job);
+    } catch (...) {
+        // Whatever ends the probe early, the page leaves "locating" with a failure.
+        outcome = {OwnerProbeOutcome::Failed{QStringLiteral("事件观察中断，请重试。")}};
     }
     // Hand-over to the UI thread; dropped unrun when no event loop is left.
     post_to_ui_thread([outcome = std::move(outcome), label = job.label, cancel = job.cancel, window = job.window] {
@@ -259,7 +258,7 @@ void locate_owner_clicked(const WindowRef& ref, const CapturedCell& captured, co
                      QStringLiteral("macOS 快捷键事件"), QStringLiteral("取消"), QColor(status_color::waiting));
     take_and_join_worker(checkWorker);
     OwnerProbeJob job{combination.keyName, combination.modifiers, combination.keyCode, label, cancel, ref};
-    *checkWorker = std::thread(run_owner_probe, std::move(job));
+    *checkWorker = std::thread(run_owner_probe, std::move(job), probe_receivers);
 }
 
 }  // namespace vn

@@ -152,6 +152,32 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
     ::unsetenv("VN_TEST_GUARDIAN_DELAY_MS");
 }
 
+// A check that throws still ends the page's "locating", with a failure that
+// says the restoration is not confirmed.
+TEST(ListenerCheckWorker, ACheckThatThrowsEndsInAFailure) {
+    const ListenerCheckBody throwing[] = {
+        [](const ListenerCheckJob&) -> ListenerCheckOutcome { throw std::runtime_error("fault"); },
+        [](const ListenerCheckJob&) -> ListenerCheckOutcome { throw 42; },
+    };
+    for (const ListenerCheckBody check : throwing) {
+        AppWindow window;
+        window.setListenerCheckRunning(true);
+        window.setCheckState(u"locating"_s);
+        ListenerCheckJob job = job_for({}, make_cancel_flag());
+        job.window = WindowRef(&window);
+        std::thread(run_listener_check, std::move(job), check).join();
+        QElapsedTimer waited;
+        waited.start();
+        while (window.checkState() == u"locating"_s && waited.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(window.checkState(), u"error"_s);
+        EXPECT_EQ(window.statusDetail(), filter_text::kNotRestored);
+        EXPECT_FALSE(window.listenerCheckRunning());
+    }
+}
+
 TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
     const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k"});
     const auto entries = listed_entries();

@@ -8,16 +8,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <X11/Xlib.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char** environ;
-
+#include "tests/e2e/x_window.h"
 #include "tests/unit/native_world.h"
+
+// After the toolkit's headers: Xlib defines plain names as macros.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -25,45 +21,7 @@ using vn::testing_support::combo;
 using vn::testing_support::FreshWorld;
 using vn::testing_support::program_tap_states;
 using vn::testing_support::tap;
-
-// A private Xvfb server; its display becomes this process's DISPLAY.
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                        const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1024x768x24"),
-                        const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
-        const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (started && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(fds[0]);
-        if (!started) pid_ = -1;
-        if (!number.empty()) {
-            display_ = ":" + number;
-            ::setenv("DISPLAY", display_.c_str(), 1);
-        }
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ready() const { return !display_.empty(); }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using vn::xwindow::XServer;
 
 QByteArray run(const QString& program, const QStringList& args) {
     QProcess process;

@@ -193,6 +193,25 @@ TEST_F(ProbeTest, FailuresBeforeTheObservation) {
     }
 }
 
+// A probe that throws still ends the page's "locating", with a failure.
+TEST_F(ProbeTest, AProbeThatThrowsEndsInAFailure) {
+    const OwnerProbeBody throwing[] = {
+        [](const OwnerProbeJob&) -> OwnerProbeOutcome { throw std::runtime_error("fault"); },
+        [](const OwnerProbeJob&) -> OwnerProbeOutcome { throw std::bad_alloc(); },
+        [](const OwnerProbeJob&) -> OwnerProbeOutcome { throw 42; },
+    };
+    for (const OwnerProbeBody probe : throwing) {
+        window.setCheckState(QStringLiteral("locating"));
+        OwnerProbeJob job{"K", 0x1800, 40, QStringLiteral("⌃ + ⌥ + K"), make_cancel_flag(), WindowRef(&window)};
+        std::thread(run_owner_probe, std::move(job), probe).join();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(window.checkState(), "error");
+        EXPECT_EQ(window.statusDetail(), "事件观察中断，请重试。");
+        EXPECT_EQ(window.actionLabel(), "重新检测");
+        EXPECT_TRUE(window.actionEnabled());
+    }
+}
+
 TEST_F(ProbeTest, HeldCapsLockDoesNotStopTheProbe) {
     vn::world::holdKey(57);
     test::start_program("Tool", {{40, 0x1800}});

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <random>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -61,7 +63,12 @@ protected:
 TEST_F(HistoryFile, PathsUnderHome) {
     EXPECT_EQ(path_, home_ / "Library/Application Support/Vornacle/sequence-history.bin");
     EXPECT_EQ(history_lock_path(path_), home_ / "Library/Application Support/Vornacle/sequence-history.lock");
-    EXPECT_EQ(history_temp_path(path_).filename(), "sequence-history.tmp-" + std::to_string(getpid()));
+    // The writer's id and start time, so a later writer can tell a leftover.
+    const std::string temp = history_temp_path(path_).filename().string();
+    const std::string prefix = "sequence-history.tmp-" + std::to_string(getpid()) + "-";
+    EXPECT_EQ(temp.substr(0, prefix.size()), prefix);
+    EXPECT_GT(std::stoull(temp.substr(prefix.size())), 1500000000ull * 1000000ull);
+    EXPECT_EQ(history_temp_path(path_), history_temp_path(path_));
 
     setenv("HOME", "", 1);
     EXPECT_EQ(*history_path(), fs::path("Library/Application Support/Vornacle/sequence-history.bin"));
@@ -230,8 +237,123 @@ TEST_F(HistoryFile, WriterKilledMidSaveLeavesOldOrNewFile) {
         const auto bytes = read_bytes(path_);
         EXPECT_TRUE(bytes == old_bytes || bytes == new_bytes) << "round " << round << ": " << bytes.size() << " bytes";
         ASSERT_TRUE(load_sequence_history(path_));
-        // The killed writer's temporary file carries its own id and blocks nobody.
-        fs::remove(path_.parent_path() / ("sequence-history.tmp-" + std::to_string(writer)));
+    }
+    // The next rewrite removes what the killed writers left.
+    ASSERT_TRUE(rewrite_history_locked([](PlanList l) { return l; }));
+    for (const auto& entry : fs::directory_iterator(path_.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+// Temporary files of writers that no longer run are removed under the lock;
+// a running writer's file and files of other names stay.
+TEST_F(HistoryFile, RewriteRemovesOnlyTheTemporaryFilesOfEndedWriters) {
+    write_bytes(path_, file_of(1, {Q}));
+    // Writers that made their temporary file and ended.
+    std::vector<fs::path> ended;
+    for (int i = 0; i < 3; ++i) {
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            const std::string name = history_temp_path(path_).string();
+            write_bytes(name, {'x'});
+            (void)!write(report[1], name.data(), name.size());
+            _exit(0);
+        }
+        close(report[1]);
+        char name[4096];
+        const ssize_t n = read(report[0], name, sizeof name);
+        close(report[0]);
+        waitpid(writer, nullptr, 0);
+        ASSERT_GT(n, 0);
+        ended.emplace_back(std::string(name, size_t(n)));
+        ASSERT_TRUE(fs::exists(ended.back()));
+    }
+    // A writer that still runs (it never saves while another holds the lock,
+    // but its file is not ours to judge).
+    int report[2], release[2];
+    ASSERT_EQ(pipe(report), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t running = fork();
+    if (running == 0) {
+        close(release[1]);
+        const std::string name = history_temp_path(path_).string();
+        write_bytes(name, {'x'});
+        (void)!write(report[1], name.data(), name.size());
+        char byte;
+        (void)!read(release[0], &byte, 1);
+        _exit(0);
+    }
+    close(report[1]);
+    close(release[0]);
+    char name[4096];
+    const ssize_t n = read(report[0], name, sizeof name);
+    close(report[0]);
+    ASSERT_GT(n, 0);
+    const fs::path runningFile(std::string(name, size_t(n)));
+    const fs::path folder = path_.parent_path();
+    write_bytes(folder / "sequence-history.tmp-notes", {'x'});
+    write_bytes(folder / "other.tmp-1", {'x'});
+
+    ASSERT_TRUE(rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); }));
+    EXPECT_EQ(*load_sequence_history(path_), (PlanList{P, Q}));
+    for (const auto& file : ended) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(runningFile));
+    EXPECT_TRUE(fs::exists(folder / "sequence-history.tmp-notes"));
+    EXPECT_TRUE(fs::exists(folder / "other.tmp-1"));
+    close(release[1]);
+    waitpid(running, nullptr, 0);
+}
+
+// A FIFO, a symlink or a folder where the history file or its lock belongs is
+// refused at once: nothing waits for a writer of the FIFO, nothing follows
+// the link.
+TEST_F(HistoryFile, NonRegularFilesAreRefusedWithoutWaiting) {
+    const fs::path lock = history_lock_path(path_);
+    const fs::path elsewhere = home_ / "elsewhere.bin";
+    enum Where { History, Lock };
+    enum Kind { Fifo, Link, Folder };
+    struct Case {
+        const char* name;
+        Where where;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"FIFO as history", History, Fifo}, {"symlink as history", History, Link}, {"folder as history", History, Folder},
+        {"FIFO as lock", Lock, Fifo},       {"symlink as lock", Lock, Link},       {"folder as lock", Lock, Folder},
+    };
+    // Runs a history call with a ceiling against hangs; a call stuck in open()
+    // of a FIFO is freed by opening the other end.
+    const auto bounded = [&](auto call, const fs::path& planted) {
+        auto result = std::async(std::launch::async, call);
+        if (result.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+            ADD_FAILURE() << planted << " made the call wait";
+            const int fd = open(planted.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        return result.get();
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(home_ / "Library");
+        fs::remove(elsewhere);
+        write_bytes(path_, file_of(1, {Q}));
+        write_bytes(elsewhere, file_of(1, {R}));
+        const fs::path planted = c.where == History ? path_ : lock;
+        fs::remove(planted);
+        if (c.kind == Fifo) ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0) << c.name;
+        if (c.kind == Link) fs::create_symlink(elsewhere, planted);
+        if (c.kind == Folder) fs::create_directory(planted);
+
+        if (c.where == History) {
+            const auto loaded = bounded([&] { return load_sequence_history(path_); }, planted);
+            EXPECT_FALSE(loaded) << c.name;
+        }
+        const auto rewritten =
+            bounded([&] { return rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); }); },
+                    planted);
+        EXPECT_FALSE(rewritten) << c.name;
+        EXPECT_EQ(read_bytes(elsewhere), file_of(1, {R})) << c.name << ": the link's target changed";
+        if (c.where == Lock) EXPECT_EQ(read_bytes(path_), file_of(1, {Q})) << c.name;
     }
 }
 

@@ -129,7 +129,8 @@ TEST_F(KeyMonitor, KeyEventsLookAsAppKitReportsThem) {
   for (const auto& c : cases) {
     seen.clear();
     EXPECT_TRUE(send(QEvent::KeyPress, c.evdev, c.xState, false, c.key, QString::fromLatin1(c.text))) << c.name;
-    ASSERT_EQ(seen.size(), 1u) << c.name;
+    send(QEvent::KeyRelease, c.evdev, c.xState, false, c.key, QString::fromLatin1(c.text));
+    ASSERT_EQ(seen.size(), 2u) << c.name;
     EXPECT_EQ(seen[0].type, NSEventTypeKeyDown) << c.name;
     EXPECT_EQ(seen[0].code, c.code) << c.name;
     EXPECT_EQ(seen[0].flags, c.flags) << c.name;
@@ -164,6 +165,32 @@ TEST_F(KeyMonitor, SwallowedKeysNeverReachTheWindowPassedOnesDo) {
   send(QEvent::KeyPress, 42, 0, false, Qt::Key_Shift);
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(window.pressed.size(), 2u);
+}
+
+TEST_F(KeyMonitor, APressOfAKeyAlreadyDownIsARepeatWhateverTheToolkitSays) {
+  // X11 with detectable auto-repeat sends presses only, and the toolkit
+  // leaves most of them unmarked.
+  struct Step {
+    QEvent::Type type;
+    uint32_t evdev;
+    bool toolkitRepeat;
+    bool repeat;  // as the handler sees a key-down
+  };
+  const Step steps[] = {
+      {QEvent::KeyPress, 37, false, false},  {QEvent::KeyPress, 37, false, true},  {QEvent::KeyPress, 37, true, true},
+      {QEvent::KeyPress, 30, false, false},  {QEvent::KeyPress, 37, false, true},  {QEvent::KeyRelease, 30, false, false},
+      {QEvent::KeyPress, 37, false, true},   {QEvent::KeyRelease, 37, false, false}, {QEvent::KeyPress, 37, false, false},
+      {QEvent::KeyPress, 30, false, false},
+  };
+  quint64 stamp = 100;
+  for (const Step& step : steps) {
+    seen.clear();
+    send(step.type, step.evdev, 0, step.toolkitRepeat, Qt::Key_unknown, {}, ++stamp);
+    ASSERT_EQ(seen.size(), 1u) << "step at " << stamp;
+    if (step.type == QEvent::KeyPress) {
+      EXPECT_EQ(seen[0].repeat, step.repeat) << "step at " << stamp;
+    }
+  }
 }
 
 TEST_F(KeyMonitor, ShortcutOverrideOfASwallowedKeyIsAcceptedAndAskedOnce) {

@@ -12,6 +12,8 @@ Item {
     width: 460
     height: AppWindow.pageHeight
 
+    CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
+
     Rectangle {
         id: card
         objectName: "guideCard"

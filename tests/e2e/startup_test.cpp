@@ -1,0 +1,70 @@
+// Start-up of the real executable when its surroundings are wrong: no display
+// gives one "Error: " line and status 1; a FIFO where the history file belongs
+// does not keep the window from appearing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+#include "x_window.h"
+
+namespace {
+
+using namespace vn::xwindow;
+
+TEST(StartUp, WithoutADisplayStandardErrorHoldsOneErrorLine) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    struct Case {
+        const char* name;
+        const char* platform;  // nullptr: not set
+    };
+    const Case cases[] = {{"no platform chosen", nullptr}, {"xcb chosen", "xcb"}};
+    for (const Case& c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_DEBUG_PLUGINS", "QT_LOGGING_RULES"})
+            env.remove(name);
+        if (c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
+        env.insert("HOME", home.path());
+        env.insert("VORNACLE_WORLD", home.path() + "/world");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(VORNACLE_BIN, {});
+        ASSERT_TRUE(app.waitForFinished(60000)) << c.name;
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(app.exitCode(), 1) << c.name;
+        const QByteArray err = app.readAllStandardError();
+        EXPECT_TRUE(err.startsWith("Error: ")) << c.name << ": " << err.constData();
+        EXPECT_EQ(err.count('\n'), 1) << c.name << ": " << err.constData();
+        EXPECT_TRUE(err.endsWith('\n')) << c.name;
+        EXPECT_EQ(app.readAllStandardOutput(), QByteArray()) << c.name;
+    }
+}
+
+TEST(StartUp, AFifoAtTheHistoryPathStillShowsTheWindow) {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    XServer server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString folder = home.path() + "/Library/Application Support/Vornacle";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(mkfifo(QFile::encodeName(folder + "/sequence-history.bin").constData(), 0600), 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("VORNACLE_WORLD", home.path() + "/world");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(VORNACLE_BIN, {});
+    EXPECT_TRUE(waitFor([&] { return !findWindow("^Vornacle v").isEmpty(); }, 60000)) << "start-up never reached the window";
+    app.kill();
+    app.waitForFinished(10000);
+}
+
+}  // namespace
