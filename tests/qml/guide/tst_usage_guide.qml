@@ -202,7 +202,7 @@ TestCase {
         mousePress(tabs[0])
         verify(Qt.colorEqual(tabs[0].fillColor, "#00F8FAFB"))
         mouseRelease(tabs[0])
-        tryVerify(() => Qt.colorEqual(tabs[0].accessibleNode.color, "#F8FAFB"))
+        tryVerify(() => Qt.colorEqual(tabs[0].label.parent.color, "#F8FAFB"))
         verify(Qt.colorEqual(tabs[1].fillColor, "#00F8FAFB"))
     }
 
