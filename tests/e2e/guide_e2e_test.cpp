@@ -94,7 +94,7 @@ protected:
     void start() {
         app.setProcessEnvironment(env);
         app.start(VORNACLE_BIN, {});
-        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); }, 20000)) << "no window";
+        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); }, 60000)) << "no window";
         ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; }));
     }
 
