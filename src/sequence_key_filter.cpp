@@ -65,6 +65,9 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
 bool install_test_window_filter(AppWindow& window) {
     QQuickWindow* quick = window.quickWindow();
     if (!quick) return false;
+    // Held keys must repeat as presses, or an unmarked release would end the
+    // hold and let the next repeat through.
+    standin::requestDetectableAutoRepeat();
     quick->installEventFilter(new TestWindowFilter(&window, quick));
     return true;
 }
