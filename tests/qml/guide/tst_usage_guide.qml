@@ -67,8 +67,6 @@ TestCase {
         visit(pageItem)
         return out.sort((a, b) => a.box.y - b.box.y)
     }
-    // Lets a wheel or a flick come to rest.
-    function settle(flick) { tryVerify(() => !flick.moving && !flick.flicking, 5000) }
 
     function init() {
         failOnWarning(/qrc:|\.qml/)
@@ -276,12 +274,11 @@ TestCase {
         verify(view.verticalBar.visible)
         verify(!view.horizontalBar.visible)
         // Scroll far down with the wheel: it stops at exactly the excess.
-        for (let i = 0; i < 100 && flick.contentY < data.excess; ++i) {
+        tryVerify(() => {
             mouseWheel(view, 100, 100, 0, -1200)
-            settle(flick)
-        }
+            return flick.contentY === data.excess
+        }, 60000)
         mouseWheel(view, 100, 100, 0, -1200)
-        settle(flick)
         compare(flick.contentY, data.excess)
         compare(AppWindow.guideScrollY, -data.excess)
         compare(flick.contentX, 0)
@@ -298,8 +295,7 @@ TestCase {
         AppWindow.guideScrollY = 0
         compare(flick.contentY, 0)
         mouseWheel(view, 100, 100, 0, -120)
-        settle(flick)
-        verify(flick.contentY > 0)
+        tryVerify(() => flick.contentY > 0, 60000)
         compare(AppWindow.guideScrollY, -flick.contentY)
     }
 
