@@ -7,7 +7,7 @@
 #include "src/check_status.h"
 #include "src/key_names.h"
 #include "src/plan_view.h"
-#include "standin/keymap.h"
+#include "src/platform/key_event.h"
 
 namespace vn {
 
@@ -50,7 +50,7 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
         if (was_held) return true;
         consumed_keys_.insert(key);
         if (key_event->isAutoRepeat()) return true;
-        const auto code = standin::macKeyCode(*key_event);
+        const auto code = platform::mac_key_code(*key_event);
         if (!code || key_name_position(*code) < 0) {
             window->setKeyNotListed(true);
             return true;

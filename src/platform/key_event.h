@@ -1,0 +1,14 @@
+#pragma once
+// The macOS virtual key code of a toolkit key event.
+#include <cstdint>
+#include <optional>
+
+class QKeyEvent;
+
+namespace vn::platform {
+
+// Nothing for keys a Mac keyboard does not have and for synthetic events
+// that carry no physical key.
+std::optional<uint16_t> mac_key_code(const QKeyEvent& event);
+
+}  // namespace vn::platform
