@@ -20,6 +20,9 @@
 #include "src/macos/sequence_host.h"
 #include "src/macos/owner_probe.h"
 #include "src/plan_view.h"
+#include "src/sequence_editor.h"
+#include "src/sequence_key_filter.h"
+#include "src/sequence_page.h"
 #include "standin/macos.h"
 #include "ui/AppWindow.h"
 

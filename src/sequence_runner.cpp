@@ -1,4 +1,4 @@
-#include "src/sequence_test.h"
+#include "src/sequence_runner.h"
 
 #include "src/child_process.h"
 #include "src/fd_io.h"
