@@ -1,9 +1,28 @@
-# Whole-process start-up of the window under X: exec to first frame and
-# resident memory, median of repeated runs (run by hand under xvfb-run).
+# Whole-process start-up against a bare Qt Quick window, and screenshots of the
+# window for look comparisons (run by hand under xvfb-run).
 find_package(X11 QUIET)
+
+qt_add_executable(bench_bare_window ${CMAKE_CURRENT_LIST_DIR}/bare/bare_window.cpp)
+qt_add_qml_module(bench_bare_window
+  URI BareWindow
+  VERSION 1.0
+  RESOURCE_PREFIX /
+  OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/BareWindow
+  QML_FILES bare/BareWindow.qml
+)
+target_link_libraries(bench_bare_window PRIVATE Qt6::Gui Qt6::Quick)
+
 if(X11_FOUND)
   add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
+  target_include_directories(bench_startup PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(bench_startup PRIVATE X11::X11)
-  target_compile_definitions(bench_startup PRIVATE VORNACLE_BIN="$<TARGET_FILE:vornacle>")
-  add_dependencies(bench_startup vornacle)
+  target_compile_definitions(bench_startup PRIVATE VORNACLE_BIN="$<TARGET_FILE:vornacle>"
+    BARE_BIN="$<TARGET_FILE:bench_bare_window>")
+  add_dependencies(bench_startup vornacle bench_bare_window)
+
+  add_executable(bench_window_shot ${CMAKE_CURRENT_LIST_DIR}/window_shot.cpp)
+  target_include_directories(bench_window_shot PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(bench_window_shot PRIVATE X11::X11 Qt6::Gui)
+  target_compile_definitions(bench_window_shot PRIVATE VORNACLE_BIN="$<TARGET_FILE:vornacle>")
+  add_dependencies(bench_window_shot vornacle)
 endif()

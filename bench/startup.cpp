@@ -1,148 +1,207 @@
-// Start-up of the windowed program, whole process, on the current X display
-// (run it under xvfb-run): the time from exec to the first frame on screen
-// (the window's background colour appears in its corner) and the resident
-// memory once start-up is over; the median of several runs, each with a
-// fresh world. The window is watched through Xlib in 2 ms slices, so the
-// watching costs the starting program next to nothing.
+// Start-up and idle cost of the windowed program against a bare Qt Quick
+// window built by the same CMake, whole process, on the current X display
+// (run it under xvfb-run with Mesa):
 //
-//   bench_startup [runs]
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+//   1. exec to first frame (the window's background colour appears in its
+//      corner) and resident memory after 5 s, for both programs under both
+//      scene-graph backends, in interleaved rounds so a busy machine weighs on
+//      every configuration alike; medians and ratios;
+//   2. idle wake-ups: voluntary context switches of every thread over 20 s
+//      once the window is up, all four configurations side by side;
+//   3. the child modes: exec until the sequence host's handshake and until
+//      the guardian's first answer, against exec until /bin/true is reaped.
+//
+//   bench_startup [rounds] [idle-seconds]
+#include "bench/x_process.h"
+
+#include <poll.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <thread>
-#include <vector>
+#include <map>
 
-extern char** environ;
+#include "src/professional_sequence.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vnbench::Clock;
+using namespace std::chrono_literals;
 
-// Windows come and go while the tree is walked; a vanished one is no failure.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+struct Config {
+    const char* program;
+    const char* path;
+    const char* title;
+    const char* backend;  // the value of QT_QUICK_BACKEND
+};
 
-// The first window below `parent` whose name starts with `prefix`.
-Window findWindow(Display* display, Window parent, const char* prefix) {
-    Window root, up, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) found = children[i];
-            XFree(name);
-        }
-        if (!found) found = findWindow(display, children[i], prefix);
-    }
-    if (children) XFree(children);
-    return found;
-}
+const std::array<Config, 4> kConfigs{{
+    {"vornacle", VORNACLE_BIN, "Vornacle v", "rhi"},
+    {"bare", BARE_BIN, "Bare window", "rhi"},
+    {"vornacle", VORNACLE_BIN, "Vornacle v", "software"},
+    {"bare", BARE_BIN, "Bare window", "software"},
+}};
 
-bool cornerShowsBackground(Display* display, Window window) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
-    XImage* image = XGetImage(display, window, 2, 2, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return false;
-    const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return value == 0xDCE2E5;
-}
-
-long residentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (char** e = environ; *e; ++e) envp.push_back(*e);
-    for (const auto& e : extraEnv) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 250; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 template <typename T>
 T median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values.empty() ? T{} : values[values.size() / 2];
+}
+
+struct Sample {
+    double firstFrameMs = -1;
+    long rssKb = -1;
+};
+
+Sample runWindow(Display* display, const Config& config) {
+    const vnbench::TempHome home;
+    auto env = home.env();
+    env.push_back(std::string("QT_QUICK_BACKEND=") + config.backend);
+    const auto started = Clock::now();
+    const pid_t pid = vnbench::spawn({config.path}, env);
+    Sample sample;
+    if (pid < 0) return sample;
+    if (vnbench::waitForFirstFrame(display, config.title, 20s)) sample.firstFrameMs = ms(Clock::now() - started);
+    std::this_thread::sleep_until(started + 5s);
+    sample.rssKb = vnbench::residentKb(pid);
+    vnbench::stop(pid);
+    return sample;
+}
+
+void startupRounds(Display* display, int rounds) {
+    std::map<int, std::vector<double>> frames;
+    std::map<int, std::vector<long>> rss;
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d:", round + 1);
+        for (std::size_t k = 0; k < kConfigs.size(); ++k) {
+            const int i = int((k + round) % kConfigs.size());  // each configuration takes each place in turn
+            const Sample s = runWindow(display, kConfigs[i]);
+            if (s.firstFrameMs >= 0) frames[i].push_back(s.firstFrameMs);
+            rss[i].push_back(s.rssKb);
+            std::printf("  %s/%s %.0f ms %.1f MB", kConfigs[i].program, kConfigs[i].backend, s.firstFrameMs,
+                        s.rssKb / 1024.0);
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+    }
+    std::printf("\nmedians of %d rounds      vornacle       bare      ratio\n", rounds);
+    for (int b = 0; b < 2; ++b) {
+        const int v = 2 * b, bare = 2 * b + 1;
+        const double fv = median(frames[v]), fb = median(frames[bare]);
+        const double rv = median(rss[v]) / 1024.0, rb = median(rss[bare]) / 1024.0;
+        std::printf("first frame (%-8s) %8.0f ms %7.0f ms %8.2f\n", kConfigs[v].backend, fv, fb, fv / fb);
+        std::printf("RSS at 5 s  (%-8s) %8.1f MB %7.1f MB %8.2f\n", kConfigs[v].backend, rv, rb, rv / rb);
+    }
+}
+
+void idleWakeups(Display* display, int seconds) {
+    std::vector<std::unique_ptr<vnbench::TempHome>> homes;
+    std::vector<pid_t> pids;
+    for (const Config& config : kConfigs) {
+        homes.push_back(std::make_unique<vnbench::TempHome>());
+        auto env = homes.back()->env();
+        env.push_back(std::string("QT_QUICK_BACKEND=") + config.backend);
+        pids.push_back(vnbench::spawn({config.path}, env));
+        vnbench::waitForFirstFrame(display, config.title, 20s);
+    }
+    std::this_thread::sleep_for(5s);
+    std::vector<long> before;
+    for (pid_t pid : pids) before.push_back(vnbench::voluntarySwitches(pid));
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::printf("\nidle wake-ups over %d s (voluntary context switches, all threads)\n", seconds);
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        const long woke = vnbench::voluntarySwitches(pids[i]) - before[i];
+        std::printf("  %-8s %-8s %6ld  (%.2f per second)\n", kConfigs[i].program, kConfigs[i].backend, woke,
+                    double(woke) / seconds);
+        vnbench::stop(pids[i]);
+    }
+}
+
+// Starts a program with its standard input and output on pipes; `first` is
+// written to its input at once. Returns the time until its first output byte
+// (or until it is reaped when it never writes), -1 on failure.
+double execToFirstOutput(const std::vector<std::string>& args, const std::vector<uint8_t>& first,
+                         const std::vector<std::string>& env) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto started = Clock::now();
+    const pid_t pid = vnbench::spawn(args, env, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    double elapsed = -1;
+    if (pid > 0) {
+        if (!first.empty() && write(in[1], first.data(), first.size()) < 0) elapsed = -1;
+        pollfd p{out[0], POLLIN, 0};
+        uint8_t byte;
+        if (poll(&p, 1, 20000) == 1 && read(out[0], &byte, 1) >= 0) elapsed = ms(Clock::now() - started);
+    }
+    close(in[1]);  // end of input: the children finish by themselves
+    if (pid > 0) {
+        vnbench::stop(pid);
+    }
+    close(out[0]);
+    return elapsed;
+}
+
+void childModes(int rounds) {
+    std::vector<uint8_t> plan;
+    vn::put_u32(plan, vn::kPlanMagic);
+    vn::put_u32(plan, 1);
+    for (uint32_t word : {uint32_t(vn::Tap), 0u, 0u}) vn::put_u32(plan, word);
+    const std::string request = "{}\n";
+    std::map<std::string, std::vector<double>> times;
+    for (int round = 0; round < rounds; ++round) {
+        const vnbench::TempHome home;
+        const auto env = home.env();
+        for (int k = 0; k < 3; ++k) {
+            switch ((k + round) % 3) {
+            case 0: {
+                const auto started = Clock::now();
+                const pid_t pid = vnbench::spawn({"/bin/true"}, env);
+                waitpid(pid, nullptr, 0);
+                times["/bin/true (exec to exit)"].push_back(ms(Clock::now() - started));
+                break;
+            }
+            case 1:
+                times["sequence host (exec to handshake)"].push_back(execToFirstOutput(
+                    {VORNACLE_BIN, vn::kHostFlag, std::to_string(getpid()), "42"}, plan, env));
+                break;
+            case 2:
+                times["guardian (exec to first answer)"].push_back(execToFirstOutput(
+                    {VORNACLE_BIN, "--vornacle-filter-guardian"}, {request.begin(), request.end()}, env));
+                break;
+            }
+        }
+    }
+    std::printf("\nchild modes, median of %d interleaved rounds\n", rounds);
+    const double base = median(times["/bin/true (exec to exit)"]);
+    for (const auto& [name, values] : times)
+        std::printf("  %-36s %7.2f ms  (%.1f x /bin/true)\n", name.c_str(), median(values), median(values) / base);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "bench_startup needs an X display: run it under xvfb-run\n");
         return 2;
     }
-    XSetErrorHandler(ignoreXError);
-    std::vector<double> firstFrameMs;
-    std::vector<long> rssKb;
-    for (int i = 0; i < runs; ++i) {
-        char pattern[] = "/tmp/vn-bench-startup-XXXXXX";
-        if (!mkdtemp(pattern)) return 1;
-        const std::string dir = pattern;
-        const auto started = Clock::now();
-        const pid_t pid = spawn({VORNACLE_BIN}, {"VORNACLE_WORLD=" + dir + "/world", "HOME=" + dir, "QT_QPA_PLATFORM=xcb"});
-        if (pid < 0) return 1;
-        bool shown = false;
-        Window window = 0;
-        while (!shown && Clock::now() - started < std::chrono::seconds(10)) {
-            if (!window) window = findWindow(display, DefaultRootWindow(display), "Vornacle v");
-            shown = window && cornerShowsBackground(display, window);
-            if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-        // Let start-up settle before reading the resident memory.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const long rss = residentKb(pid);
-        stop(pid);
-        std::filesystem::remove_all(dir);
-        if (!shown) {
-            std::fprintf(stderr, "run %d: no frame within 10 s\n", i + 1);
-            return 1;
-        }
-        firstFrameMs.push_back(elapsed);
-        rssKb.push_back(rss);
-        std::printf("run %d: first frame %.0f ms, resident %.1f MB\n", i + 1, elapsed, rss / 1024.0);
-    }
-    std::printf("median of %d runs: first frame %.0f ms, resident %.1f MB\n", runs, median(firstFrameMs),
-                median(rssKb) / 1024.0);
+    XSetErrorHandler(vnbench::ignoreXError);
+    startupRounds(display, rounds);
+    idleWakeups(display, idleSeconds);
+    childModes(rounds * 3);
     XCloseDisplay(display);
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "src/sequence_page.h"
 #include "standin/macos.h"
 #include "ui/AppWindow.h"
+#include "ui/WindowFont.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 
@@ -86,6 +87,8 @@ int run_windowed(int argc, char** argv) {
     // 2. The main window: the contract object and the QML tree showing it.
     vn::AppWindow window;
     vn::AppWindow::setInstance(&window);
+    // The macOS system font's closest stand-in, following the window's language.
+    vn::follow_language_font(window);
     QQmlApplicationEngine engine;
     // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -153,6 +153,7 @@ void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
         return;
     }
     controller.running_test = std::move(*started);
+    if (controller.progress_timer) controller.progress_timer->start();
     set_sequence_status(window, check_state::sequenceTesting, QStringLiteral("正在准备测试"),
                         QStringLiteral("准备完成后将倒计时，请稍候。"), QStringLiteral("取消测试"));
     refresh_plan_view(window, controller);
@@ -194,8 +195,10 @@ SequencePage start_sequence_progress_timer(AppWindow& window, const SharedContro
     page.timer->setInterval(40);
     QObject::connect(page.timer.get(), &QTimer::timeout, [ref = WindowRef(&window), controller] {
         if (AppWindow* w = ref.get()) apply_sequence_progress(*w, *controller);
+        // Nothing left to apply until the next test starts the timer again.
+        if (!controller->running_test && controller->progress_timer) controller->progress_timer->stop();
     });
-    page.timer->start();
+    controller->progress_timer = page.timer.get();
     return page;
 }
 

@@ -1,19 +1,19 @@
 #pragma once
 // The test button's handler and the 40 ms timer that applies the runner's
 // progress to the page. UI thread only.
+#include <QTimer>
+
 #include <memory>
 
 #include "src/sequence_controller.h"
 #include "ui/AppWindow.h"
-
-class QTimer;
 
 namespace vn {
 
 // Start-up: the handler of start-sequence-test.
 void install_sequence_test_handler(AppWindow& window, const SharedController& controller);
 
-// What start-up keeps until exit: the controller and the running 40 ms timer.
+// What start-up keeps until exit: the controller and the 40 ms timer.
 struct SequencePage {
     SharedController controller;
     std::unique_ptr<QTimer> timer;
@@ -23,7 +23,9 @@ struct SequencePage {
     ~SequencePage();
 };
 
-// Start-up: the repeating 40 ms timer that applies the runner's progress.
+// Start-up: the repeating 40 ms timer that applies the runner's progress. It
+// runs only while a test exists: a test's start starts it and it stops once
+// the result has been applied, so an idle window never wakes up for it.
 SequencePage start_sequence_progress_timer(AppWindow& window, const SharedController& controller);
 
 // Shutdown: cancel and wait for a running test, then stop the timer.

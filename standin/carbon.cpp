@@ -29,7 +29,8 @@ OSStatus RegisterEventHotKey(UInt32 inHotKeyCode, UInt32 inHotKeyModifiers, Even
   uint64_t token = 0;
   OSStatus status;
   {
-    Locked lock(*w);
+    Locked lock(*w, kNoThrow);
+    if (!lock) return eventInternalErr;
     int32_t fault = eventInternalErr;
     if (takeFault(*w, Call::RegisterEventHotKey, &fault)) return fault;
     status = registerHotkey(*w, selfIdentity(), inHotKeyCode, inHotKeyModifiers, (inOptions & kEventHotKeyExclusive) != 0,
@@ -47,7 +48,8 @@ OSStatus UnregisterEventHotKey(EventHotKeyRef inHotKey) {
   if (!inHotKey) return paramErr;
   bool found = false;
   {
-    Locked lock(*inHotKey->world);
+    Locked lock(*inHotKey->world, kNoThrow);
+    if (!lock) return eventInternalErr;
     int32_t fault = eventInternalErr;
     if (takeFault(*inHotKey->world, Call::UnregisterEventHotKey, &fault)) return fault;
     for (auto& h : inHotKey->world->hotkeys) {
@@ -69,7 +71,8 @@ OSStatus CopySymbolicHotKeys(CFArrayRef* outHotKeyArray) {
   std::vector<ShortcutSlot> table;
   vn::world::ShortcutTableShape shape;
   {
-    Locked lock(*w);
+    Locked lock(*w, kNoThrow);
+    if (!lock) return eventInternalErr;
     int32_t fault = eventInternalErr;
     if (takeFault(*w, Call::CopySymbolicHotKeys, &fault)) return fault;
     table.assign(w->shortcuts, w->shortcuts + std::min<uint32_t>(w->shortcutCount, kMaxShortcuts));

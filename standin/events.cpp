@@ -128,7 +128,8 @@ Boolean IsSecureEventInputEnabled() {
 bool CGRequestPostEventAccess() {
   WorldData* w = worldOrNull();
   if (!w) return false;
-  Locked lock(*w);
+  Locked lock(*w, kNoThrow);
+  if (!lock) return false;
   ++w->accessRequests;
   return w->trusted != 0;
 }
@@ -151,11 +152,10 @@ struct VnCFMachPort : VnObject {
   VnCFMachPort() : VnObject(kMachPort) {}
   ~VnCFMachPort() override { invalidate(); }
   void invalidate() {
-    if (!valid.exchange(false)) return;
-    if (WorldData* w = worldOrNull()) {
-      Locked lock(*w);
-      removeTap(*w, slot, id);
-    }
+    if (!valid.exchange(false) || !world) return;
+    // The world it was made in: a world left behind keeps its own slots.
+    Locked lock(*world, kNoThrow);
+    if (lock) removeTap(*world, slot, id);
   }
   int slot = -1;
   uint32_t id = 0;
@@ -176,13 +176,16 @@ CFMachPortRef CGEventTapCreate(CGEventTapLocation tap, CGEventTapPlacement place
   if (tap > 2 || place > 1 || options > 1 || !callback) return nullptr;
   WorldData* w = worldOrNull();
   if (!w) return nullptr;
-  Locked lock(*w);
-  if (takeFault(*w, Call::CGEventTapCreate, nullptr)) return nullptr;
+  Locked lock(*w, kNoThrow);
+  if (!lock || takeFault(*w, Call::CGEventTapCreate, nullptr)) return nullptr;
   constexpr CGEventMask keyboard = (1ull << 10) | (1ull << 11) | (1ull << 12);
   if ((eventsOfInterest & keyboard) && !w->trusted) return nullptr;
   cleanupDead(*w);
   int slot = addTap(*w, selfIdentity(), tap, place, options, eventsOfInterest, 0, true);
-  if (slot < 0) return nullptr;
+  if (slot < 0) {
+    logProblem("CGEventTapCreate: " + tapTableFull());
+    return nullptr;
+  }
   auto* port = new VnCFMachPort;
   port->slot = slot;
   port->id = w->taps[slot].id;
@@ -194,7 +197,8 @@ CFMachPortRef CGEventTapCreate(CGEventTapLocation tap, CGEventTapPlacement place
 
 bool CGEventTapIsEnabled(CFMachPortRef tap) {
   if (!tap || !tap->valid) return false;
-  Locked lock(*tap->world);
+  Locked lock(*tap->world, kNoThrow);
+  if (!lock) return false;
   const TapSlot& t = tap->world->taps[tap->slot];
   return t.used && t.id == tap->id && t.enabled;
 }
@@ -217,7 +221,8 @@ CGError CGGetEventTapList(uint32_t maxNumberOfTaps, CGEventTapInformation* tapLi
   std::vector<CGEventTapInformation> list;
   int64_t forced;
   {
-    Locked lock(*w);
+    Locked lock(*w, kNoThrow);
+    if (!lock) return kCGErrorFailure;
     int32_t status = kCGErrorFailure;
     if (takeFault(*w, Call::CGGetEventTapList, &status)) return status == -1 ? kCGErrorFailure : status;
     cleanupDead(*w);
@@ -272,13 +277,15 @@ struct VnCFRunLoop : VnObject {
   void detach(CFRunLoopSourceRef s) {
     CFMachPortRef p = s->port;
     if (!p->valid || !p->world) return;
-    Locked lock(*p->world);
+    Locked lock(*p->world, kNoThrow);
+    if (!lock) return;
     TapSlot& t = p->world->taps[p->slot];
     if (t.used && t.id == p->id) t.bell = -1;
   }
   void freeBell() {
     if (bell < 0 || !world) return;
-    Locked lock(*world);
+    Locked lock(*world, kNoThrow);
+    if (!lock) return;
     Bell& b = world->bells[bell];
     if (b.used && b.owner == selfIdentity()) b.used = 0;
     bell = -1;
@@ -305,7 +312,8 @@ void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMod
                          static_cast<CFRunLoopMode>(CFRetain(mode)), bool(CFEqual(mode, kCFRunLoopCommonModes))});
   if (!p->valid || !p->world) return;
   WorldData& w = *p->world;
-  Locked lock(w);
+  Locked lock(w, kNoThrow);
+  if (!lock) return;
   if (rl->bell < 0 || rl->world != &w || !w.bells[rl->bell].used || !(w.bells[rl->bell].owner == selfIdentity())) {
     rl->world = &w;
     rl->bell = -1;
@@ -457,8 +465,8 @@ void CGEventPost(CGEventTapLocation tap, CGEventRef event) {
   if (!w) return;
   std::vector<uint32_t*> wake;
   {
-    Locked lock(*w);
-    if (!w->trusted) return;
+    Locked lock(*w, kNoThrow);
+    if (!lock || !w->trusted) return;
     cleanupThrottled(*w);
     WireEvent e = event->w;
     e.source = getpid();

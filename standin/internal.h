@@ -74,11 +74,13 @@ uint64_t startTicks(pid_t pid);
 
 // ---- The world file -------------------------------------------------------------
 
-constexpr int kMaxTaps = 96;
+// Room for 64 simulated programs with four taps each, and the taps of the
+// processes that check them.
+constexpr int kMaxTaps = 288;
 constexpr int kRing = 512;
 constexpr int kMaxHotkeys = 256;
 constexpr int kMaxShortcuts = 128;
-constexpr int kMaxPrograms = 32;
+constexpr int kMaxPrograms = 64;
 constexpr int kMaxBells = 128;
 constexpr int kMaxFaults = 32;
 
@@ -149,7 +151,7 @@ struct FaultSlot {
 };
 
 constexpr uint64_t kMagic = 0x564e574f524c4431ull;  // "VNWORLD1"
-constexpr uint32_t kVersion = 4;
+constexpr uint32_t kVersion = 5;
 
 struct WorldData {
   uint64_t magic;
@@ -183,17 +185,43 @@ WorldData& world();
 WorldData* worldOrNull();
 std::string worldFolder();
 
-// Holds the world's lock; repairs the world when the previous holder died.
+// The world's lock cannot be had, or its file went bad under this process.
+struct WorldLockError : vn::world::WorldError {
+  using vn::world::WorldError::WorldError;
+};
+
+// How long a caller waits for the world's lock before its call fails.
+constexpr uint64_t kLockWaitNs = 3000000000ull;
+
+// Holds the world's lock; repairs the world when the previous holder died,
+// and takes back a lock whose holder no longer exists. Throws WorldLockError when
+// the lock is not had within kLockWaitNs, is unusable, or the world file was
+// damaged or replaced.
 class Locked {
  public:
   explicit Locked(WorldData& w);
+  // For the platform calls: never throws; false (and the reason on standard
+  // error) when the lock is not had, and the call then fails as it can on macOS.
+  struct NoThrow {};
+  Locked(WorldData& w, NoThrow);
   ~Locked();
+  explicit operator bool() const { return held_; }
   Locked(const Locked&) = delete;
   Locked& operator=(const Locked&) = delete;
 
  private:
+  void acquire();
   WorldData& w_;
+  bool held_ = false;
 };
+inline constexpr Locked::NoThrow kNoThrow{};
+
+// One line on standard error (the same line at most every few seconds).
+void logProblem(const std::string& message);
+
+// Drops the world file this process uses (when the lock cannot be had or the
+// file is damaged) so that the next call starts a fresh world there.
+void discardWorldFile();
 
 // Under the lock: drop entries of dead processes.
 void cleanupDead(WorldData& w);
@@ -209,6 +237,8 @@ void resetContents(WorldData& w);
 // Under the lock: register a tap; returns the slot index or -1 when full.
 int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t placement, uint32_t options, uint64_t mask,
            pid_t target, bool enabled);
+// Why a tap was refused when addTap found no room.
+std::string tapTableFull();
 // Under the lock: remove a tap slot when it still holds that id.
 void removeTap(WorldData& w, int slot, uint32_t id);
 // Under the lock: the system switches a tap off and tells its callback.

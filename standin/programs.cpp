@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -36,6 +37,28 @@ bool isUsableProgramName(const std::string& n) {
 }
 
 namespace {
+
+// Writes `path` through a temporary file of its own, made exclusively and
+// never through a symlink planted at its name, then renamed into place.
+void writeReplacing(const std::string& path, const std::string& data, mode_t mode) {
+  std::string tmp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(monotonicNs());
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) throw WorldError("cannot write " + path + ": " + std::strerror(errno));
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  bool ok = done == data.size() && fchmod(fd, mode) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    unlink(tmp.c_str());
+    throw WorldError("cannot write " + path + ": " + std::strerror(e));
+  }
+}
 
 nlohmann::json comboJson(const Combo& c) { return {{"keyCode", c.keyCode}, {"modifiers", c.modifiers}}; }
 Combo comboFrom(const nlohmann::json& j) { return {j.at("keyCode").get<uint16_t>(), j.at("modifiers").get<uint32_t>()}; }
@@ -68,23 +91,19 @@ void writeInfoPlist(const std::string& path, const ProgramSpec& spec, const std:
   uint32_t len = 0;
   plist_to_xml(dict, &xml, &len);
   plist_free(dict);
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(xml, len);
-  }
+  std::string data(xml ? xml : "", len);
   free(xml);
-  chmod(tmp.c_str(), 0600);
-  if (rename(tmp.c_str(), path.c_str()) != 0) throw WorldError("cannot write " + path + ": " + std::strerror(errno));
+  writeReplacing(path, data, 0600);
 }
 
-void mkdirs(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      std::string p = path.substr(0, i);
-      if (mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) throw WorldError("cannot create " + p + ": " + std::strerror(errno));
-    }
-  }
+// A folder inside the world, made when missing; a symlink or anything else
+// planted at its place is refused.
+void makeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    throw WorldError("cannot create " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    throw WorldError("refusing " + path + ": it is not a folder of this user");
 }
 
 // Places the world tool at `exe` (a hard link when possible, so /proc names the bundle path).
@@ -94,14 +113,8 @@ void placeExecutable(const std::string& exe) {
   if (link(tool.c_str(), exe.c_str()) == 0) return;
   std::ifstream in(tool, std::ios::binary);
   if (!in) throw WorldError("cannot read the world tool " + tool);
-  std::string tmp = exe + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    if (!out) throw WorldError("cannot copy the world tool to " + exe);
-  }
-  chmod(tmp.c_str(), 0700);
-  if (rename(tmp.c_str(), exe.c_str()) != 0) throw WorldError("cannot place " + exe + ": " + std::strerror(errno));
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  writeReplacing(exe, data, 0700);
 }
 }  // namespace
 
@@ -110,14 +123,34 @@ std::string worldToolPath() {
   return VORNACLE_WORLD_TOOL;
 }
 
+namespace {
+pid_t launchProgram(const ProgramSpec& spec, const std::string& folder, const std::string& bundle);
+}
+
 pid_t startProgram(const ProgramSpec& spec) {
   if (!isUsableProgramName(spec.name)) throw WorldError("\"" + spec.name + "\" is not a usable program name");
   for (const auto& p : programs())
     if (p.name == spec.name) throw WorldError("a program named " + spec.name + " is already running");
   std::string folder = location();
   std::string bundle = folder + "/programs/" + spec.name + ".app";
+  makeFolder(folder + "/programs");
+  try {
+    return launchProgram(spec, folder, bundle);
+  } catch (const WorldError&) {
+    // A program that did not start leaves no bundle behind (unless one of
+    // that name runs after all).
+    bool running = false;
+    for (const auto& p : programs()) running = running || p.name == spec.name;
+    std::error_code ignored;
+    if (!running) std::filesystem::remove_all(bundle, ignored);
+    throw;
+  }
+}
+
+namespace {
+pid_t launchProgram(const ProgramSpec& spec, const std::string& folder, const std::string& bundle) {
   std::string macos = bundle + "/Contents/MacOS";
-  mkdirs(macos);
+  for (const std::string& f : {bundle, bundle + "/Contents", macos}) makeFolder(f);
   std::string identifier = spec.bundleIdentifier.empty() ? "org.vornacle.sim." + spec.name : spec.bundleIdentifier;
   writeInfoPlist(bundle + "/Contents/Info.plist", spec, identifier);
   std::string exe = macos + "/" + spec.name;
@@ -189,6 +222,7 @@ pid_t startProgram(const ProgramSpec& spec) {
   }
   throw WorldError("program " + spec.name + " did not start");
 }
+}  // namespace
 
 namespace {
 // Waits in 5 ms slices until the process is gone; false after the time.
@@ -258,7 +292,8 @@ int runProgram(const ProgramSpec& spec, int readyFd) {
           slot = &p;
           break;
         }
-      if (!slot) throw WorldError("too many simulated programs");
+      if (!slot) throw WorldError("the world has no room for another program (it holds at most " +
+                                  std::to_string(kMaxPrograms) + ")");
       slot->owner = self;
       std::snprintf(slot->name, sizeof slot->name, "%s", spec.name.c_str());
       std::snprintf(slot->path, sizeof slot->path, "%s", path);
@@ -276,7 +311,7 @@ int runProgram(const ProgramSpec& spec, int readyFd) {
       Locked lock(w);
       for (const auto& t : spec.taps) {
         int slot = addTap(w, self, t.location, t.placement, t.listenOnly ? 1 : 0, t.mask, t.target, t.enabled);
-        if (slot < 0) throw WorldError("the tap list is full");
+        if (slot < 0) throw WorldError(tapTableFull());
         TapSlot& ts = w.taps[slot];
         ts.simulated = 1;
         ts.action = uint32_t(t.action);
@@ -296,7 +331,10 @@ int runProgram(const ProgramSpec& spec, int readyFd) {
   // removed (a test's temporary world); the world drops it when we are gone.
   int sfd = signalfd(-1, &stop, SFD_CLOEXEC);
   int ifd = inotify_init1(IN_CLOEXEC);
-  if (ifd >= 0) inotify_add_watch(ifd, location().c_str(), IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_MOVED_FROM);
+  if (ifd >= 0)
+    inotify_add_watch(ifd, location().c_str(),
+                      IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY);
+  const std::string worldPath = location() + "/world.bin";
   for (;;) {
     pollfd fds[2] = {{sfd, POLLIN, 0}, {ifd, POLLIN, 0}};
     if (poll(fds, ifd >= 0 ? 2 : 1, -1) < 0) {
@@ -310,8 +348,12 @@ int runProgram(const ProgramSpec& spec, int readyFd) {
       bool gone = n <= 0;
       for (ssize_t off = 0; off < n;) {
         auto* ev = reinterpret_cast<inotify_event*>(buf + off);
+        bool worldFile = ev->len && std::strcmp(ev->name, "world.bin") == 0;
+        // A world file cut short or replaced no longer holds what we hold.
+        struct stat st {};
         if ((ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) ||
-            (ev->len && std::strcmp(ev->name, "world.bin") == 0))
+            (worldFile && (!(ev->mask & IN_MODIFY) || stat(worldPath.c_str(), &st) != 0 ||
+                           st.st_size != off_t(sizeof(WorldData)))))
           gone = true;
         off += ssize_t(sizeof(inotify_event) + ev->len);
       }

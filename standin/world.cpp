@@ -381,8 +381,15 @@ std::optional<TapSpec> parseTapSpec(const std::string& text, std::string* error)
 // ---- Whole world ----------------------------------------------------------------------
 
 void reset() {
-  for (const auto& p : programs()) stopProgram(p.name);
-  locked([](WorldData& w) { resetContents(w); });
+  try {
+    for (const auto& p : programs()) stopProgram(p.name);
+    locked([](WorldData& w) { resetContents(w); });
+  } catch (const WorldLockError&) {
+    // A world whose lock stays held or whose file is damaged is replaced by a
+    // fresh one; its programs end when they see their world file go.
+    discardWorldFile();
+    vn::standin::detail::world();
+  }
 }
 
 nlohmann::json statusJson() {

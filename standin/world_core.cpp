@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -93,6 +94,77 @@ std::string gOverride;      // set by useLocation
 WorldData* gWorld = nullptr;
 std::string gWorldFolder;
 
+// Every world file this process has mapped. A mapping is never unmapped while
+// the process runs (other threads may still hold pointers into it); when its
+// file is damaged or replaced it is retired: zero pages take its place, so
+// late readers see an empty world instead of faulting.
+struct Mapping {
+  WorldData* data;
+  int fd;
+  std::string file;
+  std::atomic<bool> retired{false};
+  Mapping* next;
+};
+std::atomic<Mapping*> gMappings{nullptr};
+struct sigaction gPreviousBus {};
+
+Mapping* mappingOf(const WorldData* d) {
+  for (Mapping* m = gMappings.load(std::memory_order_acquire); m; m = m->next)
+    if (m->data == d) return m;
+  return nullptr;
+}
+
+void retire(Mapping& m) {
+  if (m.retired.exchange(true)) return;
+  mmap(m.data, sizeof(WorldData), PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+
+// A world file cut short under a mapping faults at the next access. Whatever
+// the size checks miss (the file cut between a check and the access), the
+// fault retires the mapping and the access is retried on zero pages; faults
+// elsewhere go where they went before.
+void onBusError(int sig, siginfo_t* info, void* context) {
+  for (Mapping* m = gMappings.load(std::memory_order_acquire); m; m = m->next) {
+    auto* at = static_cast<char*>(info->si_addr);
+    auto* base = reinterpret_cast<char*>(m->data);
+    if (at >= base && at < base + sizeof(WorldData)) {
+      retire(*m);
+      return;
+    }
+  }
+  if (gPreviousBus.sa_flags & SA_SIGINFO) {
+    if (gPreviousBus.sa_sigaction) return gPreviousBus.sa_sigaction(sig, info, context);
+  } else if (gPreviousBus.sa_handler != SIG_DFL && gPreviousBus.sa_handler != SIG_IGN) {
+    return gPreviousBus.sa_handler(sig);
+  }
+  signal(SIGBUS, SIG_DFL);  // the retried access ends the process as before
+}
+
+void remember(WorldData* d, int fd, const std::string& file) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa {};
+    sa.sa_sigaction = onBusError;
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGBUS, &sa, &gPreviousBus);
+  });
+  auto* m = new Mapping{d, fd, file, {}, gMappings.load(std::memory_order_acquire)};
+  while (!gMappings.compare_exchange_weak(m->next, m, std::memory_order_acq_rel)) {
+  }
+}
+
+// Why a mapping can no longer be used ("" while it can).
+std::string damage(Mapping& m) {
+  if (m.retired) return "the world file " + m.file + " was damaged or replaced";
+  struct stat st {};
+  if (fstat(m.fd, &st) != 0) return "the world file " + m.file + " cannot be read";
+  if (st.st_size < off_t(sizeof(WorldData)))
+    return "the world file " + m.file + " was cut to " + std::to_string(st.st_size) + " bytes";
+  if (st.st_nlink == 0) return "the world file " + m.file + " was removed";
+  return "";
+}
+
 std::string defaultLocation() {
   if (const char* w = std::getenv("VORNACLE_WORLD"); w && *w) return w;
   if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) return std::string(x) + "/vornacle-world";
@@ -132,7 +204,8 @@ bool compatible(const WorldData* d) {
 }
 
 // Creates a complete world file under a temporary name and links it in place,
-// so no process ever sees a half-made world.
+// so no process ever sees a half-made world. The file is sparse: pages of
+// unused taps take no memory.
 void createWorldFile(const std::string& folder, const std::string& file) {
   std::string tmp = folder + "/.world.bin." + std::to_string(getpid()) + "." + std::to_string(monotonicNs());
   int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -150,7 +223,6 @@ void createWorldFile(const std::string& folder, const std::string& file) {
     unlink(tmp.c_str());
     throw WorldError("cannot map the world file in " + folder);
   }
-  std::memset(static_cast<void*>(d), 0, sizeof(WorldData));
   initMutex(&d->mutex);
   resetContents(*d);
   d->size = sizeof(WorldData);
@@ -165,8 +237,10 @@ void createWorldFile(const std::string& folder, const std::string& file) {
   unlink(tmp.c_str());
 }
 
-WorldData* openWorld(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+// `reopen`: the process used a world here that went bad; a folder removed
+// meanwhile (a test's temporary world) is not made again.
+WorldData* openWorld(const std::string& folder, bool reopen = false) {
+  if (!reopen && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     throw WorldError("cannot create the world folder " + folder + ": " + std::strerror(errno));
   struct stat st {};
   if (lstat(folder.c_str(), &st) != 0)
@@ -175,7 +249,7 @@ WorldData* openWorld(const std::string& folder) {
   checkOwned("folder", folder, st);
   std::string file = folder + "/world.bin";
   for (int attempt = 0; attempt < 4; ++attempt) {
-    int fd = open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    int fd = open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
       if (errno == ENOENT) {
         createWorldFile(folder, file);
@@ -193,8 +267,8 @@ WorldData* openWorld(const std::string& folder) {
       close(fd);
       throw;
     }
-    // A file made by another build of the stand-in is replaced by a fresh
-    // world (only while the name still points at that file).
+    // A file made by another build of the stand-in, or cut short, is
+    // replaced by a fresh world (only while the name still points at it).
     auto replaceStale = [&](const struct stat& old) {
       struct stat now {};
       if (lstat(file.c_str(), &now) == 0 && now.st_ino == old.st_ino && now.st_dev == old.st_dev) unlink(file.c_str());
@@ -205,10 +279,14 @@ WorldData* openWorld(const std::string& folder) {
       continue;
     }
     WorldData* d = mapFile(fd);
-    close(fd);
-    if (!d) throw WorldError("cannot map the world file " + file);
-    if (!compatible(d)) {
-      munmap(d, sizeof(WorldData));
+    if (!d) {
+      close(fd);
+      throw WorldError("cannot map the world file " + file);
+    }
+    remember(d, fd, file);
+    // Cut between the size check and the mapping: the mapping is retired.
+    if (fstat(fd, &st) != 0 || st.st_size < off_t(sizeof(WorldData)) || !compatible(d)) {
+      retire(*mappingOf(d));
       replaceStale(st);
       continue;
     }
@@ -227,9 +305,21 @@ std::string worldFolder() {
 
 WorldData& world() {
   std::lock_guard<std::mutex> lock(gOpenMutex);
+  bool reopen = false;
+  if (gWorld) {
+    // A world file cut short, removed or replaced is left for the one now at
+    // its place (a fresh world when it was damaged).
+    Mapping* m = mappingOf(gWorld);
+    if (std::string why = m ? damage(*m) : ""; !why.empty()) {
+      std::fprintf(stderr, "vornacle stand-in: %s; using a fresh world\n", why.c_str());
+      retire(*m);
+      gWorld = nullptr;
+      reopen = true;
+    }
+  }
   if (!gWorld) {
-    std::string folder = gOverride.empty() ? defaultLocation() : gOverride;
-    gWorld = openWorld(folder);
+    std::string folder = reopen ? gWorldFolder : gOverride.empty() ? defaultLocation() : gOverride;
+    gWorld = openWorld(folder, reopen);
     gWorldFolder = folder;
   }
   return *gWorld;
@@ -245,31 +335,138 @@ WorldData* worldOrNull() {
   }
 }
 
+void discardWorldFile() {
+  std::lock_guard<std::mutex> lock(gOpenMutex);
+  if (!gWorld) return;
+  Mapping* m = mappingOf(gWorld);
+  struct stat mine {}, now {};
+  if (m && fstat(m->fd, &mine) == 0 && lstat(m->file.c_str(), &now) == 0 && now.st_ino == mine.st_ino &&
+      now.st_dev == mine.st_dev)
+    unlink(m->file.c_str());
+  if (m) retire(*m);
+  // The next call opens (and so creates) the world in the same folder.
+  gOverride = gWorldFolder;
+  gWorld = nullptr;
+}
+
 // ---- Lock -------------------------------------------------------------------------
 
 namespace {
-void repair(WorldData& w) {
+// Values read from the file are trusted only after this: every count and
+// index a reader uses is brought within its table.
+void sanitize(WorldData& w) {
   if (w.shortcutCount > kMaxShortcuts) w.shortcutCount = kMaxShortcuts;
+  if (w.tapListCount < -1 || w.tapListCount > 100000) w.tapListCount = -1;
   for (auto& t : w.taps) {
     if (t.tail < t.head || t.tail - t.head > kRing) t.head = t.tail;
-    if (t.bell >= kMaxBells) t.bell = -1;
+    if (t.bell < -1 || t.bell >= kMaxBells) t.bell = -1;
   }
-  cleanupDead(w);
+  for (auto& p : w.programs) {
+    if (p.name[sizeof p.name - 1]) p.name[sizeof p.name - 1] = 0;
+    if (p.path[sizeof p.path - 1]) p.path[sizeof p.path - 1] = 0;
+  }
 }
+
+// The lock word names its holder's thread. A holder that no longer exists
+// (or a word no thread could have written) is marked as died, so that the
+// next locker gets the lock with EOWNERDEAD and repairs the world.
+bool recoverAbandoned(WorldData& w) {
+  auto* word = reinterpret_cast<uint32_t*>(&w.mutex);  // glibc: the lock word comes first
+  uint32_t v = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+  if (v == 0) return false;
+  pid_t holder = pid_t(v & FUTEX_TID_MASK);
+  if (holder == 0 ? (v & FUTEX_OWNER_DIED) != 0 : kill(holder, 0) == 0) return false;
+  if (!__atomic_compare_exchange_n(word, &v, uint32_t(FUTEX_OWNER_DIED), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    return false;
+  syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+  return true;
+}
+
 }  // namespace
 
-Locked::Locked(WorldData& w) : w_(w) {
-  int r = pthread_mutex_lock(&w.mutex);
-  if (r == EOWNERDEAD) {
-    // The previous holder died inside the lock: records are written "used"
-    // last, so what it left half-made is unused; drop what belongs to the dead.
-    pthread_mutex_consistent(&w.mutex);
-    repair(w);
-  } else if (r != 0) {
-    throw WorldError(std::string("the world's lock is unusable: ") + std::strerror(r));
+void logProblem(const std::string& message) {
+  // One line per problem and a few seconds: a stuck world must not flood the log.
+  static std::mutex m;
+  static std::string last;
+  static uint64_t lastNs = 0;
+  std::lock_guard<std::mutex> lock(m);
+  uint64_t now = monotonicNs();
+  if (message == last && now - lastNs < 5000000000ull) return;
+  last = message;
+  lastNs = now;
+  std::fprintf(stderr, "vornacle stand-in: %s\n", message.c_str());
+}
+
+namespace {
+const std::string kResetAdvice = "; run `vornacle-world reset` to start a fresh world";
+
+// After one caller gave up on a lock that stays held, the next ones look only
+// briefly until it is had again: a stuck world must not stall every call.
+std::atomic<uint64_t> gStuckUntil{0};
+}  // namespace
+
+void Locked::acquire() {
+  Mapping* m = mappingOf(&w_);
+  std::string file = m ? m->file : worldFolder() + "/world.bin";
+  if (m) {
+    if (std::string why = damage(*m); !why.empty()) throw WorldLockError(why + kResetAdvice);
+  }
+  uint64_t start = monotonicNs();
+  uint64_t deadline = start + (start < gStuckUntil.load() ? 50000000ull : kLockWaitNs);
+  for (;;) {
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_nsec += 50000000;  // look at the holder every 50 ms
+    if (until.tv_nsec >= 1000000000) {
+      until.tv_nsec -= 1000000000;
+      ++until.tv_sec;
+    }
+    int r = pthread_mutex_clocklock(&w_.mutex, CLOCK_MONOTONIC, &until);
+    if (r == 0) break;
+    if (r == EOWNERDEAD) {
+      // The previous holder died inside the lock: records are written "used"
+      // last, so what it left half-made is unused; drop what belongs to the dead.
+      pthread_mutex_consistent(&w_.mutex);
+      sanitize(w_);
+      cleanupDead(w_);
+      break;
+    }
+    if (r != ETIMEDOUT)
+      throw WorldLockError("the lock of the world file " + file + " is unusable (" + std::strerror(r) + ")" + kResetAdvice);
+    if (recoverAbandoned(w_)) continue;
+    if (uint64_t now = monotonicNs(); now >= deadline) {
+      gStuckUntil = now + 5000000000ull;
+      uint32_t v = __atomic_load_n(reinterpret_cast<uint32_t*>(&w_.mutex), __ATOMIC_ACQUIRE);
+      throw WorldLockError("the world file " + file + " stays locked by process " + std::to_string(v & FUTEX_TID_MASK) +
+                       kResetAdvice);
+    }
+  }
+  held_ = true;
+  gStuckUntil = 0;
+  // Cut short while we waited: let go before touching more of it.
+  if (m) {
+    if (std::string why = damage(*m); !why.empty()) {
+      pthread_mutex_unlock(&w_.mutex);
+      held_ = false;
+      throw WorldLockError(why + kResetAdvice);
+    }
+  }
+  sanitize(w_);
+}
+
+Locked::Locked(WorldData& w) : w_(w) { acquire(); }
+Locked::Locked(WorldData& w, NoThrow) : w_(w) {
+  try {
+    acquire();
+  } catch (const WorldError& e) {
+    // A retired mapping belongs to a world already left behind: nothing to say.
+    Mapping* m = mappingOf(&w);
+    if (!m || !m->retired) logProblem(e.what());
   }
 }
-Locked::~Locked() { pthread_mutex_unlock(&w_.mutex); }
+Locked::~Locked() {
+  if (held_) pthread_mutex_unlock(&w_.mutex);
+}
 
 // ---- Cleanup ----------------------------------------------------------------------
 
@@ -313,8 +510,8 @@ bool takeFault(WorldData& w, vn::world::Call call, int32_t* status) {
 bool faultFires(vn::world::Call call, int32_t* status) {
   WorldData* w = worldOrNull();
   if (!w) return false;
-  Locked lock(*w);
-  return takeFault(*w, call, status);
+  Locked lock(*w, kNoThrow);
+  return lock && takeFault(*w, call, status);
 }
 
 // ---- Defaults ---------------------------------------------------------------------
@@ -383,6 +580,11 @@ int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t plac
     return i;
   }
   return -1;
+}
+
+std::string tapTableFull() {
+  return "the world has no room for another tap (all " + std::to_string(kMaxTaps) +
+         " are in use); stop some simulated programs";
 }
 
 void removeTap(WorldData& w, int slot, uint32_t id) {

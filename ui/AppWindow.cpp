@@ -1,5 +1,7 @@
 #include "ui/AppWindow.h"
 
+#include "ui/AccessibleItem.h"
+
 #include <QCoreApplication>
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -21,7 +23,11 @@ AppWindow* AppWindow::create(QQmlEngine*, QJSEngine*) {
     return g_instance.data();
 }
 
-void AppWindow::setInstance(AppWindow* window) { g_instance = window; }
+void AppWindow::setInstance(AppWindow* window) {
+    // Before any window is built: the controls are described by our own interfaces.
+    install_accessible_items();
+    g_instance = window;
+}
 
 AppWindow* AppWindow::instance() { return g_instance.data(); }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import Vornacle
 
 // The main window: header, check card, action row, the two header buttons and
@@ -133,7 +132,7 @@ Window {
         guideScope.forceActiveFocus()
     }
 
-    // Qt 6.4 offers QML no accessible expand action; the default action opens the menu.
+    // The accessible default and expand actions both open the menu.
     function languageButtonActivate() { showLanguageMenu() }
 
     function languageRowChosen(code) {
@@ -146,7 +145,19 @@ Window {
             return
         languageMenuHighlight = languageIndex
         languageMenuOpen = true
-        const menu = languageMenuComponent.createObject(root, { parent: languageButton })
+        const menu = languageMenuComponent().createObject(root, {
+            parent: languageButton,
+            names: root.languageNames,
+            currentIndex: root.languageIndex,
+            highlight: root.languageMenuHighlight
+        })
+        menu.names = Qt.binding(() => root.languageNames)
+        menu.currentIndex = Qt.binding(() => root.languageIndex)
+        menu.highlight = Qt.binding(() => root.languageMenuHighlight)
+        menu.scopeFocusChanged.connect((hasFocus) => root.languageMenuOpen = hasFocus)
+        menu.rowClicked.connect((index) => root.chooseLanguageRow(index, true))
+        menu.rowActivated.connect((index) => root.chooseLanguageRow(index, false))
+        menu.closed.connect(() => menu.destroy())
         closeLanguageMenu()
         languageMenuPopup = menu
         menu.open()
@@ -168,17 +179,13 @@ Window {
         closeLanguageMenu()
     }
 
-    Component {
-        id: languageMenuComponent
-        LanguageMenu {
-            names: root.languageNames
-            currentIndex: root.languageIndex
-            highlight: root.languageMenuHighlight
-            onScopeFocusChanged: (hasFocus) => root.languageMenuOpen = hasFocus
-            onRowClicked: (index) => root.chooseLanguageRow(index, true)
-            onRowActivated: (index) => root.chooseLanguageRow(index, false)
-            onClosed: destroy()
-        }
+    // Components that the idle page does not show are loaded by address when
+    // first needed, so start-up neither loads their types nor their imports.
+    property Component languageMenuType: null
+    function languageMenuComponent() {
+        if (!languageMenuType)
+            languageMenuType = Qt.createComponent("window/LanguageMenu.qml")
+        return languageMenuType
     }
 
     // Components of the Professional page and the usage guide, which later work
@@ -318,24 +325,7 @@ Window {
             objectName: "checkCard"
             visible: root.checkCardVisible
 
-            // The card's outline, drawn only as the source of its shadow.
-            Rectangle {
-                id: cardShape
-                x: 28; y: 178; width: 404; height: 142
-                radius: 14
-                color: "#EDF1F2"
-                visible: false
-            }
-            DropShadow {
-                x: 28; y: 178; width: 404; height: 142
-                source: cardShape
-                horizontalOffset: 0
-                verticalOffset: 7
-                radius: 18
-                samples: 37
-                color: Qt.rgba(0x26 / 255, 0x34 / 255, 0x3C / 255, 38 / 255)
-                transparentBorder: true
-            }
+            CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
 
             Rectangle {
                 id: card
@@ -495,7 +485,7 @@ Window {
                     objectName: "openFileLocationButtonSlot"
                     x: 0; width: 132; height: 44
                     active: AppWindow.checkState === "owner-found"
-                    sourceComponent: OpenFileLocationButton {}
+                    source: "parts/OpenFileLocationButton.qml"
                 }
                 // Keeps its own width, up to the room left of the main action button.
                 Loader {
@@ -523,12 +513,13 @@ Window {
             objectName: "checkListenersButtonSlot"
             active: !AppWindow.professionalMode && AppWindow.isMacos && AppWindow.combinationReady
                     && AppWindow.checkState !== "locating" && !AppWindow.guideOpen
-            sourceComponent: CheckListenersButton { panelFocusScope: appPanelScope }
+            source: "parts/CheckListenersButton.qml"
+            onLoaded: item.panelFocusScope = appPanelScope
         }
         Loader {
             objectName: "statusDetailPanelSlot"
             active: AppWindow.checkState === "filter-result" && !AppWindow.guideOpen
-            sourceComponent: StatusDetailPanel {}
+            source: "parts/StatusDetailPanel.qml"
         }
 
         FocusScope {
@@ -540,7 +531,7 @@ Window {
             Loader {
                 objectName: "usageGuidePanelSlot"
                 active: AppWindow.guideOpen
-                sourceComponent: root.partComponent("UsageGuidePanel")
+                sourceComponent: active ? root.partComponent("UsageGuidePanel") : null
             }
         }
 
@@ -564,6 +555,7 @@ Window {
             accessibleLabel: root.languageButtonAccessibleLabel
             enabled: root.languageMenuEnabled
             ringVisible: root.languageButtonRingVisible
+            expanded: root.languageMenuOpen
             onFocusGained: (reason) => root.languageButtonRingVisible =
                                reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
             onFocusLost: root.languageButtonRingVisible = false
@@ -582,17 +574,17 @@ Window {
         Loader {
             objectName: "sequenceWorkspaceSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: SequenceWorkspace {}
+            source: "sequence/SequenceWorkspace.qml"
         }
         Loader {
             objectName: "sequenceResultSummarySlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: SequenceResultSummary {}
+            source: "parts/SequenceResultSummary.qml"
         }
         Loader {
             objectName: "sequenceRunBarSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
-            sourceComponent: SequenceRunBar {}
+            source: "sequence/SequenceRunBar.qml"
         }
 
         FocusScope {
@@ -604,7 +596,7 @@ Window {
             Loader {
                 objectName: "appSelectionPanelSlot"
                 active: AppWindow.appPanelOpen
-                sourceComponent: AppSelectionPanel {}
+                source: "parts/AppSelectionPanel.qml"
             }
         }
     }

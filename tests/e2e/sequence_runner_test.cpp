@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <dirent.h>
 #include <fstream>
 
@@ -289,6 +290,35 @@ TEST_F(SequenceRunner, TestButton) {
     window.setPickingKey(true);
     toggle_sequence_test(window, controller);
     EXPECT_FALSE(controller.running_test);
+}
+
+// The 40 ms timer wakes the window only while a test exists: off when idle,
+// on from the start, off again once the result is on screen.
+TEST_F(SequenceRunner, ProgressTimerRunsOnlyWhileATestExists) {
+    Page page;
+    SequencePage sequence_page = start_sequence_progress_timer(page.window, page.controller);
+    const QTimer& timer = *sequence_page.timer;
+    EXPECT_FALSE(timer.isActive());
+
+    page.controller->steps = {tap(0)};
+    toggle_sequence_test(page.window, *page.controller);
+    ASSERT_TRUE(page.controller->running_test);
+    EXPECT_TRUE(timer.isActive());
+
+    // Only the event loop's timer carries the run through to its result.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (timer.isActive() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_FALSE(page.controller->running_test);
+    EXPECT_EQ(page.window.checkState(), QStringLiteral("sequence-result"));
+
+    // A second test starts it again.
+    toggle_sequence_test(page.window, *page.controller);
+    EXPECT_TRUE(timer.isActive());
+    shutdown_sequence_controller(std::move(sequence_page));
 }
 
 // The whole road through the page: a simulated program holds ⌃⌥K.

@@ -257,5 +257,108 @@ TEST_F(SequencePage, CancellingFromTheRunButtonReleasesEveryHeldKey) {
     for (const auto& [key, open] : posted.balance()) EXPECT_EQ(open, 0) << "key " << key << " left down";
 }
 
+// The step editor by pointer and keyboard only: compose a plan, move,
+// delete and re-add steps, pick K by pressing it, run the plan against a
+// program that holds ⌃⌥K, and find the plan again after a restart.
+TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
+    ASSERT_EQ(run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+option+k"}, env).code, 0);
+    startOnProfessionalPage();
+
+    // Places in the window without stored plans: the form and its titles,
+    // and the rows of the list (34 px apart).
+    constexpr int kActionX = 94, kKeyX = 222, kSpinTextX = 180, kAddX = 358, kFormY = 544, kPickY = 510;
+    constexpr int kListX = 44, kListY = 332;
+    const auto keys = [&](const QStringList& names) {
+        run("xdotool", QStringList{"key", "--delay", "40"} + names);
+    };
+    const auto repeat = [](const QString& key, int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i) out << key;
+        return out;
+    };
+    // A drop-down focused by the pointer (its list closed again) and set
+    // from the keyboard: to the top, then down to the row.
+    const auto choose = [&](int x, int row) {
+        click(x, kFormY);
+        keys(QStringList{"Escape"} + repeat("Up", 40) + repeat("Down", row));
+    };
+    // The first key rows are Ctrl and Option.
+    const auto chooseKeyRow = [&](int row) { choose(kKeyX, row); };
+    const auto badgeShown = [&](int row, quint32 colour, int shift = 0) {
+        return near(pixel(id, kListX + 5, kListY + shift + 34 * row + 16), colour);
+    };
+    constexpr quint32 kBadge = 0xE2E8EB, kSentBadge = 0xD8ECEB, kAddBorder = 0xAAB6BC, kDimmedAddBorder = 0xD1D8DB;
+
+    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 300, kFormY), kAddBorder); })) << "no Add button";
+    shot("editor-empty");
+
+    choose(kActionX, 1);  // Key down
+    chooseKeyRow(0);             // Ctrl
+    click(kAddX, kFormY);
+    chooseKeyRow(1);  // Option
+    click(kAddX, kFormY);
+    ASSERT_TRUE(waitFor([&] { return badgeShown(1, kBadge); })) << "two steps were not added";
+
+    // K by pressing it: the form is disabled while a key is awaited.
+    choose(kActionX, 0);  // Tap
+    click(kAddX, kPickY);
+    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 300, kFormY), kDimmedAddBorder); })) << "picking did not start";
+    shot("picking");
+    keys({"k"});
+    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 300, kFormY), kAddBorder); })) << "the picked key did not end picking";
+    click(kAddX, kFormY);
+
+    // A wait of 100 ms, the spin box stepped from the keyboard.
+    choose(kActionX, 3);  // Wait
+    click(kSpinTextX, kFormY);
+    keys({"Up", "Up", "Down", "Down"});
+    click(kAddX, kFormY);
+    ASSERT_TRUE(waitFor([&] { return badgeShown(3, kBadge); })) << "four steps were not added";
+
+    // Down and back up again; delete the wait and add it back.
+    click(372, kListY + 14);       // row 1: Move down
+    click(344, kListY + 34 + 14);  // row 2: Move up
+    click(400, kListY + 3 * 34 + 14);  // row 4: Delete step
+    ASSERT_TRUE(waitFor([&] { return !badgeShown(3, kBadge); })) << "the step was not deleted";
+    click(kAddX, kFormY);
+    ASSERT_TRUE(waitFor([&] { return badgeShown(3, kBadge); })) << "the wait was not added back";
+
+    choose(kActionX, 2);  // Key up
+    chooseKeyRow(1);           // Option
+    click(kAddX, kFormY);
+    chooseKeyRow(0);  // Ctrl
+    click(kAddX, kFormY);
+    const bool runnable = waitFor([&] { return near(pixel(id, 28 + 250 + 8, kRunY), 0x007A7E); });
+    shot("editor-six-steps");
+    ASSERT_TRUE(runnable) << "the plan is not runnable";
+
+    const SequencePlan composed{down(kControl), down(kOption), tap(kK), wait(100), up(kOption), up(kControl)};
+    PostedKeys posted;
+    click(kRunX, kRunY);
+    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); }, 30000)) << "no responses shown";
+    shot("after-run-responses");
+    EXPECT_TRUE(posted.sawDown(kK));
+    for (const auto& [key, open] : posted.balance()) EXPECT_EQ(open, 0) << "key " << key << " left down";
+    ASSERT_TRUE(waitFor([&] { return !storedPlans().empty(); }));
+    EXPECT_EQ(storedPlans().front(), composed);
+
+    click(28 + 16 + 186, 178 + 114 + 36 + 14);  // the Sent tab
+    ASSERT_TRUE(waitFor([&] { return showsSentTab(); }));
+    shot("after-run-sent");
+    click(28 + 16 + 10, 178 + 114 + 36 + 14);  // back to the editor: every step is marked sent
+    ASSERT_TRUE(waitFor([&] { return tabChosen(0, 36); }));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(waitFor([&] { return badgeShown(row, kSentBadge, 36); })) << "row " << row;
+    shot("after-run-editor");
+
+    // A new start shows the plan as the newest stored one, ready to edit.
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(15000));
+    startOnProfessionalPage();
+    ASSERT_TRUE(waitFor([&] { return badgeShown(2, kBadge, 36); })) << "the stored plan is not in the editor";
+    EXPECT_EQ(storedPlans().front(), composed);
+    shot("restarted");
+}
+
 }  // namespace
 }  // namespace vn

@@ -3,3 +3,5 @@ vn_add_gtest(world_processes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_proces
   LIBS vornacle_standin LABELS e2e)
 vn_add_gtest(world_tool_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_tool_test.cpp
   LIBS vornacle_standin LABELS e2e)
+vn_add_gtest(world_damage_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_damage_test.cpp
+  LIBS vornacle_standin LABELS e2e)

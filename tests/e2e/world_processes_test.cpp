@@ -318,4 +318,40 @@ TEST_F(World, TapListAndProcessRecordsOfASimulatedProgram) {
   EXPECT_EQ(proc_pidpath(p, path, sizeof path), 0);
 }
 
+TEST_F(World, SixtyFourProgramsWithFourTapsEachFitAndAFullWorldSaysSo) {
+  auto help = tool({"--help"});
+  EXPECT_NE(help.out.find("64 simulated programs"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("288 taps"), std::string::npos) << help.out;
+
+  for (int i = 0; i < 64; ++i) start("Many" + std::to_string(i), {}, {"listen", "listen,at=hid", "active:pass", "listen,place=tail"});
+  EXPECT_EQ(w::programs().size(), 64u);
+  EXPECT_EQ(w::taps().size(), 256u);
+  auto refused = [&](const std::vector<std::string>& args, const char* why) {
+    auto r = tool(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    // A program that did not start leaves no bundle behind.
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/programs/" + args[2] + ".app"));
+  };
+  refused({"program", "start", "Extra"}, "no room for another program");
+
+  // The rest of the tap table goes to this process; the refusal is logged as what it is.
+  std::vector<CFMachPortRef> mine;
+  testing::internal::CaptureStderr();
+  while (CFMachPortRef t = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
+                                            CGEventMaskBit(kCGEventKeyDown),
+                                            [](CGEventTapProxy, CGEventType, CGEventRef e, void*) { return e; }, nullptr)) {
+    mine.push_back(t);
+    if (mine.size() > 1000) break;
+  }
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mine.size(), 288u - 256u);
+  EXPECT_NE(log.find("no room for another tap"), std::string::npos) << log;
+  w::stopProgram("Many0");
+  refused({"program", "start", "Tapper", "--tap", "listen", "--tap", "listen", "--tap", "listen", "--tap", "listen",
+           "--tap", "listen"},
+          "no room for another tap");
+  for (auto t : mine) CFRelease(t);
+}
+
 }  // namespace

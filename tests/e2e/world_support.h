@@ -3,6 +3,7 @@
 // the world tool as a separate process.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -61,8 +62,14 @@ class FreshWorld : public ::testing::Test {
     pid_t pid = -1;
     ToolResult r;
     if (posix_spawn(&pid, VORNACLE_WORLD_BIN, &fa, nullptr, argv.data(), environ) == 0) {
+      // A ceiling only against a tool that hangs: it is killed and reads as -1.
       int st = 0;
-      waitpid(pid, &st, 0);
+      pid_t done = 0;
+      for (int i = 0; i < 6000 && (done = waitpid(pid, &st, WNOHANG)) == 0; ++i) usleep(10000);
+      if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+      }
       r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
     posix_spawn_file_actions_destroy(&fa);

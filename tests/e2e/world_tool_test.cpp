@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -151,6 +152,45 @@ TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(ended);
+}
+
+TEST_F(WorldTool, SymlinksPlantedInsideTheWorldAreNeverFollowed) {
+  namespace fs = std::filesystem;
+  const std::string victim = world_->root() + "/victim", outside = world_->root() + "/outside";
+  std::ofstream(victim) << "keep";
+  fs::create_directories(outside);
+  const std::string programs = folder_ + "/programs";
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    int status;
+  } cases[] = {
+      {"the Info.plist's temporary file",
+       [&] {
+         fs::create_directories(programs + "/Planted.app/Contents");
+         fs::create_symlink(victim, programs + "/Planted.app/Contents/Info.plist.tmp");
+       },
+       0},
+      {"the program's bundle folder", [&] { fs::create_directory_symlink(outside, programs + "/Planted.app"); }, 1},
+      {"the programs folder",
+       [&] {
+         fs::remove_all(programs);
+         fs::create_directory_symlink(outside, programs);
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.plant();
+    auto r = tool({"program", "start", "Planted"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status) EXPECT_NE(r.err.find("refusing"), std::string::npos) << r.err;
+    EXPECT_EQ(vn::test::slurp(victim), "keep");
+    EXPECT_TRUE(fs::is_empty(outside));
+    vn::world::stopProgram("Planted");
+    fs::remove_all(programs);
+    fs::create_directory(programs);
+  }
 }
 
 TEST_F(WorldTool, NewWorldIsPrivate) {

@@ -31,6 +31,8 @@ QVariantMap describe(QAccessibleInterface* iface) {
     out["checkable"] = bool(state.checkable);
     out["checked"] = bool(state.checked);
     out["focusable"] = bool(state.focusable);
+    out["value"] = iface->valueInterface() ? iface->valueInterface()->currentValue().toString()
+                                           : iface->text(QAccessible::Value);
     out["actions"] = iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList{};
     out["object"] = QVariant::fromValue(iface->object());
     return out;
@@ -98,6 +100,19 @@ public:
         window()->planSteps()->setRows(list);
     }
 
+    // Replaces the plan's step rows with the given records.
+    Q_INVOKABLE void setSteps(const QVariantList& rows) {
+        QList<vn::SequenceStepRow> list;
+        for (const QVariant& row : rows) {
+            const QVariantMap m = row.toMap();
+            list << vn::SequenceStepRow{m.value("keyLabel").toString(), m.value("action").toInt(),
+                                        m.value("parameter").toInt(), m.value("sent").toBool()};
+        }
+        window()->planSteps()->setRows(list);
+    }
+    // Fills the key drop-down's names.
+    Q_INVOKABLE void setKeyOptions(const QStringList& names) { window()->keyOptions()->setStringList(names); }
+
     Q_INVOKABLE QVariantMap candidate(int index) const {
         const auto* model = window()->listenerCandidates();
         if (index < 0 || index >= model->rowCount()) return {};
@@ -164,6 +179,14 @@ public:
         const QStringList names = iface->actionInterface()->actionNames();
         if (names.isEmpty()) return false;
         iface->actionInterface()->doAction(names.first());
+        return true;
+    }
+
+    // Runs one named action of the node ("Press", "Increase", …).
+    Q_INVOKABLE bool accessibleAction(QObject* item, const QString& name) const {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        if (!iface || !iface->actionInterface() || !iface->actionInterface()->actionNames().contains(name)) return false;
+        iface->actionInterface()->doAction(name);
         return true;
     }
 

@@ -261,6 +261,73 @@ TEST_F(Standin, BundleInfoFromBinaryAndXmlPlists) {
   EXPECT_EQ(NSBundle::bundleWithPath(folder_ + "/missing.app"), nullptr);
 }
 
+// An Info.plist whose top dictionary names the bundle and holds `depth`
+// arrays, each inside the one before.
+std::string nestedXmlPlist(const std::string& name, int depth) {
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                  "<key>CFBundleName</key><string>" + name + "</string><key>Nested</key>";
+  for (int i = 0; i < depth; ++i) s += "<array>";
+  for (int i = 0; i < depth; ++i) s += "</array>";
+  return s + "</dict></plist>\n";
+}
+
+// The same as a binary list: object 0 the dictionary, 1-3 its texts, 4... the arrays.
+std::string nestedBinaryPlist(const std::string& name, uint32_t depth) {
+  std::string out = "bplist00";
+  std::vector<uint32_t> offsets;
+  auto ref = [&](uint32_t r) { out += {char(r >> 16), char(r >> 8), char(r)}; };
+  auto text = [&](const std::string& t) {
+    offsets.push_back(uint32_t(out.size()));
+    out += char(0x50 | t.size());
+    out += t;
+  };
+  offsets.push_back(uint32_t(out.size()));
+  out += char(0xD2);
+  ref(1), ref(3), ref(2), ref(4);
+  text("CFBundleName"), text(name), text("Nested");
+  for (uint32_t i = 0; i < depth; ++i) {
+    offsets.push_back(uint32_t(out.size()));
+    out += char(i + 1 < depth ? 0xA1 : 0xA0);
+    if (i + 1 < depth) ref(4 + i + 1);
+  }
+  uint64_t table = out.size();
+  for (uint32_t o : offsets) out += {char(o >> 24), char(o >> 16), char(o >> 8), char(o)};
+  auto be64 = [&](uint64_t v) {
+    for (int b = 7; b >= 0; --b) out += char(v >> (8 * b));
+  };
+  out += std::string(6, '\0');
+  out += {char(4), char(3)};
+  be64(offsets.size()), be64(0), be64(table);
+  return out;
+}
+
+TEST_F(Standin, BundlesBeyondTheReadingBoundsHaveNoUsableName) {
+  const struct {
+    const char* what;
+    std::string plist;
+    bool named;
+  } cases[] = {
+      {"nesting a real list might have", nestedXmlPlist("Nested", 100), true},
+      {"the same in binary", nestedBinaryPlist("Nested", 100), true},
+      {"50,000 nested arrays", nestedXmlPlist("Too Deep", 50000), false},
+      {"100,000 nested arrays in binary", nestedBinaryPlist("Too Deep", 100000), false},
+      {"a file of two megabytes", nestedXmlPlist(std::string(2 << 20, 'n'), 1), false},
+      {"a name of 5,000 bytes", nestedXmlPlist(std::string(5000, 'n'), 1), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bundle = folder_ + "/Bounds.app";
+    std::filesystem::create_directories(bundle + "/Contents");
+    std::ofstream(bundle + "/Contents/Info.plist", std::ios::binary | std::ios::trunc) << c.plist;
+    NSAutoreleasePool pool;
+    NSBundle* b = NSBundle::bundleWithPath(bundle);
+    ASSERT_NE(b, nullptr);
+    CFTypeRef name = b->objectForInfoDictionaryKey("CFBundleName");
+    EXPECT_EQ(name != nullptr, c.named);
+    if (c.named && name) EXPECT_EQ(vn::standin::stringFromCF(static_cast<CFStringRef>(name)), "Nested");
+  }
+}
+
 TEST_F(Standin, OpenerRunsTheSettingWithArgvAndDoesNotWait) {
   std::string stub = folder_ + "/stub.sh";
   std::string record = folder_ + "/opened";

@@ -35,7 +35,11 @@ const char* kUsage =
     "  post COMBO [--marker N]                  post a key-down and key-up\n"
     "  reset\n"
     "Tap SPEC: listen[,OPTION]... or active:pass|drop|strip[:COMBO][,OPTION]...\n"
-    "  OPTIONs: at=hid|session|annotated  place=head|tail  mask=N  target=PID  off\n";
+    "  OPTIONs: at=hid|session|annotated  place=head|tail  mask=N  target=PID  off\n"
+    "Limits: the world holds at most 64 simulated programs, 288 taps (of programs and\n"
+    "  of every process that checks them), 256 hot-key registrations and 128 system\n"
+    "  shortcuts; what goes beyond is refused and says so.\n"
+    "A world whose file was damaged or whose lock stays held: vornacle-world reset.\n";
 
 struct Usage {
   std::string message;

@@ -28,8 +28,9 @@ T.Control {
     readonly property bool hasHover: touch.containsMouse && enabled
     readonly property bool hasFocus: activeFocus
     readonly property alias label: label
-    // The body is what assistive clients see as the button.
-    readonly property alias accessibleNode: body
+    // The control itself, which takes the focus, is what assistive clients see
+    // as the button (states and actions: ui/AccessibleItem.h).
+    readonly property Item accessibleNode: control
     readonly property alias ring: ringSlot.item
 
     signal clicked()
@@ -48,6 +49,14 @@ T.Control {
 
     Behavior on opacity { ButtonStateAnimation {} }
 
+    // A control resets its attached role; the window's accessible interface reads this one.
+    readonly property int accessibleRole: Accessible.Button
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.checkable: checkable
+    Accessible.checked: checked
+    Accessible.onPressAction: click()
+
     Rectangle {
         id: body
         width: control.width
@@ -56,14 +65,6 @@ T.Control {
         color: control.fillColor
         border.width: control.borderWidth
         border.color: control.borderColor
-
-        Accessible.role: Accessible.Button
-        Accessible.name: control.accessibleName
-        Accessible.focusable: control.enabled
-        Accessible.focused: control.activeFocus
-        Accessible.checkable: control.checkable
-        Accessible.checked: control.checked
-        Accessible.onPressAction: control.click()
 
         Behavior on color {
             enabled: control.animateFill

@@ -24,4 +24,10 @@ QtObject {
     readonly property color quietText: "#59676D"
     readonly property color columnTitle: "#536168"
     readonly property color ruleLine: "#CCD5D9"
+
+    // The step editor's rows.
+    readonly property color stepBadge: "#E2E8EB"
+    readonly property color stepBadgeSent: "#D8ECEB"
+    readonly property color stepSeparator: "#D8E0E4"
+    readonly property color iconStroke: "#536168"
 }

@@ -19,6 +19,29 @@ Rectangle {
     height: AppWindow.pageHeight
     color: "#EDF1F2"
 
+    // The panel covers the page, so Tab stays among its own controls: after
+    // the last one it comes back to the first, and Shift+Tab the other way round.
+    function firstControl() {
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i)
+            if (row && row.checkBox.enabled)
+                return row.checkBox
+        }
+        return back
+    }
+    function lastControl() {
+        return start.enabled ? start : refresh
+    }
+    function wrapFocus(event, from, forward) {
+        if (from !== (forward ? lastControl() : firstControl())) {
+            event.accepted = false
+            return
+        }
+        const to = forward ? firstControl() : lastControl()
+        to.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        event.accepted = true
+    }
+
     // Swallows every pointer event that nothing above takes, so the page beneath stays inert.
     MouseArea {
         anchors.fill: parent
@@ -66,7 +89,9 @@ Rectangle {
             Repeater {
                 id: rows
                 model: AppWindow.listenerCandidates
-                delegate: AppSelectionRow {}
+                delegate: AppSelectionRow {
+                    onBacktabPressed: (event) => panel.wrapFocus(event, checkBox, false)
+                }
             }
         }
     }
@@ -92,6 +117,7 @@ Rectangle {
 
         ProgramButton {
             id: back
+            Keys.onBacktabPressed: (event) => panel.wrapFocus(event, back, false)
             x: 0
             width: implicitWidth + buttonRow.spare / 3
             height: 40
@@ -102,6 +128,7 @@ Rectangle {
         }
         ProgramButton {
             id: refresh
+            Keys.onTabPressed: (event) => panel.wrapFocus(event, refresh, true)
             x: back.width + 10
             width: implicitWidth + buttonRow.spare / 3
             height: 40
@@ -112,6 +139,7 @@ Rectangle {
         }
         PrimaryButton {
             id: start
+            Keys.onTabPressed: (event) => panel.wrapFocus(event, start, true)
             x: refresh.x + refresh.width + 10
             width: implicitWidth + buttonRow.spare / 3
             height: 44

@@ -18,6 +18,9 @@ Column {
     readonly property alias checkBox: box
     readonly property alias pathLine: pathLine
 
+    // Shift+Tab on the check box; the panel decides where the focus goes.
+    signal backtabPressed(var event)
+
     width: 412
     spacing: 2
 
@@ -35,6 +38,7 @@ Column {
             checked = Qt.binding(function() { return row.selected })
         }
         onToggled: relay()
+        Keys.onBacktabPressed: (event) => row.backtabPressed(event)
 
         Accessible.role: Accessible.CheckBox
         Accessible.name: text

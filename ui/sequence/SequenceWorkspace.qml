@@ -16,6 +16,8 @@ Item {
 
     x: 28; y: 178; width: 404; height: 420
 
+    CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
+
     Rectangle {
         id: card
         objectName: "sequenceCard"
@@ -152,19 +154,19 @@ Item {
             objectName: "stepListSlot"
             x: 16; y: 154 + workspace.shift; width: 372; height: 160 - workspace.shift
             active: workspace.tab === 0
-            sourceComponent: Item {}
+            sourceComponent: StepList {}
         }
         Loader {
             objectName: "keyPickRowSlot"
             x: 16; y: 320; width: 372; height: 24
             active: workspace.tab === 0
-            sourceComponent: Item {}
+            sourceComponent: KeyPickRow {}
         }
         Loader {
             objectName: "addStepFormSlot"
             x: 16; y: 350; width: 372; height: 32
             active: workspace.tab === 0
-            sourceComponent: Item {}
+            sourceComponent: AddStepForm {}
         }
         Loader {
             objectName: "stepEditorHintSlot"

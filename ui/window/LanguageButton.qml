@@ -12,8 +12,10 @@ Item {
     // The focus is to be shown (the window decides from the focus reason).
     property bool ringVisible
     readonly property alias focusScope: scope
-    // The body is what assistive clients see as the button.
-    readonly property alias accessibleNode: body
+    // The language menu is open (the combo box reports expanded).
+    property bool expanded
+    // The focus scope, which takes the focus, is what assistive clients see as the button.
+    readonly property alias accessibleNode: scope
     readonly property bool hovered: touch.containsMouse
 
     signal clicked()
@@ -35,10 +37,6 @@ Item {
         border.width: 1
         border.color: scope.activeFocus && button.ringVisible && button.enabled ? "#536168" : "#AAB6BC"
         color: button.hovered && button.enabled ? "#EDF1F2" : "#F8FAFB"
-
-        Accessible.role: Accessible.ComboBox
-        Accessible.name: button.accessibleLabel
-        Accessible.onPressAction: button.activated()
 
         Text {
             x: 10
@@ -69,6 +67,14 @@ Item {
             width: 112
             height: 30
             focusPolicy: Qt.TabFocus
+            // Read by the window's accessible interface (ui/AccessibleItem.h).
+            readonly property string accessibleValue: button.text
+            readonly property bool accessibleExpanded: button.expanded
+            readonly property int accessibleRole: Accessible.ComboBox
+            Accessible.role: Accessible.ComboBox
+            Accessible.name: button.accessibleLabel
+            // The default and the expand action both open the menu.
+            Accessible.onPressAction: button.activated()
             onActiveFocusChanged: {
                 if (activeFocus)
                     button.focusGained(focusReason)

@@ -13,8 +13,8 @@ Item {
     property bool selected
     property string accessibleLabel
     readonly property alias focusScope: scope
-    // The body is what assistive clients see as the tag.
-    readonly property alias accessibleNode: body
+    // The focus scope, which takes the focus, is what assistive clients see as the tag.
+    readonly property alias accessibleNode: scope
     readonly property alias ring: ringSlot.item
 
     // The touch-area click, after the tag took the focus.
@@ -46,12 +46,6 @@ Item {
         color: tag.selected ? "#11171C" : "#F8FAFB"
         Behavior on color { ButtonStateAnimation {} }
 
-        Accessible.role: Accessible.Button
-        Accessible.name: tag.accessibleLabel
-        Accessible.checkable: true
-        Accessible.checked: tag.selected
-        Accessible.onPressAction: tag.activated()
-
         Text {
             x: (body.width - width) / 2
             y: (30 - height) / 2
@@ -67,6 +61,13 @@ Item {
             width: tag.width
             height: 30
             focusPolicy: Qt.StrongFocus
+            // Read by the window's accessible interface (ui/AccessibleItem.h).
+            readonly property int accessibleRole: Accessible.Button
+            Accessible.role: Accessible.Button
+            Accessible.name: tag.accessibleLabel
+            Accessible.checkable: true
+            Accessible.checked: tag.selected
+            Accessible.onPressAction: tag.activated()
         }
 
         MouseArea {

@@ -1,0 +1,92 @@
+// Screenshots of the real window for comparing its look across changes
+// (run under xvfb-run):
+//
+//   bench_window_shot shot OUT.png [PROGRAM]
+//                                       start the program with a fresh world,
+//                                       wait for its first frame, settle 1 s,
+//                                       save the whole window
+//   bench_window_shot compare A.png B.png [X Y W H]
+//                                       the largest difference of one colour
+//                                       channel and how many pixels differ,
+//                                       over the whole image or one rectangle
+//
+// QT_QUICK_BACKEND and the rest of the environment pass through to the program.
+// Qt first: Xlib's macros (Status, None, …) would break its headers.
+#include <QImage>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "bench/x_process.h"
+
+namespace {
+
+int shot(const char* out, const char* program) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "needs an X display: run it under xvfb-run\n");
+        return 2;
+    }
+    XSetErrorHandler(vnbench::ignoreXError);
+    const vnbench::TempHome home;
+    const pid_t pid = vnbench::spawn({program}, home.env());
+    const Window window = vnbench::waitForFirstFrame(display, "Vornacle v", std::chrono::seconds(20));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int code = 1;
+    XWindowAttributes attributes;
+    if (window && XGetWindowAttributes(display, window, &attributes)) {
+        XImage* grabbed = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (grabbed) {
+            QImage image(attributes.width, attributes.height, QImage::Format_RGB32);
+            for (int y = 0; y < attributes.height; ++y)
+                for (int x = 0; x < attributes.width; ++x) image.setPixel(x, y, XGetPixel(grabbed, x, y) | 0xFF000000u);
+            XDestroyImage(grabbed);
+            code = image.save(QString::fromLocal8Bit(out)) ? 0 : 1;
+        }
+    } else {
+        std::fprintf(stderr, "no frame within 20 s\n");
+    }
+    vnbench::stop(pid);
+    XCloseDisplay(display);
+    return code;
+}
+
+int compare(int argc, char** argv) {
+    const QImage a(QString::fromLocal8Bit(argv[2])), b(QString::fromLocal8Bit(argv[3]));
+    if (a.isNull() || b.isNull() || a.size() != b.size()) {
+        std::fprintf(stderr, "two images of one size needed\n");
+        return 2;
+    }
+    int x0 = 0, y0 = 0, w = a.width(), h = a.height();
+    if (argc == 8) {
+        x0 = std::atoi(argv[4]), y0 = std::atoi(argv[5]), w = std::atoi(argv[6]), h = std::atoi(argv[7]);
+    }
+    int largest = 0, differing = 0, lx = -1, ly = -1;
+    for (int y = y0; y < y0 + h && y < a.height(); ++y) {
+        for (int x = x0; x < x0 + w && x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            differing += d > 0;
+            if (d > largest) largest = d, lx = x, ly = y;
+        }
+    }
+    std::printf("largest channel difference %d (at %d,%d), %d pixels differ\n", largest, lx, ly, differing);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "shot") return shot(argv[2], argc == 4 ? argv[3] : VORNACLE_BIN);
+    if ((argc == 4 || argc == 8) && std::string(argv[1]) == "compare") return compare(argc, argv);
+    std::fprintf(stderr, "usage: bench_window_shot shot OUT.png [PROGRAM] | compare A.png B.png [X Y W H]\n");
+    return 2;
+}

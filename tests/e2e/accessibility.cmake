@@ -1,0 +1,11 @@
+# What a screen reader meets: the real window over the accessibility bus
+# (AT-SPI), in a D-Bus session and an X server of its own.
+find_program(VN_DBUS_RUN_SESSION dbus-run-session)
+find_program(VN_XVFB_RUN xvfb-run)
+if(VN_DBUS_RUN_SESSION AND VN_XVFB_RUN)
+  add_test(NAME e2e.accessibility_window
+    COMMAND ${VN_DBUS_RUN_SESSION} -- ${VN_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+            /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/accessibility_window_test.py
+            $<TARGET_FILE:vornacle> $<TARGET_FILE:vornacle-world>)
+  set_tests_properties(e2e.accessibility_window PROPERTIES LABELS e2e SKIP_RETURN_CODE 77)
+endif()

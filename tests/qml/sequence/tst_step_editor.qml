@@ -1,0 +1,512 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Vornacle
+import VornacleTest
+
+// The step editor inside the real workspace card: the rows of the plan, the
+// key-pick row and the add-step form, against the real AppWindow.
+Item {
+    id: root
+    width: 460
+    height: 700
+
+TestCase {
+    id: testCase
+    name: "StepEditor"
+    when: windowShown
+
+    Component { id: workspaceComponent; SequenceWorkspace {} }
+
+    SignalSpy { id: editSpy; target: AppWindow; signalName: "editStep" }
+    SignalSpy { id: addSpy; target: AppWindow; signalName: "addStep" }
+    SignalSpy { id: pickSpy; target: AppWindow; signalName: "togglePickKey" }
+
+    readonly property var keys: ["A", "S", "D", "F", "H", "G", "Z", "X", "C", "V", "K", "F9"]
+
+    function find(item, name) {
+        if (!item) return null
+        if (item.objectName === name) return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = find(item.children[i], name)
+            if (found) return found
+        }
+        return null
+    }
+    function part(parentItem, slotName) {
+        const slot = find(parentItem, slotName)
+        verify(slot !== null, slotName)
+        return slot.item
+    }
+    function rowsOf(list) {
+        const out = []
+        const stack = list.contentItem.children
+        for (let i = 0; i < stack.length; ++i)
+            for (let j = 0; j < stack[i].children.length; ++j)
+                if (stack[i].children[j].objectName === "stepRow") out.push(stack[i].children[j])
+        return out.sort((a, b) => a.index - b.index)
+    }
+    function steps(n, sentCount) {
+        const out = []
+        for (let i = 0; i < n; ++i)
+            out.push({ keyLabel: keys[i % keys.length], action: i % 3, parameter: 0, sent: i < (sentCount || 0) })
+        return out
+    }
+    function editor() {
+        const card = createTemporaryObject(workspaceComponent, root)
+        return { card: card, list: part(card, "stepListSlot"), pick: part(card, "keyPickRowSlot"),
+                 form: part(card, "addStepFormSlot"), hint: part(card, "stepEditorHintSlot") }
+    }
+
+    function init() {
+        failOnWarning(/qrc:|\.qml/)
+        mouseMove(root, 455, 5)
+        AppWindow.language = "en"
+        AppWindow.checkState = "sequence-idle"
+        AppWindow.pickingKey = false
+        AppWindow.keyNotListed = false
+        AppWindow.sequenceTab = 0
+        AppWindow.stepActionIndex = 0
+        AppWindow.selectedKeyIndex = 0
+        AppWindow.waitMs = 100
+        AppWindow.planMessage = ""
+        AppWindow.planValid = true
+        VnTest.setKeyOptions(keys)
+        VnTest.setHistory([])
+        VnTest.setSteps([])
+        editSpy.clear(); addSpy.clear(); pickSpy.clear()
+    }
+
+    // ---- rows --------------------------------------------------------------
+
+    function test_step_text_data() {
+        return [
+            { tag: "tap en", lang: "en", action: 0, key: "A", p: 0, text: "Tap A" },
+            { tag: "tap ja", lang: "ja", action: 0, key: "A", p: 0, text: "押して離す A" },
+            { tag: "tap zh", lang: "zh", action: 0, key: "A", p: 0, text: "点按 A" },
+            { tag: "down en", lang: "en", action: 1, key: "⌃", p: 0, text: "Key down ⌃" },
+            { tag: "down ja", lang: "ja", action: 1, key: "⌃", p: 0, text: "押下 ⌃" },
+            { tag: "down zh", lang: "zh", action: 1, key: "⌃", p: 0, text: "按下 ⌃" },
+            { tag: "up en", lang: "en", action: 2, key: "F9", p: 0, text: "Key up F9" },
+            { tag: "up ja", lang: "ja", action: 2, key: "F9", p: 0, text: "解放 F9" },
+            { tag: "up zh", lang: "zh", action: 2, key: "F9", p: 0, text: "松开 F9" },
+            { tag: "wait en, label ignored", lang: "en", action: 3, key: "A", p: 100, text: "Wait 100 ms" },
+            { tag: "wait ja", lang: "ja", action: 3, key: "", p: 100, text: "待機 100 ms" },
+            { tag: "wait zh", lang: "zh", action: 3, key: "", p: 2000, text: "等待 2000 ms" },
+            { tag: "other language is Chinese", lang: "de", action: 0, key: "K", p: 0, text: "点按 K" },
+            { tag: "empty language is Chinese", lang: "", action: 3, key: "", p: 20, text: "等待 20 ms" },
+        ]
+    }
+    function test_step_text(data) {
+        AppWindow.language = data.lang
+        VnTest.setSteps([{ keyLabel: data.key, action: data.action, parameter: data.p, sent: false }])
+        const row = rowsOf(editor().list)[0]
+        const text = find(row, "stepText")
+        compare(text.text, data.text)
+        compare(VnTest.accessible(text).name, data.text)
+        compare(find(row, "stepNumberLabel").text, "1")
+    }
+
+    function test_row_geometry_and_long_text() {
+        VnTest.setSteps([{ keyLabel: "A key name far too long to fit into the two hundred and forty eight pixels",
+                           action: 0, parameter: 0, sent: false }].concat(steps(4)))
+        const list = editor().list
+        const rows = rowsOf(list)
+        compare(rows.length, 5)
+        for (let i = 0; i < rows.length; ++i)
+            compare(Qt.rect(rows[i].x, rows[i].y, rows[i].width, rows[i].height), Qt.rect(0, 34 * i, 372, 32))
+        const text = find(rows[0], "stepText")
+        compare(Qt.rect(text.x, text.y, text.width, text.height), Qt.rect(30, 0, 248, 32))
+        compare(text.truncated, true)
+        compare(find(rows[0], "stepButtonGroup").x, 284)
+        compare([find(rows[0], "moveUpButton").x, find(rows[0], "moveDownButton").x, find(rows[0], "deleteStepButton").x],
+                [0, 28, 56])
+        // Five rows (168 px) overflow the 160 px list.
+        compare(list.contentHeight, 168)
+        verify(find(list, "verticalScrollBar").size < 1.0)
+    }
+
+    // Which of Move up / Move down / Delete step is enabled, row by row.
+    function test_row_buttons_enabled_data() {
+        return [
+            { tag: "editable", state: "sequence-idle", picking: false,
+              on: [[false, true, true], [true, true, true], [true, false, true]] },
+            { tag: "running", state: "sequence-testing", picking: false,
+              on: [[false, false, false], [false, false, false], [false, false, false]] },
+            { tag: "picking", state: "sequence-idle", picking: true,
+              on: [[false, false, false], [false, false, false], [false, false, false]] },
+        ]
+    }
+    function test_row_buttons_enabled(data) {
+        VnTest.setSteps(steps(3))
+        AppWindow.checkState = data.state
+        AppWindow.pickingKey = data.picking
+        const rows = rowsOf(editor().list)
+        const names = ["moveUpButton", "moveDownButton", "deleteStepButton"]
+        const ops = [-1, 1, 0]
+        let expected = []
+        for (let r = 0; r < 3; ++r)
+            for (let b = 0; b < 3; ++b) {
+                const button = find(rows[r], names[b])
+                const on = data.on[r][b]
+                const where = "row " + r + " " + names[b]
+                compare(button.enabled, on, where)
+                tryCompare(button, "opacity", on ? 1.0 : 0.42, 2000, where)
+                mouseClick(button)
+                if (on) expected.push([r, ops[b]])
+            }
+        compare(editSpy.count, expected.length)
+        for (let i = 0; i < expected.length; ++i)
+            compare([editSpy.signalArguments[i][0], editSpy.signalArguments[i][1]], expected[i])
+    }
+
+    function test_row_buttons_accessibility_data() {
+        return [
+            { tag: "en", lang: "en", names: ["Move up", "Move down", "Delete step"] },
+            { tag: "ja", lang: "ja", names: ["上へ", "下へ", "ステップを削除"] },
+            { tag: "zh", lang: "zh", names: ["上移", "下移", "删除步骤"] },
+        ]
+    }
+    function test_row_buttons_accessibility(data) {
+        AppWindow.language = data.lang
+        VnTest.setSteps(steps(2))
+        const row = rowsOf(editor().list)[1]
+        const names = ["moveUpButton", "moveDownButton", "deleteStepButton"]
+        for (let b = 0; b < 3; ++b) {
+            const node = VnTest.accessible(find(row, names[b]).accessibleNode)
+            compare(node.role, Accessible.Button)
+            compare(node.name, data.names[b])
+        }
+        // The default action takes the click path: Delete step on the second row.
+        verify(VnTest.accessibleDefaultAction(find(row, "deleteStepButton").accessibleNode))
+        compare(editSpy.count, 1)
+        compare([editSpy.signalArguments[0][0], editSpy.signalArguments[0][1]], [1, 0])
+    }
+
+    function test_tab_focus_ring_and_rebuild() {
+        VnTest.setSteps(steps(2))
+        const ed = editor()
+        let up = find(rowsOf(ed.list)[1], "moveUpButton")
+        up.forceActiveFocus(Qt.TabFocusReason)
+        verify(up.ring !== null)
+        compare(Qt.rect(up.ring.x, up.ring.y, up.ring.width, up.ring.height), Qt.rect(-2, -2, 32, 32))
+        compare(up.ring.radius, 6)
+        // Keys do nothing; a press on the focused button drops focus and ring, the click still happens.
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Return)
+        compare(editSpy.count, 0)
+        mousePress(up)
+        compare(up.activeFocus, false)
+        compare(up.ring, null)
+        mouseRelease(up)
+        compare(editSpy.count, 1)
+        // A new model rebuilds every row.
+        up.forceActiveFocus(Qt.TabFocusReason)
+        VnTest.setSteps(steps(2))
+        const fresh = find(rowsOf(ed.list)[1], "moveUpButton")
+        verify(fresh !== up)
+        compare(fresh.activeFocus, false)
+        compare(fresh.ring, null)
+    }
+
+    function test_sent_marks() {
+        VnTest.setSteps(steps(4, 2))
+        const list = editor().list
+        const rows = rowsOf(list)
+        for (let i = 0; i < 4; ++i) {
+            const sent = i < 2
+            verify(Qt.colorEqual(find(rows[i], "stepBadge").color, sent ? "#D8ECEB" : "#E2E8EB"), "row " + i)
+            compare(part(rows[i], "stepSentMarkSlot") !== null, sent)
+            const number = part(rows[i], "stepNumberSlot")
+            compare(number === null ? null : number.text, sent ? null : String(i + 1))
+        }
+        const mark = part(rows[0], "stepSentMarkSlot")
+        compare(Qt.rect(mark.x, mark.y, mark.width, mark.height), Qt.rect(0, 0, 12, 12))
+        verify(Qt.colorEqual(mark.strokeColor, "#007A7E"))
+        // Any edit brings the numbers back.
+        VnTest.setSteps(steps(4))
+        for (const row of rowsOf(list))
+            compare(part(row, "stepNumberSlot").text, String(row.index + 1))
+    }
+
+    // ---- key-pick row ------------------------------------------------------
+
+    function test_key_pick_row_data() {
+        return [
+            { tag: "en key", lang: "en", action: 0, picking: false, titles: ["Action", "Key"], button: "Pick key" },
+            { tag: "en picking", lang: "en", action: 1, picking: true, titles: ["Action", "Key"], button: "Cancel" },
+            { tag: "en wait", lang: "en", action: 3, picking: false, titles: ["Action", "Wait (ms)"], button: null },
+            { tag: "ja key", lang: "ja", action: 2, picking: false, titles: ["操作", "キー"], button: "キーを入力" },
+            { tag: "ja picking", lang: "ja", action: 0, picking: true, titles: ["操作", "キー"], button: "中止" },
+            { tag: "ja wait", lang: "ja", action: 3, picking: false, titles: ["操作", "待機（ms）"], button: null },
+            { tag: "zh key", lang: "zh", action: 0, picking: false, titles: ["动作", "按键"], button: "按键选取" },
+            { tag: "zh picking", lang: "zh", action: 0, picking: true, titles: ["动作", "按键"], button: "取消选取" },
+            { tag: "other language wait", lang: "de", action: 3, picking: false, titles: ["动作", "等待（ms）"], button: null },
+        ]
+    }
+    function test_key_pick_row(data) {
+        AppWindow.language = data.lang
+        AppWindow.stepActionIndex = data.action
+        AppWindow.pickingKey = data.picking
+        const row = editor().pick
+        compare([find(row, "actionTitle").text, find(row, "valueTitle").text], data.titles)
+        compare(find(row, "valueTitle").x, 108)
+        const button = part(row, "pickKeyButtonSlot")
+        if (data.button === null) {
+            compare(button, null)
+            return
+        }
+        compare(button.text, data.button)
+        compare(button.mapToItem(row, 0, 0).x, 256)
+        compare([button.width, button.height], [116, 24])
+        const node = VnTest.accessible(button.accessibleNode)
+        compare(node.role, Accessible.Button)
+        compare(node.name, data.button)
+        // Picking does not disable it: it is how picking is cancelled.
+        compare(button.enabled, true)
+        mouseClick(button)
+        compare(pickSpy.count, 1)
+        verify(VnTest.accessibleDefaultAction(button.accessibleNode))
+        compare(pickSpy.count, 2)
+    }
+
+    function test_pick_key_button_while_running() {
+        const button = part(editor().pick, "pickKeyButtonSlot")
+        button.forceActiveFocus(Qt.TabFocusReason)
+        verify(button.ring !== null)
+        compare(Qt.rect(button.ring.x, button.ring.y, button.ring.width, button.ring.height), Qt.rect(-2, -2, 120, 28))
+        AppWindow.checkState = "sequence-testing"
+        compare(button.ring, null)
+        compare(button.enabled, false)
+        tryCompare(button, "opacity", 0.42)
+        mouseClick(button)
+        compare(pickSpy.count, 0)
+    }
+
+    // ---- add-step form -----------------------------------------------------
+
+    function test_form_layout_and_texts_data() {
+        return [
+            { tag: "en", lang: "en", names: ["Tap", "Key down", "Key up", "Wait"], add: "Add" },
+            { tag: "ja", lang: "ja", names: ["押して離す", "押下", "解放", "待機"], add: "追加" },
+            { tag: "zh", lang: "zh", names: ["点按", "按下", "松开", "等待"], add: "添加" },
+        ]
+    }
+    function test_form_layout_and_texts(data) {
+        AppWindow.stepActionIndex = 2
+        const form = editor().form
+        const action = find(form, "actionComboBox")
+        compare([action.x, action.width, action.height], [0, 100, 32])
+        const key = part(form, "stepKeyComboBoxSlot")
+        compare([key.mapToItem(form, 0, 0).x, key.width, key.height], [108, 140, 32])
+        const add = find(form, "addButton")
+        compare([add.x, add.width, add.height], [256, 116, 32])
+        compare(action.displayText, "Key up")
+        // A language change keeps the chosen action and shows it in the new words.
+        AppWindow.language = data.lang
+        compare(action.currentIndex, 2)
+        compare(AppWindow.stepActionIndex, 2)
+        compare(action.displayText, data.names[2])
+        compare(add.text, data.add)
+        compare(add.label.x, (116 - add.label.width) / 2)
+        let node = VnTest.accessible(action)
+        compare(node.role, Accessible.ComboBox)
+        compare(node.name, data.names[2])
+        node = VnTest.accessible(add.accessibleNode)
+        compare(node.role, Accessible.Button)
+        compare(node.name, data.add)
+        // The drop-down lists the four actions in order.
+        action.popup.open()
+        tryCompare(action.popup, "opened", true)
+        for (let i = 0; i < 4; ++i)
+            compare(action.popup.contentItem.itemAtIndex(i).text, data.names[i])
+        action.popup.close()
+        tryCompare(action.popup, "visible", false)
+    }
+
+    function test_choosing_actions_by_pointer_and_keyboard() {
+        AppWindow.selectedKeyIndex = 10
+        const ed = editor()
+        const action = find(ed.form, "actionComboBox")
+        compare(part(ed.form, "stepKeyComboBoxSlot").displayText, "K")
+        // Keyboard: Down on the focused drop-down chooses the next action.
+        action.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Down)
+        compare(AppWindow.stepActionIndex, 1)
+        // Pointer: open the list and click "Wait".
+        mouseClick(action)
+        tryCompare(action.popup, "opened", true)
+        mouseClick(action.popup.contentItem.itemAtIndex(3))
+        compare(AppWindow.stepActionIndex, 3)
+        compare(part(ed.form, "stepKeyComboBoxSlot"), null)
+        const spin = part(ed.form, "waitDurationSpinBoxSlot")
+        compare(spin.value, 100)
+        compare(part(ed.pick, "pickKeyButtonSlot"), null)
+        compare(find(ed.pick, "valueTitle").text, "Wait (ms)")
+        // Back to Tap: the same key row comes back.
+        AppWindow.stepActionIndex = 0
+        compare(part(ed.form, "stepKeyComboBoxSlot").currentIndex, 10)
+        compare(AppWindow.selectedKeyIndex, 10)
+    }
+
+    function test_key_combo_and_spin_box_accessibility() {
+        AppWindow.selectedKeyIndex = 3
+        const form = editor().form
+        const key = part(form, "stepKeyComboBoxSlot")
+        let node = VnTest.accessible(key)
+        compare(node.role, Accessible.ComboBox)
+        compare(node.name, "F")
+        compare(node.enabled, true)
+        // Its press action opens the list.
+        verify(VnTest.accessibleAction(key, "Press"))
+        tryCompare(key.popup, "opened", true)
+        key.popup.close()
+        tryCompare(key.popup, "visible", false)
+        AppWindow.stepActionIndex = 3
+        AppWindow.waitMs = 1500
+        const spin = part(form, "waitDurationSpinBoxSlot")
+        node = VnTest.accessible(spin)
+        compare(node.role, Accessible.SpinBox)
+        compare(node.value, "1500")
+    }
+
+    function test_wait_spin_box_data() {
+        return [
+            { tag: "typed in range", start: 100, keys: "25", value: 25 },
+            { tag: "typed above the range", start: 100, keys: "2500", value: 100 },
+            { tag: "typed below the range", start: 100, keys: "10", value: 100 },
+            { tag: "step up", start: 100, step: Qt.Key_Up, value: 120 },
+            { tag: "step up at the top", start: 2000, step: Qt.Key_Up, value: 2000 },
+            { tag: "step down at the bottom", start: 20, step: Qt.Key_Down, value: 20 },
+        ]
+    }
+    function test_wait_spin_box(data) {
+        AppWindow.stepActionIndex = 3
+        AppWindow.waitMs = data.start
+        const spin = part(editor().form, "waitDurationSpinBoxSlot")
+        compare(spin.value, data.start)
+        compare([spin.from, spin.to, spin.stepSize], [20, 2000, 20])
+        spin.forceActiveFocus(Qt.TabFocusReason)
+        if (data.step) {
+            keyClick(data.step)
+        } else {
+            spin.contentItem.selectAll()
+            keyClick(Qt.Key_Backspace)
+            for (const c of data.keys) keyClick(c)
+            keyClick(Qt.Key_Return)
+        }
+        compare(spin.value, data.value)
+        compare(AppWindow.waitMs, data.value)
+    }
+
+    function test_add_button_limit_data() {
+        return [
+            { tag: "empty plan", n: 0, on: true },
+            { tag: "31 steps", n: 31, on: true },
+            { tag: "32 steps", n: 32, on: false },
+        ]
+    }
+    function test_add_button_limit(data) {
+        VnTest.setSteps(steps(data.n))
+        const ed = editor()
+        const add = find(ed.form, "addButton")
+        compare(add.enabled, data.on)
+        tryCompare(add, "opacity", data.on ? 1.0 : 0.42)
+        mouseClick(add)
+        compare(addSpy.count, data.on ? 1 : 0)
+        if (data.n === 32) {
+            compare(rowsOf(ed.list)[31].y, 1054)
+            compare(ed.list.contentHeight, 1086)
+            // The engine's refusal reads under the form; a deleted step enables Add again.
+            AppWindow.planMessage = "最多编排 32 个步骤。"
+            compare(ed.hint.text, "最多编排 32 个步骤。")
+            VnTest.setSteps(steps(31))
+            compare(add.enabled, true)
+        }
+    }
+
+    function test_add_button_focus_and_keys() {
+        const add = find(editor().form, "addButton")
+        add.forceActiveFocus(Qt.TabFocusReason)
+        verify(add.ring !== null)
+        compare(Qt.rect(add.ring.x, add.ring.y, add.ring.width, add.ring.height), Qt.rect(-2, -2, 120, 36))
+        compare(add.ring.radius, 10)
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Return)
+        compare(addSpy.count, 0)
+        mouseClick(add)
+        compare(add.ring, null)
+        compare(addSpy.count, 1)
+        // The ring goes when picking disables the button.
+        add.forceActiveFocus(Qt.TabFocusReason)
+        AppWindow.pickingKey = true
+        compare(add.ring, null)
+    }
+
+    function test_tab_order() {
+        const ed = editor()
+        const action = find(ed.form, "actionComboBox")
+        action.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        verify(part(ed.form, "stepKeyComboBoxSlot").activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(find(ed.form, "addButton").activeFocus)
+    }
+
+    // The values live in AppWindow: a rebuilt form shows them, whatever the widgets held.
+    function test_rebuilt_form_shows_bound_values_data() {
+        return [
+            { tag: "key down, row 10", action: 1, key: 10, wait: 100, shown: "K" },
+            { tag: "tap, row 0", action: 0, key: 0, wait: 1500, shown: "A" },
+            { tag: "wait 1500", action: 3, key: 10, wait: 1500, shown: 1500 },
+            { tag: "wait 25", action: 3, key: 4, wait: 25, shown: 25 },
+        ]
+    }
+    function test_rebuilt_form_shows_bound_values(data) {
+        const ed = editor()
+        AppWindow.stepActionIndex = data.action
+        AppWindow.selectedKeyIndex = data.key
+        AppWindow.waitMs = data.wait
+        AppWindow.sequenceTab = 1
+        compare(part(ed.card, "addStepFormSlot"), null)
+        AppWindow.sequenceTab = 0
+        const form = part(ed.card, "addStepFormSlot")
+        compare(find(form, "actionComboBox").currentIndex, data.action)
+        const field = part(form, data.action === 3 ? "waitDurationSpinBoxSlot" : "stepKeyComboBoxSlot")
+        compare(data.action === 3 ? field.value : field.displayText, data.shown)
+        compare([AppWindow.stepActionIndex, AppWindow.selectedKeyIndex, AppWindow.waitMs],
+                [data.action, data.key, data.wait])
+    }
+
+    // What the logic does on a picked key shows at once; the filter and its
+    // handler are the core's (tested there and in the real window).
+    function test_picking_a_listed_and_an_unlisted_key_data() {
+        return [
+            { tag: "listed key", listed: true },
+            { tag: "unlisted key", listed: false },
+        ]
+    }
+    function test_picking_a_listed_and_an_unlisted_key(data) {
+        AppWindow.selectedKeyIndex = 0
+        const ed = editor()
+        AppWindow.pickingKey = true
+        const key = part(ed.form, "stepKeyComboBoxSlot")
+        for (const name of ["actionComboBox", "addButton"])
+            compare(find(ed.form, name).enabled, false, name)
+        compare(key.enabled, false)
+        compare(part(ed.pick, "pickKeyButtonSlot").text, "Cancel")
+        if (data.listed) {
+            AppWindow.selectedKeyIndex = 10
+            AppWindow.pickingKey = false
+            compare(key.displayText, "K")
+            compare(part(ed.pick, "pickKeyButtonSlot").text, "Pick key")
+            compare(key.enabled, true)
+        } else {
+            AppWindow.keyNotListed = true
+            compare(key.displayText, "A")
+            compare(part(ed.pick, "pickKeyButtonSlot").text, "Cancel")
+            compare(ed.hint.text, "Key not recognized. Try another or cancel to use the list.")
+        }
+    }
+}
+}

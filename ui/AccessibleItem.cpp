@@ -1,0 +1,286 @@
+#include "ui/AccessibleItem.h"
+
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QGuiApplication>
+#include <QMetaMethod>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace vn {
+
+namespace {
+
+const QString kExpandAction = QStringLiteral("Expand");
+const char kValueProperty[] = "accessibleValue";
+const char kExpandedProperty[] = "accessibleExpanded";
+const char kRoleProperty[] = "accessibleRole";
+
+// The item's `Accessible` attached object: the toolkit makes it a child of the
+// item. A control can carry two, the one its C++ class made and the one its
+// QML sets; the one with a role is the one that describes it.
+QObject* attachedOf(QObject* item) {
+    QObject* found = nullptr;
+    for (QObject* child : item->children()) {
+        if (!child->inherits("QQuickAccessibleAttached")) continue;
+        found = child;
+        if (child->property("role").toInt() != QAccessible::NoRole) break;
+    }
+    return found;
+}
+
+// The role an item announces: its own `accessibleRole` where it declares one
+// (a Qt Quick control resets its attached role to its class's), else the attached role.
+QAccessible::Role roleOf(QObject* item, QObject* attached) {
+    const QVariant own = item->property(kRoleProperty);
+    if (own.isValid()) return QAccessible::Role(own.toInt());
+    return attached ? QAccessible::Role(attached->property("role").toInt()) : QAccessible::NoRole;
+}
+
+// Whether assistive clients see the item: only these roles, and never an
+// ignored item. Every other item is transparent: its own nodes take its place.
+bool isNode(QQuickItem* item) {
+    QObject* attached = attachedOf(item);
+    if (!attached || attached->property("ignored").toBool()) return false;
+    const QAccessible::Role role = roleOf(item, attached);
+    return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::ComboBox ||
+           role == QAccessible::StaticText;
+}
+
+// The nodes inside an item: each child that is a node, else the nodes inside it.
+void collectNodes(QQuickItem* parent, QList<QQuickItem*>& out) {
+    for (QQuickItem* c : parent->childItems()) {
+        if (isNode(c)) out << c;
+        else collectNodes(c, out);
+    }
+}
+
+QList<QQuickItem*> nodesIn(QQuickItem* parent) {
+    QList<QQuickItem*> out;
+    if (parent) collectNodes(parent, out);
+    return out;
+}
+
+QAccessibleInterface* childOf(const QList<QQuickItem*>& nodes, int index) {
+    return index >= 0 && index < nodes.size() ? QAccessible::queryAccessibleInterface(nodes.at(index)) : nullptr;
+}
+
+int indexIn(const QList<QQuickItem*>& nodes, const QAccessibleInterface* child) {
+    return child ? int(nodes.indexOf(qobject_cast<QQuickItem*>(child->object()))) : -1;
+}
+
+QAccessibleInterface* nodeAt(const QList<QQuickItem*>& nodes, int x, int y) {
+    for (QQuickItem* node : nodes) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(node);
+        if (iface && iface->rect().contains(x, y)) return iface;
+    }
+    return nullptr;
+}
+
+// The window: its children are the nodes of its items, popups included.
+class AccessibleWindow : public QAccessibleObject {
+public:
+    explicit AccessibleWindow(QQuickWindow* window) : QAccessibleObject(window) {}
+    QQuickWindow* quick() const { return static_cast<QQuickWindow*>(object()); }
+
+    QWindow* window() const override { return quick(); }
+    QAccessible::Role role() const override { return QAccessible::Window; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? quick()->title() : QString(); }
+    QRect rect() const override { return quick()->geometry(); }
+    QAccessible::State state() const override {
+        QAccessible::State st;
+        if (quick() == QGuiApplication::focusWindow()) st.active = true;
+        if (!quick()->isVisible()) st.invisible = true;
+        return st;
+    }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+    int childCount() const override { return int(nodesIn(quick()->contentItem()).size()); }
+    QAccessibleInterface* child(int index) const override { return childOf(nodesIn(quick()->contentItem()), index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return indexIn(nodesIn(quick()->contentItem()), child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override { return nodeAt(nodesIn(quick()->contentItem()), x, y); }
+    // The node that holds the keyboard focus, or the one around the focused item.
+    QAccessibleInterface* focusChild() const override {
+        for (QQuickItem* item = quick()->activeFocusItem(); item; item = item->parentItem())
+            if (isNode(item)) return QAccessible::queryAccessibleInterface(item);
+        return nullptr;
+    }
+};
+
+class AccessibleItem : public QAccessibleObject,
+                       public QAccessibleActionInterface,
+                       public QAccessibleTextInterface {
+public:
+    explicit AccessibleItem(QQuickItem* item) : QAccessibleObject(item) {
+        if (!item->findChild<AccessibleStateNotifier*>(QString(), Qt::FindDirectChildrenOnly))
+            new AccessibleStateNotifier(item);
+    }
+
+    QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
+
+    // Looked up each time: the attached object that describes the item may be made after this interface.
+    QObject* attached() const { return attachedOf(item()); }
+    QWindow* window() const override { return item()->window(); }
+
+    QAccessible::Role role() const override { return roleOf(item(), attached()); }
+
+    QString text(QAccessible::Text t) const override {
+        QObject* a = attached();
+        if (!a) return {};
+        switch (t) {
+        case QAccessible::Name: return a->property("name").toString();
+        case QAccessible::Description: return a->property("description").toString();
+        case QAccessible::Value: return item()->property(kValueProperty).toString();
+        default: return {};
+        }
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State st;
+        QQuickItem* it = item();
+        const QQuickWindow* w = it->window();
+        if (!w || !w->isVisible() || !it->isVisible() || qFuzzyIsNull(it->opacity())) st.invisible = true;
+        st.disabled = !it->isEnabled();
+        const QAccessible::Role r = role();
+        if (r == QAccessible::StaticText) return st;
+        st.focusable = it->activeFocusOnTab() || it->hasActiveFocus();
+        st.focused = it->hasActiveFocus();
+        QObject* a = attached();
+        st.checkable = r == QAccessible::CheckBox || (a && a->property("checkable").toBool());
+        st.checked = st.checkable && a && a->property("checked").toBool();
+        if (r == QAccessible::ComboBox) {
+            st.expandable = true;
+            st.hasPopup = true;
+            st.expanded = it->property(kExpandedProperty).toBool();
+            st.collapsed = !st.expanded;
+        }
+        return st;
+    }
+
+    QRect rect() const override {
+        QQuickItem* it = item();
+        if (!it->window()) return {};
+        const QPoint topLeft = it->window()->mapToGlobal(it->mapToScene(QPointF(0, 0)).toPoint());
+        return QRect(topLeft, QSize(qRound(it->width()), qRound(it->height())));
+    }
+
+    // The nearest accessible ancestor, or the window.
+    QAccessibleInterface* parent() const override {
+        QQuickWindow* w = item()->window();
+        QQuickItem* content = w ? w->contentItem() : nullptr;
+        for (QQuickItem* p = item()->parentItem(); p && p != content; p = p->parentItem())
+            if (isNode(p)) return QAccessible::queryAccessibleInterface(p);
+        return w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    }
+
+    int childCount() const override { return int(nodesIn(item()).size()); }
+    QAccessibleInterface* child(int index) const override { return childOf(nodesIn(item()), index); }
+    int indexOfChild(const QAccessibleInterface* child) const override { return indexIn(nodesIn(item()), child); }
+    QAccessibleInterface* childAt(int x, int y) const override { return nodeAt(nodesIn(item()), x, y); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface && !actionNames().isEmpty())
+            return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::TextInterface && (role() == QAccessible::StaticText || role() == QAccessible::ComboBox))
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleObject::interface_cast(type);
+    }
+
+    // ---- Actions: exactly the ones the control offers, each once.
+    QStringList actionNames() const override {
+        switch (role()) {
+        case QAccessible::Button: return {pressAction()};
+        case QAccessible::CheckBox: return {toggleAction()};
+        case QAccessible::ComboBox: return {pressAction(), kExpandAction};
+        default: return {};
+        }
+    }
+    void doAction(const QString& name) override {
+        QObject* a = attached();
+        if (!a || !actionNames().contains(name)) return;
+        // The QML handlers decide; a disabled control ignores its actions there.
+        const char* signal = name == toggleAction() ? "toggleAction" : "pressAction";
+        QMetaObject::invokeMethod(a, signal);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    QString localizedActionName(const QString& name) const override {
+        return name == kExpandAction ? name : QAccessibleActionInterface::localizedActionName(name);
+    }
+    QString localizedActionDescription(const QString& name) const override {
+        return name == kExpandAction ? QStringLiteral("Opens the list of choices")
+                                     : QAccessibleActionInterface::localizedActionDescription(name);
+    }
+
+    // ---- Text: a text's label, or a combo box's value. Read-only, no selection.
+    QString content() const {
+        return role() == QAccessible::ComboBox ? text(QAccessible::Value) : text(QAccessible::Name);
+    }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        const QString all = content();
+        if (end < 0 || end > all.size()) end = int(all.size());
+        start = qBound(0, start, end);
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(content().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = 0;
+        *end = qMax(offset, 0);
+        return {};
+    }
+};
+
+// Claims every window and every item with an `Accessible` attached object,
+// whatever its role when asked: the toolkit asks once, as the attached object
+// is made, before the item's role is set, and keeps the answer.
+QAccessibleInterface* factory(const QString&, QObject* object) {
+    if (auto* window = qobject_cast<QQuickWindow*>(object)) return new AccessibleWindow(window);
+    auto* item = qobject_cast<QQuickItem*>(object);
+    return item && attachedOf(item) ? new AccessibleItem(item) : nullptr;
+}
+
+void sendState(QQuickItem* item, void (*mark)(QAccessible::State&)) {
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    mark(changed);
+    QAccessibleStateChangeEvent event(item, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
+void install_accessible_items() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    QAccessible::installFactory(factory);
+}
+
+AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(item), m_item(item) {
+    connect(item, &QQuickItem::enabledChanged, this, &AccessibleStateNotifier::enabledChanged);
+    const QMetaObject* meta = item->metaObject();
+    const int index = meta->indexOfProperty(kExpandedProperty);
+    if (index >= 0 && meta->property(index).hasNotifySignal())
+        connect(item, meta->property(index).notifySignal(), this,
+                metaObject()->method(metaObject()->indexOfSlot("expandedChanged()")));
+}
+
+void AccessibleStateNotifier::enabledChanged() {
+    sendState(m_item, [](QAccessible::State& s) { s.disabled = true; });
+}
+
+void AccessibleStateNotifier::expandedChanged() {
+    sendState(m_item, [](QAccessible::State& s) { s.expanded = true; s.collapsed = true; });
+}
+
+}  // namespace vn

@@ -1,0 +1,43 @@
+#pragma once
+// What assistive clients see of the window's buttons, check boxes, combo box
+// and texts. Qt 6.4's own interface for Qt Quick items reports no disabled
+// state, no expandable/expanded state and no value, lists a button's press
+// action twice and offers every focusable node a focus action, so the window
+// describes these items itself.
+//
+// Every item with an `Accessible` attached object gets our interface, and so
+// does the window; only items whose role is Button, CheckBox, ComboBox or
+// StaticText and that are not ignored appear in the tree, every other item is
+// transparent. The role is the item's own `accessibleRole` where it declares
+// one (a Qt Quick control resets its attached role), else the attached role.
+// The attached object gives the name, description, checkable and checked;
+// the item gives enabled, focus and Tab focus. A combo box also declares
+// `accessibleValue` (string) and `accessibleExpanded` (bool).
+// Actions: a button presses (Accessible.pressAction), a check box toggles
+// (Accessible.toggleAction), a combo box presses and expands (both
+// Accessible.pressAction); texts have none.
+#include <QObject>
+
+class QQuickItem;
+
+namespace vn {
+
+// Installs the interface factory; call once before the window is built, so
+// no item has been described by the toolkit's own interface yet.
+void install_accessible_items();
+
+// Tells assistive clients when an item's enabled or expanded state changes
+// (the toolkit reports name and checked changes itself).
+class AccessibleStateNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit AccessibleStateNotifier(QQuickItem* item);
+public slots:
+    void enabledChanged();
+    void expandedChanged();
+
+private:
+    QQuickItem* m_item;
+};
+
+}  // namespace vn

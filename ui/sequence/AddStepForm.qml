@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import Vornacle
+
+// The next step: its action, its key (or its wait) and the Add button. The
+// three values live in AppWindow; each widget is one value with its property,
+// so a rebuilt form shows what was chosen before.
+Item {
+    id: form
+    objectName: "addStepForm"
+
+    readonly property var actionNames: [Lang.pick("点按", "Tap", "押して離す"),
+                                        Lang.pick("按下", "Key down", "押下"),
+                                        Lang.pick("松开", "Key up", "解放"),
+                                        Lang.pick("等待", "Wait", "待機")]
+
+    width: 372
+    height: 32
+
+    ComboBox {
+        id: actionCombo
+        objectName: "actionComboBox"
+        x: 0; width: 100; height: 32
+        // A fixed model: a new list of names would reset the index, so the
+        // names are only what the four rows show.
+        model: 4
+        currentIndex: AppWindow.stepActionIndex
+        displayText: form.actionNames[currentIndex] ?? ""
+        enabled: AppWindow.sequenceEditable
+        onActivated: AppWindow.stepActionIndex = currentIndex
+        delegate: ItemDelegate {
+            required property int index
+            width: actionCombo.width
+            text: form.actionNames[index]
+            highlighted: actionCombo.highlightedIndex === index
+        }
+        Accessible.name: displayText
+        Accessible.onPressAction: popup.open()
+    }
+
+    Loader {
+        objectName: "stepKeyComboBoxSlot"
+        x: 108; width: 140; height: 32
+        active: AppWindow.stepActionIndex !== 3
+        sourceComponent: ComboBox {
+            id: keyCombo
+            objectName: "stepKeyComboBox"
+            model: AppWindow.keyOptions
+            textRole: "display"
+            currentIndex: AppWindow.selectedKeyIndex
+            enabled: AppWindow.sequenceEditable
+            onActivated: AppWindow.selectedKeyIndex = currentIndex
+            Accessible.name: displayText
+            Accessible.onPressAction: popup.open()
+        }
+    }
+    Loader {
+        objectName: "waitDurationSpinBoxSlot"
+        x: 108; width: 140; height: 32
+        active: AppWindow.stepActionIndex === 3
+        sourceComponent: SpinBox {
+            objectName: "waitDurationSpinBox"
+            from: 20
+            to: 2000
+            stepSize: 20
+            editable: true
+            value: AppWindow.waitMs
+            enabled: AppWindow.sequenceEditable
+            // A typed number outside the range is refused: the value stays.
+            valueFromText: function(text, locale) {
+                let typed = NaN
+                try { typed = Number.fromLocaleString(locale, text) } catch (e) {}
+                return Number.isInteger(typed) && typed >= from && typed <= to ? typed : value
+            }
+            onValueModified: AppWindow.waitMs = value
+            Accessible.name: textFromValue(value, locale)
+        }
+    }
+
+    ProgramButton {
+        objectName: "addButton"
+        x: 256; width: 116; height: 32
+        font.pixelSize: 12
+        text: Lang.pick("添加", "Add", "追加")
+        enabled: AppWindow.sequenceEditable && AppWindow.planSteps.count < 32
+        onClicked: AppWindow.addStep()
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import Vornacle
+
+// The titles over the add-step form's first two columns, and the button that
+// starts or cancels picking the next step's key by pressing it.
+Item {
+    id: keyPickRow
+    objectName: "keyPickRow"
+
+    width: 372
+    height: 24
+
+    Text {
+        objectName: "actionTitle"
+        x: 0; width: 100; height: 24
+        text: Lang.pick("动作", "Action", "操作")
+        color: Theme.columnTitle
+        font.pixelSize: 11
+        verticalAlignment: Text.AlignVCenter
+        clip: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Text {
+        objectName: "valueTitle"
+        x: 108; width: 140; height: 24
+        text: AppWindow.stepActionIndex === 3 ? Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
+                                               : Lang.pick("按键", "Key", "キー")
+        color: Theme.columnTitle
+        font.pixelSize: 11
+        verticalAlignment: Text.AlignVCenter
+        clip: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    // A wait has no key to pick.
+    Loader {
+        objectName: "pickKeyButtonSlot"
+        x: 256; width: 116; height: 24
+        active: AppWindow.stepActionIndex !== 3
+        sourceComponent: ProgramButton {
+            objectName: "pickKeyButton"
+            font.pixelSize: 11
+            text: AppWindow.pickingKey ? Lang.pick("取消选取", "Cancel", "中止")
+                                       : Lang.pick("按键选取", "Pick key", "キーを入力")
+            enabled: !AppWindow.sequenceRunning
+            onClicked: AppWindow.togglePickKey()
+        }
+    }
+}

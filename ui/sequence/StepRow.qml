@@ -1,0 +1,137 @@
+import QtQuick
+import Vornacle
+
+// One step of the plan: its number (or a check mark once a test sent it),
+// what it does, and buttons to move it up, down or delete it. A pure view:
+// every change goes out through edit-step and comes back as a new model.
+Item {
+    id: row
+    objectName: "stepRow"
+
+    required property int index
+    required property string keyLabel
+    required property int action
+    required property int parameter
+    required property bool sent
+
+    readonly property int stepIndex: index
+    readonly property string stepText: {
+        const word = action === 0 ? Lang.pick("点按 ", "Tap ", "押して離す ")
+                   : action === 1 ? Lang.pick("按下 ", "Key down ", "押下 ")
+                   : action === 2 ? Lang.pick("松开 ", "Key up ", "解放 ")
+                   : Lang.pick("等待 ", "Wait ", "待機 ")
+        return word + (action === 3 ? parameter + " ms" : keyLabel)
+    }
+    readonly property bool moveUpEnabled: AppWindow.sequenceEditable && stepIndex > 0
+    readonly property bool moveDownEnabled: AppWindow.sequenceEditable && AppWindow.planSteps.count > stepIndex + 1
+    readonly property bool deleteStepEnabled: AppWindow.sequenceEditable
+
+    width: parent ? parent.width : 372
+    height: 32
+
+    Rectangle {
+        id: badgeCell
+        x: 0
+        width: 24
+        height: 32
+        color: "transparent"
+
+        Rectangle {
+            objectName: "stepBadge"
+            x: 2; y: 6; width: 20; height: 20
+            radius: 10
+            color: row.sent ? Theme.stepBadgeSent : Theme.stepBadge
+
+            Loader {
+                objectName: "stepNumberSlot"
+                active: !row.sent
+                sourceComponent: Text {
+                    objectName: "stepNumberLabel"
+                    x: (20 - width) / 2
+                    y: (20 - height) / 2
+                    text: row.stepIndex + 1
+                    color: Theme.columnTitle
+                    font.pixelSize: 10
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+            Loader {
+                objectName: "stepSentMarkSlot"
+                x: 4; y: 4; width: 12; height: 12
+                active: row.sent
+                sourceComponent: FittedPath {
+                    path: "M 1 6 L 4.5 9.5 L 11 2"
+                    strokeColor: Theme.statusTeal
+                    strokeWidth: 1.8
+                }
+            }
+        }
+    }
+
+    Text {
+        objectName: "stepText"
+        x: 30
+        width: row.width - 124
+        height: 32
+        text: row.stepText
+        color: Theme.ink
+        font.pixelSize: 12
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.NoWrap
+        elide: Text.ElideRight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Rectangle {
+        objectName: "stepButtonGroup"
+        x: row.width - 88
+        width: 88
+        height: 28
+        color: Theme.buttonHovered
+        border.width: 1
+        border.color: Theme.cardBorder
+        radius: 6
+
+        Item {
+            x: 2
+            width: 84
+            height: 28
+
+            StepIconButton {
+                objectName: "moveUpButton"
+                x: 0
+                iconPath: "M 0 6 L 5 1 L 10 6"
+                iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
+                enabled: row.moveUpEnabled
+                accessibleName: Lang.pick("上移", "Move up", "上へ")
+                onClicked: AppWindow.editStep(row.stepIndex, -1)
+            }
+            StepIconButton {
+                objectName: "moveDownButton"
+                x: 28
+                iconPath: "M 0 0 L 5 5 L 10 0"
+                iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
+                enabled: row.moveDownEnabled
+                accessibleName: Lang.pick("下移", "Move down", "下へ")
+                onClicked: AppWindow.editStep(row.stepIndex, 1)
+            }
+            StepIconButton {
+                objectName: "deleteStepButton"
+                x: 56
+                iconPath: "M 1 1 L 9 9 M 9 1 L 1 9"
+                iconX: 9; iconY: 9; iconWidth: 10; iconHeight: 10
+                enabled: row.deleteStepEnabled
+                accessibleName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
+                onClicked: AppWindow.editStep(row.stepIndex, 0)
+            }
+        }
+
+        // The seams between the buttons, drawn over them.
+        Rectangle { x: 29.5; y: 6; width: 1; height: 16; color: Theme.stepSeparator }
+        Rectangle { x: 57.5; y: 6; width: 1; height: 16; color: Theme.stepSeparator }
+    }
+}
