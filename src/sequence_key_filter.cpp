@@ -80,7 +80,7 @@ bool install_test_window_filter(AppWindow& window) {
     if (!quick) return false;
     // Held keys must repeat as presses, or an unmarked release would end the
     // hold and let the next repeat through.
-    standin::requestDetectableAutoRepeat();
+    platform::request_key_repeats_as_presses();
     quick->installEventFilter(new TestWindowFilter(&window, quick));
     return true;
 }

@@ -11,4 +11,8 @@ namespace vn::platform {
 // that carry no physical key.
 std::optional<uint16_t> mac_key_code(const QKeyEvent& event);
 
+// Makes a held key's repeats arrive as presses without releases in between,
+// as macOS sends them. Anything that reads held keys calls it first.
+void request_key_repeats_as_presses();
+
 }  // namespace vn::platform

@@ -23,6 +23,8 @@ std::optional<std::string> open_with_system(const std::vector<std::string>& args
 
 std::optional<uint16_t> mac_key_code(const QKeyEvent& event) { return standin::macKeyCode(event); }
 
+void request_key_repeats_as_presses() { standin::requestDetectableAutoRepeat(); }
+
 std::string own_executable_path() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
