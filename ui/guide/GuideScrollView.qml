@@ -14,8 +14,8 @@ ScrollView {
     property Component page
     readonly property alias flickable: flick
     readonly property alias pageItem: pageSlot.item
-    readonly property ScrollBar verticalBar: ScrollBar.vertical
-    readonly property ScrollBar horizontalBar: ScrollBar.horizontal
+    readonly property Item verticalBar: ScrollBar.vertical
+    readonly property Item horizontalBar: ScrollBar.horizontal
 
     width: 364
     height: 342
