@@ -8,7 +8,8 @@
 // Every item with an `Accessible` attached object gets our interface, and so
 // does the window; only items whose role is Button, CheckBox, ComboBox, SpinBox,
 // ListItem (a drop-down's entry) or StaticText and that are neither ignored
-// nor hidden appear in the tree, every other item is transparent. The role is the item's own `accessibleRole` where it declares
+// nor hidden appear in the tree, every other item is transparent. The role
+// is the item's own `accessibleRole` where it declares
 // one (a Qt Quick control resets its attached role), else the attached role.
 // The attached object gives the name, description, checkable and checked;
 // the item gives enabled, focus and Tab focus. A combo box of our own declares

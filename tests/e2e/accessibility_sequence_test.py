@@ -139,7 +139,7 @@ def main():
         wait_for(lambda: not any(n.get_name() == "Add" for n in of_role(w, BUTTON)), "the Sent page")
         w.check_tree()
         order = w.tab_cycle(window_id, sent.get_name())
-        assert order[:2] == [sent.get_name(), "Responses (0)"] and "Test sequence" in order, order
+        assert order[:2] == [sent.get_name(), "Responses (0)"] and "Test again" in order, order
         do(w.find("Responses (0)", BUTTON), "Press")
         w.find("No supported response observed. This does not rule out other keyboard listeners.")
         w.check_tree()
