@@ -66,26 +66,38 @@ void print_guardian_line(const json& line) {
     vn_filter_free(text);
 }
 
+// Bytes that came after the request line in the same read: input that
+// arrived after the request, which releases the hold.
+bool g_inputAfterRequest = false;
+
 int poll_input(int timeoutMs) {
+    if (g_inputAfterRequest) return 1;
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     return poll(&fd, 1, timeoutMs);
 }
 
 enum class Request { Line, Failed };
 
+// Reads what the pipe holds in blocks: a byte at a time, a request of the
+// longest size can outlast the request deadline on a busy machine.
 Request read_request(std::string& line) {
     const double deadline = monotonic_seconds() + kRequestSeconds;
-    while (line.size() < kRequestLimit) {
+    char buffer[4096];
+    for (;;) {
         if (monotonic_seconds() >= deadline || g_stop) return Request::Failed;
         if (poll_input(kSliceMs) <= 0) continue;
-        char byte;
-        const ssize_t n = read(STDIN_FILENO, &byte, 1);
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return Request::Failed;
-        if (byte == '\n') return Request::Line;
-        line.push_back(byte);
+        const auto* end = static_cast<const char*>(std::memchr(buffer, '\n', size_t(n)));
+        const size_t length = end ? size_t(end - buffer) : size_t(n);
+        line.append(buffer, std::min(length, kRequestLimit - line.size()));
+        if (line.size() >= kRequestLimit) return Request::Failed;
+        if (end) {
+            g_inputAfterRequest = size_t(n) > length + 1;
+            return Request::Line;
+        }
     }
-    return Request::Failed;
 }
 
 // The request's taps equal the live ones by value, so a number here is a tap id.

@@ -5,25 +5,11 @@
 #include <QLatin1String>
 #include <QString>
 
+#include "ui/CheckState.h"
+
 namespace vn {
 
 class AppWindow;
-
-// The values of `checkState` (stored untranslated).
-namespace check_state {
-inline constexpr QLatin1String idle{"idle"};
-inline constexpr QLatin1String waitingKey{"waiting-key"};
-inline constexpr QLatin1String reserved{"reserved"};
-inline constexpr QLatin1String occupied{"occupied"};
-inline constexpr QLatin1String available{"available"};
-inline constexpr QLatin1String error{"error"};
-inline constexpr QLatin1String locating{"locating"};
-inline constexpr QLatin1String ownerFound{"owner-found"};
-inline constexpr QLatin1String filterResult{"filter-result"};
-inline constexpr QLatin1String sequenceIdle{"sequence-idle"};
-inline constexpr QLatin1String sequenceTesting{"sequence-testing"};
-inline constexpr QLatin1String sequenceResult{"sequence-result"};
-}  // namespace check_state
 
 // The four status colours the logic uses.
 namespace status_color {

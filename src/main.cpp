@@ -77,11 +77,11 @@ int run_windowed(int argc, char** argv) {
     g_starting = true;
     qInstallMessageHandler(report_start_failure);
 
-    // 1. The toolkit's windowing backend.
+    // The toolkit's windowing backend.
     QGuiApplication app(argc, argv);
     pass_held_messages();
 
-    // 2. The main window: the contract object and the QML tree showing it.
+    // The main window: the contract object and the QML tree showing it.
     vn::AppWindow window;
     vn::AppWindow::setInstance(&window);
     // The macOS system font's closest stand-in, following the window's language.
@@ -98,21 +98,23 @@ int run_windowed(int argc, char** argv) {
     window.setQuickWindow(quickWindow);
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Vornacle/assets/icon.png")));
 
-    // 3-4.
+    // The platform the page speaks of and the version its header shows.
     window.setIsMacos(true);
     window.setAppVersion(QStringLiteral("0.3.1"));
 
-    // 5. The cells the handlers share.
+    // The cells the handlers share: the captured combination, and the cancel
+    // flag and worker of a running probe or listener check.
     const vn::WindowRef ref(&window);
     const vn::CapturedCell capturedCombination = vn::make_captured_cell();
     const vn::CancelCell checkCancel = vn::make_cancel_cell();
     const vn::WorkerCell checkWorker = vn::make_worker_cell();
 
-    // 6. The page starts in its idle state (Normal mode).
+    // The page starts in its idle state (Normal mode).
     vn::reset_check_status(window);
 
-    // 7-16. The sequence page: history, controller, views, editor handlers
-    // (rows 1-7), the key-picking filter, the test button (row 8), the timer.
+    // The Professional page: the plan history and the controller built from it,
+    // the key, plan and history views, the plan editor's handlers, the
+    // key-picking filter, the test button's handler and the progress timer.
     const vn::SharedController sequence = vn::load_sequence_controller(window);
     vn::fill_sequence_views(window, *sequence);
     vn::install_sequence_editor_handlers(window, sequence);
@@ -120,8 +122,8 @@ int run_windowed(int argc, char** argv) {
     vn::install_sequence_test_handler(window, sequence);
     vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
 
-    // 17-18. The listener check's candidate list beside the window's rows, and
-    // its handlers (rows 9-11).
+    // The listener check: the candidate entries kept beside the window's rows,
+    // and the handlers that list, tick and check them.
     const vn::CandidateEntries candidateEntries = vn::make_candidate_entries();
     window.install(&vn::AppWindow::listListenerCandidates,
                    [ref, candidateEntries] { vn::list_listener_candidates(ref, candidateEntries); });
@@ -131,7 +133,8 @@ int run_windowed(int argc, char** argv) {
         vn::start_listener_check(ref, capturedCombination, candidateEntries, checkCancel, checkWorker);
     });
 
-    // 18. Handlers of the core's callbacks.
+    // The normal check, the language choice, the file-location reveal and the
+    // repository link.
     window.install(&vn::AppWindow::languageChosen, [ref](const QString& code) { vn::apply_language_choice(ref, code); });
     window.install(&vn::AppWindow::startCheck, [ref, capturedCombination](bool control, bool option, bool shift, bool command) {
         vn::start_normal_check(ref, capturedCombination, control, option, shift, command);
@@ -144,7 +147,7 @@ int run_windowed(int argc, char** argv) {
     window.install(&vn::AppWindow::openFileLocation, [ref] { vn::reveal_in_finder(ref); });
     window.install(&vn::AppWindow::openRepository, [] { vn::open_repository_link(); });
 
-    // 19. The application-local key monitor of the normal check.
+    // The application-local key monitor that takes the normal check's target key.
     auto monitorState = std::make_shared<vn::CaptureMonitorState>(vn::CaptureMonitorState{ref, capturedCombination, {}});
     NSEventMonitorRef keyMonitor = NSEvent::addLocalMonitorForEventsMatchingMask(
         NSEventMaskKeyDown | NSEventMaskKeyUp,
@@ -156,18 +159,18 @@ int run_windowed(int argc, char** argv) {
     }
 
     g_starting = false;
-    // 20-21. Show the window and run the event loop until it is closed.
+    // Show the window and run the event loop until it is closed.
     quickWindow->show();
     const int loop = app.exec();
 
-    // 22. Hide the window, then shut down.
+    // Hide the window, then shut down what still runs, in this order.
     quickWindow->hide();
 
-    // Shutdown 1: cancel a running sequence test and wait for its runner.
+    // Cancel a running sequence test and wait for its runner.
     vn::shutdown_sequence_controller(std::move(sequencePage));
 
-    // Shutdown 2-4: stop a running probe or listener check and wait for its
-    // worker, then remove the key monitor.
+    // Stop a running probe or listener check and wait for its worker, then
+    // remove the key monitor.
     vn::take_and_set_cancel(checkCancel);
     vn::take_and_join_worker(checkWorker);
     NSEvent::removeMonitor(keyMonitor);

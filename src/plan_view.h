@@ -5,6 +5,7 @@
 // Everything here runs on the UI thread only.
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -111,6 +112,9 @@ private:
     WindowRef window_;
     QSet<quint32> held_keys_;
     QSet<quint32> consumed_keys_;
+    // A taken key's last release, by time: a press at the same time is its
+    // repeat even when the toolkit could not pair the two (a busy machine).
+    QHash<quint32, quint64> released_at_;
 };
 
 }  // namespace vn

@@ -29,6 +29,7 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
     case QEvent::WindowDeactivate:
         held_keys_.clear();
         consumed_keys_.clear();
+        released_at_.clear();
         window->setPickingKey(false);
         return false;
     case QEvent::KeyRelease: {
@@ -38,11 +39,22 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
         // repeats: the key is still down, and a taken key stays taken.
         if (key_event->isAutoRepeat()) return consumed_keys_.contains(key);
         held_keys_.remove(key);
-        return consumed_keys_.remove(key);
+        if (!consumed_keys_.remove(key)) return false;
+        released_at_.insert(key, key_event->timestamp());
+        return true;
     }
     case QEvent::KeyPress: {
         auto* key_event = static_cast<QKeyEvent*>(event);
         const quint32 key = key_event->nativeScanCode();
+        if (const auto released = released_at_.find(key); released != released_at_.end()) {
+            const bool repeat = *released == key_event->timestamp();
+            released_at_.erase(released);
+            if (repeat) {
+                held_keys_.insert(key);
+                consumed_keys_.insert(key);
+                return true;
+            }
+        }
         const bool was_held = held_keys_.contains(key);
         held_keys_.insert(key);
         if (consumed_keys_.contains(key)) return true;
@@ -65,6 +77,9 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
 bool install_test_window_filter(AppWindow& window) {
     QQuickWindow* quick = window.quickWindow();
     if (!quick) return false;
+    // Held keys must repeat as presses, or an unmarked release would end the
+    // hold and let the next repeat through.
+    standin::requestDetectableAutoRepeat();
     quick->installEventFilter(new TestWindowFilter(&window, quick));
     return true;
 }

@@ -23,7 +23,10 @@ namespace vn {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ClockSource = std::function<Clock::time_point()>;
 using namespace std::chrono_literals;
+
+Clock::time_point now(const ClockSource& clock) { return clock ? clock() : Clock::now(); }
 
 constexpr std::size_t kMaxRecordsAfterReady = 98;
 
@@ -73,7 +76,7 @@ struct HostProcess {
     ~HostProcess();
 };
 
-void reap_host_process(HostProcess& host, std::chrono::milliseconds wait);
+void reap_host_process(HostProcess& host, std::chrono::milliseconds wait, const ClockSource& clock = {});
 
 std::string own_executable() {
     char buffer[PATH_MAX];
@@ -107,10 +110,10 @@ Result<std::unique_ptr<HostProcess>> start_host(const std::string& executable, i
 
 // Ends the host: close its input, wait for it, kill it only while it provably
 // still runs, then join the reader.
-void reap_host_process(HostProcess& host, std::chrono::milliseconds wait) {
+void reap_host_process(HostProcess& host, std::chrono::milliseconds wait, const ClockSource& clock) {
     host.close_stdin();
     bool exited = host.pid <= 0;  // already reaped: never wait on a reused id
-    const auto deadline = Clock::now() + wait;
+    const auto deadline = now(clock) + wait;
     while (!exited) {
         int status = 0;
         const pid_t rc = ::waitpid(host.pid, &status, WNOHANG);
@@ -120,7 +123,7 @@ void reap_host_process(HostProcess& host, std::chrono::milliseconds wait) {
             exited = true;
             break;
         }
-        if (Clock::now() >= deadline) break;
+        if (now(clock) >= deadline) break;
         std::this_thread::sleep_for(5ms);
     }
     if (!exited) {
@@ -180,11 +183,12 @@ void append(std::vector<ObservedResponse>& to, std::vector<ObservedResponse> mor
 }
 
 // Sleeps in 10 ms slices until `length` has passed or the flag is set.
-bool sleep_unless_cancelled(std::chrono::milliseconds length, const std::atomic<bool>& cancel) {
-    const auto end = Clock::now() + length;
-    while (Clock::now() < end) {
+bool sleep_unless_cancelled(std::chrono::milliseconds length, const std::atomic<bool>& cancel,
+                            const ClockSource& clock) {
+    const auto end = now(clock) + length;
+    while (now(clock) < end) {
         if (cancel.load()) return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(10ms, end - Clock::now()));
+        std::this_thread::sleep_for(std::min<Clock::duration>(10ms, end - now(clock)));
     }
     return !cancel.load();
 }
@@ -237,6 +241,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
                                              ProgressSender& progress, const RunnerSettings& settings) {
     using R = Result<SequenceTestResult>;
     const SequenceTimings& t = settings.timings;
+    const ClockSource& clock = settings.clock;
 
     // Preconditions: nothing is started when one fails.
     if (admin_listen) return R::failure("此平台不支持管理员监听。");
@@ -258,7 +263,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     auto started = start_host(settings.host_executable, marker);
     if (!started) return R::failure(started.error());
     HostProcess& host = **started;
-    auto reap = [&] { reap_host_process(host, t.reap_wait); };
+    auto reap = [&] { reap_host_process(host, t.reap_wait, clock); };
 
     // The plan.
     std::vector<uint8_t> record;
@@ -273,8 +278,11 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
 
     // The handshake.
     HostEvent event;
-    if (host.events.recv_timeout(t.ready_wait, event) != Channel<HostEvent>::RecvStatus::Value || event.failure ||
-        event.record.kind != Ready) {
+    auto handshake = Channel<HostEvent>::RecvStatus::Timeout;
+    for (const auto ready_deadline = now(clock) + t.ready_wait;
+         handshake == Channel<HostEvent>::RecvStatus::Timeout && now(clock) < ready_deadline;)
+        handshake = host.events.recv_timeout(20ms, event);
+    if (handshake != Channel<HostEvent>::RecvStatus::Value || event.failure || event.record.kind != Ready) {
         reap();
         return R::failure("序列测试组件未能就绪。");
     }
@@ -283,7 +291,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     SequenceTestResult result;
     for (uint32_t n = 3; n >= 1; --n) {
         progress.send(progress::Countdown{n});
-        if (!sleep_unless_cancelled(t.countdown_step, *cancel)) {
+        if (!sleep_unless_cancelled(t.countdown_step, *cancel, clock)) {
             result.cancelled = true;
             host.close_stdin();
             reap();
@@ -301,7 +309,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
         return R::failure("无法发送测试序列。");
     }
     progress.send(progress::Sending{});
-    const auto sending_start = Clock::now();
+    const auto sending_start = now(clock);
     const std::vector<ExpectedEvent> expected = expand_expected_events(steps);
 
     // Judge every record until End or an abnormal end.
@@ -312,11 +320,11 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     for (;;) {
         if (cancel->load() && !cancel_noticed) {
             host.close_stdin();
-            cancel_noticed = Clock::now();
+            cancel_noticed = now(clock);
             result.cancelled = true;
         }
-        if (Clock::now() - sending_start > t.run_limit ||
-            (cancel_noticed && Clock::now() - *cancel_noticed > t.cancel_limit)) {
+        if (now(clock) - sending_start > t.run_limit ||
+            (cancel_noticed && now(clock) - *cancel_noticed > t.cancel_limit)) {
             broken = true;
             break;
         }
@@ -373,8 +381,8 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
                 result.message = "部分按键可能未松开，请手动按下并松开它们。";
             }
             if (r.a == Completed) {
-                const auto end = Clock::now() + t.final_observation;
-                while (Clock::now() < end && !cancel->load()) {
+                const auto end = now(clock) + t.final_observation;
+                while (now(clock) < end && !cancel->load()) {
                     append(result.observed_responses, drain_sequence_observer(observer));
                     std::this_thread::sleep_for(10ms);
                 }

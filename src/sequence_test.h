@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,9 @@ struct SequenceTimings {
 struct RunnerSettings {
     std::string host_executable;  // empty: this program's own executable
     SequenceTimings timings;
+    // The clock every wait is measured on; empty: the steady clock. Tests move
+    // time forward with it instead of waiting.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 // The handle of a running test. Dropping it sets the cancel flag, waits for the

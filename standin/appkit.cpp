@@ -209,7 +209,7 @@ NSEventMonitorRef NSEvent::addLocalMonitorForEventsMatchingMask(NSEventMask mask
   auto* app = QCoreApplication::instance();
   if (!app || !handler || QThread::currentThread() != app->thread()) return nullptr;
   if (faultFires(Call::NSEventAddLocalMonitor)) return nullptr;
-  requestDetectableAutoRepeat();
+  vn::standin::requestDetectableAutoRepeat();
   auto* m = new VnEventMonitor;
   m->filter = new KeyMonitorFilter(mask, std::move(handler));
   app->installEventFilter(m->filter);

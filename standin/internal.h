@@ -254,10 +254,6 @@ int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32
 
 uint64_t monotonicNs();
 
-// On an X display: ask the server to send no release between auto-repeated
-// presses, as AppKit reports a held key.
-void requestDetectableAutoRepeat();
-
 // Runs f(world) under the world's lock.
 template <typename F>
 auto locked(F f) {

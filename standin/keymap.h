@@ -38,4 +38,10 @@ uint64_t macModifierFlags(const QKeyEvent& event, uint16_t macKeyCode);
 // character.
 QString appKitCharacters(const QKeyEvent& event, uint16_t macKeyCode);
 
+// Asks the X server to send a held key's repeats as presses without releases
+// in between, as macOS does (the toolkit marks only some X11 release/press
+// pairs as repeats). Anything that reads held keys calls it; it does nothing
+// without an X connection.
+void requestDetectableAutoRepeat();
+
 }  // namespace vn::standin

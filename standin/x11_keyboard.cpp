@@ -5,9 +5,9 @@
 
 #include <X11/XKBlib.h>
 
-#include "standin/internal.h"
+#include "standin/keymap.h"
 
-namespace vn::standin::detail {
+namespace vn::standin {
 
 void requestDetectableAutoRepeat() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -19,4 +19,4 @@ void requestDetectableAutoRepeat() {
   XkbSetDetectableAutoRepeat(x11->display(), True, &supported);
 }
 
-}  // namespace vn::standin::detail
+}  // namespace vn::standin

@@ -37,7 +37,7 @@ void AppWindow::updateDerived() {
     else if (m_professionalMode) height = 700;
     else if (m_appPanelOpen) height = 560;
     else if (m_isMacos && m_combinationReady) height = 468;
-    const bool running = m_checkState == QStringLiteral("sequence-testing");
+    const bool running = m_checkState == check_state::sequenceTesting;
     const bool editable = !running && !m_pickingKey;
 
     if (m_pageHeight != height) { m_pageHeight = height; emit pageHeightChanged(); }

@@ -12,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
+#include "ui/CheckState.h"
 #include "ui/RowModel.h"
 #include "ui/Rows.h"
 
@@ -46,11 +47,13 @@ private:                                                                        
     Type m_##name{};
 
 // A list model that the window owns for its whole life; the logic replaces its rows.
-#define VN_MODEL(Type, name)                                                           \
-    Q_PROPERTY(QAbstractItemModel* name READ name##Model CONSTANT)                    \
+// QML sees it as Face: a registered class without template arguments that
+// carries `count`, named with its namespace so QML tooling finds its description.
+#define VN_MODEL(Type, Face, name)                                                     \
+    Q_PROPERTY(vn::Face* name READ name##Model CONSTANT)                               \
 public:                                                                                \
     Type* name() const { return m_##name; }                                            \
-    QAbstractItemModel* name##Model() const { return m_##name; }                       \
+    Face* name##Model() const { return m_##name; }                                     \
                                                                                        \
 private:                                                                               \
     Type* m_##name = new Type(this);
@@ -73,7 +76,7 @@ class AppWindow : public QObject {
     VN_PROPERTY(bool, controlSelected, ControlSelected, false)
     VN_PROPERTY(QString, statusNote, StatusNote, QStringLiteral("安全输入 · 不发送完整组合"))
     VN_PROPERTY(bool, combinationReady, CombinationReady, false)
-    VN_MODEL(CandidateModel, listenerCandidates)
+    VN_MODEL(CandidateModel, RowModelBase, listenerCandidates)
     VN_PROPERTY(QString, appPanelStatus, AppPanelStatus, {})
     VN_PROPERTY(QString, resultDetails, ResultDetails, {})
     VN_PROPERTY(bool, listenerCheckRunning, ListenerCheckRunning, false)
@@ -86,26 +89,26 @@ class AppWindow : public QObject {
     VN_PROPERTY(bool, listenAsAdmin, ListenAsAdmin, false)
     VN_PROPERTY(bool, isMacos, IsMacos, false)
     VN_PROPERTY(QString, language, Language, QStringLiteral("zh"))
-    VN_PROPERTY(QString, checkState, CheckState, QStringLiteral("idle"))
+    VN_PROPERTY(QString, checkState, CheckState, QString(check_state::idle))
     VN_PROPERTY(QString, ownerPath, OwnerPath, {})
     VN_PROPERTY(bool, professionalMode, ProfessionalMode, false)
     VN_DERIVED(bool, sequenceRunning)
-    VN_MODEL(SentEventModel, sentEvents)
-    VN_MODEL(ResponseModel, responses)
+    VN_MODEL(SentEventModel, RowModelBase, sentEvents)
+    VN_MODEL(ResponseModel, RowModelBase, responses)
     VN_PROPERTY(QString, planSummary, PlanSummary, {})
     VN_PROPERTY(bool, sequenceAdminListening, SequenceAdminListening, false)
     VN_PROPERTY(QString, sequenceStatus, SequenceStatus, {})
     VN_PROPERTY(int, stepActionIndex, StepActionIndex, 0)
     VN_PROPERTY(int, waitMs, WaitMs, 100)
     VN_DERIVED(bool, sequenceEditable)
-    VN_MODEL(StringListModel, historyEntries)
+    VN_MODEL(StringListModel, StringListModel, historyEntries)
     VN_PROPERTY(QString, historyError, HistoryError, {})
     VN_PROPERTY(int, selectedKeyIndex, SelectedKeyIndex, 0)
     VN_PROPERTY(bool, keyNotListed, KeyNotListed, false)
     VN_PROPERTY(bool, pickingKey, PickingKey, false)
-    VN_MODEL(StringListModel, keyOptions)
+    VN_MODEL(StringListModel, StringListModel, keyOptions)
     VN_PROPERTY(bool, sequenceStarted, SequenceStarted, false)
-    VN_MODEL(StepModel, planSteps)
+    VN_MODEL(StepModel, RowModelBase, planSteps)
     VN_PROPERTY(int, sequenceTab, SequenceTab, 0)
     VN_PROPERTY(bool, planValid, PlanValid, false)
     VN_PROPERTY(QString, planMessage, PlanMessage, {})
@@ -177,7 +180,7 @@ private:
 // makes QML use the factory, so QML and the logic share the one instance.
 struct AppWindowForeign {
     Q_GADGET
-    QML_FOREIGN(AppWindow)
+    QML_FOREIGN(vn::AppWindow)
     QML_NAMED_ELEMENT(AppWindow)
     QML_SINGLETON
 

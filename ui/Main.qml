@@ -8,23 +8,23 @@ import Vornacle
 Window {
     id: root
 
-    width: 460
+    width: Theme.windowWidth
     height: AppWindow.pageHeight
-    minimumWidth: 460
-    maximumWidth: 460
+    minimumWidth: Theme.windowWidth
+    maximumWidth: Theme.windowWidth
     minimumHeight: AppWindow.pageHeight
     maximumHeight: AppWindow.pageHeight
-    color: "#DCE2E5"
+    color: Theme.page
     title: "Vornacle v" + AppWindow.appVersion
 
     // ---- Window-internal state -------------------------------------------
 
     // A capture waits for its key or a receiver probe runs.
-    readonly property bool captureBusy: AppWindow.checkState === "waiting-key"
-                                        || AppWindow.checkState === "locating"
+    readonly property bool captureBusy: AppWindow.checkState === CheckState.waitingKey
+                                        || AppWindow.checkState === CheckState.locating
 
     property bool checkCardVisible: !AppWindow.professionalMode && !AppWindow.guideOpen
-                                    && AppWindow.checkState !== "filter-result"
+                                    && AppWindow.checkState !== CheckState.filterResult
     property bool actionRowVisible: !AppWindow.professionalMode && !AppWindow.guideOpen
     property bool modifierHintVisible: !captureBusy
     property bool actionButtonCancels: captureBusy
@@ -53,7 +53,7 @@ Window {
     property string shiftTagAccessibleLabel: (AppWindow.shiftSelected ? shiftTagRemoveText : shiftTagAddText) + shiftTagName
     property string commandTagAccessibleLabel: (AppWindow.commandSelected ? commandTagRemoveText : commandTagAddText) + commandTagName
 
-    property bool guideButtonEnabled: AppWindow.checkState !== "locating" && !AppWindow.sequenceRunning
+    property bool guideButtonEnabled: AppWindow.checkState !== CheckState.locating && !AppWindow.sequenceRunning
     property string guideButtonGlyph: AppWindow.guideOpen ? "×" : "?"
     property string guideButtonLabel: AppWindow.guideOpen
                                       ? Lang.pick("关闭使用说明", "Close instructions", "使い方を閉じる")
@@ -63,28 +63,28 @@ Window {
 
     readonly property var languageCodes: ["zh", "en", "ja"]
     readonly property var languageNames: ["简体中文", "English", "日本語"]
-    property int languageIndex: AppWindow.language === "en" ? 1 : AppWindow.language === "ja" ? 2 : 0
+    property int languageIndex: Lang.pick(0, 1, 2)
     property string languageButtonText: languageNames[languageIndex] ?? ""
     property string languageButtonAccessibleLabel: Lang.pick("语言", "Language", "言語")
     property bool languageButtonRingVisible: false
-    property bool languageMenuEnabled: AppWindow.checkState !== "locating" && !AppWindow.sequenceRunning
+    property bool languageMenuEnabled: AppWindow.checkState !== CheckState.locating && !AppWindow.sequenceRunning
     property bool languageMenuOpen: false
     property int languageMenuHighlight: 0
     // The language menu that is open, if any.
-    property QtObject languageMenuPopup: null
+    property LanguageMenu languageMenuPopup: null
 
     readonly property bool anyTagSelected: AppWindow.controlSelected || AppWindow.optionSelected
                                            || AppWindow.shiftSelected || AppWindow.commandSelected
     readonly property string badgeText: {
         const macos = AppWindow.isMacos
         switch (AppWindow.checkState) {
-        case "available": return macos ? "CHECKED" : "NO CONFLICT"
-        case "owner-found": return "OWNER"
-        case "occupied": return "BLOCKED"
-        case "reserved": return macos ? "SYSTEM SETTING" : "RESERVED"
-        case "locating": return "LOCATING"
-        case "waiting-key": return "LOCAL INPUT"
-        case "error": return "ERROR"
+        case CheckState.available: return macos ? "CHECKED" : "NO CONFLICT"
+        case CheckState.ownerFound: return "OWNER"
+        case CheckState.occupied: return "BLOCKED"
+        case CheckState.reserved: return macos ? "SYSTEM SETTING" : "RESERVED"
+        case CheckState.locating: return "LOCATING"
+        case CheckState.waitingKey: return "LOCAL INPUT"
+        case CheckState.error: return "ERROR"
         default: return "STANDBY"
         }
     }
@@ -104,9 +104,9 @@ Window {
     function actionButtonClicked() {
         const state = AppWindow.checkState
         const macos = AppWindow.isMacos
-        if (state === "waiting-key" || (state === "locating" && macos)) {
+        if (state === CheckState.waitingKey || (state === CheckState.locating && macos)) {
             AppWindow.cancelCheck()
-        } else if (state === "occupied" || (macos && (state === "available" || state === "reserved"))) {
+        } else if (state === CheckState.occupied || (macos && (state === CheckState.available || state === CheckState.reserved))) {
             AppWindow.locateOwner()
         } else {
             AppWindow.startCheck(AppWindow.controlSelected, AppWindow.optionSelected,
@@ -121,9 +121,9 @@ Window {
             AppWindow.guideOpen = false
             return
         }
-        if (AppWindow.sequenceRunning || AppWindow.checkState === "locating")
+        if (AppWindow.sequenceRunning || AppWindow.checkState === CheckState.locating)
             return
-        if (AppWindow.checkState === "waiting-key")
+        if (AppWindow.checkState === CheckState.waitingKey)
             AppWindow.cancelCheck()
         AppWindow.guideSequenceTab = AppWindow.professionalMode
         AppWindow.guideScrollY = 0
@@ -160,8 +160,8 @@ Window {
         menu.closed.connect(() => menu.destroy())
         closeLanguageMenu()
         languageMenuPopup = menu
-        menu.open()
-        menu.focusScope.forceActiveFocus()
+        languageMenuPopup.open()
+        languageMenuPopup.focusScope.forceActiveFocus()
     }
 
     // Takes the popup handle first, so a second close request finds nothing.
@@ -188,8 +188,8 @@ Window {
         return languageMenuType
     }
 
-    // Components of the Professional page and the usage guide, which later work
-    // delivers: a slot loads its part once the module has it, an empty item until then.
+    // Components of the Professional page and the usage guide, looked up by name:
+    // a slot loads its part when the module holds that type, and an empty item when not.
     function partComponent(name) {
         try {
             return Qt.createQmlObject("import QtQuick\nimport Vornacle\nComponent { " + name + " {} }", root, name)
@@ -203,7 +203,7 @@ Window {
 
     Item {
         id: rootArea
-        width: 460
+        width: Theme.windowWidth
         height: AppWindow.pageHeight
 
         // Takes the target key while a capture waits for it.
@@ -211,7 +211,7 @@ Window {
             id: keyCapture
             objectName: "keyCapture"
             x: -1; y: -1; width: 1; height: 1
-            enabled: AppWindow.checkState === "waiting-key" && !AppWindow.guideOpen
+            enabled: AppWindow.checkState === CheckState.waitingKey && !AppWindow.guideOpen
             activeFocusOnTab: true
             Keys.onPressed: (event) => {
                 const held = Qt.AltModifier | Qt.ControlModifier | Qt.ShiftModifier | Qt.MetaModifier
@@ -224,23 +224,23 @@ Window {
 
         Item {
             id: header
-            x: 28; y: 24; width: 404; height: 99
+            x: Theme.pageMargin; y: 24; width: Theme.contentWidth; height: 99
 
             Row {
-                width: 404; height: 34
+                width: Theme.contentWidth; height: 34
                 spacing: 10
 
                 Rectangle {
                     id: logoTile
                     width: 34; height: 34
                     radius: 8
-                    color: "#11171C"
+                    color: Theme.ink
                     Text {
                         id: logoLetter
                         x: (34 - width) / 2
                         y: (34 - height) / 2
                         text: "Vornacle".charAt(0)
-                        color: "#F3F6F7"
+                        color: Theme.logoLetter
                         font.pixelSize: 17
                         font.weight: 700
                         Accessible.role: Accessible.StaticText
@@ -261,7 +261,7 @@ Window {
                         Layout.fillHeight: true
                         Text {
                             text: "Vornacle"
-                            color: "#11171C"
+                            color: Theme.ink
                             font.pixelSize: 16
                             font.weight: 700
                             Layout.fillHeight: true
@@ -271,7 +271,7 @@ Window {
                         Text {
                             objectName: "versionText"
                             text: "v" + AppWindow.appVersion
-                            color: "#536168"
+                            color: Theme.textSecondary
                             font.pixelSize: 11
                             verticalAlignment: Text.AlignVCenter
                             Layout.fillHeight: true
@@ -282,7 +282,7 @@ Window {
                     Text {
                         objectName: "tagline"
                         text: Lang.pick("一按，找到快捷键冲突", "One key to find the conflict", "1 キーで競合を検出")
-                        color: "#536168"
+                        color: Theme.textSecondary
                         font.pixelSize: 11
                         Layout.fillHeight: true
                         Accessible.role: Accessible.StaticText
@@ -295,9 +295,9 @@ Window {
                 visible: !AppWindow.guideOpen
                 Text {
                     objectName: "statusTitle"
-                    x: 0; y: 90; width: 404; height: 30
+                    x: 0; y: 90; width: Theme.contentWidth; height: 30
                     text: AppWindow.statusTitle
-                    color: "#11171C"
+                    color: Theme.ink
                     font.pixelSize: 25
                     font.weight: 700
                     elide: Text.ElideRight
@@ -309,9 +309,9 @@ Window {
                 visible: !AppWindow.guideOpen
                 Text {
                     objectName: "statusDetail"
-                    x: 0; y: 123; width: 404; height: 16
+                    x: 0; y: 123; width: Theme.contentWidth; height: 16
                     text: AppWindow.statusDetail
-                    color: "#45545B"
+                    color: Theme.textDetail
                     font.pixelSize: 13
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
@@ -329,18 +329,18 @@ Window {
 
             Rectangle {
                 id: card
-                x: 28; y: 178; width: 404; height: 142
-                color: "#EDF1F2"
+                x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 142
+                color: Theme.cardFill
                 border.width: 1
-                border.color: "#B8C2C7"
-                radius: 14
+                border.color: Theme.cardBorder
+                radius: Theme.cardRadius
 
                 Repeater {
                     model: [29, 57, 85, 113]
                     Rectangle {
                         required property int modelData
                         x: 18; y: modelData; width: 368; height: 1
-                        color: AppWindow.checkState === "waiting-key" ? "#CDD5D8" : "#E4E9EA"
+                        color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridRowWaiting : Theme.gridRow
                     }
                 }
                 Repeater {
@@ -348,7 +348,7 @@ Window {
                     Rectangle {
                         required property int modelData
                         x: modelData; y: 16; width: 1; height: 110
-                        color: AppWindow.checkState === "waiting-key" ? "#D7DDDF" : "#E8ECED"
+                        color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridColumnWaiting : Theme.gridColumn
                     }
                 }
 
@@ -405,7 +405,7 @@ Window {
                         text: root.anyTagSelected
                               ? Lang.pick("已选 tag 可再次单击移除", "Click a selected tag to remove it", "選択済みのタグをクリックして削除")
                               : Lang.pick("单击添加需要的修饰键", "Add the modifiers you need", "必要な修飾キーを追加")
-                        color: "#5E6C72"
+                        color: Theme.textHint
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
                         Accessible.role: Accessible.StaticText
@@ -424,7 +424,7 @@ Window {
                 Rectangle {
                     objectName: "combinationBox"
                     x: 218; y: 58; width: 162; height: 44
-                    color: "#F8FAFB"
+                    color: Theme.field
                     border.width: 1
                     border.color: AppWindow.statusColor
                     radius: 10
@@ -432,7 +432,7 @@ Window {
                         objectName: "combinationText"
                         x: 6; y: 4; width: 150; height: 36
                         text: AppWindow.combinationLabel
-                        color: "#11171C"
+                        color: Theme.ink
                         font.pixelSize: 13
                         font.weight: 650
                         horizontalAlignment: Text.AlignHCenter
@@ -464,7 +464,7 @@ Window {
                         x: 368 - width
                         height: 16
                         text: AppWindow.statusNote
-                        color: "#5E6C72"
+                        color: Theme.textHint
                         font.pixelSize: 10
                         horizontalAlignment: Text.AlignRight
                         elide: Text.ElideRight
@@ -479,25 +479,25 @@ Window {
             objectName: "actionRow"
             visible: root.actionRowVisible
             Item {
-                x: 28; y: 354; width: 404; height: 44
+                x: Theme.pageMargin; y: 354; width: Theme.contentWidth; height: Theme.actionHeight
 
                 Loader {
                     objectName: "openFileLocationButtonSlot"
-                    x: 0; width: 132; height: 44
-                    active: AppWindow.checkState === "owner-found"
+                    x: 0; width: 132; height: Theme.actionHeight
+                    active: AppWindow.checkState === CheckState.ownerFound
                     source: "parts/OpenFileLocationButton.qml"
                 }
                 // Keeps its own width, up to the room left of the main action button.
                 Loader {
                     objectName: "checkHintLineSlot"
-                    x: 0; width: Math.min(implicitWidth, 404 - 14 - 154); height: 44
-                    active: AppWindow.checkState !== "owner-found"
+                    x: 0; width: Math.min(implicitWidth, Theme.contentWidth - 14 - 154); height: Theme.actionHeight
+                    active: AppWindow.checkState !== CheckState.ownerFound
                     sourceComponent: CheckHintLine {}
                 }
                 PrimaryButton {
                     id: actionButton
                     objectName: "actionButton"
-                    x: 250; width: 154; height: 44
+                    x: 250; width: 154; height: Theme.actionHeight
                     text: AppWindow.actionLabel
                     fillColor: AppWindow.statusColor
                     enabled: AppWindow.actionEnabled
@@ -512,20 +512,20 @@ Window {
         Loader {
             objectName: "checkListenersButtonSlot"
             active: !AppWindow.professionalMode && AppWindow.isMacos && AppWindow.combinationReady
-                    && AppWindow.checkState !== "locating" && !AppWindow.guideOpen
+                    && AppWindow.checkState !== CheckState.locating && !AppWindow.guideOpen
             source: "parts/CheckListenersButton.qml"
             onLoaded: item.panelFocusScope = appPanelScope
         }
         Loader {
             objectName: "statusDetailPanelSlot"
-            active: AppWindow.checkState === "filter-result" && !AppWindow.guideOpen
+            active: AppWindow.checkState === CheckState.filterResult && !AppWindow.guideOpen
             source: "parts/StatusDetailPanel.qml"
         }
 
         FocusScope {
             id: guideScope
             objectName: "guideScope"
-            width: 460; height: AppWindow.pageHeight
+            width: Theme.windowWidth; height: AppWindow.pageHeight
             enabled: AppWindow.guideOpen
             activeFocusOnTab: true
             Loader {
@@ -538,8 +538,8 @@ Window {
         ProgramButton {
             id: guideButton
             objectName: "guideButton"
-            x: 402; y: 26; width: 30; height: 30
-            radius: 8
+            x: 402; y: 26; width: Theme.controlHeight; height: Theme.controlHeight
+            radius: Theme.buttonRadius
             text: root.guideButtonGlyph
             enabled: root.guideButtonEnabled
             // Announced by what it does, not by its glyph.
@@ -590,7 +590,7 @@ Window {
         FocusScope {
             id: appPanelScope
             objectName: "appPanelScope"
-            width: 460; height: AppWindow.pageHeight
+            width: Theme.windowWidth; height: AppWindow.pageHeight
             enabled: AppWindow.appPanelOpen
             activeFocusOnTab: true
             Loader {

@@ -4,11 +4,13 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QStringListModel>
+#include <QtQml/qqmlregistration.h>
 
 namespace vn {
 
 class RowModelBase : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -54,6 +56,7 @@ private:
 // A list of strings whose row count QML bindings can follow.
 class StringListModel : public QStringListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     explicit StringListModel(QObject* parent = nullptr) : QStringListModel(parent) {

@@ -188,22 +188,22 @@ void show_capture_verdict(AppWindow* window, const CapturedCell& captured, const
     const QString locate = QStringLiteral("定位占用软件");
     switch (outcome.kind) {
     case CaptureOutcome::Kind::Reserved:
-        set_check_status(*window, QStringLiteral("reserved"), QStringLiteral("系统设置中有此组合"),
+        set_check_status(*window, check_state::reserved, QStringLiteral("系统设置中有此组合"),
                          QStringLiteral("系统设置中启用了此组合；仍可定位实际接收的软件。"), badge, note, locate,
                          QColor(status_color::caution));
         break;
     case CaptureOutcome::Kind::Occupied:
-        set_check_status(*window, QStringLiteral("occupied"), QStringLiteral("已发现注册冲突"),
+        set_check_status(*window, check_state::occupied, QStringLiteral("已发现注册冲突"),
                          QStringLiteral("冲突已确认；定位会真实触发组合，原动作可能执行。"), badge, note, locate,
                          QColor(status_color::waiting));
         break;
     case CaptureOutcome::Kind::Available:
-        set_check_status(*window, QStringLiteral("available"), QStringLiteral("此组合可临时注册"),
+        set_check_status(*window, check_state::available, QStringLiteral("此组合可临时注册"),
                          QStringLiteral("可临时注册；定位会触发组合，用于检查共享热键。"), badge, note, locate,
                          QColor(status_color::success));
         break;
     case CaptureOutcome::Kind::Failed:
-        set_check_status(*window, QStringLiteral("error"), QStringLiteral("检测没有完成"), outcome.message, badge, note,
+        set_check_status(*window, check_state::error, QStringLiteral("检测没有完成"), outcome.message, badge, note,
                          QStringLiteral("重新检测"), QColor(status_color::failure));
         break;
     }
@@ -222,7 +222,7 @@ void start_normal_check(const WindowRef& ref, const CapturedCell& captured, bool
     if (command) glyphs << QStringLiteral("⌘");
     const QString badge =
         glyphs.isEmpty() ? QStringLiteral("按目标键…") : glyphs.join(QStringLiteral(" + ")) + QStringLiteral(" + …");
-    set_check_status(*window, QStringLiteral("waiting-key"), QStringLiteral("请按一个目标键"),
+    set_check_status(*window, check_state::waitingKey, QStringLiteral("请按一个目标键"),
                      QStringLiteral("只按 A、F9、Space 等目标键；不要再按修饰键。"), badge, QString(),
                      QStringLiteral("取消"), QColor(status_color::waiting));
 }

@@ -32,7 +32,7 @@ constexpr double kSliceSeconds = 0.025;
 constexpr uint16_t kModifierKeyCodes[] = {54, 55, 56, 58, 59, 60, 61, 62};
 
 void show_permission_texts(AppWindow& window, const QString& label) {
-    set_check_status(window, QStringLiteral("occupied"), kPermissionTitle, kPermissionDetail, label, kPermissionNote,
+    set_check_status(window, check_state::occupied, kPermissionTitle, kPermissionDetail, label, kPermissionNote,
                      kLocateLabel, QColor(status_color::caution));
 }
 
@@ -218,12 +218,12 @@ void show_owner_result(const OwnerProbeOutcome& outcome, const QString& label, c
                     names << (name.isEmpty() ? QStringLiteral("PID %1").arg(receiver.pid) : name);
                     lines << QStringLiteral("PID %1 · %2").arg(QString::number(receiver.pid), receiver.path);
                 }
-                set_check_status(*window, QStringLiteral("owner-found"), names.join(QStringLiteral("、")) + QStringLiteral("占用了它"),
+                set_check_status(*window, check_state::ownerFound, names.join(QStringLiteral("、")) + QStringLiteral("占用了它"),
                                  lines.join(u'\n'), label, QStringLiteral("macOS 热键接收事件 · 已匹配本次组合"),
                                  QStringLiteral("再测一次"), QColor(status_color::success));
                 if (kind.receivers.size() == 1) window->setOwnerPath(kind.receivers.front().path);
             } else if constexpr (std::is_same_v<Kind, OwnerProbeOutcome::NothingObserved>) {
-                set_check_status(*window, QStringLiteral("error"), QStringLiteral("没有观察到占用软件"),
+                set_check_status(*window, check_state::error, QStringLiteral("没有观察到占用软件"),
                                  QStringLiteral("未收到匹配的热键事件；目标可能忽略模拟输入，或占用已释放。"), label,
                                  QStringLiteral("macOS 快捷键事件 · 未匹配"), QStringLiteral("重新检测"),
                                  QColor(status_color::caution));
@@ -232,7 +232,7 @@ void show_owner_result(const OwnerProbeOutcome& outcome, const QString& label, c
             } else if constexpr (std::is_same_v<Kind, OwnerProbeOutcome::Cancelled>) {
                 reset_check_status(*window);
             } else {
-                set_check_status(*window, QStringLiteral("error"), QStringLiteral("定位没有完成"), kind.message, label,
+                set_check_status(*window, check_state::error, QStringLiteral("定位没有完成"), kind.message, label,
                                  QStringLiteral("macOS 快捷键事件"), QStringLiteral("重新检测"),
                                  QColor(status_color::failure));
             }
@@ -244,7 +244,7 @@ void locate_owner_clicked(const WindowRef& ref, const CapturedCell& captured, co
                           const WorkerCell& checkWorker) {
     AppWindow* window = ref.get();
     if (!window) return;
-    if (window->checkState() == QStringLiteral("locating")) return;
+    if (window->checkState() == check_state::locating) return;
     if (!captured->has_value()) return;
     const CapturedCombination combination = **captured;
     const QString label = hotkey_label(combination.modifiers, combination.keyName);
@@ -253,7 +253,7 @@ void locate_owner_clicked(const WindowRef& ref, const CapturedCell& captured, co
 
     CancelFlag cancel = make_cancel_flag();
     *checkCancel = cancel;
-    set_check_status(*window, QStringLiteral("locating"), QStringLiteral("正在定位占用软件"),
+    set_check_status(*window, check_state::locating, QStringLiteral("正在定位占用软件"),
                      QStringLiteral("正在观察此组合的接收进程，原动作可能执行。"), label,
                      QStringLiteral("macOS 快捷键事件"), QStringLiteral("取消"), QColor(status_color::waiting));
     take_and_join_worker(checkWorker);

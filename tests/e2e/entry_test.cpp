@@ -10,9 +10,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "../support/wait_until.h"
 
 extern char** environ;
 
@@ -50,6 +53,14 @@ std::string slurp(const std::filesystem::path& p) {
         fclose(f);
     }
     return text;
+}
+
+// Whether the process waits in poll(2), as an event loop with nothing to do does.
+bool waits_in_poll(pid_t pid) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    return where == "do_sys_poll";
 }
 
 class EntryDispatch : public ::testing::Test {
@@ -96,20 +107,19 @@ TEST_F(EntryDispatch, OnlyTheWholeFirstArgumentChoosesAMode) {
     std::vector<Started> runs;
     for (size_t i = 0; i < cases.size(); ++i) runs.push_back(start(cases[i].args, dir_, int(i)));
 
-    // Give every child mode ample time to end; a window stays up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // Until every child mode has ended and every window runs its event loop
+    // (or has ended, which the checks below catch).
     std::vector<int> status(cases.size(), -1);
-    std::vector<bool> ended(cases.size(), false);
-    while (std::chrono::steady_clock::now() < deadline) {
-        bool childModesDone = true;
+    std::vector<bool> ended(cases.size(), false), idle(cases.size(), false);
+    vn::test_support::wait_until([&] {
+        bool settled = true;
         for (size_t i = 0; i < cases.size(); ++i) {
             if (!ended[i] && waitpid(runs[i].pid, &status[i], WNOHANG) == runs[i].pid) ended[i] = true;
-            if (cases[i].expect != Window && !ended[i]) childModesDone = false;
+            if (!ended[i] && cases[i].expect == Window && !idle[i]) idle[i] = waits_in_poll(runs[i].pid);
+            if (!ended[i] && (cases[i].expect != Window || !idle[i])) settled = false;
         }
-        if (childModesDone) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return settled;
+    });
 
     for (size_t i = 0; i < cases.size(); ++i) {
         std::string label;

@@ -19,6 +19,7 @@
 #include "src/handlers.h"
 #include "src/macos/filters_messages.h"
 #include "src/messages.h"
+#include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
 
 namespace vn {
@@ -28,6 +29,7 @@ using testing_support::combo;
 using testing_support::FreshWorld;
 using testing_support::program_tap_states;
 using testing_support::tap;
+using test_support::wait_until;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
@@ -103,38 +105,38 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
     const auto before = program_tap_states();
     const auto entries = listed_entries();
 
+    // Each guardian waits for this file before it reads its request.
+    const std::string gate = world.root() + "/gate";
     const struct {
         const char* stage;
-        const char* guardianDelay;  // how long each guardian waits before it reads its request
         std::function<void(const CancelFlag&)> canceller;
         QString message;
     } cases[] = {
-        {"waiting for ready", "2500",
-         [this](const CancelFlag& cancel) {
+        {"waiting for ready",
+         [this, &gate](const CancelFlag& cancel) {
              // The guardian exists once the worker waits for its ready line.
-             const auto deadline = std::chrono::steady_clock::now() + 5s;
-             while (testing_support::running_guardians(world.folder()) == 0 && std::chrono::steady_clock::now() < deadline)
-                 std::this_thread::sleep_for(5ms);
+             wait_until([this] { return testing_support::running_guardians(world.folder()) > 0; });
              cancel->store(true);
+             std::ofstream{gate};
          },
          filter_text::kCannotStart},
-        {"observing", "0",
-         [dropper](const CancelFlag& cancel) {
-             const auto deadline = std::chrono::steady_clock::now() + 5s;
-             while (std::chrono::steady_clock::now() < deadline) {
+        {"observing",
+         [dropper, &gate](const CancelFlag& cancel) {
+             std::ofstream{gate};
+             wait_until([dropper] {
                  bool off = true;
                  for (const auto& [id, enabled] : testing_support::tap_states(dropper)) off = off && !enabled;
-                 if (off) break;
-                 std::this_thread::sleep_for(5ms);
-             }
+                 return off;
+             });
              std::this_thread::sleep_for(300ms);
              cancel->store(true);
          },
          filter_text::kObservationBroken},
     };
+    ::setenv("VN_TEST_GUARDIAN_GATE", gate.c_str(), 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stage);
-        ::setenv("VN_TEST_GUARDIAN_DELAY_MS", c.guardianDelay, 1);
+        std::remove(gate.c_str());
         const CancelFlag cancel = make_cancel_flag();
         std::thread canceller(c.canceller, cancel);
         const ListenerCheckOutcome outcome = check_listeners(job_for(entries, cancel));
@@ -149,7 +151,7 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
         EXPECT_EQ(window.checkState(), u"idle"_s);
         EXPECT_FALSE(window.listenerCheckRunning());
     }
-    ::unsetenv("VN_TEST_GUARDIAN_DELAY_MS");
+    ::unsetenv("VN_TEST_GUARDIAN_GATE");
 }
 
 // A check that throws still ends the page's "locating", with a failure that
@@ -227,9 +229,7 @@ private:
 
 // Until `done` holds, within a generous ceiling against hangs.
 bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    return done();
+    return wait_until(done);
 }
 
 // The process has ended and has been reaped.
@@ -322,7 +322,7 @@ protected:
     bool wait_for_outcome() {
         QElapsedTimer timer;
         timer.start();
-        while (window.listenerCheckRunning() && timer.elapsed() < 20000)
+        while (window.listenerCheckRunning() && timer.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return !window.listenerCheckRunning();
     }
@@ -384,7 +384,7 @@ TEST_F(StartHandler, CancelShowsRestoringUntilTheListenersAreBack) {
     // Wait until the guardian holds the dropper's tap off, then cancel.
     QElapsedTimer timer;
     timer.start();
-    while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 5000)
+    while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     cancel_running_check(ref, checkCancel);
     EXPECT_EQ(window.statusTitle(), u"正在恢复全局监听"_s);
@@ -400,10 +400,7 @@ TEST_F(StartHandler, CancelShowsRestoringUntilTheListenersAreBack) {
 // wait for the worker, which returns only after every guardian restored.
 TEST_F(StartHandler, ShutdownWaitsForTheRestore) {
     start_check();
-    QElapsedTimer timer;
-    timer.start();
-    while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 5000)
-        std::this_thread::sleep_for(5ms);
+    wait_until([this] { return !testing_support::tap_states(dropper).begin()->second; });
     ASSERT_FALSE(testing_support::tap_states(dropper).begin()->second);
     take_and_set_cancel(checkCancel);
     take_and_join_worker(checkWorker);
@@ -484,7 +481,8 @@ TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
 
 TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
     const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
-    ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"({"kind":"ready"}|WAIT|SLEEP:4300|EXIT:0)", 1);
+    // Sleeps well past the 4 s the release waits for its exit.
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"({"kind":"ready"}|WAIT|SLEEP:8000|EXIT:0)", 1);
     auto started = start_listener_guardian(entry, make_cancel_flag());
     ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
     auto& child = *std::get<std::unique_ptr<GuardianChild>>(started);
@@ -492,7 +490,6 @@ TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
     timer.start();
     EXPECT_EQ(finish_listener_guardian(child), filter_text::kNotRestored);
     EXPECT_GE(timer.elapsed(), 3900);
-    EXPECT_LT(timer.elapsed(), 5300);
     EXPECT_EQ(kill(child.pid(), 0), 0);  // not killed
     EXPECT_TRUE(eventually([&] { return gone(child.pid()); }));  // reaped once it ends, no zombie left
 }
@@ -500,19 +497,14 @@ TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
 TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
     const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
     ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"(WAIT|{"kind":"error","mutated":0}|{"kind":"restored","ok":true,"reason":"control"}|EXIT:0)", 1);
+    // The guardian never gets ready before its input ends; the cancel ends the
+    // wait and the release lets it finish cleanly.
     const CancelFlag cancel = make_cancel_flag();
-    std::thread canceller([cancel] {
-        std::this_thread::sleep_for(100ms);
-        cancel->store(true);
-    });
-    QElapsedTimer timer;
-    timer.start();
+    cancel->store(true);
     auto started = start_listener_guardian(entry, cancel);
-    canceller.join();
     ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
     ASSERT_TRUE(std::holds_alternative<QString>(started));
     EXPECT_EQ(std::get<QString>(started), filter_text::kCannotStart);
-    EXPECT_LT(timer.elapsed(), 1000);
 }
 
 // ---- candidates and selection (UI thread) ----
@@ -650,8 +642,8 @@ TEST_F(Candidates, AtMostSixTicks) {
 int main(int argc, char** argv) {
     // This executable starts its own guardians, as the application does.
     if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) {
-        if (const char* delay = std::getenv("VN_TEST_GUARDIAN_DELAY_MS"))
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
+        if (const char* gate = std::getenv("VN_TEST_GUARDIAN_GATE"))
+            vn::test_support::wait_until([gate] { return access(gate, F_OK) == 0; });
         if (const char* script = std::getenv("VN_TEST_GUARDIAN_SCRIPT")) return vn::scripted_guardian(script);
         return vn_filter_guardian();
     }

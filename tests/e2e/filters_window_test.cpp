@@ -30,8 +30,9 @@ QByteArray run(const QString& program, const QStringList& args) {
     return process.readAllStandardOutput();
 }
 
+// The time is a guard against a hang only.
 template <typename F>
-bool wait_for(F condition, int ms = 8000) {
+bool wait_for(F condition, int ms = 60000) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
         if (condition()) return true;
@@ -110,9 +111,9 @@ TEST(ListenerCheckWindow, ClosingTheWindowWaitsForTheRestoreThenExitsZero) {
         for (const auto& [tapId, enabled] : vn::testing_support::tap_states(remapperPid))
             if (enabled) return false;
         return true;
-    }, 10000)) << "no guardian switched the listener off";
+    })) << "no guardian switched the listener off";
     ASSERT_TRUE(close_window(id.toULong()));
-    ASSERT_TRUE(app.waitForFinished(20000));
+    ASSERT_TRUE(app.waitForFinished(120000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     // The program ended only after its guardians did, with every listener back on.

@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -73,9 +75,22 @@ public:
         input_ = -1;
     }
 
+    // Whether the child has read everything written to its input so far.
+    bool inputTaken() const {
+        int unread = 0;
+        return input_ >= 0 && ioctl(input_, FIONREAD, &unread) == 0 && unread == 0;
+    }
+    // Whether the child has a handler installed for `signal` (its caught-signal mask in /proc).
+    bool catches(int signal) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+        return false;
+    }
+
     // The next output line without its "\n"; nothing at the end of output or
-    // when none arrives in time.
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    // when none arrives in time (the time only guards against a hang).
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             if (const auto nl = pending_.find('\n'); nl != std::string::npos) {
@@ -94,13 +109,13 @@ public:
             pending_.append(buffer, size_t(n));
         }
     }
-    std::optional<nlohmann::json> readJson(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    std::optional<nlohmann::json> readJson(std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
         auto line = readLine(timeout);
         if (!line) return std::nullopt;
         return nlohmann::json::parse(*line);
     }
     // Everything still to come until the output ends.
-    std::string rest(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    std::string rest(std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
         std::string all;
         while (auto line = readLine(timeout)) all += *line + "\n";
         all += pending_;
@@ -109,7 +124,7 @@ public:
     }
 
     // The exit status, or -1 when it has not exited in time; a signal gives 128 + its number.
-    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!status_) {
             int status = 0;

@@ -11,6 +11,7 @@
 #include "native/records.h"
 #include "native/vornacle_native.h"
 #include "tests/e2e/guardian_process.h"
+#include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
 
 namespace vn {
@@ -21,6 +22,7 @@ using testing_support::FreshWorld;
 using testing_support::PipedProcess;
 using testing_support::program_tap_states;
 using testing_support::tap;
+using test_support::wait_until;
 using namespace std::chrono_literals;
 
 const char* kFlag = "--vornacle-filter-guardian";
@@ -133,7 +135,9 @@ TEST_F(Guardian, GivesUpOnTheRequestSilently) {
     ::unsetenv("VORNACLE_GUARDIAN_CLOCK");
     waiting->write("{\"pid\":");
     signalled->write("{\"pid\":");
-    std::this_thread::sleep_for(100ms);
+    // Both are reading the request (their deadline set, their handlers in place).
+    for (auto* g : {waiting.get(), signalled.get()})
+        ASSERT_TRUE(wait_until([g] { return g->inputTaken() && g->catches(SIGTERM); }));
     std::ofstream(clockFile) << "6";  // the 5 s pass for the first
     kill(signalled->pid(), SIGTERM);
     EXPECT_EQ(waiting->wait(), 64);
@@ -160,6 +164,22 @@ TEST_F(Guardian, ReleasedAfterReadyRestoresEveryTap) {
     EXPECT_EQ(native::record_matches(record_of(pid), false), true);  // sanity: the live record reads as it is
     process->closeInput();
     EXPECT_EQ(process->readJson(), restored(true, "released"));
+    EXPECT_EQ(process->wait(), 0);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+// Input that comes with the request, in the same write, releases it before
+// any tap is touched, as input that comes later does.
+TEST_F(Guardian, InputRightAfterTheRequestReleasesItUntouched) {
+    const pid_t pid = start("Tool", {"active:pass", "active:drop,at=hid"});
+    const auto before = program_tap_states();
+    auto process = guardian();
+    process->write(record_of(pid).dump() + "\nx");
+    const auto ready = process->readJson();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->at("kind"), "error");
+    EXPECT_EQ(ready->at("mutated"), 0);
+    EXPECT_EQ(process->readJson(), restored(true, "control"));
     EXPECT_EQ(process->wait(), 0);
     EXPECT_EQ(program_tap_states(), before);
 }
@@ -297,9 +317,7 @@ TEST_F(Guardian, TheApplicationDyingReleasesIt) {
     EXPECT_TRUE(taps_read(owner, false));
     parent.write("die\n");
     EXPECT_EQ(parent.wait(), 128 + SIGKILL);
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (program_tap_states() != before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
+    wait_until([&] { return program_tap_states() == before; });
     EXPECT_EQ(program_tap_states(), before);
 }
 

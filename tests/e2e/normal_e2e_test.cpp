@@ -24,7 +24,7 @@ TEST(KeyMonitorStartUp, FailingInstallEndsTheStartWithAnErrorLine) {
     env.insert("HOME", QString(pattern));
     program.setProcessEnvironment(env);
     program.start(VORNACLE_BIN, {});
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
     // The toolkit may warn about its environment first; the failure is the last line.

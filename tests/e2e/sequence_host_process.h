@@ -92,7 +92,7 @@ public:
     }
 
     // Reads exactly n bytes from stdout, waiting at most `timeout`.
-    std::optional<std::vector<uint8_t>> read(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    std::optional<std::vector<uint8_t>> read(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
         std::vector<uint8_t> bytes;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (bytes.size() < n) {
@@ -132,13 +132,13 @@ public:
         }
         return bytes;
     }
-    std::vector<uint8_t> rest_of_stdout(std::chrono::milliseconds timeout = std::chrono::seconds(8)) {
+    std::vector<uint8_t> rest_of_stdout(std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
         return drain(out_, timeout);
     }
-    std::vector<uint8_t> all_of_stderr() { return drain(err_, std::chrono::seconds(2)); }
+    std::vector<uint8_t> all_of_stderr() { return drain(err_, std::chrono::seconds(60)); }
 
     // The exit status, or -1 when it did not exit in time.
-    int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(8)) {
+    int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;

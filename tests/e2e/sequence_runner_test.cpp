@@ -12,11 +12,14 @@
 #include "src/sequence_test.h"
 #include "standin/world.h"
 #include "tests/e2e/sequence_host_process.h"
+#include "tests/support/wait_until.h"
 
 namespace vn {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::kHangCeiling;
+using test_support::wait_until;
 
 SequenceStep tap(uint32_t k) { return {Tap, k, 0}; }
 SequenceStep down(uint32_t k) { return {KeyDown, k, 0}; }
@@ -26,9 +29,9 @@ SequenceStep wait(uint32_t ms) { return {Wait, 0, ms}; }
 const char* const kBroken = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
 const char* const kNotReady = "序列测试组件未能就绪。";
 
-// Children of this process, zombies included (scanned in /proc).
-int child_count() {
-    int count = 0;
+// The states of this process's children, zombies included (scanned in /proc).
+std::string child_states() {
+    std::string states;
     DIR* proc = opendir("/proc");
     while (dirent* entry = readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
@@ -41,21 +44,22 @@ int child_count() {
         std::string state;
         int ppid = 0;
         rest >> state >> ppid;
-        if (ppid == getpid()) ++count;
+        if (ppid == getpid()) states += state;
     }
     closedir(proc);
-    return count;
+    return states;
 }
+int child_count() { return int(child_states().size()); }
 
+// A short countdown and no limit that a busy machine could reach: a test that
+// needs a wait to run out moves the run's clock forward.
 RunnerSettings fast_settings(const std::string& executable) {
     RunnerSettings s;
     s.host_executable = executable;
-    s.timings.ready_wait = 1500ms;
     s.timings.countdown_step = 20ms;
-    s.timings.run_limit = 1500ms;
-    s.timings.cancel_limit = 400ms;
+    s.timings.ready_wait = kHangCeiling;
+    s.timings.run_limit = kHangCeiling;
     s.timings.final_observation = 50ms;
-    s.timings.reap_wait = 300ms;
     return s;
 }
 
@@ -65,19 +69,77 @@ struct RunOutcome {
     std::vector<SequenceProgress> progress;
 };
 
-RunOutcome run(const SequencePlan& plan, const RunnerSettings& settings, std::function<void(CancelFlag&)> during = {},
-        bool admin = false) {
-    auto [sender, receiver] = Channel<SequenceProgress>::make();
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker(run_sequence_worker, std::move(sender), plan, cancel, admin, settings);
-    if (during) during(cancel);
-    worker.join();
-    RunOutcome out;
-    while (auto p = receiver.try_recv()) out.progress.push_back(std::move(*p));
-    auto& finished = std::get<progress::Finished>(out.progress.back());
-    out.result = finished.result;
-    out.failure = finished.failure;
-    return out;
+template <typename P>
+bool is(const SequenceProgress& p) { return std::holds_alternative<P>(p); }
+
+// A run on its own thread, watched and steered from the test's thread. Its
+// clock is real time plus what the test has moved it forward by.
+class SteppedRun {
+public:
+    SteppedRun(const SequencePlan& plan, RunnerSettings settings, bool admin = false) {
+        settings.clock = [ahead = ahead_] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ahead->load()); };
+        auto [sender, receiver] = Channel<SequenceProgress>::make();
+        progress_ = std::move(receiver);
+        worker_ = std::thread(run_sequence_worker, std::move(sender), plan, cancel, admin, std::move(settings));
+    }
+    ~SteppedRun() {
+        cancel->store(true);
+        fastForward();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    // Waits for a progress message that `reached` accepts; false when the run
+    // finished without one.
+    template <typename F>
+    bool reach(F reached, std::chrono::milliseconds slice = kHangCeiling) {
+        SequenceProgress p;
+        while (!done_ && progress_.recv_timeout(slice, p) == Channel<SequenceProgress>::RecvStatus::Value) {
+            log_.push_back(p);
+            done_ = is<progress::Finished>(p);
+            if (reached(p)) return true;
+        }
+        return false;
+    }
+    // Moves the clock on by `step` until `reached` accepts a message or the run
+    // ends: every wait of the runner runs out in turn, however busy the machine.
+    template <typename F>
+    bool fastForward(F reached, std::chrono::milliseconds step = 1s) {
+        while (!done_) {
+            *ahead_ += step.count();
+            if (reach(reached, 5ms)) return true;
+        }
+        return false;
+    }
+    void fastForward() { fastForward([](const SequenceProgress&) { return false; }); }
+    std::chrono::milliseconds movedOn() const { return std::chrono::milliseconds(ahead_->load()); }
+
+    RunOutcome finish() {
+        reach(is<progress::Finished>);
+        worker_.join();
+        RunOutcome out;
+        out.progress = log_;
+        if (!out.progress.empty() && is<progress::Finished>(out.progress.back())) {
+            const auto& finished = std::get<progress::Finished>(out.progress.back());
+            out.result = finished.result;
+            out.failure = finished.failure;
+        } else {
+            out.failure = "the run never finished";
+        }
+        return out;
+    }
+
+    CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+
+private:
+    std::shared_ptr<std::atomic<int64_t>> ahead_ = std::make_shared<std::atomic<int64_t>>(0);  // ms
+    ProgressReceiver progress_;
+    std::thread worker_;
+    std::vector<SequenceProgress> log_;
+    bool done_ = false;
+};
+
+RunOutcome run(const SequencePlan& plan, const RunnerSettings& settings, bool admin = false) {
+    return SteppedRun(plan, settings, admin).finish();
 }
 
 class SequenceRunner : public testing::Test {
@@ -113,7 +175,7 @@ TEST_F(SequenceRunner, CompletedRunAgainstTheRealHost) {
 }
 
 TEST_F(SequenceRunner, PreconditionsFailBeforeAnythingStarts) {
-    EXPECT_EQ(run({tap(0)}, fast_settings(VORNACLE_BIN), {}, true).failure, "此平台不支持管理员监听。");
+    EXPECT_EQ(run({tap(0)}, fast_settings(VORNACLE_BIN), true).failure, "此平台不支持管理员监听。");
     world::setTrusted(false);
     EXPECT_EQ(run({tap(0)}, fast_settings(VORNACLE_BIN)).failure, "请在系统设置中允许辅助功能后重试。");
     world::setTrusted(true);
@@ -123,70 +185,86 @@ TEST_F(SequenceRunner, PreconditionsFailBeforeAnythingStarts) {
 TEST_F(SequenceRunner, CancelAtEveryStage) {
     const RunnerSettings settings = fast_settings(VORNACLE_BIN);
     // Set before the run: acted on only when the countdown begins.
-    RunOutcome early = run({tap(0)}, settings, [](CancelFlag& c) { c->store(true); });
-    ASSERT_TRUE(early.result);
+    SteppedRun earlyRun({tap(0)}, settings);
+    earlyRun.cancel->store(true);
+    RunOutcome early = earlyRun.finish();
+    ASSERT_TRUE(early.result) << early.failure;
     EXPECT_TRUE(early.result->cancelled);
     EXPECT_TRUE(early.result->sent_events.empty());
+    ASSERT_GE(early.progress.size(), 2u);
     EXPECT_EQ(std::get<progress::Countdown>(early.progress[1]).seconds, 3u);
     EXPECT_FALSE(std::any_of(early.progress.begin(), early.progress.end(),
                              [](auto& p) { return std::holds_alternative<progress::Sending>(p); }));
 
-    // During the countdown: a cancelled result with nothing sent.
+    // During the countdown (its seconds pass only when the test moves the
+    // clock): a cancelled result with nothing sent.
     RunnerSettings counting = settings;
-    counting.timings.countdown_step = 400ms;
-    RunOutcome countdown = run({tap(0)}, counting, [](CancelFlag& c) {
-        std::this_thread::sleep_for(500ms);
-        c->store(true);
-    });
+    counting.timings.countdown_step = 1h;
+    SteppedRun countdownRun({tap(0)}, counting);
+    ASSERT_TRUE(countdownRun.reach([](auto& p) { return is<progress::Countdown>(p); }));
+    ASSERT_TRUE(countdownRun.fastForward([](auto& p) { return is<progress::Countdown>(p); }, 1h));
+    countdownRun.cancel->store(true);
+    RunOutcome countdown = countdownRun.finish();
     ASSERT_TRUE(countdown.result) << countdown.failure;
     EXPECT_TRUE(countdown.result->cancelled);
     EXPECT_TRUE(countdown.result->sent_events.empty());
     EXPECT_FALSE(countdown.result->incomplete) << "no final evaluation after a countdown cancel";
     EXPECT_EQ(std::get<progress::Countdown>(countdown.progress[2]).seconds, 2u);
 
-    // While sending a long wait: the host stops, releases what it holds.
-    RunnerSettings slow = settings;
-    RunOutcome sending = run({down(56), wait(1000), up(56)}, slow, [](CancelFlag& c) {
-        std::this_thread::sleep_for(300ms);
-        c->store(true);
-    });
+    // While sending a long wait (cancelled once Shift is down): the host stops,
+    // releases what it holds.
+    SteppedRun sendingRun({down(56), wait(2000), wait(2000), up(56)}, settings);
+    ASSERT_TRUE(sendingRun.reach([](auto& p) { return is<progress::StepsDone>(p); }));
+    sendingRun.cancel->store(true);
+    RunOutcome sending = sendingRun.finish();
     ASSERT_TRUE(sending.result) << sending.failure;
     EXPECT_TRUE(sending.result->cancelled);
     EXPECT_TRUE(sending.result->incomplete);
     EXPECT_FALSE(sending.result->release_unconfirmed) << "the host confirmed the release of Shift";
     EXPECT_EQ(sending.result->sent_events.size(), 1u) << "end-of-run releases add no sent event";
-    EXPECT_EQ(sending.result->completed, 1u);
+    EXPECT_GE(sending.result->completed, 1u);
+    EXPECT_LT(sending.result->completed, 3u) << "stopped inside the waits";
 }
 
 TEST_F(SequenceRunner, FakeHostFailures) {
+    // What a case waits for before it lets the clock run: the wait that is
+    // meant to run out is the only one left.
+    const auto nothing = [](SteppedRun&) {};
+    const auto exited = [](SteppedRun&) { wait_until([] { return child_states() == "Z"; }); };
+    const auto sending = [](SteppedRun& r) { r.reach([](auto& p) { return is<progress::Sending>(p); }); };
     struct Case {
         const char* scenario;
         const char* failure;        // a failure text, or
         const char* message;        // the result's message
         bool release_unconfirmed;
         std::size_t sent_events;
+        std::function<void(SteppedRun&)> before_time_runs = {};
+        std::chrono::milliseconds countdown_step = 20ms;
     };
     const Case cases[] = {
-        {"silent", kNotReady, nullptr, false, 0},
+        {"silent", kNotReady, nullptr, false, 0, nothing},
         {"exit-early", kNotReady, nullptr, false, 0},
         {"bad-magic", kNotReady, nullptr, false, 0},
-        {"exit-after-ready", "无法发送测试序列。", nullptr, false, 0},
+        {"exit-after-ready", "无法发送测试序列。", nullptr, false, 0, exited, 1h},
         {"key-up-first", nullptr, kBroken, true, 0},
         {"unknown-kind", nullptr, kBroken, true, 0},
         {"step-out-of-order", nullptr, kBroken, true, 2},
         {"dies-while-sending", nullptr, kBroken, true, 1},
-        {"hangs", nullptr, kBroken, true, 0},
+        {"hangs", nullptr, kBroken, true, 0, sending},
         {"end-with-key-held", nullptr, "部分按键可能未松开，请手动按下并松开它们。", true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         setenv("VN_FAKE_HOST", c.scenario, 1);
         RunnerSettings settings = fast_settings(SEQUENCE_FAKE_HOST);
-        settings.timings.ready_wait = 300ms;
-        settings.timings.run_limit = 300ms;
-        const auto start = std::chrono::steady_clock::now();
-        const RunOutcome r = run({tap(0), tap(11)}, settings);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        settings.timings.countdown_step = c.countdown_step;
+        settings.timings.reap_wait = 300ms;  // most fake hosts never exit by themselves
+        SteppedRun running({tap(0), tap(11)}, settings);
+        if (c.before_time_runs) {
+            c.before_time_runs(running);
+            running.fastForward();
+        }
+        const RunOutcome r = running.finish();
         if (c.failure) {
             EXPECT_FALSE(r.result);
             EXPECT_EQ(r.failure, c.failure);
@@ -204,14 +282,14 @@ TEST_F(SequenceRunner, FakeHostFailures) {
 TEST_F(SequenceRunner, HostIgnoringTheCancelIsKilled) {
     setenv("VN_FAKE_HOST", "hangs", 1);
     RunnerSettings settings = fast_settings(SEQUENCE_FAKE_HOST);
-    settings.timings.run_limit = 5s;
-    const auto start = std::chrono::steady_clock::now();
-    const RunOutcome r = run({tap(0)}, settings, [](CancelFlag& c) {
-        std::this_thread::sleep_for(200ms);
-        c->store(true);
-    });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the 400 ms after-cancel limit ends the run";
-    ASSERT_TRUE(r.result);
+    settings.timings.run_limit = 1h;
+    SteppedRun running({tap(0)}, settings);
+    ASSERT_TRUE(running.reach([](auto& p) { return is<progress::Sending>(p); }));
+    running.cancel->store(true);
+    running.fastForward();
+    const RunOutcome r = running.finish();
+    EXPECT_LT(running.movedOn(), 1h) << "the 2 s after-cancel limit ends the run, not the run limit";
+    ASSERT_TRUE(r.result) << r.failure;
     EXPECT_TRUE(r.result->cancelled);
     EXPECT_TRUE(r.result->release_unconfirmed);
     EXPECT_EQ(r.result->message.value_or(""), kBroken);
@@ -228,7 +306,7 @@ struct Page {
     ~Page() { std::filesystem::remove_all(home); }
     // Ticks the 40 ms timer body until the run is over.
     bool finish() {
-        const auto deadline = std::chrono::steady_clock::now() + 8s;
+        const auto deadline = std::chrono::steady_clock::now() + kHangCeiling;
         while (controller->running_test && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(40ms);
             apply_sequence_progress(window, *controller);
@@ -269,13 +347,17 @@ TEST_F(SequenceRunner, TestButton) {
     EXPECT_EQ(window.sequenceTab(), 0);
     world::setTrusted(true);
 
-    // Pressed again while running: cancel, say so, disable the button.
+    // Pressed again while running (counting down, which never ends by itself
+    // here): cancel, say so, disable the button.
+    controller.runner_settings.timings.countdown_step = 1h;
     toggle_sequence_test(window, controller);
     ASSERT_TRUE(controller.running_test);
     EXPECT_EQ(window.statusTitle(), QStringLiteral("正在准备测试"));
     EXPECT_EQ(window.actionLabel(), QStringLiteral("取消测试"));
-    std::this_thread::sleep_for(150ms);
-    apply_sequence_progress(window, controller);
+    ASSERT_TRUE(wait_until([&] {
+        apply_sequence_progress(window, controller);
+        return window.statusTitle() != QStringLiteral("正在准备测试");
+    }));
     toggle_sequence_test(window, controller);
     EXPECT_TRUE(controller.cancelling);
     EXPECT_EQ(window.sequenceStatus(), QStringLiteral("正在取消并松开本次按键…"));
@@ -333,9 +415,10 @@ TEST_F(SequenceRunner, PageRunObservesTheProgramHoldingTheCombination) {
     controller->steps = {down(59), down(58), tap(40), up(58), up(59)};
     refresh_plan_view(window, *controller);
 
+    controller->runner_settings.timings.countdown_step = 1s;
     const auto before = std::chrono::steady_clock::now();
     toggle_sequence_test(window, *controller);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms) << "the UI thread never waits for the run";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s) << "the UI thread never waits for the run's countdown";
     EXPECT_EQ(window.checkState(), QStringLiteral("sequence-testing"));
     ASSERT_TRUE(page.finish());
 

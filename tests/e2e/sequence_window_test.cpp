@@ -30,7 +30,8 @@ protected:
     }
 };
 
-void spin_until(const std::function<bool()>& done, int ms = 3000) {
+// The time is a guard against a hang only.
+void spin_until(const std::function<bool()>& done, int ms = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < ms) {
@@ -79,14 +80,13 @@ TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     // take the keys elsewhere.
     xdotool({"key", "--window", id, "a"});
     spin_until([&] { return !picked.empty(); });
-    spin_until([] { return false; }, 200);  // let the release arrive too
     EXPECT_EQ(picked, std::vector<int>{0});
     EXPECT_FALSE(window.pickingKey());
-    EXPECT_TRUE(quick.seen.isEmpty()) << quick.seen.join(", ").toStdString();
 
-    // With picking over, keys reach the toolkit unchanged.
+    // With picking over, keys reach the toolkit unchanged; they come after the
+    // release of A, which never reached it.
     xdotool({"key", "--window", id, "b"});
-    spin_until([&] { return quick.seen.size() >= 2; });
+    spin_until([&] { return quick.seen.contains("release b"); });
     EXPECT_EQ(quick.seen, (QStringList{"press b", "release b"}));
     EXPECT_EQ(picked.size(), 1u);
 
@@ -97,11 +97,12 @@ TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     xdotool({"windowfocus", "--sync", id});
     window.setPickingKey(true);
     xdotool({"keydown", "a"});
-    spin_until([] { return false; }, 900);  // past the server's repeat delay
+    spin_until([] { return false; }, 900);  // at least the server's repeat delay
     xdotool({"keyup", "a"});
-    spin_until([] { return false; }, 200);
+    xdotool({"key", "b"});  // comes after every event of A
+    spin_until([&] { return quick.seen.contains("release b"); });
     EXPECT_EQ(picked, (std::vector<int>{0, 0}));
-    EXPECT_TRUE(quick.seen.isEmpty()) << quick.seen.join(", ").toStdString();
+    EXPECT_EQ(quick.seen, (QStringList{"press b", "release b"}));
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ protected:
     void startOnProfessionalPage() {
         app.setProcessEnvironment(env);
         app.start(VORNACLE_BIN, {});
-        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); }, 20000)) << "no window";
+        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); })) << "no window";
         ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; }));
         click(200, 88);  // the mode switch's Professional half
         ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 700; })) << "the page did not switch";
@@ -222,8 +222,8 @@ TEST_F(SequencePage, LoadAStoredPlanRunItAgainstAProgramThenDeleteAPlan) {
     shot("running-countdown");
 
     // The program answered: the engine shows the Responses tab.
-    ASSERT_TRUE(waitFor([&] { return posted.sawDown(kK); }, 30000)) << "the test sent nothing";
-    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); }, 30000)) << "no responses shown";
+    ASSERT_TRUE(waitFor([&] { return posted.sawDown(kK); })) << "the test sent nothing";
+    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); })) << "no responses shown";
     shot("responses-tab");
     // The Sent tab, then back to Responses.
     click(28 + 16 + 186, 178 + 114 + 36 + 14);
@@ -245,14 +245,14 @@ TEST_F(SequencePage, CancellingFromTheRunButtonReleasesEveryHeldKey) {
 
     PostedKeys posted;
     click(kRunX, kRunY);
-    const bool wentDown = waitFor([&] { return posted.sawDown(kShift); }, 30000);
+    const bool wentDown = waitFor([&] { return posted.sawDown(kShift); });
     shot("cancel-pressed");
     ASSERT_TRUE(wentDown) << "Shift never went down";
     click(kRunX, kRunY);  // Cancel test
 
     // The run ends on its result page (what was sent), and every key that
     // went down came up again.
-    ASSERT_TRUE(waitFor([&] { return showsSentTab(); }, 30000)) << "the test never ended";
+    ASSERT_TRUE(waitFor([&] { return showsSentTab(); })) << "the test never ended";
     shot("cancelled");
     for (const auto& [key, open] : posted.balance()) EXPECT_EQ(open, 0) << "key " << key << " left down";
 }

@@ -91,8 +91,7 @@ TEST_F(WindowFlow, CaptureLocateRevealThenFindTheListenerThatSwallowsIt) {
     EXPECT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
 
     click(355, 376);  // Locate
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0x007A7E); }, 15000))
-        << "no receiver found";
+    ASSERT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0x007A7E); })) << "no receiver found";
 
     click(94, 376);  // Open file location
     ASSERT_TRUE(waitFor([&] { return QFile::exists(opened) && QFile(opened).size() > 0; }));
@@ -113,8 +112,9 @@ TEST_F(WindowFlow, CaptureLocateRevealThenFindTheListenerThatSwallowsIt) {
     ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "the check did not start";
     // The findings panel takes the check card's place (its fill where the card
     // casts its shadow), and the check ends in the success colour.
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 230, 330), 0xEDF1F2); }, 20000)) << "no findings shown";
-    EXPECT_TRUE(near(pixel(id, buttonX, buttonY), 0x007A7E));
+    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 230, 330), 0xEDF1F2); })) << "no findings shown";
+    // The button's colour fades over to the new state's.
+    EXPECT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0x007A7E); }));
 }
 
 }  // namespace

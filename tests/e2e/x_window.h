@@ -83,9 +83,10 @@ inline Output run(const QString& program, const QStringList& args, const QProces
     return result;
 }
 
-// Polls in short sleeps until the condition holds or the time is up.
+// Polls in short sleeps until the condition holds or the time, a guard
+// against a hang only, is up.
 template <typename F>
-inline bool waitFor(F condition, int ms = 8000) {
+inline bool waitFor(F condition, int ms = 60000) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
         if (condition()) return true;

@@ -3,7 +3,11 @@
 // gets the test-only helper `VnTest` (import VornacleTest) to fill models,
 // stand in for the core's handlers and look at the accessibility tree.
 #include <QAccessible>
+#include <QAnimationDriver>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTimer>
+#include <QVariantAnimation>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
@@ -48,12 +52,62 @@ void collect(QAccessibleInterface* iface, QVariantList& out, int depth = 0) {
     }
 }
 
+// The animation clock of the tests: it follows real time until a test holds
+// it, and then moves only when the test steps it, so an animation's course can
+// be checked however slowly the machine runs.
+class SteppedAnimationDriver : public QAnimationDriver {
+public:
+    explicit SteppedAnimationDriver(QObject* parent) : QAnimationDriver(parent) {
+        tick_.setInterval(16);
+        QObject::connect(&tick_, &QTimer::timeout, this, [this] {
+            const qint64 passed = real_.restart();
+            if (!held_) {
+                now_ += passed;
+                advance();
+            }
+        });
+        real_.start();
+    }
+    qint64 elapsed() const override { return now_ - startedAt_; }
+    void hold(bool held) { held_ = held; }
+    void step(int ms) {
+        now_ += ms;
+        advance();
+    }
+
+protected:
+    void start() override {
+        startedAt_ = now_;
+        real_.restart();
+        tick_.start();
+        QAnimationDriver::start();
+    }
+    void stop() override {
+        tick_.stop();
+        QAnimationDriver::stop();
+    }
+
+private:
+    QTimer tick_;
+    QElapsedTimer real_;
+    qint64 now_ = 0;
+    qint64 startedAt_ = 0;
+    bool held_ = false;
+};
+
 }  // namespace
 
 class VnTest : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // Installed before any window exists, so no render loop's driver comes first.
+    explicit VnTest(QObject* parent) : QObject(parent), driver_(new SteppedAnimationDriver(this)) {
+        driver_->install();
+        keepRunning_.setStartValue(0.0);
+        keepRunning_.setEndValue(1.0);
+        keepRunning_.setDuration(1000);
+        keepRunning_.setLoopCount(-1);
+    }
 
     // Replaces the rows of listener-candidates (a model reset).
     Q_INVOKABLE void setCandidates(const QVariantList& rows) {
@@ -190,8 +244,31 @@ public:
         return true;
     }
 
+    // Holds the animation clock (true) or lets it follow real time again.
+    // While held, an endless animation keeps the driver running: a stopped
+    // driver would let the animation system fall back on real time.
+    Q_INVOKABLE void holdAnimations(bool held) {
+        driver()->hold(held);
+        if (!held) {
+            keepRunning_.stop();
+            return;
+        }
+        keepRunning_.start();
+        stepAnimations(0);  // started, and the animation system's last tick is now
+    }
+    // Lets queued animation starts happen, then moves the held clock on by `ms`.
+    Q_INVOKABLE void stepAnimations(int ms) {
+        // A changed property starts its animation two queued calls later.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        driver()->step(ms);
+    }
+
 private:
     static vn::AppWindow* window() { return vn::AppWindow::instance(); }
+    SteppedAnimationDriver* driver() { return driver_; }
+    SteppedAnimationDriver* driver_;
+    QVariantAnimation keepRunning_;
     static inline int s_listings = 0;
 };
 

@@ -471,6 +471,12 @@ QKeyEvent key(QEvent::Type type, quint32 scan, bool repeat = false) {
     return QKeyEvent(type, 0, Qt::NoModifier, scan, 0, 0, QString(), repeat);
 }
 
+// Each event at a later time than the one before, unless told to share the last one.
+void stamp(QInputEvent& event, bool sameTime) {
+    static quint64 time = 0;
+    event.setTimestamp(sameTime ? time : ++time);
+}
+
 TEST_F(SequencePage, WindowEventFilter) {
     std::vector<int> picked;
     window_.install(&AppWindow::pickerKeyPressed, [&](int code) {
@@ -478,12 +484,14 @@ TEST_F(SequencePage, WindowEventFilter) {
         pick_step_key(window_, controller_, code);
     });
     TestWindowFilter filter(&window_);
-    auto press = [&](quint32 scan, bool repeat = false) {
+    auto press = [&](quint32 scan, bool repeat = false, bool sameTime = false) {
         auto e = key(QEvent::KeyPress, scan, repeat);
+        stamp(e, sameTime);
         return filter.filter_test_window_event(&e);
     };
     auto release = [&](quint32 scan, bool repeat = false) {
         auto e = key(QEvent::KeyRelease, scan, repeat);
+        stamp(e, false);
         return filter.filter_test_window_event(&e);
     };
 
@@ -517,6 +525,17 @@ TEST_F(SequencePage, WindowEventFilter) {
         EXPECT_TRUE(release(kScanA, true)) << "repeat " << i;
         EXPECT_TRUE(press(kScanA, true)) << "repeat " << i;
     }
+    EXPECT_TRUE(release(kScanA));
+    EXPECT_FALSE(press(kScanA));
+    EXPECT_FALSE(release(kScanA));
+
+    // On a busy machine the toolkit may not pair a repeat's release with its
+    // press: a press at the very time of the taken key's release is a repeat.
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(kScanA));
+    EXPECT_TRUE(release(kScanA));
+    EXPECT_TRUE(press(kScanA, false, true));
+    EXPECT_EQ(picked.size(), 3u) << "the repeat picked nothing";
     EXPECT_TRUE(release(kScanA));
     EXPECT_FALSE(press(kScanA));
     EXPECT_FALSE(release(kScanA));

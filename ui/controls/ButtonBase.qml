@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Vornacle
 
 // What both button forms share: an opacity layer over a rounded body with a
 // centred one-line label, a touch area, a conditional focus ring, and one
@@ -11,12 +12,12 @@ T.Control {
     property string text
     // What assistive clients announce: the label, or a longer description.
     property string accessibleName: text
-    property real radius: 8
+    property real radius: Theme.buttonRadius
     property color fillColor: "transparent"
     property bool animateFill: false
-    property color borderColor: "#AAB6BC"
+    property color borderColor: Theme.buttonBorder
     property real borderWidth: 1
-    property color labelColor: "#344249"
+    property color labelColor: Theme.buttonLabel
     property real ringInset: 2
     // For buttons that show a selection (the mode switch): reported to assistive clients.
     property bool checkable: false
@@ -97,8 +98,8 @@ T.Control {
             id: ringSlot
             active: control.ringShown
             sourceComponent: FocusRing {
-                target: control
-                inset: control.ringInset
+                target: control // qmllint disable unqualified
+                inset: control.ringInset // qmllint disable unqualified
             }
         }
     }

@@ -9,7 +9,7 @@ Shape {
     id: shape
 
     property string path
-    property color strokeColor: Theme.columnTitle
+    property color strokeColor: Theme.textSecondary
     property real strokeWidth: 1.5
 
     readonly property string fittedPath: fit(path, width, height, strokeWidth)

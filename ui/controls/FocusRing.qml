@@ -1,4 +1,5 @@
 import QtQuick
+import Vornacle
 
 // The keyboard focus border of one button. It is made only while the focus is
 // to be shown (a Loader at the button's origin, or a direct child of the
@@ -7,7 +8,8 @@ Rectangle {
     id: ring
 
     // The button the ring surrounds; give it explicitly when a Loader hosts the ring.
-    property Item target: parent
+    // Any item: a button form or a plain rectangle, whose radius the ring follows.
+    property var target: parent
     property real inset: 2
 
     x: -inset
@@ -17,6 +19,6 @@ Rectangle {
     radius: (target && target.radius !== undefined ? target.radius : 0) + inset
     color: "transparent"
     border.width: 2
-    border.color: "#11171C"
+    border.color: Theme.ink
     Accessible.ignored: true
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Vornacle
 
 // The filled button of a page's one main action. It takes the focus by Tab
 // and by click and shows its ring whenever it is enabled and focused.
@@ -10,10 +11,10 @@ ButtonBase {
 
     focusPolicy: focusOnClick ? Qt.StrongFocus : Qt.TabFocus
     radius: 10
-    fillColor: "#007A7E"
+    fillColor: Theme.primaryFill
     borderWidth: 0
-    labelColor: "#FFFFFF"
-    opacity: !enabled ? 0.42 : pressed ? 0.78 : hasHover ? 0.9 : 1.0
+    labelColor: Theme.inkInverse
+    opacity: !enabled ? Theme.disabledOpacity : pressed ? 0.78 : hasHover ? 0.9 : 1.0
     ringInset: 3
     ringShown: hasFocus && enabled
 

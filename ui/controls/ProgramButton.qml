@@ -1,4 +1,5 @@
 import QtQuick
+import Vornacle
 
 // The outlined button used for nearly every action. It takes the keyboard
 // focus by Tab only and shows its ring only for focus that came from the
@@ -10,8 +11,8 @@ ButtonBase {
     property bool ringVisible: false
 
     focusPolicy: Qt.TabFocus
-    opacity: enabled ? 1.0 : 0.42
-    fillColor: pressed ? "#D7DDDF" : hasHover ? "#F8FAFB" : "#00F8FAFB"
+    opacity: enabled ? 1.0 : Theme.disabledOpacity
+    fillColor: pressed ? Theme.buttonPressed : hasHover ? Theme.buttonHovered : Theme.buttonIdle
     animateFill: true
     ringInset: 2
     ringShown: hasFocus && ringVisible && enabled

@@ -1,7 +1,8 @@
 pragma Singleton
 import QtQuick
 
-// The window's one palette and fixed geometry. Colours are opaque sRGB.
+// The window's one palette and fixed geometry. Colours are opaque sRGB unless
+// they carry an alpha.
 QtObject {
     // Status colours of the check page.
     readonly property color statusDefault: "#C9342A"
@@ -9,25 +10,61 @@ QtObject {
     readonly property color statusRed: "#A33B32"
     readonly property color statusOchre: "#8B6B16"
 
+    // Surfaces, from the page up.
+    readonly property color page: "#DCE2E5"
+    // Cards and panels.
+    readonly property color cardFill: "#EDF1F2"
+    // Fields and controls that sit on a card: tags, boxes, menus.
+    readonly property color field: "#F8FAFB"
+    readonly property color menuHighlight: "#E3E9EC"
+    // Borders of cards, panels and menus; of buttons and tags.
+    readonly property color cardBorder: "#B8C2C7"
+    readonly property color buttonBorder: "#AAB6BC"
+    // The card's grid lines, darker while a capture waits for its key.
+    readonly property color gridRow: "#E4E9EA"
+    readonly property color gridRowWaiting: "#CDD5D8"
+    readonly property color gridColumn: "#E8ECED"
+    readonly property color gridColumnWaiting: "#D7DDDF"
+    // Rules between the sections of the Professional page.
+    readonly property color ruleLine: "#CCD5D9"
+
+    // Text and marks, from strongest to faintest.
+    readonly property color ink: "#11171C"
+    readonly property color buttonLabel: "#344249"
+    readonly property color textSecondary: "#536168"
+    readonly property color textDetail: "#45545B"
+    readonly property color quietText: "#59676D"
+    readonly property color textHint: "#5E6C72"
+    // Text on ink or on a status colour.
+    readonly property color inkInverse: "#FFFFFF"
+    readonly property color logoLetter: "#F3F6F7"
+
     // The shared button form.
     readonly property color buttonPressed: "#D7DDDF"
-    readonly property color buttonHovered: "#F8FAFB"
+    readonly property color buttonHovered: field
+    // Clear, but of the hovered tone, so the hover fades in without a grey cast.
+    readonly property color buttonIdle: "#00F8FAFB"
+    readonly property color primaryFill: statusTeal
     readonly property real disabledOpacity: 0.42
     readonly property int stateAnimationMs: 110
 
-    // Cards, texts and rules of the Professional page.
-    readonly property color cardFill: "#EDF1F2"
-    readonly property color cardBorder: "#B8C2C7"
-    readonly property color buttonBorder: "#AAB6BC"
-    readonly property color ink: "#11171C"
-    readonly property color buttonLabel: "#344249"
-    readonly property color quietText: "#59676D"
-    readonly property color columnTitle: "#536168"
-    readonly property color ruleLine: "#CCD5D9"
+    // Fixed geometry of the page.
+    readonly property int windowWidth: 460
+    readonly property int pageMargin: 28
+    readonly property int contentWidth: 404
+    readonly property int cardY: 178
+    readonly property int cardRadius: 14
+    // Full-page panels keep a narrower margin.
+    readonly property int panelMargin: 24
+    readonly property int panelContentWidth: 412
+    readonly property int buttonRadius: 8
+    readonly property int controlHeight: 30
+    readonly property int actionHeight: 44
+    readonly property int languageButtonWidth: 112
 
     // The step editor's rows.
     readonly property color stepBadge: "#E2E8EB"
     readonly property color stepBadgeSent: "#D8ECEB"
     readonly property color stepSeparator: "#D8E0E4"
-    readonly property color iconStroke: "#536168"
+    readonly property color iconStroke: textSecondary
 }

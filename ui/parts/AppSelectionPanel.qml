@@ -15,9 +15,9 @@ Rectangle {
     readonly property alias statusLine: status
 
 
-    width: 460
+    width: Theme.windowWidth
     height: AppWindow.pageHeight
-    color: "#EDF1F2"
+    color: Theme.cardFill
 
     // The panel covers the page, so Tab stays among its own controls: after
     // the last one it comes back to the first, and Shift+Tab the other way round.
@@ -51,23 +51,23 @@ Rectangle {
     }
 
     Text {
-        x: 24; y: 22; width: 412; height: 32
+        x: Theme.panelMargin; y: 22; width: Theme.panelContentWidth; height: 32
         text: Lang.pick("选择参与检查的软件", "Choose apps to check", "検査するアプリを選択")
         font.pixelSize: 23
         font.weight: 700
-        color: "#11171C"
+        color: Theme.ink
         wrapMode: Text.NoWrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
     Text {
-        x: 24; y: 65; width: 412; height: 76
+        x: Theme.panelMargin; y: 65; width: Theme.panelContentWidth; height: 76
         text: Lang.pick("将暂时停用所选软件的全局监听，并多次触发此组合。其间其他快捷键或按键重映射也可能暂停。最多选择 6 个软件。",
                          "Their global listeners will pause briefly. The shortcut runs several times; other shortcuts or remapping may pause too. Select up to 6 apps.",
                          "選択したアプリのグローバル監視を一時停止し、組み合わせを複数回送信します。他のショートカットやキー変更も一時停止します。最大6個を選択。")
         font.pixelSize: 13
-        color: "#45545B"
+        color: Theme.textDetail
         wrapMode: Text.WordWrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text
@@ -75,13 +75,13 @@ Rectangle {
 
     ScrollView {
         id: list
-        x: 24; y: 148; width: 412; height: 232
-        contentWidth: 412
+        x: Theme.panelMargin; y: 148; width: Theme.panelContentWidth; height: 232
+        contentWidth: Theme.panelContentWidth
         contentHeight: Math.max(232, stack.implicitHeight)
 
         Column {
             id: stack
-            width: 412
+            width: Theme.panelContentWidth
             spacing: 8
 
             // Ticking a row changes only that row's roles, so its delegate (and
@@ -98,10 +98,10 @@ Rectangle {
 
     Text {
         id: status
-        x: 24; y: 390; width: 412; height: 50
+        x: Theme.panelMargin; y: 390; width: Theme.panelContentWidth; height: 50
         text: AppWindow.appPanelStatus
         font.pixelSize: 12
-        color: "#59676D"
+        color: Theme.quietText
         wrapMode: Text.WordWrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text
@@ -111,7 +111,7 @@ Rectangle {
     // share of the row's spare width.
     Item {
         id: buttonRow
-        x: 24; y: 456; width: 412; height: 40
+        x: Theme.panelMargin; y: 456; width: Theme.panelContentWidth; height: 40
 
         readonly property real spare: Math.max(0, width - 20 - back.implicitWidth - refresh.implicitWidth - start.implicitWidth)
 
@@ -121,7 +121,7 @@ Rectangle {
             x: 0
             width: implicitWidth + buttonRow.spare / 3
             height: 40
-            radius: 8
+            radius: Theme.buttonRadius
             font.pixelSize: 13
             text: Lang.pick("返回", "Back", "戻る")
             onClicked: AppWindow.appPanelOpen = false
@@ -132,7 +132,7 @@ Rectangle {
             x: back.width + 10
             width: implicitWidth + buttonRow.spare / 3
             height: 40
-            radius: 8
+            radius: Theme.buttonRadius
             font.pixelSize: 13
             text: Lang.pick("刷新列表", "Refresh", "更新")
             onClicked: AppWindow.listListenerCandidates()
@@ -142,8 +142,8 @@ Rectangle {
             Keys.onTabPressed: (event) => panel.wrapFocus(event, start, true)
             x: refresh.x + refresh.width + 10
             width: implicitWidth + buttonRow.spare / 3
-            height: 44
-            fillColor: "#8B6B16"
+            height: Theme.actionHeight
+            fillColor: Theme.statusOchre
             enabled: AppWindow.selectedAppCount > 0 && AppWindow.selectedAppCount <= 6
             text: Lang.pick("开始检查", "Start check", "検査を開始")
             onClicked: AppWindow.startListenerCheck()

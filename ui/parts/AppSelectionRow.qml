@@ -21,7 +21,7 @@ Column {
     // Shift+Tab on the check box; the panel decides where the focus goes.
     signal backtabPressed(var event)
 
-    width: 412
+    width: Theme.panelContentWidth
     spacing: 2
 
     CheckBox {
@@ -63,7 +63,7 @@ Column {
         width: row.width
         text: row.path
         font.pixelSize: 10
-        color: "#59676D"
+        color: Theme.quietText
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
         Accessible.role: Accessible.StaticText

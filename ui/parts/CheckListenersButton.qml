@@ -27,14 +27,13 @@ ProgramButton {
         return search(Window.window ? Window.window.contentItem : null)
     }
 
-    x: 28
+    x: Theme.pageMargin
     y: 410
-    width: 404
+    width: Theme.contentWidth
     height: 36
-    radius: 8
+    radius: Theme.buttonRadius
     font.pixelSize: 13
-    text: AppWindow.language === "en" ? "Check global listeners"
-        : AppWindow.language === "ja" ? "グローバル監視を調べる" : "检查全局监听"
+    text: Lang.pick("检查全局监听", "Check global listeners", "グローバル監視を調べる")
     onClicked: {
         AppWindow.listListenerCandidates()
         const scope = findPanelScope()

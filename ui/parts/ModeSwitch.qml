@@ -8,14 +8,14 @@ Item {
 
     readonly property alias normalButton: normal
     readonly property alias professionalButton: professional
-    readonly property bool switchable: !AppWindow.sequenceRunning && AppWindow.checkState !== "locating"
+    readonly property bool switchable: !AppWindow.sequenceRunning && AppWindow.checkState !== CheckState.locating
 
-    x: 28
+    x: Theme.pageMargin
     y: 73
     width: 230
-    height: 30
+    height: Theme.controlHeight
     implicitWidth: normal.implicitWidth + 6 + professional.implicitWidth
-    implicitHeight: 30
+    implicitHeight: Theme.controlHeight
 
     // Each button gets its label's width plus an equal share of what is left;
     // a label never shrinks below its text.
@@ -25,13 +25,13 @@ Item {
         id: normal
         x: 0
         width: implicitWidth + modeSwitch.spare / 2
-        height: 30
-        radius: 8
+        height: Theme.controlHeight
+        radius: Theme.buttonRadius
         font.pixelSize: 13
         enabled: modeSwitch.switchable
-        text: AppWindow.language === "en" ? "Normal" : AppWindow.language === "ja" ? "通常モード" : "普通模式"
-        fillColor: AppWindow.professionalMode ? "#00F8FAFB" : "#F8FAFB"
-        borderColor: AppWindow.professionalMode ? "#AAB6BC" : "#11171C"
+        text: Lang.pick("普通模式", "Normal", "通常モード")
+        fillColor: AppWindow.professionalMode ? Theme.buttonIdle : Theme.field
+        borderColor: AppWindow.professionalMode ? Theme.buttonBorder : Theme.ink
         checkable: true
         checked: !AppWindow.professionalMode
         onClicked: AppWindow.switchMode(false)
@@ -41,13 +41,13 @@ Item {
         id: professional
         x: normal.width + 6
         width: implicitWidth + modeSwitch.spare / 2
-        height: 30
-        radius: 8
+        height: Theme.controlHeight
+        radius: Theme.buttonRadius
         font.pixelSize: 13
         enabled: modeSwitch.switchable
-        text: AppWindow.language === "en" ? "Professional" : AppWindow.language === "ja" ? "プロモード" : "专业模式"
-        fillColor: AppWindow.professionalMode ? "#F8FAFB" : "#00F8FAFB"
-        borderColor: AppWindow.professionalMode ? "#007A7E" : "#AAB6BC"
+        text: Lang.pick("专业模式", "Professional", "プロモード")
+        fillColor: AppWindow.professionalMode ? Theme.field : Theme.buttonIdle
+        borderColor: AppWindow.professionalMode ? Theme.statusTeal : Theme.buttonBorder
         checkable: true
         checked: AppWindow.professionalMode
         onClicked: AppWindow.switchMode(true)

@@ -11,7 +11,7 @@ Text {
     function mainText() {
         if (AppWindow.sequenceStatus !== "")
             return AppWindow.sequenceStatus
-        if (AppWindow.checkState === "sequence-result") {
+        if (AppWindow.checkState === CheckState.sequenceResult) {
             const prefix = AppWindow.isMacos ? Lang.pick("已提交事件：", "Events submitted: ", "投入イベント：")
                                              : Lang.pick("已发送事件：", "Events sent: ", "送信イベント：")
             return prefix + AppWindow.sentEvents.count
@@ -26,12 +26,12 @@ Text {
                                                 : Lang.pick(" · 普通权限监听", " · Standard listening", " · 通常権限で監視")
     }
 
-    x: 28
+    x: Theme.pageMargin
     y: 608
-    width: 404
+    width: Theme.contentWidth
     height: 28
     font.pixelSize: 11
-    color: "#59676D"
+    color: Theme.quietText
     wrapMode: Text.WordWrap
     text: mainText() + suffix()
     Accessible.role: Accessible.StaticText

@@ -11,14 +11,14 @@ Rectangle {
     readonly property alias body: body
     readonly property alias scrollView: scroll
 
-    x: 28
-    y: 178
-    width: 404
+    x: Theme.pageMargin
+    y: Theme.cardY
+    width: Theme.contentWidth
     height: 160
-    color: "#EDF1F2"
+    color: Theme.cardFill
     border.width: 1
-    border.color: "#B8C2C7"
-    radius: 14
+    border.color: Theme.cardBorder
+    radius: Theme.cardRadius
 
     Text {
         id: title
@@ -29,7 +29,7 @@ Rectangle {
         text: AppWindow.combinationLabel
         font.pixelSize: 13
         font.weight: 650
-        color: "#11171C"
+        color: Theme.ink
         wrapMode: Text.NoWrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text
@@ -49,7 +49,7 @@ Rectangle {
             width: 380
             text: AppWindow.resultDetails
             font.pixelSize: 12
-            color: "#11171C"
+            color: Theme.ink
             wrapMode: Text.WordWrap
             Accessible.role: Accessible.StaticText
             Accessible.name: text

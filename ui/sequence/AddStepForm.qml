@@ -30,9 +30,9 @@ Item {
         onActivated: AppWindow.stepActionIndex = currentIndex
         delegate: ItemDelegate {
             required property int index
-            width: actionCombo.width
-            text: form.actionNames[index]
-            highlighted: actionCombo.highlightedIndex === index
+            width: actionCombo.width // qmllint disable unqualified
+            text: form.actionNames[index] // qmllint disable unqualified
+            highlighted: actionCombo.highlightedIndex === index // qmllint disable unqualified
         }
         Accessible.name: displayText
         Accessible.onPressAction: popup.open()
@@ -73,7 +73,8 @@ Item {
                 return Number.isInteger(typed) && typed >= from && typed <= to ? typed : value
             }
             onValueModified: AppWindow.waitMs = value
-            Accessible.name: textFromValue(value, locale)
+            // Qt 6.4 gives QML tooling no description of QLocale, the type of a control's locale.
+            Accessible.name: textFromValue(value, locale) // qmllint disable type
         }
     }
 

@@ -14,7 +14,7 @@ Item {
         objectName: "actionTitle"
         x: 0; width: 100; height: 24
         text: Lang.pick("动作", "Action", "操作")
-        color: Theme.columnTitle
+        color: Theme.textSecondary
         font.pixelSize: 11
         verticalAlignment: Text.AlignVCenter
         clip: true
@@ -26,7 +26,7 @@ Item {
         x: 108; width: 140; height: 24
         text: AppWindow.stepActionIndex === 3 ? Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
                                                : Lang.pick("按键", "Key", "キー")
-        color: Theme.columnTitle
+        color: Theme.textSecondary
         font.pixelSize: 11
         verticalAlignment: Text.AlignVCenter
         clip: true

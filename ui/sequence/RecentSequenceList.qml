@@ -63,10 +63,10 @@ Item {
             required property string display
             entryIndex: index
             summary: display
-            x: strip.cells[index] ? strip.cells[index].x : 0
-            width: strip.cells[index] ? strip.cells[index].width : 0
-            onWantsChanged: strip.report(index, minimumWidth, preferredWidth)
-            Component.onCompleted: strip.report(index, minimumWidth, preferredWidth)
+            x: strip.cells[index] ? strip.cells[index].x : 0 // qmllint disable unqualified
+            width: strip.cells[index] ? strip.cells[index].width : 0 // qmllint disable unqualified
+            onWantsChanged: strip.report(index, minimumWidth, preferredWidth) // qmllint disable unqualified
+            Component.onCompleted: strip.report(index, minimumWidth, preferredWidth) // qmllint disable unqualified
         }
     }
 }

@@ -21,7 +21,7 @@ Item {
     required property bool linked
 
     component Line: Text {
-        width: row.width
+        width: row.width // qmllint disable unqualified
         font.pixelSize: 11
         color: Theme.quietText
         wrapMode: Text.Wrap
@@ -30,21 +30,21 @@ Item {
     }
     component ResponseBindingLine: Line {
         objectName: "bindingLine"
-        text: Lang.pick("活动绑定：", "Active binding: ", "実行中の設定: ") + row.binding
+        text: Lang.pick("活动绑定：", "Active binding: ", "実行中の設定: ") + row.binding // qmllint disable unqualified
         font.pixelSize: 12
         color: Theme.buttonLabel
     }
     component ResponseMatchNote: Line {
         objectName: "matchNote"
-        text: row.linked ? Lang.pick("活动绑定与测试输入相符。", "Active binding matches the test input.",
+        text: row.linked ? Lang.pick("活动绑定与测试输入相符。", "Active binding matches the test input.", // qmllint disable unqualified
                                      "実行中の設定とテスト入力が一致します。")
                          : Lang.pick("与本次按键序列的关联尚未确认。", "Link to this key sequence is unconfirmed.",
                                      "この入力との対応は未確認です。")
-        color: row.linked ? Theme.statusTeal : Theme.quietText
+        color: row.linked ? Theme.statusTeal : Theme.quietText // qmllint disable unqualified
     }
     component ResponseInputLine: Line {
         objectName: "inputLine"
-        text: Lang.pick("对应输入：", "Input: ", "入力: ") + row.input
+        text: Lang.pick("对应输入：", "Input: ", "入力: ") + row.input // qmllint disable unqualified
         wrapMode: Text.NoWrap
     }
 

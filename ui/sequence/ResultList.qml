@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Vornacle
 
 // A result page's list: every record has a live row, stacked from the top;
 // the content moves by the scroll bar and the wheel, never by dragging.

@@ -8,7 +8,7 @@ Item {
 
     component Title: Text {
         height: 18
-        color: Theme.columnTitle
+        color: Theme.textSecondary
         font.pixelSize: 11
         Accessible.role: Accessible.StaticText
         Accessible.name: text

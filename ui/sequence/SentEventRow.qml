@@ -21,7 +21,7 @@ Item {
         }
     }
     readonly property color kindColor: eventKind === "up-missing" ? Theme.statusOchre
-                                       : eventKind === "up" ? Theme.columnTitle : Theme.statusTeal
+                                       : eventKind === "up" ? Theme.textSecondary : Theme.statusTeal
 
     width: parent ? parent.width : 372
     height: 26
@@ -30,7 +30,7 @@ Item {
         objectName: "timeText"
         x: 0; width: 74; height: 26
         text: row.time
-        color: Theme.columnTitle
+        color: Theme.textSecondary
         font.pixelSize: 11
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText

@@ -11,7 +11,7 @@ Item {
     readonly property bool runEnabled: AppWindow.actionEnabled && !AppWindow.pickingKey
     readonly property bool leftCell: AppWindow.isMacos || !AppWindow.sequenceRunning
 
-    x: 28; y: 638; width: 404; height: 40
+    x: Theme.pageMargin; y: 638; width: Theme.contentWidth; height: 40
 
     Loader {
         objectName: "actionsRunHintSlot"

@@ -12,6 +12,6 @@ ProgramButton {
     height: 28
     font.pixelSize: 12
     enabled: !AppWindow.pickingKey
-    fillColor: chosen ? Theme.buttonHovered : "#00F8FAFB"
+    fillColor: chosen ? Theme.buttonHovered : Theme.buttonIdle
     onClicked: AppWindow.sequenceTab = index
 }

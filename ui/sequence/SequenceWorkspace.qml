@@ -14,18 +14,18 @@ Item {
     readonly property int shift: hasHistory ? 36 : 0
     readonly property int tab: AppWindow.sequenceTab
 
-    x: 28; y: 178; width: 404; height: 420
+    x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 420
 
     CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
 
     Rectangle {
         id: card
         objectName: "sequenceCard"
-        width: 404; height: 420
+        width: Theme.contentWidth; height: 420
         color: Theme.cardFill
         border.width: 1
         border.color: Theme.cardBorder
-        radius: 14
+        radius: Theme.cardRadius
 
         Text {
             objectName: "workspaceTitle"

@@ -49,8 +49,8 @@ Item {
                     objectName: "stepNumberLabel"
                     x: (20 - width) / 2
                     y: (20 - height) / 2
-                    text: row.stepIndex + 1
-                    color: Theme.columnTitle
+                    text: row.stepIndex + 1 // qmllint disable unqualified
+                    color: Theme.textSecondary
                     font.pixelSize: 10
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

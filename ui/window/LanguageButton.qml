@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import QtQuick.Templates as T
+import Vornacle
 
 // The header's language button. It has no focus ring: its border darkens
 // while keyboard navigation brought the focus to it.
@@ -24,26 +25,26 @@ Item {
     signal focusGained(int reason)
     signal focusLost()
 
-    width: 112
-    height: 30
-    opacity: enabled ? 1.0 : 0.42
+    width: Theme.languageButtonWidth
+    height: Theme.controlHeight
+    opacity: enabled ? 1.0 : Theme.disabledOpacity
 
     Rectangle {
         id: body
         objectName: "languageButtonBody"
-        width: 112
-        height: 30
-        radius: 8
+        width: Theme.languageButtonWidth
+        height: Theme.controlHeight
+        radius: Theme.buttonRadius
         border.width: 1
-        border.color: scope.activeFocus && button.ringVisible && button.enabled ? "#536168" : "#AAB6BC"
-        color: button.hovered && button.enabled ? "#EDF1F2" : "#F8FAFB"
+        border.color: scope.activeFocus && button.ringVisible && button.enabled ? Theme.textSecondary : Theme.buttonBorder
+        color: button.hovered && button.enabled ? Theme.cardFill : Theme.field
 
         Text {
             x: 10
             width: 78
-            height: 30
+            height: Theme.controlHeight
             text: button.text
-            color: "#344249"
+            color: Theme.buttonLabel
             font.pixelSize: 12
             verticalAlignment: Text.AlignVCenter
             Accessible.ignored: true
@@ -52,7 +53,7 @@ Item {
         Shape {
             x: 94; y: 13; width: 8; height: 4
             ShapePath {
-                strokeColor: "#536168"
+                strokeColor: Theme.textSecondary
                 strokeWidth: 1.4
                 fillColor: "transparent"
                 startX: 0; startY: 0
@@ -64,8 +65,8 @@ Item {
         // Takes the focus by Tab only, never from a pointer press.
         T.Control {
             id: scope
-            width: 112
-            height: 30
+            width: Theme.languageButtonWidth
+            height: Theme.controlHeight
             focusPolicy: Qt.TabFocus
             // Read by the window's accessible interface (ui/AccessibleItem.h).
             readonly property string accessibleValue: button.text

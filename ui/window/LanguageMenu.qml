@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Vornacle
 
 // The popup under the language button listing the three languages. A new one
 // is made for each opening and destroyed when it closes.
@@ -18,22 +19,23 @@ T.Popup {
 
     x: 0
     y: 35
-    width: 112
+    width: Theme.languageButtonWidth
     height: 104
     padding: 0
     focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
     background: Rectangle {
-        color: "#F8FAFB"
+        color: Theme.field
         border.width: 1
-        border.color: "#B8C2C7"
-        radius: 8
+        border.color: Theme.cardBorder
+        radius: Theme.buttonRadius
     }
 
-    contentItem: FocusScope {
+    // Built at once (the id makes it so): the window takes the focus scope right after creating the menu.
+    contentItem: FocusScope { // qmllint disable deferred-property-id
         id: scope
-        width: 112
+        width: Theme.languageButtonWidth
         height: 104
         onActiveFocusChanged: menu.scopeFocusChanged(activeFocus)
 
@@ -42,10 +44,10 @@ T.Popup {
             LanguageMenuRow {
                 required property string modelData
                 label: modelData
-                currentIndex: menu.currentIndex
-                highlight: menu.highlight
-                onClicked: menu.rowClicked(index)
-                onActivated: menu.rowActivated(index)
+                currentIndex: menu.currentIndex // qmllint disable unqualified
+                highlight: menu.highlight // qmllint disable unqualified
+                onClicked: menu.rowClicked(index) // qmllint disable unqualified
+                onActivated: menu.rowActivated(index) // qmllint disable unqualified
             }
         }
     }

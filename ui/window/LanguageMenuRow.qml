@@ -1,4 +1,5 @@
 import QtQuick
+import Vornacle
 
 // One language of the language menu, written in its own script.
 Rectangle {
@@ -19,7 +20,7 @@ Rectangle {
     width: 104
     height: 32
     radius: 5
-    color: touch.containsMouse || index === highlight ? "#E3E9EC" : "transparent"
+    color: touch.containsMouse || index === highlight ? Theme.menuHighlight : "transparent"
 
     Accessible.role: Accessible.Button
     Accessible.name: label
@@ -30,7 +31,7 @@ Rectangle {
         width: implicitWidth
         height: 32
         text: row.label
-        color: "#344249"
+        color: Theme.buttonLabel
         font.pixelSize: 12
         font.weight: row.index === row.currentIndex ? 650 : 400
         verticalAlignment: Text.AlignVCenter

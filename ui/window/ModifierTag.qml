@@ -32,25 +32,25 @@ Item {
     }
 
     width: AppWindow.isMacos ? 78 : 58
-    height: 30
+    height: Theme.controlHeight
     opacity: !enabled ? 0.58 : touch.pressed ? 0.76 : touch.containsMouse ? 0.9 : 1.0
     Behavior on opacity { ButtonStateAnimation {} }
 
     Rectangle {
         id: body
         width: tag.width
-        height: 30
+        height: Theme.controlHeight
         radius: 9
         border.width: 1
-        border.color: tag.selected ? "#11171C" : "#AAB6BC"
-        color: tag.selected ? "#11171C" : "#F8FAFB"
+        border.color: tag.selected ? Theme.ink : Theme.buttonBorder
+        color: tag.selected ? Theme.ink : Theme.field
         Behavior on color { ButtonStateAnimation {} }
 
         Text {
             x: (body.width - width) / 2
-            y: (30 - height) / 2
+            y: (Theme.controlHeight - height) / 2
             text: tag.selected ? tag.text + "  ×" : "+  " + tag.text
-            color: tag.selected ? "#FFFFFF" : "#344249"
+            color: tag.selected ? Theme.inkInverse : Theme.buttonLabel
             font.pixelSize: 12
             font.weight: 650
             Accessible.ignored: true
@@ -59,7 +59,7 @@ Item {
         T.Control {
             id: scope
             width: tag.width
-            height: 30
+            height: Theme.controlHeight
             focusPolicy: Qt.StrongFocus
             // Read by the window's accessible interface (ui/AccessibleItem.h).
             readonly property int accessibleRole: Accessible.Button
@@ -81,9 +81,9 @@ Item {
             id: ringSlot
             active: scope.activeFocus && tag.enabled
             sourceComponent: FocusRing {
-                target: body
+                target: body // qmllint disable unqualified
                 inset: 2
-                border.color: "#C9342A"
+                border.color: Theme.statusDefault
             }
         }
     }

@@ -27,7 +27,7 @@ Item {
                 y: modelData[1]
                 width: modelData[2]
                 height: modelData[3]
-                color: trace.color
+                color: trace.color // qmllint disable unqualified
             }
         }
     }

@@ -89,7 +89,7 @@ Item {
             AppWindow.selectedAppCount = data.count
             const start = panel.startButton
             compare(start.enabled, data.enabled)
-            tryCompare(start, "opacity", data.enabled ? 1.0 : 0.42, 1000)
+            tryCompare(start, "opacity", data.enabled ? 1.0 : 0.42)
             mouseClick(start)
             VnTest.accessibleDefaultAction(start.accessibleNode)
             compare(startSpy.count, data.enabled ? 2 : 0)

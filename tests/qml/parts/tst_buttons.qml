@@ -129,9 +129,9 @@ TestCase {
 
         const primary = make("primary")
         mouseMove(primary, 5, 5)
-        tryCompare(primary, "opacity", 0.9, 1000)
+        tryCompare(primary, "opacity", 0.9)
         mousePress(primary, 5, 5)
-        tryCompare(primary, "opacity", 0.78, 1000)
+        tryCompare(primary, "opacity", 0.78)
         compare(String(primary.fillColor), "#007a7e")
         mouseRelease(primary, 5, 5)
     }
@@ -142,26 +142,22 @@ TestCase {
     function test_disabled_opacity_fades_with_ease_out(data) {
         const button = make(data.kind)
         compare(button.opacity, 1.0)
-        const samples = []
-        const started = Date.now()
-        const record = function() { samples.push([Date.now() - started, button.opacity]) }
-        button.opacityChanged.connect(record)
+        // The animation clock moves only in the steps below.
+        VnTest.holdAnimations(true)
         button.enabled = false
         verify(button.opacity > 0.42, "opacity must not jump")
-        tryCompare(button, "opacity", 0.42, 1000)
-        button.opacityChanged.disconnect(record)
-        const total = samples[samples.length - 1][0]
-        verify(total >= 90, "faded over " + total + " ms")
-        verify(samples.length >= 3, "frames: " + samples.length)
-        // Ease-out: around the middle of the fade, clearly more of the way is done
-        // than of the time (a linear fade would sit on the diagonal).
-        let mid = samples[0]
-        for (const s of samples) {
-            if (Math.abs(s[0] - total / 2) < Math.abs(mid[0] - total / 2))
-                mid = s
+        const course = []  // the opacity after every 10 ms
+        for (let i = 0; i < 13; ++i) {
+            VnTest.stepAnimations(10)
+            course.push(button.opacity)
         }
-        const progress = (1.0 - mid[1]) / 0.58
-        verify(progress > mid[0] / total + 0.08, "progress " + progress + " at " + mid[0] + " of " + total + " ms")
+        VnTest.holdAnimations(false)
+        verify(course[9] > 0.422, "still fading at 100 ms: " + course)
+        fuzzyCompare(course[11], 0.42, 0.001)
+        // Ease-out: half-way through the time, clearly more than half of the way
+        // is done (a linear fade would sit on the diagonal).
+        const progress = (1.0 - course[4]) / 0.58
+        verify(progress > 0.5 + 0.08, "progress " + progress + " at 50 of 110 ms: " + course)
     }
 
     function test_accessible_button_default_action_clicks_data() {

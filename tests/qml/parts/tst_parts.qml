@@ -111,7 +111,7 @@ Item {
             const button = make(openFileComponent)
             compare(button.width, 132); compare(button.height, 44); compare(button.radius, 10)
             verify(!button.enabled)
-            tryCompare(button, "opacity", 0.42, 1000)
+            tryCompare(button, "opacity", 0.42)
             mouseClick(button)
             VnTest.accessibleDefaultAction(button.accessibleNode)
             compare(openSpy.count, 0)
@@ -211,7 +211,7 @@ Item {
             compare(mode.professionalButton.enabled, data.enabled)
             mouseClick(mode.professionalButton)
             compare(switchSpy.count, data.enabled ? 1 : 0)
-            tryCompare(mode.normalButton, "opacity", data.enabled ? 1.0 : 0.42, 1000)
+            tryCompare(mode.normalButton, "opacity", data.enabled ? 1.0 : 0.42)
         }
 
         function test_mode_switch_clicks_and_widths() {

@@ -422,27 +422,22 @@ TestCase {
     function test_disabled_opacity_fades(data) {
         const button = find(data.button)
         compare(button.opacity, 1)
-        const samples = []
-        const started = Date.now()
-        const record = () => samples.push([Date.now() - started, button.opacity])
-        button.opacityChanged.connect(record)
+        // The animation clock moves only in the steps below.
+        VnTest.holdAnimations(true)
         data.disable()
         verify(button.opacity > data.opacity, "the change is animated, not immediate")
-        tryCompare(button, "opacity", data.opacity, 1000)
-        button.opacityChanged.disconnect(record)
-        const total = samples[samples.length - 1][0]
-        verify(total >= 90, "faded over " + total + " ms")
-        verify(samples.length >= 3, "frames: " + samples.length)
-        // Ease-out: around the middle of the fade clearly more of the way is
-        // done than of the time.
-        let mid = samples[0]
-        for (const s of samples) {
-            if (Math.abs(s[0] - total / 2) < Math.abs(mid[0] - total / 2))
-                mid = s
+        const course = []  // the opacity after every 10 ms
+        for (let i = 0; i < 13; ++i) {
+            VnTest.stepAnimations(10)
+            course.push(button.opacity)
         }
-        const progress = (1 - mid[1]) / (1 - data.opacity)
-        verify(progress > mid[0] / total + 0.08, "progress " + progress + " at " + mid[0] + " of " + total + " ms")
-        wait(50)
+        VnTest.holdAnimations(false)
+        verify(course[9] > data.opacity + 0.002, "still fading at 100 ms: " + course)
+        fuzzyCompare(course[11], data.opacity, 0.001)
+        // Ease-out: half-way through the time clearly more than half of the
+        // way is done.
+        const progress = (1 - course[4]) / (1 - data.opacity)
+        verify(progress > 0.5 + 0.08, "progress " + progress + " at 50 of 110 ms: " + course)
         compare(button.opacity, data.opacity)
     }
 
