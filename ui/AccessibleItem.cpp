@@ -338,7 +338,9 @@ void install_accessible_items() {
 AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(item), m_item(item) {
     connect(item, &QQuickItem::enabledChanged, this, &AccessibleStateNotifier::enabledChanged);
     if (!connectPropertyNotify(item, kExpandedProperty, this, "expandedChanged()"))
-        connectPropertyNotify(popupOf(item), "visible", this, "expandedChanged()");
+        // The combo box is down while its list is open; its popup is not asked
+        // for here, which would build it before the box is complete.
+        connectPropertyNotify(item, "down", this, "expandedChanged()");
     if (!connectPropertyNotify(item, kValueProperty, this, "valueChanged()") &&
         !connectPropertyNotify(item, "displayText", this, "valueChanged()"))
         connectPropertyNotify(item, "value", this, "valueChanged()");
