@@ -159,10 +159,10 @@ int32_t guardian() {
     std::signal(SIGPIPE, SIG_IGN);
 
     const int outFlags = fcntl(STDOUT_FILENO, F_GETFL);
-    if (outFlags == -1 || fcntl(STDOUT_FILENO, F_SETFL, outFlags | O_NONBLOCK) == -1) return 71;
+    if (outFlags == -1 || fcntl(STDOUT_FILENO, F_SETFL, outFlags | O_NONBLOCK) == -1) return VN_GUARDIAN_NO_OUTPUT;
 
     std::string line;
-    if (read_request(line) != Request::Line) return 64;
+    if (read_request(line) != Request::Line) return VN_GUARDIAN_NO_REQUEST;
     // A NUL inside the line would cut the text short; such a line is no record.
     const auto request = line.find('\0') == std::string::npos ? parse_json_c_string(line.c_str()) : std::nullopt;
 
@@ -170,19 +170,19 @@ int32_t guardian() {
 
     if (!AXIsProcessTrusted() || !request || !record_matches(*request, false) || g_stop) {
         print_guardian_line(guardian_error("changed"));
-        return 65;
+        return VN_GUARDIAN_CHANGED;
     }
 
     TapSwitch tapSwitch = nullptr;
     void* library = open_tap_switch(tapSwitch);
     if (!library) {
         print_guardian_line(guardian_error("unsupported"));
-        return 69;
+        return VN_GUARDIAN_UNSUPPORTED;
     }
     if (!tapSwitch) {
         print_guardian_line(guardian_error("unsupported"));
         dlclose(library);
-        return 69;
+        return VN_GUARDIAN_UNSUPPORTED;
     }
 
     const double start = monotonic_seconds();
@@ -218,7 +218,7 @@ int32_t guardian() {
     const bool ok = restore_taps(*request, touched, tapSwitch);
     print_guardian_line(json{{"kind", "restored"}, {"ok", ok}, {"reason", reason}});
     dlclose(library);
-    return ok ? 0 : 3;
+    return ok ? VN_GUARDIAN_RESTORED : VN_GUARDIAN_NOT_RESTORED;
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 #pragma once
 // The platform calls of the native library, with the few Foundation and
 // AppKit steps it takes wrapped as plain functions.
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "src/platform/tap_switch.h"
 #include "standin/macos.h"
 
 namespace vn::native {
 
 using AutoreleasePool = NSAutoreleasePool;
+using platform::tap_switch_library_path;
 
 // The system's hand-over of a registered hot key to its owner.
 inline constexpr short kHotKeySubtype = 6;
@@ -22,7 +25,12 @@ struct BundleInfo {
 inline std::optional<std::string> info_string(NSBundle* bundle, const char* key) {
     CFTypeRef value = bundle->objectForInfoDictionaryKey(key);
     if (!value || CFGetTypeID(value) != CFStringGetTypeID()) return std::nullopt;
-    return vn::standin::stringFromCF(static_cast<CFStringRef>(value));
+    const auto text = static_cast<CFStringRef>(value);
+    // At most three UTF-8 bytes for each UTF-16 unit, and the terminator.
+    std::string buffer(std::size_t(CFStringGetLength(text)) * 3 + 1, '\0');
+    if (!CFStringGetCString(text, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8)) return std::nullopt;
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
 }
 
 // The bundle directory's identifier and names; nothing when it does not open.
@@ -53,11 +61,6 @@ inline void become_accessory_application() {
     NSApplication* app = NSApplication::sharedApplication();
     app->setActivationPolicy(NSApplicationActivationPolicyAccessory);
     app->finishLaunching();
-}
-
-// The file that stands for the private framework at its system path.
-inline const char* tap_switch_library_path(const char* systemPath) {
-    return std::string(systemPath) == kSkyLightMacPath ? SkyLightFrameworkPath() : systemPath;
 }
 
 }  // namespace vn::native

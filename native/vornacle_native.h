@@ -43,7 +43,16 @@ typedef vn_bool (*vn_cancel_fn)(void* context);
 void vn_filter_free(char* text);
 char* vn_filter_candidates(void);
 int32_t vn_filter_validate(const char* record, vn_bool expect_disabled);
+/* The guardian mode; returns the process's exit status. */
 int32_t vn_filter_guardian(void);
+enum {
+    VN_GUARDIAN_RESTORED = 0,     /* held, then switched everything back on */
+    VN_GUARDIAN_NOT_RESTORED = 3, /* held, but a tap could not be switched back on */
+    VN_GUARDIAN_NO_REQUEST = 64,  /* no complete request line (or a signal while it came) */
+    VN_GUARDIAN_CHANGED = 65,     /* the program no longer matches the request */
+    VN_GUARDIAN_UNSUPPORTED = 69, /* the private tap switch is missing */
+    VN_GUARDIAN_NO_OUTPUT = 71    /* its standard output cannot be set up */
+};
 /* Switches back on every active tap of a record that reads switched off, when
    the record still describes the same process (pid and start time); 0 when the
    process then reads exactly as in the record, else 1. For a guardian that

@@ -4,7 +4,7 @@
 
 #include "src/check_status.h"
 #include "src/messages.h"
-#include "standin/opener.h"
+#include "src/platform/opener.h"
 
 namespace vn {
 
@@ -74,9 +74,8 @@ namespace vn {
 std::optional<QString> start_opener(const QStringList& arguments) {
     std::vector<std::string> args;
     for (const QString& argument : arguments) args.push_back(argument.toStdString());
-    const std::string error = standin::openWithSystem(args);
-    if (error.empty()) return std::nullopt;
-    return QString::fromStdString(error);
+    if (auto error = platform::open_with_system(args)) return QString::fromStdString(*error);
+    return std::nullopt;
 }
 
 }  // namespace vn

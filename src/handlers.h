@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "src/macos/owner_probe.h"
+#include "src/worker_cells.h"
 #include "ui/AppWindow.h"
 
 namespace vn {

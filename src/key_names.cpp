@@ -1,5 +1,7 @@
 #include "src/key_names.h"
 
+#include "src/key_classes.h"
+
 #include <array>
 #include <string_view>
 
@@ -65,16 +67,7 @@ constexpr std::uint64_t kFlagCommand = 0x100000;
 constexpr std::uint64_t kFlagSecondaryFn = 0x800000;
 
 bool is_secondary_function_key(KeyCode code) {
-    switch (code) {
-    // F1 to F20.
-    case 122: case 120: case 99: case 118: case 96: case 97: case 98: case 100: case 101: case 109:
-    case 103: case 111: case 105: case 107: case 113: case 106: case 64: case 79: case 80: case 90:
-    // Home, Page Up, Forward Delete, End, Page Down, the arrows.
-    case 115: case 116: case 117: case 119: case 121: case 123: case 124: case 125: case 126:
-        return true;
-    default:
-        return false;
-    }
+    return keys::function_key_number(code) != 0 || keys::is_navigation_key(code);
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 
 #include "src/check_status.h"
 #include "src/key_names.h"
-#include "src/plan_view.h"
-#include "standin/keymap.h"
+#include "src/professional_sequence.h"
+#include "src/sequence_key_filter.h"
+#include "src/platform/key_event.h"
 
 namespace vn {
 
@@ -62,7 +63,7 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
         if (was_held) return true;
         consumed_keys_.insert(key);
         if (key_event->isAutoRepeat()) return true;
-        const auto code = standin::macKeyCode(*key_event);
+        const auto code = platform::mac_key_code(*key_event);
         if (!code || key_name_position(*code) < 0) {
             window->setKeyNotListed(true);
             return true;
@@ -79,7 +80,7 @@ bool install_test_window_filter(AppWindow& window) {
     if (!quick) return false;
     // Held keys must repeat as presses, or an unmarked release would end the
     // hold and let the next repeat through.
-    standin::requestDetectableAutoRepeat();
+    platform::request_key_repeats_as_presses();
     quick->installEventFilter(new TestWindowFilter(&window, quick));
     return true;
 }

@@ -1,5 +1,7 @@
 // The test button's handler, the 40 ms progress timer and the shutdown of the
 // sequence page.
+#include "src/sequence_page.h"
+
 #include <QTimer>
 
 #include "src/check_status.h"

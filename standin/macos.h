@@ -10,8 +10,6 @@
 //   libproc.h              proc_pidinfo, proc_pidpath
 //   mach_time.h            mach_absolute_time, mach_timebase_info
 //   SkyLight.h             where the private tap switch is loaded from
-//   opener.h               vn::standin::openWithSystem in place of /usr/bin/open
-//   keymap.h               X11 scan code -> macOS virtual key code
 // Tests and tools drive the shared simulated world through standin/world.h.
 
 #include "standin/AppKit.h"
@@ -21,7 +19,5 @@
 #include "standin/CoreGraphics.h"
 #include "standin/Foundation.h"
 #include "standin/SkyLight.h"
-#include "standin/keymap.h"
 #include "standin/libproc.h"
 #include "standin/mach_time.h"
-#include "standin/opener.h"

@@ -188,17 +188,6 @@ Window {
         return languageMenuType
     }
 
-    // Components of the Professional page and the usage guide, looked up by name:
-    // a slot loads its part when the module holds that type, and an empty item when not.
-    function partComponent(name) {
-        try {
-            return Qt.createQmlObject("import QtQuick\nimport Vornacle\nComponent { " + name + " {} }", root, name)
-        } catch (error) {
-            return emptyPart
-        }
-    }
-    Component { id: emptyPart; Item {} }
-
     // ---- Element tree, in drawing order -----------------------------------
 
     Item {
@@ -531,7 +520,7 @@ Window {
             Loader {
                 objectName: "usageGuidePanelSlot"
                 active: AppWindow.guideOpen
-                sourceComponent: active ? root.partComponent("UsageGuidePanel") : null
+                source: "guide/UsageGuidePanel.qml"
             }
         }
 

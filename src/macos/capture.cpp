@@ -3,6 +3,7 @@
 #include <array>
 
 #include "src/check_status.h"
+#include "src/key_classes.h"
 #include "src/key_names.h"
 #include "standin/macos.h"
 
@@ -10,15 +11,7 @@ namespace vn {
 
 namespace {
 
-// F1 to F20, in order.
-constexpr std::array<uint16_t, 20> kFunctionKeyCodes = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109,
-                                                        103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
-
-int function_key_number(uint16_t keyCode) {
-    for (size_t i = 0; i < kFunctionKeyCodes.size(); ++i)
-        if (kFunctionKeyCodes[i] == keyCode) return int(i) + 1;
-    return 0;
-}
+using keys::function_key_number;
 
 const char* fixed_key_name(uint16_t keyCode) {
     switch (keyCode) {

@@ -209,78 +209,108 @@ std::vector<ProcessRef> read_observe_receivers(const json& observation) {
     return receivers;
 }
 
-ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
-    const auto& entries = job.entries;
-    Slots guardians(entries.size());
-    std::vector<bool> started(entries.size(), false);
+namespace {
+
+// One listener check's state, shared by its steps.
+struct ListenerCheckRun {
+    const ListenerCheckJob& job;
+    Slots guardians;           // the guardian holding each program's listeners off
+    std::vector<bool> started; // each program whose listeners were ever switched off
     std::vector<ProcessRef> changed;
-    json allOff;
+    json allOff;               // the observation with every listener off
 
-    // The check up to the restoration; a message ends it early.
-    const auto run = [&]() -> std::optional<QString> {
-        if (job.cancel->load()) return kCannotStart;
-        for (const auto& entry : entries)
-            if (!candidate_still_matches(entry, false)) return kStateChanged;
-        if (auto baseline = observe_combination(job.modifiers, job.keyCode, job.cancel);
-            const auto* message = std::get_if<QString>(&baseline))
-            return *message;
+    explicit ListenerCheckRun(const ListenerCheckJob& j)
+        : job(j), guardians(j.entries.size()), started(j.entries.size(), false) {}
+};
 
-        const auto start_guardian = [&](size_t i) -> std::optional<QString> {
-            auto startedChild = start_listener_guardian(entries[i], job.cancel);
-            if (const auto* message = std::get_if<QString>(&startedChild)) return *message;
-            guardians[i] = std::move(std::get<std::unique_ptr<GuardianChild>>(startedChild));
-            started[i] = true;
-            return std::nullopt;
-        };
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (auto message = start_guardian(i)) return message;
+// Before anything is switched off: every listener is as listed, and the
+// combination can be observed.
+std::optional<QString> check_before_start(const ListenerCheckJob& job) {
+    if (job.cancel->load()) return kCannotStart;
+    for (const auto& entry : job.entries)
+        if (!candidate_still_matches(entry, false)) return kStateChanged;
+    if (auto baseline = observe_combination(job.modifiers, job.keyCode, job.cancel);
+        const auto* message = std::get_if<QString>(&baseline))
+        return *message;
+    return std::nullopt;
+}
 
-        auto off = verify_listener_states(entries, guardians, job);
-        if (const auto* message = std::get_if<QString>(&off)) return *message;
-        allOff = std::get<json>(off);
-        if (!all_taps_saw_key(allOff) && read_observe_receivers(allOff).empty()) return kStillBlocked;
+// Switches program i's listeners off through a guardian of its own.
+std::optional<QString> switch_off(ListenerCheckRun& run, size_t i) {
+    auto startedChild = start_listener_guardian(run.job.entries[i], run.job.cancel);
+    if (const auto* message = std::get_if<QString>(&startedChild)) return *message;
+    run.guardians[i] = std::move(std::get<std::unique_ptr<GuardianChild>>(startedChild));
+    run.started[i] = true;
+    return std::nullopt;
+}
 
-        for (size_t i = 0; i < entries.size(); ++i) {
-            std::unique_ptr<GuardianChild> child = std::move(guardians[i]);
-            if (auto message = finish_listener_guardian(*child)) return message;
-            child.reset();
-            auto a = verify_listener_states(entries, guardians, job);
-            if (const auto* message = std::get_if<QString>(&a)) return *message;
-            auto b = verify_listener_states(entries, guardians, job);
-            if (const auto* message = std::get_if<QString>(&b)) return *message;
-            if (std::get<json>(a) != std::get<json>(b)) return kInconsistent;
-            if (std::get<json>(a) != allOff) changed.push_back({entries[i].path, entries[i].pid});
-            if (auto message = start_guardian(i)) return message;
-            auto c = verify_listener_states(entries, guardians, job);
-            if (const auto* message = std::get_if<QString>(&c)) return *message;
-            if (std::get<json>(c) != allOff) return kInconsistent;
-        }
-        return std::nullopt;
-    };
+// Every listener off, then one observation: the key must now get through.
+std::optional<QString> switch_all_off(ListenerCheckRun& run) {
+    for (size_t i = 0; i < run.job.entries.size(); ++i)
+        if (auto message = switch_off(run, i)) return message;
+    auto off = verify_listener_states(run.job.entries, run.guardians, run.job);
+    if (const auto* message = std::get_if<QString>(&off)) return *message;
+    run.allOff = std::get<json>(off);
+    if (!all_taps_saw_key(run.allOff) && read_observe_receivers(run.allOff).empty()) return kStillBlocked;
+    return std::nullopt;
+}
 
-    const std::optional<QString> failure = run();
-    ListenerCheckOutcome result;
-    if (failure) result.value = ListenerCheckOutcome::Failed{*failure};
-    else result.value = ListenerCheckOutcome::Done{read_observe_receivers(allOff), changed};
+// Program i's listeners back on alone, observed twice (the two must agree):
+// a difference from the all-off observation names the program. Then off
+// again, which must give the all-off observation back.
+std::optional<QString> try_alone(ListenerCheckRun& run, size_t i) {
+    const auto& entries = run.job.entries;
+    std::unique_ptr<GuardianChild> child = std::move(run.guardians[i]);
+    if (auto message = finish_listener_guardian(*child)) return message;
+    child.reset();
+    auto a = verify_listener_states(entries, run.guardians, run.job);
+    if (const auto* message = std::get_if<QString>(&a)) return *message;
+    auto b = verify_listener_states(entries, run.guardians, run.job);
+    if (const auto* message = std::get_if<QString>(&b)) return *message;
+    if (std::get<json>(a) != std::get<json>(b)) return kInconsistent;
+    if (std::get<json>(a) != run.allOff) run.changed.push_back({entries[i].path, entries[i].pid});
+    if (auto message = switch_off(run, i)) return message;
+    auto c = verify_listener_states(entries, run.guardians, run.job);
+    if (const auto* message = std::get_if<QString>(&c)) return *message;
+    if (std::get<json>(c) != run.allOff) return kInconsistent;
+    return std::nullopt;
+}
 
-    // Restoration: every guardian still running is released, whatever happened.
+// Every guardian still running is released, whatever happened before; then
+// every listener that was switched off must be on again.
+std::optional<QString> restore_all(ListenerCheckRun& run) {
     std::optional<QString> restoreError;
-    for (auto& child : guardians) {
+    for (auto& child : run.guardians) {
         if (!child) continue;
         if (auto message = finish_listener_guardian(*child)) {
             if (restoreError != kNotRestored) restoreError = *message;
         }
         child.reset();
     }
-    if (!restoreError) {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (started[i] && !candidate_still_matches(entries[i], false)) {
-                restoreError = kNotRestored;
-                break;
-            }
-        }
-    }
-    if (restoreError) result.value = ListenerCheckOutcome::Failed{*restoreError};
+    if (restoreError) return restoreError;
+    for (size_t i = 0; i < run.job.entries.size(); ++i)
+        if (run.started[i] && !candidate_still_matches(run.job.entries[i], false)) return kNotRestored;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
+    ListenerCheckRun run(job);
+    // The check up to the restoration; a message ends it early.
+    const auto steps = [&]() -> std::optional<QString> {
+        if (auto message = check_before_start(job)) return message;
+        if (auto message = switch_all_off(run)) return message;
+        for (size_t i = 0; i < job.entries.size(); ++i)
+            if (auto message = try_alone(run, i)) return message;
+        return std::nullopt;
+    };
+
+    const std::optional<QString> failure = steps();
+    ListenerCheckOutcome result;
+    if (failure) result.value = ListenerCheckOutcome::Failed{*failure};
+    else result.value = ListenerCheckOutcome::Done{read_observe_receivers(run.allOff), run.changed};
+    if (auto restoreError = restore_all(run)) result.value = ListenerCheckOutcome::Failed{*restoreError};
     return result;
 }
 

@@ -65,17 +65,6 @@ std::atomic<uint32_t> g_probeCounter{0};
 
 }  // namespace
 
-void take_and_set_cancel(const CancelCell& cell) {
-    CancelFlag flag = std::move(*cell);
-    cell->reset();
-    if (flag) flag->store(true);
-}
-
-void take_and_join_worker(const WorkerCell& cell) {
-    std::thread worker = std::move(*cell);
-    if (worker.joinable()) worker.join();
-}
-
 void open_accessibility_settings() {
     start_opener({QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")});
 }

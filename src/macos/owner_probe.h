@@ -1,43 +1,21 @@
 #pragma once
 // The receiver probe: posts the captured combination once, marked, and watches
 // the system hand the hot key over to the processes that registered it.
-// Also the cancel flag, the worker cell and the Accessibility gate that the
-// global-listener check shares with it.
+// Also the Accessibility gate that the global-listener check shares with it.
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
-#include <thread>
 #include <variant>
 #include <vector>
 
 #include "src/macos/capture.h"
+#include "src/worker_cells.h"
 #include "ui/AppWindow.h"
 
 namespace vn {
-
-// One running operation's stop request: set by cancel-check and at shutdown,
-// never cleared, polled by the worker and by the closure it posts back.
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-inline CancelFlag make_cancel_flag() { return std::make_shared<std::atomic<bool>>(false); }
-
-// The shared cell `check_cancel`: holds at most one CancelFlag (null when empty).
-using CancelCell = std::shared_ptr<CancelFlag>;
-inline CancelCell make_cancel_cell() { return std::make_shared<CancelFlag>(); }
-
-// Takes the flag out of the cell, leaving it empty, and sets it when there was one.
-void take_and_set_cancel(const CancelCell& cell);
-
-// The shared cell `check_worker`: holds the handle of at most one worker thread
-// (not joinable when empty).
-using WorkerCell = std::shared_ptr<std::thread>;
-inline WorkerCell make_worker_cell() { return std::make_shared<std::thread>(); }
-
-// Takes the worker out of the cell, leaving it empty, and waits for it to end.
-void take_and_join_worker(const WorkerCell& cell);
 
 // Opens the system settings' Accessibility page through the opener; a failure
 // to start it is ignored.

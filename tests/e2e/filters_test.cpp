@@ -614,7 +614,7 @@ TEST(NativeJson, OneValueWithinTheNestingLimit) {
         std::memcpy(text, c.text.data(), c.text.size());
         const auto parsed = parse_native_json(text);
         EXPECT_EQ(std::holds_alternative<json>(parsed), c.parses);
-        if (!c.parses) EXPECT_EQ(std::get<QString>(parsed), filter_text::kCannotStart);
+        if (!c.parses) { EXPECT_EQ(std::get<QString>(parsed), filter_text::kCannotStart); }
     }
 }
 

@@ -274,7 +274,7 @@ TEST_F(Guardian, FaultsAsATable) {
         EXPECT_EQ(process->readJson(), last);
         EXPECT_EQ(process->wait(), status);
         world::clearFaults();
-        if (c.applicationRestores) EXPECT_EQ(vn_filter_restore(request.c_str()), 0);
+        if (c.applicationRestores) { EXPECT_EQ(vn_filter_restore(request.c_str()), 0); }
         auto after = program_tap_states();
         if (!c.ownerSurvives)
             for (auto it = before.begin(); it != before.end(); ++it)

@@ -9,7 +9,8 @@
 
 #include "src/check_status.h"
 #include "src/plan_view.h"
-#include "src/sequence_test.h"
+#include "src/sequence_page.h"
+#include "src/sequence_runner.h"
 #include "standin/world.h"
 #include "tests/e2e/sequence_host_process.h"
 #include "tests/support/wait_until.h"

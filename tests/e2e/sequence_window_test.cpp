@@ -11,6 +11,8 @@
 #include <QThread>
 
 #include "src/plan_view.h"
+#include "src/sequence_editor.h"
+#include "src/sequence_key_filter.h"
 
 namespace vn {
 namespace {

@@ -340,7 +340,7 @@ TEST_F(HistoryFile, NonRegularFilesAreRefusedWithoutWaiting) {
         write_bytes(elsewhere, file_of(1, {R}));
         const fs::path planted = c.where == History ? path_ : lock;
         fs::remove(planted);
-        if (c.kind == Fifo) ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0) << c.name;
+        if (c.kind == Fifo) { ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0) << c.name; }
         if (c.kind == Link) fs::create_symlink(elsewhere, planted);
         if (c.kind == Folder) fs::create_directory(planted);
 
@@ -353,7 +353,7 @@ TEST_F(HistoryFile, NonRegularFilesAreRefusedWithoutWaiting) {
                     planted);
         EXPECT_FALSE(rewritten) << c.name;
         EXPECT_EQ(read_bytes(elsewhere), file_of(1, {R})) << c.name << ": the link's target changed";
-        if (c.where == Lock) EXPECT_EQ(read_bytes(path_), file_of(1, {Q})) << c.name;
+        if (c.where == Lock) { EXPECT_EQ(read_bytes(path_), file_of(1, {Q})) << c.name; }
     }
 }
 

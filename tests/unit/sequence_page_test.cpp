@@ -12,6 +12,9 @@
 #include "src/check_status.h"
 #include "src/key_names.h"
 #include "src/plan_view.h"
+#include "src/sequence_editor.h"
+#include "src/sequence_key_filter.h"
+#include "src/sequence_page.h"
 
 namespace vn {
 namespace {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "standin/keymap.h"
 #include "standin/macos.h"
 
 namespace {

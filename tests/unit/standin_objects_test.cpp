@@ -10,6 +10,7 @@
 #include "../e2e/world_support.h"
 #include "standin/internal.h"
 #include "standin/macos.h"
+#include "standin/opener.h"
 
 namespace {
 

@@ -67,4 +67,8 @@ QtObject {
     readonly property color stepBadgeSent: "#D8ECEB"
     readonly property color stepSeparator: "#D8E0E4"
     readonly property color iconStroke: textSecondary
+
+    // The usage guide.
+    readonly property color chosenBorder: statusTeal
+    readonly property color guideText: textDetail
 }

@@ -19,10 +19,9 @@
 
 #include "src/channel.h"
 #include "src/professional_sequence.h"
+#include "src/worker_cells.h"
 
 namespace vn {
-
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
 struct SentEvent {
     QString label;

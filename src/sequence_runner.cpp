@@ -1,4 +1,4 @@
-#include "src/sequence_test.h"
+#include "src/sequence_runner.h"
 
 #include "src/child_process.h"
 #include "src/fd_io.h"
@@ -15,6 +15,7 @@
 
 #include "native/vornacle_native.h"
 #include "src/key_names.h"
+#include "src/platform/process.h"
 #include "standin/ApplicationServices.h"
 
 
@@ -78,16 +79,9 @@ struct HostProcess {
 
 void reap_host_process(HostProcess& host, std::chrono::milliseconds wait, const ClockSource& clock = {});
 
-std::string own_executable() {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return {};
-    return std::string(buffer, std::size_t(n));
-}
-
 Result<std::unique_ptr<HostProcess>> start_host(const std::string& executable, int64_t marker) {
     using R = Result<std::unique_ptr<HostProcess>>;
-    const std::string path = executable.empty() ? own_executable() : executable;
+    const std::string path = executable.empty() ? platform::own_executable_path() : executable;
     if (path.empty()) return R::failure("无法启动序列测试组件。");
 
     const auto child = spawn_piped_child(path, {kHostFlag, std::to_string(::getpid()), std::to_string(marker)});

@@ -1,0 +1,18 @@
+#pragma once
+// The macOS virtual key code of a toolkit key event.
+#include <cstdint>
+#include <optional>
+
+class QKeyEvent;
+
+namespace vn::platform {
+
+// Nothing for keys a Mac keyboard does not have and for synthetic events
+// that carry no physical key.
+std::optional<uint16_t> mac_key_code(const QKeyEvent& event);
+
+// Makes a held key's repeats arrive as presses without releases in between,
+// as macOS sends them. Anything that reads held keys calls it first.
+void request_key_repeats_as_presses();
+
+}  // namespace vn::platform

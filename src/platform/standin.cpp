@@ -1,0 +1,39 @@
+// The platform seam served by the stand-in layer. A macOS build replaces this
+// file with one that calls the system (the headers stay).
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "src/platform/key_event.h"
+#include "src/platform/opener.h"
+#include "src/platform/process.h"
+#include "src/platform/tap_switch.h"
+#include "standin/SkyLight.h"
+#include "standin/keymap.h"
+#include "standin/opener.h"
+
+namespace vn::platform {
+
+std::optional<std::string> open_with_system(const std::vector<std::string>& args) {
+    std::string error = standin::openWithSystem(args);
+    if (error.empty()) return std::nullopt;
+    return error;
+}
+
+std::optional<uint16_t> mac_key_code(const QKeyEvent& event) { return standin::macKeyCode(event); }
+
+void request_key_repeats_as_presses() { standin::requestDetectableAutoRepeat(); }
+
+std::string own_executable_path() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    return std::string(buffer, std::size_t(n));
+}
+
+const char* tap_switch_library_path(const char* systemPath) {
+    return std::strcmp(systemPath, kSkyLightMacPath) == 0 ? SkyLightFrameworkPath() : systemPath;
+}
+
+}  // namespace vn::platform

@@ -1,0 +1,137 @@
+// The step editor's callback handlers.
+#include "src/sequence_editor.h"
+
+#include "src/check_status.h"
+#include "src/key_names.h"
+#include "src/messages.h"
+#include "src/plan_view.h"
+
+namespace vn {
+
+namespace {
+
+// The common frame: only while the window exists on the UI thread, and never
+// while a test runs.
+template <typename Body>
+auto editor_handler(AppWindow& window, const SharedController& controller, Body body) {
+    return [ref = WindowRef(&window), controller, body](auto... args) {
+        AppWindow* w = ref.get();
+        if (!w || controller->running_test) return;
+        body(*w, *controller, args...);
+    };
+}
+
+}  // namespace
+
+void install_sequence_editor_handlers(AppWindow& window, const SharedController& controller) {
+    window.install(&AppWindow::switchMode, [ref = WindowRef(&window), controller](bool professional) {
+        if (AppWindow* w = ref.get()) switch_mode(*w, *controller, professional);
+    });
+    window.install(&AppWindow::clearSteps, editor_handler(window, controller, clear_sequence_steps));
+    window.install(&AppWindow::historyEntryChosen, editor_handler(window, controller, handle_history_entry));
+    window.install(&AppWindow::addStep, editor_handler(window, controller, add_sequence_step));
+    window.install(&AppWindow::editStep, editor_handler(window, controller, edit_sequence_step));
+    window.install(&AppWindow::togglePickKey, editor_handler(window, controller, toggle_key_picking));
+    window.install(&AppWindow::pickerKeyPressed, [ref = WindowRef(&window), controller](int key_code) {
+        if (AppWindow* w = ref.get()) pick_step_key(*w, *controller, key_code);
+    });
+}
+
+// --- editor handlers ----------------------------------------------------------------
+
+void add_sequence_step(AppWindow& window, SequenceController& controller) {
+    if (controller.running_test || window.pickingKey()) return;
+    if (controller.steps.size() >= kMaxPlanSteps) {
+        window.setPlanMessage(translate_for_window(window, QStringLiteral("最多编排 32 个步骤。")));
+        return;
+    }
+    SequenceStep step;
+    const int action = window.stepActionIndex();
+    if (action >= int(Tap) && action <= int(KeyUp)) {
+        const auto table = key_name_table();
+        const int row = window.selectedKeyIndex();
+        if (row < 0 || row >= int(table.size())) return;
+        step = {uint32_t(action), table[std::size_t(row)].code, 0};
+    } else if (action == int(Wait)) {
+        step = {Wait, 0, uint32_t(std::clamp(window.get_wait_ms(), int(kMinWaitMs), int(kMaxWaitMs)))};
+    } else {
+        return;
+    }
+    controller.steps.push_back(step);
+    apply_plan_change(window, controller);
+}
+
+void edit_sequence_step(AppWindow& window, SequenceController& controller, int index, int op) {
+    auto& steps = controller.steps;
+    if (controller.running_test || window.pickingKey() || index < 0 || std::size_t(index) >= steps.size()) return;
+    const std::size_t i = std::size_t(index);
+    if (op == 1 && i + 1 < steps.size()) std::swap(steps[i], steps[i + 1]);
+    else if (op == 0) steps.erase(steps.begin() + index);
+    else if (op == -1 && i > 0) std::swap(steps[i], steps[i - 1]);
+    else return;
+    apply_plan_change(window, controller);
+}
+
+void clear_sequence_steps(AppWindow& window, SequenceController& controller) {
+    if (controller.running_test || window.pickingKey()) return;
+    controller.steps.clear();
+    apply_plan_change(window, controller);
+}
+
+void toggle_key_picking(AppWindow& window, const SequenceController& controller) {
+    if (controller.running_test) return;
+    if (!window.professionalMode() || window.guideOpen() || window.sequenceTab() != 0 ||
+        window.stepActionIndex() == Wait)
+        return;
+    window.setKeyNotListed(false);
+    window.setPickingKey(!window.get_picking_key());
+}
+
+void handle_history_entry(AppWindow& window, SequenceController& controller, int index, bool remove) {
+    if (controller.running_test || window.pickingKey() || index < 0 ||
+        std::size_t(index) >= controller.history.size())
+        return;
+    const SequencePlan chosen = controller.history[std::size_t(index)];
+    if (!remove) {
+        controller.steps = chosen;
+        apply_plan_change(window, controller);
+        return;
+    }
+    auto stored = rewrite_history_locked([&](PlanList plans) { return history_without(std::move(plans), chosen); });
+    if (!stored) {
+        window.setHistoryError(QStringLiteral("save"));
+        return;
+    }
+    controller.history = std::move(*stored);
+    window.setHistoryError(QString());
+    refresh_history_list(window, controller.history);
+}
+
+void switch_mode(AppWindow& window, SequenceController& controller, bool professional) {
+    if (controller.running_test || window.checkState() == check_state::locating ||
+        window.professionalMode() == professional)
+        return;
+    window.setProfessionalMode(professional);
+    window.setPickingKey(false);
+    window.setGuideOpen(false);
+    window.setCombinationReady(false);
+    window.setAppPanelOpen(false);
+    apply_plan_change(window, controller);
+    reset_check_status(window);
+}
+
+void pick_step_key(AppWindow& window, const SequenceController& controller, int key_code) {
+    if (!window.pickingKey() || controller.running_test || !window.professionalMode() || window.guideOpen() ||
+        window.sequenceTab() != 0 || window.stepActionIndex() == Wait)
+        return;
+    const int row = key_code < 0 ? -1 : key_name_position(KeyCode(key_code));
+    if (row < 0) {
+        window.setKeyNotListed(true);
+        return;
+    }
+    window.setSelectedKeyIndex(row);
+    window.setPickingKey(false);
+    window.setKeyNotListed(false);
+}
+
+}  // namespace vn

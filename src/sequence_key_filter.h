@@ -1,0 +1,35 @@
+#pragma once
+// The key-picking window-event filter of the sequence page. UI thread only.
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include "ui/AppWindow.h"
+
+class QEvent;
+
+namespace vn {
+
+// Start-up: the key-picking filter on the window's toolkit window; false
+// when the window has none.
+bool install_test_window_filter(AppWindow& window);
+
+// Takes the next real key press while picking; ends picking when it no longer
+// applies. Keys are told apart by their native scan code.
+class TestWindowFilter : public QObject {
+public:
+    explicit TestWindowFilter(AppWindow* window, QObject* parent = nullptr);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The body of the filter; true when the toolkit must not see the event.
+    bool filter_test_window_event(QEvent* event);
+
+private:
+    WindowRef window_;
+    QSet<quint32> held_keys_;
+    QSet<quint32> consumed_keys_;
+    // A taken key's last release, by time: a press at the same time is its
+    // repeat even when the toolkit could not pair the two (a busy machine).
+    QHash<quint32, quint64> released_at_;
+};
+
+}  // namespace vn

@@ -1,0 +1,13 @@
+import QtQuick
+import Vornacle
+
+// A numbered step's title on a guide page: one line, never wrapped.
+Text {
+    width: parent ? parent.width : 0
+    color: Theme.ink
+    font.pixelSize: 13
+    font.weight: 650
+    wrapMode: Text.NoWrap
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import Vornacle
+
+// The "How to use" card, the guide host's only child while the guide is
+// open. The chosen tab and the scroll offset live in AppWindow, so a card
+// built again shows the same page at the same place; only focus, hover and
+// the buttons' rings live here.
+Item {
+    id: panel
+    objectName: "usageGuidePanel"
+
+    width: 460
+    height: AppWindow.pageHeight
+
+    CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
+
+    Rectangle {
+        id: card
+        objectName: "guideCard"
+        x: 28; y: 72; width: 404; height: 500
+        color: Theme.cardFill
+        border.width: 1
+        border.color: Theme.cardBorder
+        radius: 14
+
+        Text {
+            objectName: "guideTitle"
+            x: 20; y: 18; width: 364; height: 28
+            text: Lang.pick("使用说明", "How to use", "使い方")
+            color: Theme.ink
+            font.pixelSize: 22
+            font.weight: 700
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Item {
+            id: tabRow
+            objectName: "guideTabRow"
+            x: 20; y: 58; width: 364; height: 30
+
+            // Each tab keeps its label's natural width (whole pixels) and the
+            // rest of the row, less the 8 px gap, is shared equally.
+            readonly property real share: (width - 8 - Math.ceil(normalTab.label.implicitWidth)
+                                           - Math.ceil(sequenceTab.label.implicitWidth)) / 2
+
+            GuideTabButton {
+                id: normalTab
+                objectName: "guideNormalTab"
+                sequencePage: false
+                width: Math.ceil(label.implicitWidth) + tabRow.share
+                text: Lang.pick("普通检测", "Normal check", "通常の検査")
+            }
+            GuideTabButton {
+                id: sequenceTab
+                objectName: "guideSequenceTab"
+                sequencePage: true
+                x: normalTab.width + 8
+                width: Math.ceil(label.implicitWidth) + tabRow.share
+                text: Lang.pick("序列测试", "Sequence test", "シーケンステスト")
+            }
+        }
+
+        GuideScrollView {
+            id: scrollView
+            objectName: "guideScrollView"
+            x: 20; y: 106
+            page: AppWindow.guideSequenceTab ? sequencePage : normalPage
+        }
+
+        Text {
+            objectName: "guideHint"
+            x: 20; y: 465; width: 248; height: 18
+            text: Lang.pick("点击右上角 × 返回", "Click × to return", "× をクリックして戻る")
+            color: Theme.quietText
+            font.pixelSize: 11
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        ProgramButton {
+            id: repositoryButton
+            objectName: "repositoryButton"
+            x: 276; y: 459; width: 108; height: 30
+            text: "GitHub ↗"
+            accessibleName: Lang.pick("打开 GitHub 仓库", "Open GitHub repository", "GitHub リポジトリを開く")
+            onClicked: AppWindow.openRepository()
+        }
+    }
+
+    Component { id: normalPage; NormalCheckGuideSteps {} }
+    Component { id: sequencePage; SequenceTestGuideSteps {} }
+}
