@@ -324,6 +324,21 @@ int runProgram(const ProgramSpec& spec, int readyFd) {
     }
     answer("ok " + std::to_string(getpid()));
   } catch (const std::exception& e) {
+    // Give back what was taken before answering: the starter removes the
+    // bundle only when no program of this name is in the world.
+    try {
+      WorldData& w = vn::standin::detail::world();
+      Identity self = selfIdentity();
+      Locked lock(w);
+      for (auto& t : w.taps)
+        if (t.used && t.owner.pid == self.pid && t.owner.start == self.start) t.used = 0;
+      for (auto& h : w.hotkeys)
+        if (h.used && h.owner.pid == self.pid && h.owner.start == self.start) h.used = 0;
+      for (auto& p : w.programs)
+        if (p.used && p.owner.pid == self.pid && p.owner.start == self.start) p.used = 0;
+    } catch (const std::exception&) {
+      // The world is unusable; it drops us when we are gone.
+    }
     answer(std::string("error ") + e.what());
     return 1;
   }

@@ -38,13 +38,47 @@ QAccessible::Role roleOf(QObject* item, QObject* attached) {
 }
 
 // Whether assistive clients see the item: only these roles, and never an
-// ignored item. Every other item is transparent: its own nodes take its place.
+// ignored or hidden item. Every other item is transparent: its own nodes take its place.
 bool isNode(QQuickItem* item) {
+    // A hidden page's controls are not there for anyone: listed, their
+    // actions would still reach them.
+    if (!item->isVisible()) return false;
     QObject* attached = attachedOf(item);
     if (!attached || attached->property("ignored").toBool()) return false;
     const QAccessible::Role role = roleOf(item, attached);
     return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::ComboBox ||
-           role == QAccessible::StaticText;
+           role == QAccessible::SpinBox || role == QAccessible::ListItem || role == QAccessible::StaticText;
+}
+
+// The toolkit's own drop-down and spin box need no declarations: a combo box's
+// value is its shown text and it is expanded while its list is open; a spin
+// box's value is its number.
+QObject* popupOf(QObject* item) { return item->property("popup").value<QObject*>(); }
+
+QString valueOf(QQuickItem* item, QAccessible::Role role) {
+    const QVariant own = item->property(kValueProperty);
+    if (own.isValid()) return own.toString();
+    if (role == QAccessible::ComboBox) return item->property("displayText").toString();
+    if (role == QAccessible::SpinBox) return item->property("value").toString();
+    return {};
+}
+
+bool expandedOf(QQuickItem* item) {
+    const QVariant own = item->property(kExpandedProperty);
+    if (own.isValid()) return own.toBool();
+    QObject* popup = popupOf(item);
+    return popup && popup->property("visible").toBool();
+}
+
+// Connects the notify signal of `object`'s property `name`, if it has one, to `slot` of `receiver`.
+bool connectPropertyNotify(QObject* object, const char* name, QObject* receiver, const char* slot) {
+    if (!object) return false;
+    const QMetaObject* meta = object->metaObject();
+    const int index = meta->indexOfProperty(name);
+    if (index < 0 || !meta->property(index).hasNotifySignal()) return false;
+    const QMetaObject* target = receiver->metaObject();
+    return bool(QObject::connect(object, meta->property(index).notifySignal(), receiver,
+                                 target->method(target->indexOfSlot(slot))));
 }
 
 // The nodes inside an item: each child that is a node, else the nodes inside it.
@@ -110,7 +144,8 @@ public:
 
 class AccessibleItem : public QAccessibleObject,
                        public QAccessibleActionInterface,
-                       public QAccessibleTextInterface {
+                       public QAccessibleTextInterface,
+                       public QAccessibleValueInterface {
 public:
     explicit AccessibleItem(QQuickItem* item) : QAccessibleObject(item) {
         if (!item->findChild<AccessibleStateNotifier*>(QString(), Qt::FindDirectChildrenOnly))
@@ -131,7 +166,7 @@ public:
         switch (t) {
         case QAccessible::Name: return a->property("name").toString();
         case QAccessible::Description: return a->property("description").toString();
-        case QAccessible::Value: return item()->property(kValueProperty).toString();
+        case QAccessible::Value: return valueOf(item(), role());
         default: return {};
         }
     }
@@ -152,7 +187,7 @@ public:
         if (r == QAccessible::ComboBox) {
             st.expandable = true;
             st.hasPopup = true;
-            st.expanded = it->property(kExpandedProperty).toBool();
+            st.expanded = expandedOf(it);
             st.collapsed = !st.expanded;
         }
         return st;
@@ -184,21 +219,34 @@ public:
             return static_cast<QAccessibleActionInterface*>(this);
         if (type == QAccessible::TextInterface && (role() == QAccessible::StaticText || role() == QAccessible::ComboBox))
             return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::ValueInterface && role() == QAccessible::SpinBox)
+            return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleObject::interface_cast(type);
     }
 
     // ---- Actions: exactly the ones the control offers, each once.
     QStringList actionNames() const override {
         switch (role()) {
-        case QAccessible::Button: return {pressAction()};
+        case QAccessible::Button:
+        case QAccessible::ListItem: return {pressAction()};
         case QAccessible::CheckBox: return {toggleAction()};
         case QAccessible::ComboBox: return {pressAction(), kExpandAction};
+        case QAccessible::SpinBox: return {increaseAction(), decreaseAction()};
         default: return {};
         }
     }
     void doAction(const QString& name) override {
         QObject* a = attached();
         if (!a || !actionNames().contains(name)) return;
+        if (role() == QAccessible::SpinBox) {
+            stepSpinBox(name == increaseAction() ? "increase" : "decrease");
+            return;
+        }
+        // A drop-down's entry is chosen as by a click: its list listens to the entry's click.
+        if (role() == QAccessible::ListItem) {
+            if (item()->isEnabled()) QMetaObject::invokeMethod(item(), "clicked");
+            return;
+        }
         // The QML handlers decide; a disabled control ignores its actions there.
         const char* signal = name == toggleAction() ? "toggleAction" : "pressAction";
         QMetaObject::invokeMethod(a, signal);
@@ -210,6 +258,27 @@ public:
     QString localizedActionDescription(const QString& name) const override {
         return name == kExpandAction ? QStringLiteral("Opens the list of choices")
                                      : QAccessibleActionInterface::localizedActionDescription(name);
+    }
+
+    // ---- Value: a spin box's number. A change made here is the user's own
+    // change, so the box reports it as modified and its bindings write it back.
+    QVariant currentValue() const override { return item()->property("value"); }
+    QVariant maximumValue() const override { return item()->property("to"); }
+    QVariant minimumValue() const override { return item()->property("from"); }
+    QVariant minimumStepSize() const override { return item()->property("stepSize"); }
+    void setCurrentValue(const QVariant& value) override {
+        QQuickItem* it = item();
+        if (!it->isEnabled() || !value.canConvert<int>()) return;
+        const QVariant before = currentValue();
+        it->setProperty("value", value.toInt());  // the box clamps to its range
+        if (currentValue() != before) QMetaObject::invokeMethod(it, "valueModified");
+    }
+    void stepSpinBox(const char* method) {
+        QQuickItem* it = item();
+        if (!it->isEnabled()) return;
+        const QVariant before = currentValue();
+        QMetaObject::invokeMethod(it, method);
+        if (currentValue() != before) QMetaObject::invokeMethod(it, "valueModified");
     }
 
     // ---- Text: a text's label, or a combo box's value. Read-only, no selection.
@@ -268,15 +337,26 @@ void install_accessible_items() {
 
 AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(item), m_item(item) {
     connect(item, &QQuickItem::enabledChanged, this, &AccessibleStateNotifier::enabledChanged);
-    const QMetaObject* meta = item->metaObject();
-    const int index = meta->indexOfProperty(kExpandedProperty);
-    if (index >= 0 && meta->property(index).hasNotifySignal())
-        connect(item, meta->property(index).notifySignal(), this,
-                metaObject()->method(metaObject()->indexOfSlot("expandedChanged()")));
+    if (!connectPropertyNotify(item, kExpandedProperty, this, "expandedChanged()"))
+        // The combo box is down while its list is open; its popup is not asked
+        // for here, which would build it before the box is complete.
+        connectPropertyNotify(item, "down", this, "expandedChanged()");
+    if (!connectPropertyNotify(item, kValueProperty, this, "valueChanged()") &&
+        !connectPropertyNotify(item, "displayText", this, "valueChanged()"))
+        connectPropertyNotify(item, "value", this, "valueChanged()");
 }
 
 void AccessibleStateNotifier::enabledChanged() {
     sendState(m_item, [](QAccessible::State& s) { s.disabled = true; });
+}
+
+void AccessibleStateNotifier::valueChanged() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(m_item);
+    if (!iface) return;
+    QAccessibleValueChangeEvent event(m_item, iface->role() == QAccessible::SpinBox ? m_item->property("value")
+                                                                                     : QVariant(iface->text(QAccessible::Value)));
+    QAccessible::updateAccessibility(&event);
 }
 
 void AccessibleStateNotifier::expandedChanged() {

@@ -6,16 +6,20 @@
 // describes these items itself.
 //
 // Every item with an `Accessible` attached object gets our interface, and so
-// does the window; only items whose role is Button, CheckBox, ComboBox or
-// StaticText and that are not ignored appear in the tree, every other item is
-// transparent. The role is the item's own `accessibleRole` where it declares
+// does the window; only items whose role is Button, CheckBox, ComboBox, SpinBox,
+// ListItem (a drop-down's entry) or StaticText and that are neither ignored
+// nor hidden appear in the tree, every other item is transparent. The role
+// is the item's own `accessibleRole` where it declares
 // one (a Qt Quick control resets its attached role), else the attached role.
 // The attached object gives the name, description, checkable and checked;
-// the item gives enabled, focus and Tab focus. A combo box also declares
-// `accessibleValue` (string) and `accessibleExpanded` (bool).
+// the item gives enabled, focus and Tab focus. A combo box of our own declares
+// `accessibleValue` (string) and `accessibleExpanded` (bool); the toolkit's
+// ComboBox is read from its shown text and its popup, the toolkit's SpinBox
+// gives its number, range and step (value interface).
 // Actions: a button presses (Accessible.pressAction), a check box toggles
 // (Accessible.toggleAction), a combo box presses and expands (both
-// Accessible.pressAction); texts have none.
+// Accessible.pressAction), a spin box steps up and down, a drop-down's entry
+// is chosen by its press; texts have none.
 #include <QObject>
 
 class QQuickItem;
@@ -26,8 +30,8 @@ namespace vn {
 // no item has been described by the toolkit's own interface yet.
 void install_accessible_items();
 
-// Tells assistive clients when an item's enabled or expanded state changes
-// (the toolkit reports name and checked changes itself).
+// Tells assistive clients when an item's enabled or expanded state or its
+// value changes (the toolkit reports name and checked changes itself).
 class AccessibleStateNotifier : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +39,7 @@ public:
 public slots:
     void enabledChanged();
     void expandedChanged();
+    void valueChanged();
 
 private:
     QQuickItem* m_item;

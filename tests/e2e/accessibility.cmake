@@ -3,9 +3,14 @@
 find_program(VN_DBUS_RUN_SESSION dbus-run-session)
 find_program(VN_XVFB_RUN xvfb-run)
 if(VN_DBUS_RUN_SESSION AND VN_XVFB_RUN)
-  add_test(NAME e2e.accessibility_window
-    COMMAND ${VN_DBUS_RUN_SESSION} -- ${VN_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-            /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/accessibility_window_test.py
-            $<TARGET_FILE:vornacle> $<TARGET_FILE:vornacle-world>)
-  set_tests_properties(e2e.accessibility_window PROPERTIES LABELS e2e SKIP_RETURN_CODE 77)
+  foreach(page window sequence)
+    add_test(NAME e2e.accessibility_${page}
+      COMMAND ${VN_DBUS_RUN_SESSION} -- ${VN_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+              /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/accessibility_${page}_test.py
+              $<TARGET_FILE:vornacle> $<TARGET_FILE:vornacle-world>)
+    # The accessibility bus launcher keeps its socket in the user's runtime
+    # folder, which two sessions at once would share.
+    set_tests_properties(e2e.accessibility_${page} PROPERTIES LABELS e2e SKIP_RETURN_CODE 77
+                         RESOURCE_LOCK accessibility_bus)
+  endforeach()
 endif()

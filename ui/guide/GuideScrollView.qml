@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Templates as T
 import Vornacle
 
 // The guide's scroll area: 364 × 342 with its vertical bar always shown and
@@ -15,8 +14,8 @@ ScrollView {
     property Component page
     readonly property alias flickable: flick
     readonly property alias pageItem: pageSlot.item
-    readonly property T.ScrollBar verticalBar: ScrollBar.vertical
-    readonly property T.ScrollBar horizontalBar: ScrollBar.horizontal
+    readonly property Item verticalBar: ScrollBar.vertical
+    readonly property Item horizontalBar: ScrollBar.horizontal
 
     width: 364
     height: 342

@@ -34,6 +34,8 @@ Item {
             text: form.actionNames[index] // qmllint disable unqualified
             highlighted: actionCombo.highlightedIndex === index // qmllint disable unqualified
         }
+        // A control resets its attached role; the window's accessible interface reads this one.
+        readonly property int accessibleRole: Accessible.ComboBox
         Accessible.name: displayText
         Accessible.onPressAction: popup.open()
     }
@@ -50,6 +52,7 @@ Item {
             currentIndex: AppWindow.selectedKeyIndex
             enabled: AppWindow.sequenceEditable
             onActivated: AppWindow.selectedKeyIndex = currentIndex
+            readonly property int accessibleRole: Accessible.ComboBox
             Accessible.name: displayText
             Accessible.onPressAction: popup.open()
         }
@@ -74,6 +77,7 @@ Item {
             }
             onValueModified: AppWindow.waitMs = value
             // Qt 6.4 gives QML tooling no description of QLocale, the type of a control's locale.
+            readonly property int accessibleRole: Accessible.SpinBox
             Accessible.name: textFromValue(value, locale) // qmllint disable type
         }
     }
