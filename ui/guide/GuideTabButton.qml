@@ -14,7 +14,7 @@ ProgramButton {
     height: 30
     checkable: true
     checked: selected
-    fillColor: selected ? Theme.buttonHovered : "#00F8FAFB"
+    fillColor: selected ? Theme.buttonHovered : Theme.buttonIdle
     borderColor: selected ? Theme.chosenBorder : Theme.buttonBorder
     onClicked: {
         AppWindow.guideScrollY = 0
