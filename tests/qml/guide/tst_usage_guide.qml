@@ -276,11 +276,12 @@ TestCase {
         // Scroll far down with the wheel: it stops at exactly the excess.
         tryVerify(() => {
             mouseWheel(view, 100, 100, 0, -1200)
-            return flick.contentY === data.excess
+            return Math.abs(flick.contentY - data.excess) < 0.01
         }, 60000)
         mouseWheel(view, 100, 100, 0, -1200)
-        compare(flick.contentY, data.excess)
-        compare(AppWindow.guideScrollY, -data.excess)
+        // A wheel flick may end a rounding error short of the bound.
+        fuzzyCompare(flick.contentY, data.excess, 0.01)
+        fuzzyCompare(AppWindow.guideScrollY, -data.excess, 0.01)
         compare(flick.contentX, 0)
     }
 
