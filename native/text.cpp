@@ -67,7 +67,7 @@ char* json_c_string(const json& value) noexcept {
         const std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
         char* buffer = static_cast<char*>(std::calloc(text.size() + 1, 1));
         if (!buffer) return nullptr;
-        std::memcpy(buffer, text.data(), text.size());
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
         return buffer;
     } catch (...) {
         return nullptr;

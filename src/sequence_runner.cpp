@@ -42,6 +42,7 @@ struct HostEvent {
 void read_host_records(int fd, Channel<HostEvent>::Sender events) {
     auto forward_failure = [&] { events.send({true, {}}); };
     uint8_t bytes[kHostRecordSize];
+    // NOLINTNEXTLINE(bugprone-branch-clone): a bad opening and a first record other than Ready fail alike
     if (read_exact(fd, bytes, 4) || get_u32(bytes) != kHostMagic || read_exact(fd, bytes, kHostRecordSize)) {
         forward_failure();
     } else if (HostRecord ready = HostRecord::decode(bytes); ready.kind != Ready) {
@@ -216,8 +217,8 @@ Result<std::shared_ptr<RunningSequenceTest>> start_sequence_test(const SequenceP
     return std::make_shared<RunningSequenceTest>(std::move(receiver), cancel, std::move(runner));
 }
 
-void run_sequence_worker(ProgressSender progress, SequencePlan steps, CancelFlag cancel, bool admin_listen,
-                         RunnerSettings settings) {
+void run_sequence_worker(ProgressSender progress, const SequencePlan& steps, const CancelFlag& cancel,
+                         bool admin_listen, const RunnerSettings& settings) {
     progress.send(progress::Preparing{});
     progress::Finished finished;
     try {

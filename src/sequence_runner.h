@@ -128,8 +128,8 @@ Result<std::shared_ptr<RunningSequenceTest>> start_sequence_test(const SequenceP
                                                                  const RunnerSettings& settings = {});
 
 // Entry of the runner thread: Preparing, the run, then always Finished.
-void run_sequence_worker(ProgressSender progress, SequencePlan steps, CancelFlag cancel, bool admin_listen,
-                         RunnerSettings settings);
+void run_sequence_worker(ProgressSender progress, const SequencePlan& steps, const CancelFlag& cancel,
+                         bool admin_listen, const RunnerSettings& settings);
 
 Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool admin_listen, const CancelFlag& cancel,
                                              ProgressSender& progress, const RunnerSettings& settings = {});

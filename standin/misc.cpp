@@ -73,7 +73,7 @@ int proc_pidinfo(int pid, int flavor, uint64_t, void* buffer, int buffersize) {
   std::string field;
   uint64_t starttime = 0;
   for (int i = 3; rest >> field; ++i) {
-    if (i == 3) info.pbi_status = uint32_t(field[0]);
+    if (i == 3) info.pbi_status = uint32_t(static_cast<unsigned char>(field[0]));
     if (i == 4) info.pbi_ppid = uint32_t(std::stoul(field));
     if (i == 22) {
       starttime = std::stoull(field);

@@ -103,6 +103,7 @@ struct Mapping {
   int fd;
   std::string file;
   std::atomic<bool> retired{false};
+  std::atomic<bool> stuck{false};  // the zero pages could not be mapped over it
   Mapping* next;
 };
 std::atomic<Mapping*> gMappings{nullptr};
@@ -114,22 +115,27 @@ Mapping* mappingOf(const WorldData* d) {
   return nullptr;
 }
 
-void retire(Mapping& m) {
-  if (m.retired.exchange(true)) return;
-  mmap(m.data, sizeof(WorldData), PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// False when the zero pages could not take its place: a retried access would
+// then fault again and again.
+bool retire(Mapping& m) {
+  if (m.retired.exchange(true)) return !m.stuck;
+  if (mmap(m.data, sizeof(WorldData), PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) ==
+      MAP_FAILED)
+    m.stuck = true;
+  return !m.stuck;
 }
 
 // A world file cut short under a mapping faults at the next access. Whatever
 // the size checks miss (the file cut between a check and the access), the
 // fault retires the mapping and the access is retried on zero pages; faults
-// elsewhere go where they went before.
+// elsewhere, or where no zero pages could be mapped, go where they went before.
 void onBusError(int sig, siginfo_t* info, void* context) {
   for (Mapping* m = gMappings.load(std::memory_order_acquire); m; m = m->next) {
     auto* at = static_cast<char*>(info->si_addr);
     auto* base = reinterpret_cast<char*>(m->data);
     if (at >= base && at < base + sizeof(WorldData)) {
-      retire(*m);
-      return;
+      if (retire(*m)) return;
+      break;
     }
   }
   if (gPreviousBus.sa_flags & SA_SIGINFO) {

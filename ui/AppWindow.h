@@ -49,6 +49,7 @@ private:                                                                        
 // A list model that the window owns for its whole life; the logic replaces its rows.
 // QML sees it as Face: a registered class without template arguments that
 // carries `count`, named with its namespace so QML tooling finds its description.
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments are a type and a name, which take no parentheses
 #define VN_MODEL(Type, Face, name)                                                     \
     Q_PROPERTY(vn::Face* name READ name##Model CONSTANT)                               \
 public:                                                                                \
@@ -57,6 +58,7 @@ public:                                                                         
                                                                                        \
 private:                                                                               \
     Type* m_##name = new Type(this);
+// NOLINTEND(bugprone-macro-parentheses)
 
 namespace vn {
 

@@ -314,7 +314,7 @@ ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
     return result;
 }
 
-void run_listener_check(ListenerCheckJob job, ListenerCheckBody check) {
+void run_listener_check(const ListenerCheckJob& job, ListenerCheckBody check) {
     ListenerCheckOutcome outcome;
     try {
         outcome = check(job);

@@ -67,7 +67,7 @@ class GuardianChild {
 public:
     // `request` is the record the guardian holds off, as sent to it.
     GuardianChild(pid_t pid, int input, Channel<json>::Receiver messages, std::string request);
-    ~GuardianChild();
+    ~GuardianChild();  // NOLINT(bugprone-exception-escape): only allocation can throw in it, and that ends us anyway
     GuardianChild(const GuardianChild&) = delete;
     GuardianChild& operator=(const GuardianChild&) = delete;
 
@@ -131,7 +131,7 @@ ListenerCheckOutcome check_listeners(const ListenerCheckJob& job);
 // Body of the worker thread: the check (check_listeners but in tests), then the
 // hand-over to the UI thread.
 using ListenerCheckBody = ListenerCheckOutcome (*)(const ListenerCheckJob&);
-void run_listener_check(ListenerCheckJob job, ListenerCheckBody check = check_listeners);
+void run_listener_check(const ListenerCheckJob& job, ListenerCheckBody check = check_listeners);
 
 // Writes the outcome to the page (UI thread).
 void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,

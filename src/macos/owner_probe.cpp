@@ -177,7 +177,7 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
     return outcome;
 }
 
-void run_owner_probe(OwnerProbeJob job, OwnerProbeBody probe) {
+void run_owner_probe(const OwnerProbeJob& job, OwnerProbeBody probe) {
     OwnerProbeOutcome outcome;
     try {
         outcome = probe(job);

@@ -71,7 +71,7 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job);
 // Body of the worker thread: the probe (probe_receivers but in tests), then the
 // hand-over to the UI thread.
 using OwnerProbeBody = OwnerProbeOutcome (*)(const OwnerProbeJob&);
-void run_owner_probe(OwnerProbeJob job, OwnerProbeBody probe = probe_receivers);
+void run_owner_probe(const OwnerProbeJob& job, OwnerProbeBody probe = probe_receivers);
 
 // Writes the outcome to the page (UI thread); nothing when the flag is set or
 // the window is gone.

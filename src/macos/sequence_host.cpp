@@ -121,7 +121,7 @@ Result<bool> finish_tap_step(const std::atomic<bool>& cancel, uint32_t parent, H
     return host_wait_ms(kSettleMs, cancel, parent);
 }
 
-void watch_stdin_cancel(CancelFlag cancel) {
+void watch_stdin_cancel(const CancelFlag& cancel) {
     uint8_t byte;
     ssize_t n;
     do n = ::read(STDIN_FILENO, &byte, 1);

@@ -36,7 +36,8 @@ using namespace Qt::Literals::StringLiterals;
 constexpr uint16_t kK = 40;
 constexpr uint32_t kCtrlOption = 0x1000 | 0x800;
 
-pid_t start(const std::string& name, std::vector<std::string> taps, std::vector<std::string> hotkeys = {}) {
+pid_t start(const std::string& name, const std::vector<std::string>& taps,
+            const std::vector<std::string>& hotkeys = {}) {
     return testing_support::start_program(name, taps, hotkeys);
 }
 
@@ -611,7 +612,7 @@ TEST(NativeJson, OneValueWithinTheNestingLimit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         char* text = static_cast<char*>(std::calloc(c.text.size() + 1, 1));
-        std::memcpy(text, c.text.data(), c.text.size());
+        std::memcpy(text, c.text.c_str(), c.text.size() + 1);
         const auto parsed = parse_native_json(text);
         EXPECT_EQ(std::holds_alternative<json>(parsed), c.parses);
         if (!c.parses) { EXPECT_EQ(std::get<QString>(parsed), filter_text::kCannotStart); }

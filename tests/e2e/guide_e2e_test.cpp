@@ -36,7 +36,7 @@ QImage windowImage(const QString& id) {
     const auto field = [&](int i) { return qFromBigEndian<quint32>(dump.constData() + 4 * i); };
     const quint32 header = field(0), width = field(4), height = field(5), order = field(7), bpp = field(11),
                   line = field(12), colours = field(19);
-    if (bpp != 32 || dump.size() < qsizetype(header + 12 * colours + height * line)) return {};
+    if (bpp != 32 || dump.size() < qsizetype(header) + 12 * qsizetype(colours) + qsizetype(height) * line) return {};
     QImage image(int(width), int(height), QImage::Format_RGB32);
     for (quint32 y = 0; y < height; ++y)
         for (quint32 x = 0; x < width; ++x) {

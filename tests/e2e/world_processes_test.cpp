@@ -72,8 +72,8 @@ struct Listener {
 
 class World : public FreshWorld {
  protected:
-  pid_t start(const std::string& name, std::vector<std::string> hotkeys, std::vector<std::string> taps = {},
-              std::vector<std::string> shared = {}) {
+  pid_t start(const std::string& name, const std::vector<std::string>& hotkeys,
+              const std::vector<std::string>& taps = {}, const std::vector<std::string>& shared = {}) {
     w::ProgramSpec spec;
     spec.name = name;
     for (auto& h : hotkeys) spec.hotkeys.push_back(*w::parseCombo(h));

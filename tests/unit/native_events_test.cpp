@@ -37,7 +37,8 @@ json observe(vn_cancel_fn cancel = never, void* context = nullptr) {
     return take_text(vn_filter_observe(kK, kCtrlOption, cancel, context));
 }
 
-pid_t start(const std::string& name, std::vector<std::string> taps, std::vector<std::string> hotkeys = {}) {
+pid_t start(const std::string& name, const std::vector<std::string>& taps,
+            const std::vector<std::string>& hotkeys = {}) {
     return testing_support::start_program(name, taps, hotkeys);
 }
 

@@ -30,7 +30,7 @@ std::vector<int32_t> candidate_pids() {
     return pids;
 }
 
-pid_t start(const std::string& name, std::vector<std::string> taps, std::string bundleId = {}) {
+pid_t start(const std::string& name, const std::vector<std::string>& taps, std::string bundleId = {}) {
     world::ProgramSpec spec;
     spec.name = name;
     for (const auto& t : taps) spec.taps.push_back(tap(t));

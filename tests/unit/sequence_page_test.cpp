@@ -128,7 +128,7 @@ TEST_F(SequencePage, StartUpFromTheHistory) {
     EXPECT_EQ(fresh.keyOptions()->rowCount(), int(key_name_table().size()));
     EXPECT_EQ(key_name_table()[std::size_t(fresh.selectedKeyIndex())].code, 8u);
 
-    for (auto spoil : {std::function<void()>([] { std::ofstream(*history_path()) << "junk"; }),
+    for (const auto& spoil : {std::function<void()>([] { std::ofstream(*history_path()) << "junk"; }),
                        std::function<void()>([] { unsetenv("HOME"); })}) {
         spoil();
         AppWindow broken;

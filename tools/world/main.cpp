@@ -185,7 +185,7 @@ Action parseProgram(const Args& a) {
   if (a[1] == "stop") {
     need(a, 3);
     noMore(a, 3);
-    std::string name = a[2];
+    const std::string& name = a[2];
     return [name] {
       if (w::stopProgram(name)) return 0;
       std::cerr << "vornacle-world: no program named " << name << " is running\n";
