@@ -103,8 +103,8 @@ struct Mapping {
   int fd;
   std::string file;
   std::atomic<bool> retired{false};
-  std::atomic<bool> stuck{false};  // the zero pages could not be mapped over it
   Mapping* next;
+  std::atomic<bool> stuck{false};  // the zero pages could not be mapped over it
 };
 std::atomic<Mapping*> gMappings{nullptr};
 struct sigaction gPreviousBus {};
