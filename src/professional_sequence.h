@@ -19,7 +19,7 @@ template <typename T>
 class Result {
 public:
     Result(T value) : value_(std::move(value)) {}
-    static Result failure(std::string text) {
+    static Result failure(std::string text) {  // NOLINT(performance-unnecessary-value-param): it is moved below
         Result r;
         r.error_ = std::move(text);
         return r;
