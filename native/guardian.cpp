@@ -16,6 +16,7 @@
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "src/base/result.h"
 
 namespace vn::native {
 
@@ -126,23 +127,25 @@ std::optional<json> reread_record(int32_t pid, double deadline) {
 
 // Switches each of `taps` back on where the request's process, still the same
 // one by pid and start time, holds it unchanged but for "enabled"; then
-// whether the process reads exactly as in the request. Whether both held.
-bool restore_taps(const json& request, const json& taps, TapSwitch tapSwitch) {
+// checks that the process reads exactly as in the request. A tap that cannot
+// be switched on does not stop the others.
+vn::Failure restore_taps(const json& request, const json& taps, TapSwitch tapSwitch) {
     const double deadline = monotonic_seconds() + kRestoreSeconds;
     const int32_t pid = int32_t(request.at("pid").get<int64_t>());
-    bool failed = false;
+    vn::Failure failure;
     for (const auto& tap : taps) {
         const auto fresh = reread_record(pid, deadline);
-        if (!fresh || !same_process(*fresh, request, false)) { failed = true; continue; }
+        if (!fresh || !same_process(*fresh, request, false)) { failure = "the process changed"; continue; }
         const auto& freshTaps = fresh->at("taps");
         const bool found = std::any_of(freshTaps.begin(), freshTaps.end(),
                                        [&](const json& t) { return equal_but_enabled(t, tap); });
-        if (!found) { failed = true; continue; }
-        if (tapSwitch(tap_id(tap), 1) != 0) failed = true;
+        if (!found) { failure = "a tap changed"; continue; }
+        if (tapSwitch(tap_id(tap), 1) != 0) failure = "a tap could not be switched on";
     }
-    if (failed) return false;
+    if (failure) return failure;
     const auto fresh = reread_record(pid, deadline);
-    return fresh && record_describes(request, *fresh, false);
+    if (!fresh || !record_describes(request, *fresh, false)) return std::string("the process does not read as before");
+    return std::nullopt;
 }
 
 void* open_tap_switch(TapSwitch& tapSwitch) {
@@ -215,7 +218,7 @@ int32_t guardian() {
         }
     }
 
-    const bool ok = restore_taps(*request, touched, tapSwitch);
+    const bool ok = !restore_taps(*request, touched, tapSwitch);
     print_guardian_line(json{{"kind", "restored"}, {"ok", ok}, {"reason", reason}});
     dlclose(library);
     return ok ? VN_GUARDIAN_RESTORED : VN_GUARDIAN_NOT_RESTORED;
@@ -245,7 +248,7 @@ extern "C" int32_t vn_filter_restore(const char* record) {
         TapSwitch tapSwitch = nullptr;
         void* library = open_tap_switch(tapSwitch);
         if (!library) return 1;
-        const bool ok = tapSwitch && restore_taps(*request, active, tapSwitch);
+        const bool ok = tapSwitch && !restore_taps(*request, active, tapSwitch);
         dlclose(library);
         return ok ? 0 : 1;
     } catch (...) {
