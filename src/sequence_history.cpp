@@ -30,8 +30,9 @@ Result<UniqueFd> open_regular(const fs::path& path, int flags) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         fd.reset();
+        auto refused = Result<UniqueFd>::failure("Not a regular file");
         errno = EINVAL;
-        return Result<UniqueFd>::failure("Not a regular file");
+        return refused;
     }
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
