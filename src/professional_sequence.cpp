@@ -15,7 +15,7 @@ std::optional<StepAction> step_action_from(uint32_t word) {
     return StepAction(word);
 }
 
-std::optional<std::string> validate_plan(std::span<const SequenceStep> steps) {
+Failure validate_plan(std::span<const SequenceStep> steps) {
     if (steps.empty()) return "请先添加按键步骤。";
     if (steps.size() > kMaxPlanSteps) return "最多编排 32 个步骤。";
 
@@ -53,7 +53,7 @@ std::optional<std::string> validate_plan(std::span<const SequenceStep> steps) {
     return std::nullopt;
 }
 
-std::optional<std::string> append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps) {
+Failure append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps) {
     if (auto message = validate_plan(steps)) return message;
     put_u32(out, kPlanMagic);
     put_u32(out, uint32_t(steps.size()));
