@@ -34,8 +34,8 @@ TEST(UniqueFd, ClosesOnlyThroughItsLastOwner) {
     // Both numbers are free again: new files take them.
     UniqueFd first(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     UniqueFd second(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    constructedFrom.reset();
-    assignedFrom.reset();
+    constructedFrom.reset();  // NOLINT(bugprone-use-after-move): a moved-from handle closes nothing
+    assignedFrom.reset();     // NOLINT(bugprone-use-after-move): as above
     EXPECT_TRUE(is_open(first.get()));
     EXPECT_TRUE(is_open(second.get()));
 }
@@ -46,7 +46,7 @@ TEST(CFRef, ReleasesExactlyOnceThroughItsLastOwner) {
         CFRef<CFStringRef> first(CFStringCreateWithCString(kCFAllocatorDefault, "x", kCFStringEncodingUTF8));
         ASSERT_TRUE(first);
         CFRef<CFStringRef> second(std::move(first));
-        first.reset();
+        first.reset();  // NOLINT(bugprone-use-after-move): a moved-from reference releases nothing
         EXPECT_EQ(standin::liveObjectCount(), base + 1);
         EXPECT_EQ(CFGetRetainCount(second.get()), 1);
 
