@@ -210,9 +210,7 @@ TEST_F(Guardian, FaultsAsATable) {
     const auto fail_every_read = [] {
         constexpr int kMany = 1000000;
         world::setFault(world::Call::CGGetEventTapList, -1, kMany);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (testing_support::faults_left("CGGetEventTapList") > kMany - 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(wait_until([] { return testing_support::faults_left("CGGetEventTapList") <= kMany - 2; }));
     };
     using Outcome = std::pair<std::optional<json>, int>;  // the last line and the status
     struct Case {
