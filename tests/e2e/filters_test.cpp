@@ -125,12 +125,12 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
         {"observing",
          [dropper, &gate](const CancelFlag& cancel) {
              std::ofstream{gate};
-             // Every listener is off: the check now looks at the states and
-             // observes (an 800 ms window), long before any comes back on.
+             // Every listener is off and the check observes with its own taps
+             // (after the guardian's ready line, which a cancel would refuse).
              wait_until([dropper] {
                  bool off = true;
                  for (const auto& [id, enabled] : testing_support::tap_states(dropper)) off = off && !enabled;
-                 return off;
+                 return off && !testing_support::tap_states(getpid()).empty();
              });
              cancel->store(true);
          },

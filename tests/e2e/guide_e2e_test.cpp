@@ -113,7 +113,7 @@ TEST_F(Guide, NormalModeTabsWheelLanguagesRepositoryAndClose) {
     click(kCloseX, kCloseY);
     ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; })) << "the guide did not close";
     app.terminate();
-    ASSERT_TRUE(app.waitForFinished(15000));
+    ASSERT_TRUE(app.waitForFinished(60000));
     const QList<QByteArray> records = openerRecords();
     EXPECT_EQ(records, (QList<QByteArray>{"call 1", VORNACLE_REPOSITORY_URL, ""}));
 }

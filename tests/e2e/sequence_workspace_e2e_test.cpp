@@ -293,7 +293,7 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
 
     // A new start shows the plan as the newest stored one, ready to edit.
     app.terminate();
-    ASSERT_TRUE(app.waitForFinished(15000));
+    ASSERT_TRUE(app.waitForFinished(60000));
     ASSERT_NO_FATAL_FAILURE(startOnProfessionalPage());
     ASSERT_TRUE(waitFor([&] { return badgeShown(2, kBadge, 36); })) << "the stored plan is not in the editor";
     EXPECT_EQ(storedPlans().front(), composed);

@@ -35,7 +35,7 @@ protected:
     void endApp() {
         if (app.state() == QProcess::NotRunning) return;
         app.terminate();
-        if (!app.waitForFinished(15000)) {
+        if (!app.waitForFinished(60000)) {
             app.kill();
             app.waitForFinished(15000);
         }

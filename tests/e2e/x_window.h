@@ -73,7 +73,7 @@ inline Output run(const QString& program, const QStringList& args, const QProces
     process.setProcessEnvironment(env);
     process.start(program, args);
     Output result;
-    if (!process.waitForFinished(15000)) {
+    if (!process.waitForFinished(60000)) {  // a hang guard only
         process.kill();
         process.waitForFinished(2000);
         return result;
