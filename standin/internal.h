@@ -97,7 +97,7 @@ struct TapSlot {
   int32_t bell;  // doorbell of the run loop holding its source, -1 none
   int64_t order; // head-inserted taps negative (newest first), tail-appended positive
   uint32_t simulated;
-  uint32_t action;  // TapSpec::Action of a simulated active tap
+  uint32_t action;  // TapRule::Action of a simulated active tap
   uint32_t hasCombo;
   uint32_t comboKey;
   uint32_t comboMods;

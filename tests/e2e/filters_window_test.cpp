@@ -71,9 +71,9 @@ TEST(ListenerCheckWindow, ClosingTheWindowWaitsForTheRestoreThenExitsZero) {
     XServer server;
     ASSERT_TRUE(server.ready()) << "Xvfb did not start";
     FreshWorld world;
-    vn::world::ProgramSpec owner{"HotkeyDemo", {combo("ctrl+option+k")}, {}, {}, {}};
+    vn::world::ProgramSetup owner{"HotkeyDemo", {combo("ctrl+option+k")}, {}, {}, {}};
     vn::world::startProgram(owner);
-    vn::world::ProgramSpec remapper{"KeyRemapper", {}, {}, {tap("active:drop:ctrl+option+k"), tap("active:pass,at=hid")}, {}};
+    vn::world::ProgramSetup remapper{"KeyRemapper", {}, {}, {tap("active:drop:ctrl+option+k"), tap("active:pass,at=hid")}, {}};
     const pid_t remapperPid = vn::world::startProgram(remapper);
     const auto before = program_tap_states();
 

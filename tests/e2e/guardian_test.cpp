@@ -29,10 +29,10 @@ const char* kFlag = "--vornacle-filter-guardian";
 std::string g_self;  // this test executable
 
 pid_t start(const std::string& name, std::vector<std::string> taps) {
-    world::ProgramSpec spec;
-    spec.name = name;
-    for (const auto& t : taps) spec.taps.push_back(tap(t));
-    return world::startProgram(spec);
+    world::ProgramSetup setup;
+    setup.name = name;
+    for (const auto& t : taps) setup.taps.push_back(tap(t));
+    return world::startProgram(setup);
 }
 
 json record_of(pid_t pid) {

@@ -98,7 +98,9 @@ TEST_F(SequenceHost, GoldenStreams) {
         }
         }
         const Outcome outcome = finish(host, seen);
-        if (c.late.empty() || outcome.records != c.late) EXPECT_EQ(outcome.records, c.expected);
+        if (c.late.empty() || outcome.records != c.late) {
+            EXPECT_EQ(outcome.records, c.expected);
+        }
         EXPECT_EQ(outcome.exit_status, 0);
         EXPECT_TRUE(host.all_of_stderr().empty());
     }
@@ -338,7 +340,9 @@ TEST_F(SequenceHost, ArbitraryInputEndsCleanly) {
         const auto out = host.rest_of_stdout();
         const int status = host.wait_exit();
         ASSERT_TRUE(status == 0 || status == 1) << "round " << round << " status " << status;
-        if (status == 1) EXPECT_TRUE(out.empty());
+        if (status == 1) {
+            EXPECT_TRUE(out.empty());
+        }
         else EXPECT_EQ(test::records_of(out).back().kind, uint32_t(End));
         EXPECT_TRUE(host.all_of_stderr().empty());
     }
