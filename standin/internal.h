@@ -185,6 +185,11 @@ WorldData& world();
 WorldData* worldOrNull();
 std::string worldFolder();
 
+// A file the project installs, found from the folder of the running executable
+// (`installed` is relative to it); otherwise the one built with the project
+// (`built`).
+std::string projectFile(const char* installed, const char* built);
+
 // The world's lock cannot be had, or its file went bad under this process.
 struct WorldLockError : vn::world::WorldError {
   using vn::world::WorldError::WorldError;

@@ -120,7 +120,7 @@ void placeExecutable(const std::string& exe) {
 
 std::string worldToolPath() {
   if (const char* p = std::getenv("VORNACLE_WORLD_TOOL"); p && *p) return p;
-  return VORNACLE_WORLD_TOOL;
+  return projectFile(VORNACLE_INSTALLED_WORLD_TOOL, VORNACLE_WORLD_TOOL);
 }
 
 namespace {
