@@ -10,7 +10,7 @@ namespace vn {
 
 bool is_plan_key(uint32_t key_code) { return key_name_position(key_code) >= 0; }
 
-std::optional<std::string> validate_plan(std::span<const SequenceStep> steps) {
+Failure validate_plan(std::span<const SequenceStep> steps) {
     if (steps.empty()) return "请先添加按键步骤。";
     if (steps.size() > kMaxPlanSteps) return "最多编排 32 个步骤。";
 
@@ -48,7 +48,7 @@ std::optional<std::string> validate_plan(std::span<const SequenceStep> steps) {
     return std::nullopt;
 }
 
-std::optional<std::string> append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps) {
+Failure append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps) {
     if (auto message = validate_plan(steps)) return message;
     put_u32(out, kPlanMagic);
     put_u32(out, uint32_t(steps.size()));

@@ -12,31 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "src/base/result.h"
+
 namespace vn {
-
-// Either a value or a failure text.
-template <typename T>
-class Result {
-public:
-    Result(T value) : value_(std::move(value)) {}
-    static Result failure(std::string text) {
-        Result r;
-        r.error_ = std::move(text);
-        return r;
-    }
-    bool ok() const { return value_.has_value(); }
-    explicit operator bool() const { return ok(); }
-    T& operator*() { return *value_; }
-    const T& operator*() const { return *value_; }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
-    const std::string& error() const { return error_; }
-
-private:
-    Result() = default;
-    std::optional<T> value_;
-    std::string error_;
-};
 
 enum StepAction : uint32_t { Tap = 0, KeyDown = 1, KeyUp = 2, Wait = 3 };
 
@@ -57,7 +35,7 @@ inline constexpr uint32_t kCapsLockKey = 57;
 
 // Nothing when the steps form a valid plan, else the (Chinese) message of the
 // first rule that fails.
-std::optional<std::string> validate_plan(std::span<const SequenceStep> steps);
+Failure validate_plan(std::span<const SequenceStep> steps);
 
 // Whether a key code has a row of the key-name table.
 bool is_plan_key(uint32_t key_code);
@@ -81,11 +59,11 @@ inline constexpr uint32_t kPlanMagic = magic_word("VSP1");
 
 // Appends the PlanRecord of a plan; an invalid plan is refused with its message
 // and nothing is appended.
-std::optional<std::string> append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps);
+Failure append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps);
 
 // Reads the next word of a record into the argument; a failure text when the
 // source cannot give four more bytes.
-using WordSource = std::function<std::optional<std::string>(uint32_t&)>;
+using WordSource = std::function<Failure(uint32_t&)>;
 
 // Reads one PlanRecord word by word, stopping at the first failure.
 Result<SequencePlan> read_plan_record(const WordSource& next_word);

@@ -1,5 +1,6 @@
 #include "src/sequence_runner.h"
 
+#include "src/base/unique_fd.h"
 #include "src/child_process.h"
 #include "src/fd_io.h"
 
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "native/marked_events.h"
 #include "native/vornacle_native.h"
 #include "src/key_names.h"
 #include "src/platform/process.h"
@@ -39,7 +41,8 @@ struct HostEvent {
 };
 
 // Reader thread: the magic, Ready, then at most 98 records ending with End.
-void read_host_records(int fd, Channel<HostEvent>::Sender events) {
+void read_host_records(UniqueFd input, Channel<HostEvent>::Sender events) {
+    const int fd = input.get();
     auto forward_failure = [&] { events.send({true, {}}); };
     uint8_t bytes[kHostRecordSize];
     if (read_exact(fd, bytes, 4) || get_u32(bytes) != kHostMagic || read_exact(fd, bytes, kHostRecordSize)) {
@@ -61,19 +64,15 @@ void read_host_records(int fd, Channel<HostEvent>::Sender events) {
             if (!events.send({false, record}) || record.kind == End) break;
         }
     }
-    ::close(fd);
 }
 
 struct HostProcess {
     pid_t pid = -1;
-    int stdin_fd = -1;
+    UniqueFd stdin_fd;
     Channel<HostEvent>::Receiver events;
     std::thread reader;
 
-    void close_stdin() {
-        if (stdin_fd >= 0) ::close(stdin_fd);
-        stdin_fd = -1;
-    }
+    void close_stdin() { stdin_fd.reset(); }
     ~HostProcess();
 };
 
@@ -84,18 +83,17 @@ Result<std::unique_ptr<HostProcess>> start_host(const std::string& executable, i
     const std::string path = executable.empty() ? platform::own_executable_path() : executable;
     if (path.empty()) return R::failure("无法启动序列测试组件。");
 
-    const auto child = spawn_piped_child(path, {kHostFlag, std::to_string(::getpid()), std::to_string(marker)});
+    auto child = spawn_piped_child(path, {kHostFlag, std::to_string(::getpid()), std::to_string(marker)});
     if (!child) return R::failure("无法启动序列测试组件。");
 
     auto host = std::make_unique<HostProcess>();
     host->pid = child->pid;
-    host->stdin_fd = child->input;
+    host->stdin_fd = std::move(child->input);
     auto [sender, receiver] = Channel<HostEvent>::make();
     host->events = std::move(receiver);
     try {
-        host->reader = std::thread(read_host_records, child->output, std::move(sender));
+        host->reader = std::thread(read_host_records, std::move(child->output), std::move(sender));
     } catch (const std::system_error&) {
-        ::close(child->output);
         reap_host_process(*host, std::chrono::milliseconds(2000));
         return R::failure("无法启动序列测试组件。");
     }
@@ -189,10 +187,6 @@ bool sleep_unless_cancelled(std::chrono::milliseconds length, const std::atomic<
 
 }  // namespace
 
-int64_t make_run_marker(std::chrono::nanoseconds since_epoch, uint32_t pid) {
-    return int64_t(uint64_t(since_epoch.count()) ^ (uint64_t(pid) << 40));
-}
-
 RunningSequenceTest::RunningSequenceTest(ProgressReceiver progress, CancelFlag cancel, std::thread runner)
     : progress_(std::move(progress)), cancel_(std::move(cancel)), runner_(std::move(runner)) {}
 
@@ -244,8 +238,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     if (since_epoch.count() < 0) return R::failure("System clock is set before 1970-01-01");
 
     // The run's marker and the observer, which lives on this thread's run loop.
-    const int64_t marker =
-        make_run_marker(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch), uint32_t(::getpid()));
+    const int64_t marker = make_event_marker();
     ResponseObserver observer;
     observer.native = vn_sequence_observer(marker);
     if (!observer.native) {
@@ -265,7 +258,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
         reap();
         return R::failure(*message);
     }
-    if (auto error = write_all(host.stdin_fd, record.data(), record.size())) {
+    if (auto error = write_all(host.stdin_fd.get(), record.data(), record.size())) {
         reap();
         return R::failure(*error);
     }
@@ -298,7 +291,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     observer.origin = vn_sequence_clock();
     vn_sequence_activate(observer.native);
     const uint32_t sent_origin = vn_sequence_clock();
-    if (write_all(host.stdin_fd, &kStartByte, 1)) {
+    if (write_all(host.stdin_fd.get(), &kStartByte, 1)) {
         reap();
         return R::failure("无法发送测试序列。");
     }

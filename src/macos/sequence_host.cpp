@@ -54,23 +54,23 @@ void release_prepared_events(HostState& state) {
     state.held.clear();
 }
 
-std::optional<std::string> read_exact(void* buffer, std::size_t size) {
+Failure read_exact(void* buffer, std::size_t size) {
     return vn::read_exact(STDIN_FILENO, buffer, size);
 }
 
-std::optional<std::string> read_plan_u32(uint32_t& out) {
+Failure read_plan_u32(uint32_t& out) {
     uint8_t bytes[4];
     if (auto e = read_exact(bytes, sizeof bytes)) return e;
     out = get_u32(bytes);
     return std::nullopt;
 }
 
-std::optional<std::string> write_all(const uint8_t* bytes, std::size_t size) {
+Failure write_all(const uint8_t* bytes, std::size_t size) {
     return vn::write_all(STDOUT_FILENO, bytes, size);
 }
 
 // Each record goes out whole in one write, so the runner sees it at once.
-std::optional<std::string> write_host_record(const HostRecord& record) {
+Failure write_host_record(const HostRecord& record) {
     const auto bytes = record.encode();
     return write_all(bytes.data(), bytes.size());
 }
@@ -93,7 +93,7 @@ bool any_step_key_held(const SequencePlan& steps) {
     return false;
 }
 
-std::optional<std::string> post_step_key(HostState& state, uint32_t key, bool down, bool end_of_run) {
+Failure post_step_key(HostState& state, uint32_t key, bool down, bool end_of_run) {
     if (down) {
         state.held.insert(key);
         if (key == kCapsLockKey) state.base_flags ^= kCapsLockFlag;
@@ -231,7 +231,7 @@ void run_sequence_host(int argc, char** argv) {
         if (cancel->load() || !parent_alive(parent) || Clock::now() - start > kRunLimit) break;
 
         const SequenceStep& step = steps[index];
-        std::optional<std::string> error;
+        Failure error;
         bool finished = false;
         switch (step.action) {
         case Tap:
