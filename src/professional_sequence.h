@@ -1,7 +1,8 @@
 #pragma once
 // The sequence test's shared vocabulary: plan steps and their validation, the
 // PlanRecord byte form, and the wire of the sequence host (command line, records,
-// statuses). Plain standard C++: the host uses it before any Qt object exists.
+// statuses). Plain standard C++ but for the step vocabulary's enums: the host
+// uses it before any Qt object exists.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,13 +14,15 @@
 #include <vector>
 
 #include "src/base/result.h"
+#include "ui/StepVocabulary.h"
 
 namespace vn {
 
-enum StepAction : uint32_t { Tap = 0, KeyDown = 1, KeyUp = 2, Wait = 3 };
+// The action a PlanRecord word names; nothing for a number out of range.
+std::optional<StepAction> step_action_from(uint32_t word);
 
 struct SequenceStep {
-    uint32_t action = 0;
+    StepAction action = StepAction::Tap;
     uint32_t key_code = 0;
     uint32_t parameter = 0;
     bool operator==(const SequenceStep&) const = default;
@@ -75,9 +78,10 @@ inline constexpr uint32_t kHostMagic = magic_word("VST1");
 inline constexpr uint8_t kStartByte = 0x01;
 inline constexpr std::size_t kHostRecordSize = 20;
 
-enum HostRecordKind : uint32_t { Ready = 1, KeyPosted = 2, End = 3, StepFinished = 5 };
+enum class HostRecordKind : uint32_t { Ready = 1, KeyPosted = 2, End = 3, StepFinished = 5 };
 
-enum HostStatus : uint32_t {
+// The status an End record carries in its first word.
+enum class HostStatus : uint32_t {
     Completed = 0,
     Stopped = 1,
     SendFailed = 2,
@@ -91,7 +95,7 @@ inline constexpr uint32_t kPostedDown = 1;
 inline constexpr uint32_t kPostedEndOfRun = 2;
 
 struct HostRecord {
-    uint32_t kind = 0;
+    HostRecordKind kind{};  // any word: the reader judges unknown kinds
     uint32_t a = 0, b = 0, c = 0, d = 0;
 
     std::array<uint8_t, kHostRecordSize> encode() const;

@@ -21,7 +21,7 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
     if (!window) return false;
 
     const bool picking_allowed = window->professionalMode() && !window->guideOpen() && window->sequenceTab() == 0 &&
-                                 window->stepActionIndex() != Wait &&
+                                 window->stepActionIndex() != int(StepAction::Wait) &&
                                  window->checkState() != check_state::sequenceTesting;
     if (!picking_allowed) window->setPickingKey(false);
 

@@ -36,8 +36,8 @@ TEST(RowModels, KeepTheModelContractThroughTheAppsChanges) {
 
     // Start-up: key options, the plan and the history list.
     SequenceController controller;
-    controller.steps = {{KeyDown, 8, 0}, {Wait, 0, 100}, {KeyUp, 8, 0}};
-    controller.history = {controller.steps, {{Tap, 0, 0}}};
+    controller.steps = {{StepAction::KeyDown, 8, 0}, {StepAction::Wait, 0, 100}, {StepAction::KeyUp, 8, 0}};
+    controller.history = {controller.steps, {{StepAction::Tap, 0, 0}}};
     fill_sequence_views(window, controller);
     EXPECT_EQ(window.planSteps()->rowCount(), 3);
     EXPECT_EQ(window.historyEntries()->rowCount(), 2);
@@ -58,7 +58,7 @@ TEST(RowModels, KeepTheModelContractThroughTheAppsChanges) {
     EXPECT_EQ(window.responses()->rowCount(), 1);
 
     // Plan edits: grow, shrink to nothing; each clears the result lists.
-    controller.steps.push_back({Tap, 0, 0});
+    controller.steps.push_back({StepAction::Tap, 0, 0});
     apply_plan_change(window, controller);
     EXPECT_EQ(window.planSteps()->rowCount(), 4);
     EXPECT_EQ(window.sentEvents()->rowCount(), 0);
