@@ -19,6 +19,7 @@
 #include "src/handlers.h"
 #include "src/macos/filters_messages.h"
 #include "src/messages.h"
+#include "tests/support/guardian_clock.h"
 #include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
 
@@ -29,6 +30,7 @@ using testing_support::combo;
 using testing_support::FreshWorld;
 using testing_support::program_tap_states;
 using testing_support::tap;
+using test_support::GuardianClock;
 using test_support::wait_until;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -123,12 +125,13 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
         {"observing",
          [dropper, &gate](const CancelFlag& cancel) {
              std::ofstream{gate};
+             // Every listener is off and the check observes with its own taps
+             // (after the guardian's ready line, which a cancel would refuse).
              wait_until([dropper] {
                  bool off = true;
                  for (const auto& [id, enabled] : testing_support::tap_states(dropper)) off = off && !enabled;
-                 return off;
+                 return off && !testing_support::tap_states(getpid()).empty();
              });
-             std::this_thread::sleep_for(300ms);
              cancel->store(true);
          },
          filter_text::kObservationBroken},
@@ -210,23 +213,6 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
 }
 
 // A guardian clock file, so that a test can move the guardians' deadlines.
-class GuardianClock {
-public:
-    GuardianClock() {
-        const int fd = mkstemp(file_);
-        if (fd >= 0) close(fd);
-        ::setenv("VORNACLE_GUARDIAN_CLOCK", file_, 1);
-    }
-    ~GuardianClock() {
-        ::unsetenv("VORNACLE_GUARDIAN_CLOCK");
-        std::remove(file_);
-    }
-    void advance(const char* seconds) { std::ofstream(file_) << seconds; }
-
-private:
-    char file_[32] = "/tmp/vn-guardian-clock-XXXXXX";
-};
-
 // Until `done` holds, within a generous ceiling against hangs.
 bool eventually(const std::function<bool()>& done) {
     return wait_until(done);

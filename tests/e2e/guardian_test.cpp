@@ -11,6 +11,7 @@
 #include "native/records.h"
 #include "native/vornacle_native.h"
 #include "tests/e2e/guardian_process.h"
+#include "tests/support/guardian_clock.h"
 #include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
 
@@ -22,6 +23,7 @@ using testing_support::FreshWorld;
 using testing_support::PipedProcess;
 using testing_support::program_tap_states;
 using testing_support::tap;
+using test_support::GuardianClock;
 using test_support::wait_until;
 using namespace std::chrono_literals;
 
@@ -70,6 +72,17 @@ void expect_ready(const std::optional<json>& line, const PipedProcess& process) 
 }
 
 json restored(bool ok, const char* reason) { return json{{"kind", "restored"}, {"ok", ok}, {"reason", reason}}; }
+
+// A guardian that never got ready: its error line (whether it had touched a
+// tap), then its restore, then exit 0.
+void expect_never_ready(PipedProcess& process, int mutated) {
+    const auto ready = process.readJson();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->at("kind"), "error");
+    EXPECT_EQ(ready->at("mutated"), mutated);
+    EXPECT_EQ(process.readJson(), restored(true, "control"));
+    EXPECT_EQ(process.wait(), 0);
+}
 
 class Guardian : public testing::Test {
 protected:
@@ -125,26 +138,20 @@ TEST_F(Guardian, RefusalsAsATable) {
 
 // No complete request in 5 s, or a termination signal while it comes: 64, silently.
 TEST_F(Guardian, GivesUpOnTheRequestSilently) {
-    char clockFile[] = "/tmp/vn-guardian-clock-XXXXXX";
-    const int clockFd = mkstemp(clockFile);
-    ASSERT_GE(clockFd, 0);
-    close(clockFd);
-    ::setenv("VORNACLE_GUARDIAN_CLOCK", clockFile, 1);
+    GuardianClock clock;
     auto waiting = guardian();
     auto signalled = guardian();
-    ::unsetenv("VORNACLE_GUARDIAN_CLOCK");
     waiting->write("{\"pid\":");
     signalled->write("{\"pid\":");
     // Both are reading the request (their deadline set, their handlers in place).
     for (auto* g : {waiting.get(), signalled.get()})
         ASSERT_TRUE(wait_until([g] { return g->inputTaken() && g->catches(SIGTERM); }));
-    std::ofstream(clockFile) << "6";  // the 5 s pass for the first
+    clock.advance("6");  // the 5 s pass for the first
     kill(signalled->pid(), SIGTERM);
     EXPECT_EQ(waiting->wait(), 64);
     EXPECT_EQ(signalled->wait(), 64);
     EXPECT_EQ(waiting->rest(1s), "");
     EXPECT_EQ(signalled->rest(1s), "");
-    std::remove(clockFile);
 }
 
 TEST_F(Guardian, ReleasedAfterReadyRestoresEveryTap) {
@@ -175,12 +182,7 @@ TEST_F(Guardian, InputRightAfterTheRequestReleasesItUntouched) {
     const auto before = program_tap_states();
     auto process = guardian();
     process->write(record_of(pid).dump() + "\nx");
-    const auto ready = process->readJson();
-    ASSERT_TRUE(ready);
-    EXPECT_EQ(ready->at("kind"), "error");
-    EXPECT_EQ(ready->at("mutated"), 0);
-    EXPECT_EQ(process->readJson(), restored(true, "control"));
-    EXPECT_EQ(process->wait(), 0);
+    expect_never_ready(*process, 0);
     EXPECT_EQ(program_tap_states(), before);
 }
 
@@ -188,31 +190,20 @@ TEST_F(Guardian, NothingToSwitchNeverGetsReady) {
     const pid_t pid = start("Quiet", {"listen", "active:pass,off"});
     auto process = guardian();
     process->write(record_of(pid).dump() + "\n");
-    const auto ready = process->readJson();
-    ASSERT_TRUE(ready);
-    EXPECT_EQ(ready->at("kind"), "error");
-    EXPECT_EQ(ready->at("mutated"), 0);
-    EXPECT_EQ(process->readJson(), restored(true, "control"));
-    EXPECT_EQ(process->wait(), 0);
+    expect_never_ready(*process, 0);
 }
 
 // Whatever ends the hold, every tap of every program is as it was before.
 TEST_F(Guardian, FaultsAsATable) {
-    char clockFile[] = "/tmp/vn-guardian-clock-XXXXXX";
-    const int clockFd = mkstemp(clockFile);
-    ASSERT_GE(clockFd, 0);
-    close(clockFd);
-    ::setenv("VORNACLE_GUARDIAN_CLOCK", clockFile, 1);
-    const auto advance_clock = [&](const char* seconds) { std::ofstream(clockFile) << seconds; };
+    GuardianClock clock;
+    const auto advance_clock = [&](const char* seconds) { clock.advance(seconds); };
 
     // The tap list reads fail from now on; returns once the guardian has
     // failed a read of the hold and at least one more of its restore.
     const auto fail_every_read = [] {
         constexpr int kMany = 1000000;
         world::setFault(world::Call::CGGetEventTapList, -1, kMany);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (testing_support::faults_left("CGGetEventTapList") > kMany - 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(wait_until([] { return testing_support::faults_left("CGGetEventTapList") <= kMany - 2; }));
     };
     using Outcome = std::pair<std::optional<json>, int>;  // the last line and the status
     struct Case {
@@ -283,8 +274,6 @@ TEST_F(Guardian, FaultsAsATable) {
         world::stopProgram("Tool");
         world::stopProgram("Other");
     }
-    ::unsetenv("VORNACLE_GUARDIAN_CLOCK");
-    std::remove(clockFile);
 }
 
 TEST_F(Guardian, AFailedSwitchOffIsUndoneWithoutGettingReady) {
@@ -295,12 +284,7 @@ TEST_F(Guardian, AFailedSwitchOffIsUndoneWithoutGettingReady) {
     auto process = guardian();
     ::unsetenv("VORNACLE_SKYLIGHT");
     process->write(record_of(owner).dump() + "\n");
-    const auto ready = process->readJson();
-    ASSERT_TRUE(ready);
-    EXPECT_EQ(ready->at("kind"), "error");
-    EXPECT_EQ(ready->at("mutated"), 1);
-    EXPECT_EQ(process->readJson(), restored(true, "control"));
-    EXPECT_EQ(process->wait(), 0);
+    expect_never_ready(*process, 1);
     EXPECT_EQ(program_tap_states(), before);
 }
 

@@ -5,13 +5,9 @@
 // With VN_E2E_SHOTS set to a folder, the test leaves screenshots there.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QStandardPaths>
-#include <QtEndian>
 
-#include "x_window.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -29,81 +25,18 @@ const QRect kCard(28, 72, 404, 500);
 constexpr int kCloseX = 417, kCloseY = 41;
 constexpr quint32 kChosenFace = 0xF8FAFB, kCardFill = 0xEDF1F2;
 
-// The window's pixels, from an xwd dump (32-bit TrueColor).
-QImage windowImage(const QString& id) {
-    const QByteArray dump = run("xwd", {"-id", id, "-silent"}).out;
-    if (dump.size() < 100) return {};
-    const auto field = [&](int i) { return qFromBigEndian<quint32>(dump.constData() + 4 * i); };
-    const quint32 header = field(0), width = field(4), height = field(5), order = field(7), bpp = field(11),
-                  line = field(12), colours = field(19);
-    if (bpp != 32 || dump.size() < qsizetype(header + 12 * colours + height * line)) return {};
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    for (quint32 y = 0; y < height; ++y)
-        for (quint32 x = 0; x < width; ++x) {
-            const char* at = dump.constData() + header + 12 * colours + y * line + x * 4;
-            const quint32 v = order == 0 ? qFromLittleEndian<quint32>(at) : qFromBigEndian<quint32>(at);
-            image.setPixel(int(x), int(y), 0xFF000000u | (v & 0xFFFFFF));
-        }
-    return image;
-}
-
 QImage region(const QString& id, const QRect& rect) {
     const QImage image = windowImage(id);
     return image.isNull() ? image : image.copy(rect);
 }
 
-class Guide : public ::testing::Test {
+class Guide : public WindowTest {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
-            QStandardPaths::findExecutable("xwd").isEmpty())
-            GTEST_SKIP() << "needs an X server with xdotool and xwd (run the suite under xvfb-run)";
-        char pattern[] = "/tmp/vn-guide-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("VORNACLE_WORLD", dir + "/world");
-        env.insert("HOME", dir);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        // The opener stub appends one record per call: its argument count, then each argument on a line.
-        opened = dir + "/opened.txt";
-        const QString stub = dir + "/opener.sh";
-        QFile file(stub);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("#!/bin/sh\n{ printf 'call %s\\n' \"$#\"; printf '%s\\n' \"$@\"; } >> '") +
-                   opened.toLocal8Bit() + "'\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert("VORNACLE_OPENER", stub);
+        parkAt = {230, 12};
+        recordsOpener = true;
+        WindowTest::SetUp();
     }
-
-    void TearDown() override {
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(8000)) {
-                app.kill();
-                app.waitForFinished(2000);
-            }
-        }
-        if (!dir.isEmpty()) {
-            run(VORNACLE_WORLD_BIN, {"reset"}, env);
-            QDir(dir).removeRecursively();
-        }
-    }
-
-    void start() {
-        app.setProcessEnvironment(env);
-        app.start(VORNACLE_BIN, {});
-        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); }, 60000)) << "no window";
-        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; }));
-    }
-
-    void click(int x, int y) {
-        run("xdotool", {"mousemove", "--window", id, QString::number(x), QString::number(y), "click", "1"});
-        park();
-    }
-    // Away from every control, so no hover changes what is read back.
-    void park() { run("xdotool", {"mousemove", "--window", id, "230", "12"}); }
 
     void wheelDown(int notches) {
         run("xdotool", {"mousemove", "--window", id, QString::number(kScrollArea.center().x()),
@@ -135,25 +68,10 @@ protected:
         click(282 + 56, 26 + 35 + 4 + 32 * row + 16);
         ASSERT_TRUE(waitFor([&] { return region(id, kCard) != before; })) << "the card did not change language";
     }
-
-    QList<QByteArray> openerRecords() {
-        QFile file(opened);
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        return file.readAll().split('\n');
-    }
-
-    void shot(const QString& name) {
-        const QString folder = qEnvironmentVariable("VN_E2E_SHOTS");
-        if (!folder.isEmpty()) windowImage(id).save(folder + "/" + name + ".png");
-    }
-
-    QString dir, opened, id;
-    QProcessEnvironment env;
-    QProcess app;
 };
 
 TEST_F(Guide, NormalModeTabsWheelLanguagesRepositoryAndClose) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(startApp());
     openGuide(false);
 
     const char* languages[] = {"zh", "en", "ja"};
@@ -195,13 +113,13 @@ TEST_F(Guide, NormalModeTabsWheelLanguagesRepositoryAndClose) {
     click(kCloseX, kCloseY);
     ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; })) << "the guide did not close";
     app.terminate();
-    ASSERT_TRUE(app.waitForFinished(15000));
+    ASSERT_TRUE(app.waitForFinished(60000));
     const QList<QByteArray> records = openerRecords();
     EXPECT_EQ(records, (QList<QByteArray>{"call 1", VORNACLE_REPOSITORY_URL, ""}));
 }
 
 TEST_F(Guide, ProfessionalModeOpensOnTheSequenceTab) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(startApp());
     click(200, 88);  // the mode switch's Professional half
     ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 700; })) << "the page did not switch";
     openGuide(true);

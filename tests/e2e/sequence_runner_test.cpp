@@ -388,7 +388,7 @@ TEST_F(SequenceRunner, ProgressTimerRunsOnlyWhileATestExists) {
     EXPECT_TRUE(timer.isActive());
 
     // Only the event loop's timer carries the run through to its result.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kHangCeiling;
     while (timer.isActive() && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(5ms);

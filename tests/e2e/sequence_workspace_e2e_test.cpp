@@ -7,12 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QStandardPaths>
-#include <QtEndian>
 
 #include <atomic>
 #include <map>
@@ -22,7 +16,7 @@
 
 #include "src/sequence_history.h"
 #include "standin/macos.h"
-#include "x_window.h"
+#include "window_fixture.h"
 
 namespace vn {
 namespace {
@@ -98,46 +92,23 @@ constexpr int kRunX = 28 + 250 + 77, kRunY = 638 + 20;
 constexpr int kStripY = 178 + 42 + 14;
 constexpr quint32 kChosenTab = 0xF8FAFB, kCardFill = 0xEDF1F2;
 
-class SequencePage : public ::testing::Test {
+class SequencePage : public WindowTest {
 protected:
     // One world for the whole run: this process maps it once, for its own tap.
     static void SetUpTestSuite() {
         char pattern[] = "/tmp/vn-sequence-world-XXXXXX";
-        if (mkdtemp(pattern)) world = QString(pattern) + "/world";
-        qputenv("VORNACLE_WORLD", world.toLocal8Bit());
+        if (mkdtemp(pattern)) sharedWorld = QString(pattern) + "/world";
+        qputenv("VORNACLE_WORLD", sharedWorld.toLocal8Bit());
     }
     static void TearDownTestSuite() {
-        if (!world.isEmpty()) QDir(QFileInfo(world).path()).removeRecursively();
+        if (!sharedWorld.isEmpty()) QDir(QFileInfo(sharedWorld).path()).removeRecursively();
     }
 
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
-            QStandardPaths::findExecutable("xwd").isEmpty())
-            GTEST_SKIP() << "needs an X server with xdotool and xwd (run the suite under xvfb-run)";
-        char pattern[] = "/tmp/vn-sequence-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        env = QProcessEnvironment::systemEnvironment();
-        ASSERT_FALSE(world.isEmpty());
-        env.insert("VORNACLE_WORLD", world);
-        env.insert("HOME", dir);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("VORNACLE_OPENER", "/bin/true");
-    }
-
-    void TearDown() override {
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(8000)) {
-                app.kill();
-                app.waitForFinished(2000);
-            }
-        }
-        if (!dir.isEmpty()) {
-            run(VORNACLE_WORLD_BIN, {"program", "stop", "HotkeyDemo"}, env);
-            run(VORNACLE_WORLD_BIN, {"reset"}, env);
-            QDir(dir).removeRecursively();
-        }
+        ASSERT_FALSE(sharedWorld.isEmpty());
+        world = sharedWorld;
+        parkAt = {230, 150};
+        WindowTest::SetUp();
     }
 
     // Stores the plans, newest first, where the program will look for them.
@@ -156,20 +127,11 @@ protected:
     }
 
     void startOnProfessionalPage() {
-        app.setProcessEnvironment(env);
-        app.start(VORNACLE_BIN, {});
-        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); })) << "no window";
-        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; }));
+        ASSERT_NO_FATAL_FAILURE(startApp());
         click(200, 88);  // the mode switch's Professional half
         ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 700; })) << "the page did not switch";
         // The card is drawn.
         ASSERT_TRUE(waitFor([&] { return near(pixel(id, 230, 178 + 30), kCardFill); }));
-    }
-
-    void click(int x, int y) {
-        run("xdotool", {"mousemove", "--window", id, QString::number(x), QString::number(y), "click", "1"});
-        // Away from every control, so no hover changes what is read back.
-        run("xdotool", {"mousemove", "--window", id, "230", "150"});
     }
 
     // The face of tab k (0..2) is the chosen one; read near the right end of
@@ -183,42 +145,20 @@ protected:
     // A finished test shows the Sent tab (events, no response) or the Responses tab.
     bool showsSentTab() { return !tabChosen(0, 36) && !tabChosen(2, 36); }
 
-    void shot(const char* name) {
-        const QString folder = qEnvironmentVariable("VN_E2E_SHOTS");
-        if (folder.isEmpty()) return;
-        const QByteArray dump = run("xwd", {"-id", id, "-silent"}).out;
-        if (dump.size() < 100) return;
-        const auto field = [&](int i) { return qFromBigEndian<quint32>(dump.constData() + 4 * i); };
-        const quint32 header = field(0), width = field(4), height = field(5), order = field(7), bpp = field(11),
-                      line = field(12), colours = field(19);
-        if (bpp != 32) return;
-        QImage image(int(width), int(height), QImage::Format_RGB32);
-        for (quint32 y = 0; y < height; ++y)
-            for (quint32 x = 0; x < width; ++x) {
-                const char* at = dump.constData() + header + 12 * colours + y * line + x * 4;
-                const quint32 v = order == 0 ? qFromLittleEndian<quint32>(at) : qFromBigEndian<quint32>(at);
-                image.setPixel(int(x), int(y), 0xFF000000u | (v & 0xFFFFFF));
-            }
-        image.save(folder + "/" + name + ".png");
-    }
-
-    static inline QString world;
-    QString dir, id;
-    QProcessEnvironment env;
-    QProcess app;
+    static inline QString sharedWorld;
 };
 
 TEST_F(SequencePage, LoadAStoredPlanRunItAgainstAProgramThenDeleteAPlan) {
     ASSERT_EQ(run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+option+k"}, env).code, 0);
     storePlans({kHeldShift, kControlOptionK});
-    startOnProfessionalPage();
+    ASSERT_NO_FATAL_FAILURE(startOnProfessionalPage());
     shot("page-with-history");
 
     // The older plan, on the right of the strip (just left of its "×").
     click(28 + 16 + 372 - 28 - 3 - 24, kStripY);
     PostedKeys posted;
     click(kRunX, kRunY);
-    QThread::msleep(1200);  // only for the picture of the countdown
+    if (!qEnvironmentVariableIsEmpty("VN_E2E_SHOTS")) QThread::msleep(1200);  // only for the picture of the countdown
     shot("running-countdown");
 
     // The program answered: the engine shows the Responses tab.
@@ -241,7 +181,7 @@ TEST_F(SequencePage, LoadAStoredPlanRunItAgainstAProgramThenDeleteAPlan) {
 TEST_F(SequencePage, CancellingFromTheRunButtonReleasesEveryHeldKey) {
     // The stored plan holds Shift for four seconds; start-up makes it the plan being edited.
     storePlans({kHeldShift});
-    startOnProfessionalPage();
+    ASSERT_NO_FATAL_FAILURE(startOnProfessionalPage());
 
     PostedKeys posted;
     click(kRunX, kRunY);
@@ -262,7 +202,7 @@ TEST_F(SequencePage, CancellingFromTheRunButtonReleasesEveryHeldKey) {
 // program that holds ⌃⌥K, and find the plan again after a restart.
 TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     ASSERT_EQ(run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+option+k"}, env).code, 0);
-    startOnProfessionalPage();
+    ASSERT_NO_FATAL_FAILURE(startOnProfessionalPage());
 
     // Places in the window without stored plans: the form and its titles,
     // and the rows of the list (34 px apart).
@@ -353,8 +293,8 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
 
     // A new start shows the plan as the newest stored one, ready to edit.
     app.terminate();
-    ASSERT_TRUE(app.waitForFinished(15000));
-    startOnProfessionalPage();
+    ASSERT_TRUE(app.waitForFinished(60000));
+    ASSERT_NO_FATAL_FAILURE(startOnProfessionalPage());
     ASSERT_TRUE(waitFor([&] { return badgeShown(2, kBadge, 36); })) << "the stored plan is not in the editor";
     EXPECT_EQ(storedPlans().front(), composed);
     shot("restarted");

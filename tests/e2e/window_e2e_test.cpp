@@ -4,86 +4,30 @@
 // colour of its main action button.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-#include <QThread>
-#include <cstdlib>
-
-#include "x_window.h"
+#include "window_fixture.h"
 
 namespace {
 
 using namespace vn::xwindow;
 
-class WindowFlow : public ::testing::Test {
+class WindowFlow : public WindowTest {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
-            QStandardPaths::findExecutable("xwd").isEmpty())
-            GTEST_SKIP() << "needs an X server with xdotool and xwd (run the suite under xvfb-run)";
-        char pattern[] = "/tmp/vn-window-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("VORNACLE_WORLD", dir + "/world");
-        env.insert("HOME", dir);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        // The opener stub records what the program asks to open.
-        opened = dir + "/opened.txt";
-        const QString stub = dir + "/opener.sh";
-        QFile file(stub);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("#!/bin/sh\nprintf '%s\\n' \"$@\" > '") + opened.toLocal8Bit() + "'\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert("VORNACLE_OPENER", stub);
+        recordsOpener = true;
+        WindowTest::SetUp();
     }
-
-    void TearDown() override {
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000)) {
-                app.kill();
-                app.waitForFinished(2000);
-            }
-        }
-        if (!dir.isEmpty()) {
-            for (const char* name : {"HotkeyDemo", "KeyRemapper"})
-                run(VORNACLE_WORLD_BIN, {"program", "stop", name}, env);
-            run(VORNACLE_WORLD_BIN, {"reset"}, env);
-            QDir(dir).removeRecursively();
-        }
-    }
-
-    void click(int x, int y) {
-        run("xdotool", {"mousemove", "--window", id, QString::number(x), QString::number(y), "click", "1"});
-        // Away from every control, so no hover dims what is read back.
-        run("xdotool", {"mousemove", "--window", id, "230", "20"});
-    }
-
-    QString dir, opened, id;
-    QProcessEnvironment env;
-    QProcess app;
 };
 
 TEST_F(WindowFlow, CaptureLocateRevealThenFindTheListenerThatSwallowsIt) {
     const Output started = run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+option+k"}, env);
     ASSERT_EQ(started.code, 0);
 
-    app.setProcessEnvironment(env);
-    app.start(VORNACLE_BIN, {});
-    ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); })) << "the window never appeared";
-    EXPECT_EQ(windowHeight(id), 420);
+    ASSERT_NO_FATAL_FAILURE(startApp());
     // The idle page's button in the waiting colour.
     const int buttonX = 420, buttonY = 360;
     ASSERT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
 
-    click(80, 210);   // ⌃ tag
-    click(165, 210);  // ⌥ tag
-    click(355, 376);  // start the check
-    QThread::msleep(300);
-    run("xdotool", {"key", "k"});
+    ASSERT_NO_FATAL_FAILURE(captureControlOptionK());
 
     // "occupied": the combination is captured (the page grows for the listener
     // button) and the button stays in the waiting colour, ready to locate.
@@ -94,21 +38,16 @@ TEST_F(WindowFlow, CaptureLocateRevealThenFindTheListenerThatSwallowsIt) {
     ASSERT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0x007A7E); })) << "no receiver found";
 
     click(94, 376);  // Open file location
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(opened) && QFile(opened).size() > 0; }));
-    QFile file(opened);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> args = file.readAll().trimmed().split('\n');
-    ASSERT_EQ(args.size(), 2);
-    EXPECT_EQ(args[0], "-R");
-    EXPECT_TRUE(args[1].endsWith("/programs/HotkeyDemo.app/Contents/MacOS/HotkeyDemo")) << args[1].constData();
+    ASSERT_TRUE(waitFor([&] { return openerRecords().size() >= 4; })) << "the opener was not called";
+    const QList<QByteArray> records = openerRecords();
+    ASSERT_EQ(records.size(), 4);  // one call with two arguments
+    EXPECT_EQ(records[0], "call 2");
+    EXPECT_EQ(records[1], "-R");
+    EXPECT_TRUE(records[2].endsWith("/programs/HotkeyDemo.app/Contents/MacOS/HotkeyDemo")) << records[2].constData();
 
     // A background program now swallows the combination with an active key tap.
     ASSERT_EQ(run(VORNACLE_WORLD_BIN, {"program", "start", "KeyRemapper", "--tap", "active:drop:ctrl+option+k"}, env).code, 0);
-    click(230, 428);  // Check global listeners: the app selection panel fills the page
-    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 560; })) << "no app selection panel";
-    QThread::msleep(300);
-    click(40, 170);   // tick the only candidate
-    click(370, 482);  // Start check
+    ASSERT_NO_FATAL_FAILURE(checkListenersOfTheOnlyCandidate());
     ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "the check did not start";
     // The findings panel takes the check card's place (its fill where the card
     // casts its shadow), and the check ends in the success colour.

@@ -109,7 +109,7 @@ TEST_F(World, ExclusiveRegistrationOfAnotherProgramIsRefusedUntilItIsGone) {
           if (prog.pid == holder) return true;
         return false;
       };
-      for (int i = 0; i < 400 && listed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(vn::test_support::wait_until([&] { return !listed(); }));
     } else {
       ASSERT_TRUE(w::stopProgram("Holder"));
     }

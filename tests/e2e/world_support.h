@@ -20,6 +20,7 @@
 
 #include "standin/world.h"
 #include "tests/support/temp_world.h"
+#include "tests/support/wait_until.h"
 
 extern char** environ;
 

@@ -144,14 +144,11 @@ TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
   EXPECT_EQ(vn::world::programs()[0].pid, program);
 
   std::filesystem::remove_all(folder_);
-  bool ended = false;
-  for (int i = 0; i < 400 && !ended; ++i) {
+  EXPECT_TRUE(vn::test_support::wait_until([&] {
     std::string state = vn::test::slurp("/proc/" + std::to_string(program) + "/stat");
     size_t paren = state.rfind(')');
-    ended = paren == std::string::npos || state[paren + 2] == 'Z';
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(ended);
+    return paren == std::string::npos || state[paren + 2] == 'Z';
+  }));
 }
 
 TEST_F(WorldTool, SymlinksPlantedInsideTheWorldAreNeverFollowed) {

@@ -73,7 +73,7 @@ inline Output run(const QString& program, const QStringList& args, const QProces
     process.setProcessEnvironment(env);
     process.start(program, args);
     Output result;
-    if (!process.waitForFinished(15000)) {
+    if (!process.waitForFinished(60000)) {  // a hang guard only
         process.kill();
         process.waitForFinished(2000);
         return result;
@@ -101,19 +101,38 @@ inline int windowHeight(const QString& id) {
     return at < 0 ? -1 : info.mid(at + 7, info.indexOf('\n', at) - at - 7).trimmed().toInt();
 }
 
-// The colour of one pixel of a window, read from an xwd dump (24/32-bit TrueColor).
+// A window's xwd dump (24/32-bit TrueColor) and where its pixels start.
+struct WindowDump {
+    QByteArray bytes;
+    quint32 width = 0, height = 0, bytesPerLine = 0;
+    qsizetype pixels = 0;
+    bool littleEndian = true;
+
+    explicit WindowDump(const QString& id) : bytes(run("xwd", {"-id", id, "-silent"}).out) {
+        if (bytes.size() < 100) return;
+        const auto field = [&](int index) { return qFromBigEndian<quint32>(bytes.constData() + 4 * index); };
+        if (field(11) != 32) return;  // bits per pixel
+        const quint32 lines = field(5);
+        const qsizetype start = qsizetype(field(0)) + 12 * qsizetype(field(19));  // header, colour map
+        if (bytes.size() < start + qsizetype(lines) * field(12)) return;
+        width = field(4);
+        height = lines;
+        bytesPerLine = field(12);
+        pixels = start;
+        littleEndian = field(7) == 0;
+    }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && quint32(x) < width && quint32(y) < height; }
+    quint32 at(int x, int y) const {
+        const char* p = bytes.constData() + pixels + qsizetype(y) * bytesPerLine + qsizetype(x) * 4;
+        return (littleEndian ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p)) & 0xFFFFFF;
+    }
+};
+
+// The colour of one pixel of a window.
 inline std::optional<quint32> pixel(const QString& id, int x, int y) {
-    const QByteArray dump = run("xwd", {"-id", id, "-silent"}).out;
-    if (dump.size() < 100) return std::nullopt;
-    const auto field = [&](int index) { return qFromBigEndian<quint32>(dump.constData() + 4 * index); };
-    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
-    const quint32 bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
-    if (bitsPerPixel != 32 || quint32(x) >= width || quint32(y) >= height) return std::nullopt;
-    const qsizetype at = headerSize + 12 * colours + qsizetype(y) * bytesPerLine + qsizetype(x) * 4;
-    if (at + 4 > dump.size()) return std::nullopt;
-    const quint32 value = byteOrder == 0 ? qFromLittleEndian<quint32>(dump.constData() + at)
-                                         : qFromBigEndian<quint32>(dump.constData() + at);
-    return value & 0xFFFFFF;
+    const WindowDump dump(id);
+    if (!dump.contains(x, y)) return std::nullopt;
+    return dump.at(x, y);
 }
 
 inline bool near(std::optional<quint32> seen, quint32 want) {

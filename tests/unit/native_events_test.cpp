@@ -2,10 +2,9 @@
 // response observer, against a fresh simulated world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <unistd.h>
 
 #include "native/records.h"
@@ -89,34 +88,60 @@ TEST_F(NativeObserve, RefusalsSendNothing) {
     EXPECT_EQ(vn::standin::liveObjectCount(), 0);
 }
 
-TEST_F(NativeObserve, ATapSwitchedOffDuringTheWindowSpoilsTheObservation) {
-    start("Owner", {}, {"ctrl+option+k"});
-    std::thread switcher([] {
-        for (int i = 0; i < 200; ++i) {
-            for (const auto& t : world::taps()) {
-                if (t.owner == getpid()) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    world::switchOffTap(t.id);
-                    return;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    EXPECT_EQ(observe(), json({{"error", "observation"}}));
-    switcher.join();
+// Events delivered to this process's observing taps. Once the marked
+// key-down is among them, the cancel callback's next question comes from the
+// window (the one after it, from after the taps are gone).
+uint64_t delivered_to_us() {
+    uint64_t seen = 0;
+    for (const auto& t : world::taps())
+        if (t.owner == getpid()) seen = std::max(seen, t.delivered);
+    return seen;
 }
 
-TEST_F(NativeObserve, CancelDuringTheWindowEndsWithinASlice) {
-    std::atomic<bool> cancelled{false};
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        cancelled = true;
-    });
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(observe(flag_set, &cancelled), json({{"error", "cancelled"}}));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(650));  // not the whole 0.8 s window
-    canceller.join();
+TEST_F(NativeObserve, ATapSwitchedOffDuringTheWindowSpoilsTheObservation) {
+    start("Owner", {}, {"ctrl+option+k"});
+    // The system switches one observing tap off inside the window: the cancel
+    // callback is asked there, on the observing thread.
+    bool switched = false;
+    const auto switchOffInTheWindow = [](void* context) -> vn_bool {
+        auto& done = *static_cast<bool*>(context);
+        if (!done && delivered_to_us() >= 1)
+            for (const auto& t : world::taps())
+                if (t.owner == getpid()) {
+                    done = world::switchOffTap(t.id);
+                    break;
+                }
+        return 0;
+    };
+    EXPECT_EQ(observe(switchOffInTheWindow, &switched), json({{"error", "observation"}}));
+    EXPECT_TRUE(switched);
+}
+
+// The cancel is asked in the window's slices, not only at its end: it says
+// stop on its first question after the key-down reached the observing taps,
+// and is never asked again.
+TEST_F(NativeObserve, CancelDuringTheWindowEndsIt) {
+    struct Asked {
+        int inWindow = 0;
+        int afterStop = 0;
+        bool stopped = false;
+    } asked;
+    const auto cancel = [](void* context) -> vn_bool {
+        auto& a = *static_cast<Asked*>(context);
+        if (a.stopped) {
+            ++a.afterStop;
+            return 1;
+        }
+        if (delivered_to_us() >= 1) {
+            ++a.inWindow;
+            a.stopped = true;
+        }
+        return a.stopped ? 1 : 0;
+    };
+    EXPECT_EQ(observe(cancel, &asked), json({{"error", "cancelled"}}));
+    EXPECT_EQ(asked.inWindow, 1);
+    EXPECT_EQ(asked.afterStop, 0);
+    EXPECT_EQ(vn::standin::liveObjectCount(), 0);
 }
 
 TEST(NativeObserveBytes, AReceiverPathThatIsNotUtf8IsShownWithReplacements) {

@@ -71,7 +71,9 @@ inline uint64_t delivered(pid_t owner) {
 
 // How many more calls the fault switch of `call` makes fail; 0 when it is off.
 inline int faults_left(const std::string& call) {
-    for (const auto& fault : vn::world::statusJson().at("faults"))
+    // Held here: a range over a member of the temporary would outlive it.
+    const auto status = vn::world::statusJson();
+    for (const auto& fault : status.at("faults"))
         if (fault.at("call") == call) return fault.at("times").get<int>();
     return 0;
 }

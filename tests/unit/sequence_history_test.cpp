@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <poll.h>
 #include <random>
 #include <signal.h>
 #include <sys/file.h>
@@ -192,15 +193,17 @@ TEST_F(HistoryFile, LockHeldByAnotherProcessFailsAtOnce) {
         flock(fd, LOCK_EX);
         char byte = 1;
         (void)!write(ready[1], &byte, 1);
-        (void)!read(release[0], &byte, 1);
+        // Held until released; the ceiling only keeps a rewrite that waits
+        // for the lock from hanging the run (it would then succeed).
+        pollfd released{release[0], POLLIN, 0};
+        (void)poll(&released, 1, 60000);
         _exit(0);
     }
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
 
-    const auto start = std::chrono::steady_clock::now();
+    // The refusal of a non-blocking lock, not a wait for the holder.
     auto got = rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(got.error(), "lock acquisition failed because the operation would block");
     EXPECT_EQ(read_bytes(path_), before);
 

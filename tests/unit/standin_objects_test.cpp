@@ -338,8 +338,7 @@ TEST_F(Standin, OpenerRunsTheSettingWithArgvAndDoesNotWait) {
   chmod(stub.c_str(), 0700);
   setenv("VORNACLE_OPENER", stub.c_str(), 1);
   EXPECT_EQ(vn::standin::openWithSystem({"-R", "/tmp/a b; rm -rf x"}), "");
-  for (int i = 0; i < 400 && access(record.c_str(), F_OK) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(vn::test_support::wait_until([&] { return access(record.c_str(), F_OK) == 0; }));
   EXPECT_EQ(vn::test::slurp(record), "-R\n/tmp/a b; rm -rf x\n");
   setenv("VORNACLE_OPENER", (folder_ + "/no-such-opener").c_str(), 1);
   EXPECT_NE(vn::standin::openWithSystem({"https://example.invalid"}), "");

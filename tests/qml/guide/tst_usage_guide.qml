@@ -273,12 +273,22 @@ TestCase {
         compare(flick.contentHeight, Math.max(342, data.height))
         verify(view.verticalBar.visible)
         verify(!view.horizontalBar.visible)
-        // Scroll far down with the wheel: it stops at exactly the excess.
-        tryVerify(() => {
-            mouseWheel(view, 100, 100, 0, -1200)
-            return Math.abs(flick.contentY - data.excess) < 0.01
-        }, 60000)
-        mouseWheel(view, 100, 100, 0, -1200)
+        // Scroll far down with the wheel until a turn moves nothing more: it
+        // stops at exactly the excess. Each turn's flick runs to its end on
+        // the held animation clock, so a busy machine cannot cut it short.
+        VnTest.holdAnimations(true)
+        try {
+            let before = -1
+            for (let turn = 0; turn < 100 && flick.contentY !== before; ++turn) {
+                before = flick.contentY
+                mouseWheel(view, 100, 100, 0, -1200)
+                for (let frame = 0; frame < 1000 && flick.moving; ++frame)
+                    VnTest.stepAnimations(16)
+                verify(!flick.moving, "the flick did not end")
+            }
+        } finally {
+            VnTest.holdAnimations(false)
+        }
         // A wheel flick may end a rounding error short of the bound.
         fuzzyCompare(flick.contentY, data.excess, 0.01)
         fuzzyCompare(AppWindow.guideScrollY, -data.excess, 0.01)

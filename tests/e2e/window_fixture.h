@@ -1,0 +1,166 @@
+#pragma once
+// The shared fixtures of the tests that drive the real program's window: on
+// the suite's X server with a temporary folder as HOME and world, or on an X
+// server of the test's own against a fresh world this process shares. Both
+// end the program whatever the test left behind.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPoint>
+#include <QStandardPaths>
+#include <optional>
+
+#include "tests/support/temp_world.h"
+#include "x_window.h"
+
+namespace vn::xwindow {
+
+// The window's picture; a null image while it cannot be read.
+inline QImage windowImage(const QString& id) {
+    const WindowDump dump(id);
+    if (dump.width == 0) return {};
+    QImage image(int(dump.width), int(dump.height), QImage::Format_RGB32);
+    for (int y = 0; y < int(dump.height); ++y)
+        for (int x = 0; x < int(dump.width); ++x) image.setPixel(x, y, 0xFF000000u | dump.at(x, y));
+    return image;
+}
+
+// The program under test, its window and the pointer.
+class AppWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override { endApp(); }
+
+    void endApp() {
+        if (app.state() == QProcess::NotRunning) return;
+        app.terminate();
+        if (!app.waitForFinished(60000)) {
+            app.kill();
+            app.waitForFinished(15000);
+        }
+    }
+
+    // Starts the program; returns once its window shows the idle Normal page.
+    void startApp() {
+        app.setProcessEnvironment(env);
+        app.start(VORNACLE_BIN, {});
+        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); })) << "the window never appeared";
+        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; }));
+    }
+
+    void click(int x, int y) {
+        run("xdotool", {"mousemove", "--window", id, QString::number(x), QString::number(y), "click", "1"});
+        park();
+    }
+    // Away from every control, so no hover changes what is read back.
+    void park() { run("xdotool", {"mousemove", "--window", id, QString::number(parkAt.x()), QString::number(parkAt.y())}); }
+
+    // The normal check takes ⌃⌥K: both tags, the start, then K once the card
+    // shows that it waits for its key (its grid lines darken).
+    void captureControlOptionK() {
+        click(80, 210);   // ⌃ tag
+        click(165, 210);  // ⌥ tag
+        click(355, 376);  // start the check
+        ASSERT_TRUE(waitFor([&] { return near(pixel(id, 60, 291), 0xCDD5D8); })) << "the capture did not start";
+        run("xdotool", {"key", "k"});
+    }
+
+    // From a verdict: the app selection panel, its only candidate ticked once
+    // listed, and the check started once its button is no longer dimmed.
+    void checkListenersOfTheOnlyCandidate() {
+        click(230, 428);  // Check global listeners: the panel fills the page
+        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 560; })) << "no app selection panel";
+        ASSERT_TRUE(waitFor([&] { return near(pixel(id, 36, 161), 0xFFFFFF); })) << "no candidate listed";
+        click(40, 170);  // tick it
+        ASSERT_TRUE(waitFor([&] { return !near(pixel(id, 305, 470), 0xC4B995); })) << "the candidate was not ticked";
+        click(370, 482);  // Start check
+    }
+
+    // With VN_E2E_SHOTS set to a folder, the window's picture is left there.
+    void shot(const QString& name) const {
+        const QString folder = qEnvironmentVariable("VN_E2E_SHOTS");
+        if (!folder.isEmpty()) windowImage(id).save(folder + "/" + name + ".png");
+    }
+
+    QPoint parkAt{230, 20};
+    QString id;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcess app;
+};
+
+// On the suite's X server (xvfb-run); the world is the test's own unless
+// `world` is set before SetUp.
+class WindowTest : public AppWindowTest {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
+            QStandardPaths::findExecutable("xwd").isEmpty())
+            GTEST_SKIP() << "needs an X server with xdotool and xwd (run the suite under xvfb-run)";
+        char pattern[] = "/tmp/vn-window-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        env.insert("VORNACLE_WORLD", world.isEmpty() ? dir + "/world" : world);
+        env.insert("HOME", dir);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("VORNACLE_OPENER", "/bin/true");
+        if (recordsOpener) recordOpener();
+    }
+
+    void TearDown() override {
+        endApp();
+        if (!dir.isEmpty()) {
+            run(VORNACLE_WORLD_BIN, {"reset"}, env);  // also stops every simulated program
+            QDir(dir).removeRecursively();
+        }
+    }
+
+    // With recordsOpener set before SetUp, the program's opener is a stub that
+    // appends one record per call: "call N" with the argument count, then
+    // each argument on a line.
+    void recordOpener() {
+        opened = dir + "/opened.txt";
+        const QString stub = dir + "/opener.sh";
+        QFile file(stub);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("#!/bin/sh\n{ printf 'call %s\\n' \"$#\"; printf '%s\\n' \"$@\"; } >> '") +
+                   opened.toLocal8Bit() + "'\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("VORNACLE_OPENER", stub);
+    }
+    QList<QByteArray> openerRecords() const {
+        QFile file(opened);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return file.readAll().split('\n');
+    }
+
+    QString world;
+    bool recordsOpener = false;
+    QString dir, opened;
+};
+
+// On an X server of the test's own, so no other window test can take its
+// clicks or keys, against a fresh world that this process maps too.
+class OwnServerWindowTest : public AppWindowTest {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"})
+            if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwininfo";
+        server.emplace();
+        ASSERT_TRUE(server->ready()) << "Xvfb did not start";
+        world.emplace();
+        // Both were set in this process's environment after `env` was taken.
+        env.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+        env.insert("VORNACLE_WORLD", QString::fromStdString(world->folder()));
+        env.insert("HOME", QString::fromStdString(world->root()));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("VORNACLE_OPENER", "/bin/true");
+    }
+
+    // Declared before the world, so the world goes first.
+    std::optional<XServer> server;
+    std::optional<vn::test_support::TempWorld> world;
+};
+
+}  // namespace vn::xwindow
