@@ -15,7 +15,8 @@ target_link_libraries(bench_bare_window PRIVATE Qt6::Gui Qt6::Quick)
 if(X11_FOUND)
   add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
   target_include_directories(bench_startup PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(bench_startup PRIVATE X11::X11)
+  # Qt Core only for the step vocabulary's headers.
+  target_link_libraries(bench_startup PRIVATE X11::X11 Qt6::Core)
   target_compile_definitions(bench_startup PRIVATE VORNACLE_BIN="$<TARGET_FILE:vornacle>"
     BARE_BIN="$<TARGET_FILE:bench_bare_window>")
   add_dependencies(bench_startup vornacle bench_bare_window)

@@ -12,6 +12,10 @@
 //      the guardian's first answer, against exec until /bin/true is reaped.
 //
 //   bench_startup [rounds] [idle-seconds]
+
+// Before X11's headers, whose macros (Bool, Status) break Qt's.
+#include "src/professional_sequence.h"
+
 #include "bench/x_process.h"
 
 #include <poll.h>
@@ -21,8 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-
-#include "src/professional_sequence.h"
 
 namespace {
 
@@ -156,7 +158,7 @@ void childModes(int rounds) {
     std::vector<uint8_t> plan;
     vn::put_u32(plan, vn::kPlanMagic);
     vn::put_u32(plan, 1);
-    for (uint32_t word : {uint32_t(vn::Tap), 0u, 0u}) vn::put_u32(plan, word);
+    for (uint32_t word : {uint32_t(vn::StepAction::Tap), 0u, 0u}) vn::put_u32(plan, word);
     const std::string request = "{}\n";
     std::map<std::string, std::vector<double>> times;
     for (int round = 0; round < rounds; ++round) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "src/base/result.h"
+#include "src/base/unique_handle.h"
 
 namespace vn::native {
 
@@ -44,11 +47,11 @@ using TapSwitch = int32_t (*)(uint32_t tapId, int32_t enable);
 double clock_advance() {
     const char* file = std::getenv("VORNACLE_GUARDIAN_CLOCK");
     if (!file || !*file) return 0;
-    FILE* f = std::fopen(file, "re");
+    const auto close_file = [](FILE* opened) { std::fclose(opened); };
+    const std::unique_ptr<FILE, decltype(close_file)> f(std::fopen(file, "re"), close_file);
     if (!f) return 0;
     double seconds = 0;
-    if (std::fscanf(f, "%lf", &seconds) != 1 || !(seconds > 0)) seconds = 0;
-    std::fclose(f);
+    if (std::fscanf(f.get(), "%lf", &seconds) != 1 || !(seconds > 0)) seconds = 0;
     return seconds;
 }
 
@@ -126,29 +129,38 @@ std::optional<json> reread_record(int32_t pid, double deadline) {
 
 // Switches each of `taps` back on where the request's process, still the same
 // one by pid and start time, holds it unchanged but for "enabled"; then
-// whether the process reads exactly as in the request. Whether both held.
-bool restore_taps(const json& request, const json& taps, TapSwitch tapSwitch) {
+// checks that the process reads exactly as in the request. A tap that cannot
+// be switched on does not stop the others.
+vn::Failure restore_taps(const json& request, const json& taps, TapSwitch tapSwitch) {
     const double deadline = monotonic_seconds() + kRestoreSeconds;
     const int32_t pid = int32_t(request.at("pid").get<int64_t>());
-    bool failed = false;
+    vn::Failure failure;
     for (const auto& tap : taps) {
         const auto fresh = reread_record(pid, deadline);
-        if (!fresh || !same_process(*fresh, request, false)) { failed = true; continue; }
+        if (!fresh || !same_process(*fresh, request, false)) { failure = "the process changed"; continue; }
         const auto& freshTaps = fresh->at("taps");
         const bool found = std::any_of(freshTaps.begin(), freshTaps.end(),
                                        [&](const json& t) { return equal_but_enabled(t, tap); });
-        if (!found) { failed = true; continue; }
-        if (tapSwitch(tap_id(tap), 1) != 0) failed = true;
+        if (!found) { failure = "a tap changed"; continue; }
+        if (tapSwitch(tap_id(tap), 1) != 0) failure = "a tap could not be switched on";
     }
-    if (failed) return false;
+    if (failure) return failure;
     const auto fresh = reread_record(pid, deadline);
-    return fresh && record_describes(request, *fresh, false);
+    if (!fresh || !record_describes(request, *fresh, false)) return std::string("the process does not read as before");
+    return std::nullopt;
 }
 
-void* open_tap_switch(TapSwitch& tapSwitch) {
-    void* library = dlopen(tap_switch_library_path(kTapSwitchLibrary), RTLD_LAZY);
-    if (!library) return nullptr;
-    tapSwitch = reinterpret_cast<TapSwitch>(dlsym(library, "SLEventTapIDEnable"));
+struct LibraryTraits {
+    static constexpr void* none() noexcept { return nullptr; }
+    static bool valid(void* library) noexcept { return library != nullptr; }
+    static void close(void* library) noexcept { dlclose(library); }
+};
+// A loaded library, unloaded when its owner goes.
+using LoadedLibrary = vn::UniqueHandle<void*, LibraryTraits>;
+
+LoadedLibrary open_tap_switch(TapSwitch& tapSwitch) {
+    LoadedLibrary library(dlopen(tap_switch_library_path(kTapSwitchLibrary), RTLD_LAZY));
+    if (library) tapSwitch = reinterpret_cast<TapSwitch>(dlsym(library.get(), "SLEventTapIDEnable"));
     return library;
 }
 
@@ -174,14 +186,9 @@ int32_t guardian() {
     }
 
     TapSwitch tapSwitch = nullptr;
-    void* library = open_tap_switch(tapSwitch);
-    if (!library) {
+    const LoadedLibrary library = open_tap_switch(tapSwitch);
+    if (!library || !tapSwitch) {
         print_guardian_line(guardian_error("unsupported"));
-        return VN_GUARDIAN_UNSUPPORTED;
-    }
-    if (!tapSwitch) {
-        print_guardian_line(guardian_error("unsupported"));
-        dlclose(library);
         return VN_GUARDIAN_UNSUPPORTED;
     }
 
@@ -215,9 +222,8 @@ int32_t guardian() {
         }
     }
 
-    const bool ok = restore_taps(*request, touched, tapSwitch);
+    const bool ok = !restore_taps(*request, touched, tapSwitch);
     print_guardian_line(json{{"kind", "restored"}, {"ok", ok}, {"reason", reason}});
-    dlclose(library);
     return ok ? VN_GUARDIAN_RESTORED : VN_GUARDIAN_NOT_RESTORED;
 }
 
@@ -243,11 +249,9 @@ extern "C" int32_t vn_filter_restore(const char* record) {
         for (const auto& tap : *taps)
             if (tap_is_active(tap)) active.push_back(tap);
         TapSwitch tapSwitch = nullptr;
-        void* library = open_tap_switch(tapSwitch);
-        if (!library) return 1;
-        const bool ok = tapSwitch && restore_taps(*request, active, tapSwitch);
-        dlclose(library);
-        return ok ? 0 : 1;
+        const LoadedLibrary library = open_tap_switch(tapSwitch);
+        if (!library || !tapSwitch) return 1;
+        return restore_taps(*request, active, tapSwitch) ? 1 : 0;
     } catch (...) {
         return 1;
     }

@@ -1,15 +1,15 @@
 // One marked combination, sent once and watched by six listen-only taps.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <set>
 #include <thread>
 #include <unistd.h>
 
+#include "native/marked_events.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "src/base/cf_ref.h"
 
 namespace vn::native {
 
@@ -28,8 +28,8 @@ struct TapContext {
 };
 
 struct ObservingTap {
-    CFMachPortRef port = nullptr;
-    CFRunLoopSourceRef source = nullptr;
+    CFRef<CFMachPortRef> port;
+    CFRef<CFRunLoopSourceRef> source;
 };
 
 constexpr CGEventMask kObserveMask = (CGEventMask(1) << kCGEventKeyDown) | (CGEventMask(1) << 14);
@@ -46,41 +46,16 @@ const struct {
     {kCGAnnotatedSessionEventTap, kCGTailAppendEventTap},
 };
 
-int64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// The process id in the upper bits keeps processes apart; the clock and a
-// counter keep one process's calls apart.
-int64_t make_event_marker() {
-    static std::atomic<uint32_t> counter{0};
-    const uint64_t pid = uint64_t(uint32_t(getpid()));
-    const uint64_t low = (uint64_t(monotonic_ns()) + (uint64_t(counter.fetch_add(1)) << 20)) & 0xFFFFFFFFFFull;
-    return int64_t((pid << 40) | low);
-}
-
-bool is_disable_event(CGEventType type) {
-    return uint32_t(type) == uint32_t(kCGEventTapDisabledByTimeout) ||
-           uint32_t(type) == uint32_t(kCGEventTapDisabledByUserInput);
-}
-
 CGEventRef observe_tap_callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* context) {
     auto* tap = static_cast<TapContext*>(context);
     ObservationState& state = *tap->state;
-    if (is_disable_event(type)) {
-        state.incomplete = true;
-        return event;
-    }
-    if (!event || CGEventGetIntegerValueField(event, kCGEventSourceUserData) != state.marker) return event;
-    if (uint32_t(type) == 14) {
-        if (system_event_subtype(event) == kHotKeySubtype) {
-            const int64_t target = CGEventGetIntegerValueField(event, kCGEventTargetUnixProcessID);
-            if (target >= 1 && target <= INT32_MAX) state.receivers.insert(uint32_t(target));
-        }
-    } else if (type == kCGEventKeyDown) {
-        state.mask |= 1u << tap->index;
+    const MarkedEvent seen = read_marked_event(type, event, state.marker);
+    switch (seen.kind) {
+    case MarkedEvent::Kind::TapSwitchedOff: state.incomplete = true; break;
+    case MarkedEvent::Kind::KeyDown: state.mask |= 1u << tap->index; break;
+    // Every receiver counts here, this process included.
+    case MarkedEvent::Kind::HotKeyHandedOver: state.receivers.insert(seen.receiver); break;
+    case MarkedEvent::Kind::Other: break;
     }
     return event;
 }
@@ -107,6 +82,7 @@ json receivers_json(const std::set<uint32_t>& receivers) {
 }  // namespace vn::native
 
 using namespace vn::native;
+using vn::CFRef;
 
 extern "C" char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_fn cancelled, void* context) {
     try {
@@ -123,35 +99,38 @@ extern "C" char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_
         };
 
         ObservationState state;
-        state.marker = make_event_marker();
+        state.marker = vn::make_event_marker();
         TapContext contexts[6];
         ObservingTap taps[6];
         CFRunLoopRef runLoop = CFRunLoopGetCurrent();
         bool ready = true;
         for (uint32_t i = 0; i < 6 && ready; ++i) {
             contexts[i] = {&state, i};
-            taps[i].port = CGEventTapCreate(kObservingTaps[i].location, kObservingTaps[i].placement,
-                                            kCGEventTapOptionListenOnly, kObserveMask, observe_tap_callback, &contexts[i]);
+            taps[i].port.reset(CGEventTapCreate(kObservingTaps[i].location, kObservingTaps[i].placement,
+                                                kCGEventTapOptionListenOnly, kObserveMask, observe_tap_callback,
+                                                &contexts[i]));
             if (!taps[i].port) { ready = false; break; }
-            taps[i].source = CFMachPortCreateRunLoopSource(nullptr, taps[i].port, 0);
+            taps[i].source.reset(CFMachPortCreateRunLoopSource(nullptr, taps[i].port.get(), 0));
             if (!taps[i].source) { ready = false; break; }
-            CFRunLoopAddSource(runLoop, taps[i].source, kCFRunLoopDefaultMode);
+            CFRunLoopAddSource(runLoop, taps[i].source.get(), kCFRunLoopDefaultMode);
         }
 
         bool sent = false;
         if (ready && !ask_cancel()) {
-            CGEventSourceRef source = CGEventSourceCreate(kCGEventSourceStatePrivate);
-            CGEventRef down = source ? CGEventCreateKeyboardEvent(source, CGKeyCode(key_code & 0xFFFF), true) : nullptr;
-            CGEventRef up = source ? CGEventCreateKeyboardEvent(source, CGKeyCode(key_code & 0xFFFF), false) : nullptr;
+            const CFRef<CGEventSourceRef> source(CGEventSourceCreate(kCGEventSourceStatePrivate));
+            const CFRef<CGEventRef> down(
+                source ? CGEventCreateKeyboardEvent(source.get(), CGKeyCode(key_code & 0xFFFF), true) : nullptr);
+            const CFRef<CGEventRef> up(
+                source ? CGEventCreateKeyboardEvent(source.get(), CGKeyCode(key_code & 0xFFFF), false) : nullptr);
             if (source && down && up) {
-                CGEventSetFlags(down, CGEventFlags(flags));
-                CGEventSetFlags(up, CGEventFlags(0));
-                CGEventSetIntegerValueField(down, kCGEventSourceUserData, state.marker);
-                CGEventSetIntegerValueField(up, kCGEventSourceUserData, state.marker);
+                CGEventSetFlags(down.get(), CGEventFlags(flags));
+                CGEventSetFlags(up.get(), CGEventFlags(0));
+                CGEventSetIntegerValueField(down.get(), kCGEventSourceUserData, state.marker);
+                CGEventSetIntegerValueField(up.get(), kCGEventSourceUserData, state.marker);
                 if (!ask_cancel()) {
-                    CGEventPost(kCGHIDEventTap, down);
+                    CGEventPost(kCGHIDEventTap, down.get());
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    CGEventPost(kCGHIDEventTap, up);
+                    CGEventPost(kCGHIDEventTap, up.get());
                     sent = true;
                     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
                     while (std::chrono::steady_clock::now() < deadline) {
@@ -160,22 +139,13 @@ extern "C" char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_
                     }
                 }
             }
-            if (up) CFRelease(up);
-            if (down) CFRelease(down);
-            if (source) CFRelease(source);
         }
 
         bool switchedOff = false;
         for (auto& tap : taps) {
-            if (tap.port && !CGEventTapIsEnabled(tap.port)) switchedOff = true;
-            if (tap.source) {
-                CFRunLoopRemoveSource(runLoop, tap.source, kCFRunLoopDefaultMode);
-                CFRelease(tap.source);
-            }
-            if (tap.port) {
-                CFMachPortInvalidate(tap.port);
-                CFRelease(tap.port);
-            }
+            if (tap.port && !CGEventTapIsEnabled(tap.port.get())) switchedOff = true;
+            if (tap.source) CFRunLoopRemoveSource(runLoop, tap.source.get(), kCFRunLoopDefaultMode);
+            if (tap.port) CFMachPortInvalidate(tap.port.get());
         }
 
         if (ask_cancel()) return json_c_string(native_error("cancelled"));

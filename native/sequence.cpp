@@ -3,24 +3,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <unistd.h>
 
+#include "native/marked_events.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "src/base/cf_ref.h"
+#include "src/base/result.h"
 
 static_assert(sizeof(ReceiverRecord) == VN_RECEIVER_RECORD_SIZE, "ReceiverRecord is a fixed 4,104-byte record");
 
 struct SequenceObserver {
-    CFMachPortRef tap;
-    CFRunLoopSourceRef source;
-    CFRunLoopRef runLoop;
-    int64_t marker;
-    bool active;
-    bool incomplete;
-    uint32_t written;
-    uint32_t taken;
-    ReceiverRecord records[256];
+    vn::CFRef<CFMachPortRef> tap;
+    vn::CFRef<CFRunLoopSourceRef> source;
+    CFRunLoopRef runLoop = nullptr;
+    int64_t marker = 0;
+    bool active = false;
+    bool incomplete = false;
+    uint32_t written = 0;
+    uint32_t taken = 0;
+    ReceiverRecord records[256] = {};
 };
 
 namespace vn::native {
@@ -44,40 +48,36 @@ TimeBase load_time_base() {
     return {uint32_t(packed >> 32), uint32_t(packed)};
 }
 
-// Reads the time base when it is not known yet; false when it cannot be had.
-bool fill_time_base() {
-    if (load_time_base().denom != 0) return true;
+// Reads the time base when it is not known yet.
+vn::Failure fill_time_base() {
+    if (load_time_base().denom != 0) return std::nullopt;
     mach_timebase_info_data_t info{};
-    if (mach_timebase_info(&info) != KERN_SUCCESS || info.denom == 0) return false;
+    if (mach_timebase_info(&info) != KERN_SUCCESS || info.denom == 0) return std::string("no time base");
     uint64_t expected = 0;
     g_timeBase.compare_exchange_strong(expected, (uint64_t(info.numer) << 32) | info.denom, std::memory_order_acq_rel);
-    return true;
+    return std::nullopt;
 }
 
 bool is_media_key(uint32_t code) { return code >= kMediaKeyBase; }
 
 CGEventRef observer_tap_callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* context) {
     auto* observer = static_cast<SequenceObserver*>(context);
-    if (uint32_t(type) == uint32_t(kCGEventTapDisabledByTimeout) ||
-        uint32_t(type) == uint32_t(kCGEventTapDisabledByUserInput)) {
+    const MarkedEvent seen = read_marked_event(type, event, observer->marker);
+    if (seen.kind == MarkedEvent::Kind::TapSwitchedOff) {
         observer->incomplete = true;
         return event;
     }
-    if (uint32_t(type) != 14 || !event || !observer->active) return event;
-    if (CGEventGetIntegerValueField(event, kCGEventSourceUserData) != observer->marker) return event;
-    {
-        AutoreleasePool pool;
-        if (system_event_subtype(event) != kHotKeySubtype) return event;
-    }
-    const int64_t target = CGEventGetIntegerValueField(event, kCGEventTargetUnixProcessID);
-    if (target < 1 || target > INT32_MAX || target == int64_t(getpid())) return event;
+    // Only hand-overs to other processes while the run is on are recorded.
+    if (seen.kind != MarkedEvent::Kind::HotKeyHandedOver || !observer->active) return event;
+    const uint32_t target = seen.receiver;
+    if (target == uint32_t(getpid())) return event;
     if (observer->written >= kObserverRecords) {
         observer->incomplete = true;
         return event;
     }
     ReceiverRecord& record = observer->records[observer->written];
     std::memset(&record, 0, sizeof record);
-    record.pid = uint32_t(target);
+    record.pid = target;
     record.ms = vn_sequence_clock();
     if (proc_pidpath(int(target), record.path, sizeof record.path) <= 0) record.path[0] = '\0';
     record.path[sizeof record.path - 1] = '\0';
@@ -106,7 +106,7 @@ void vn_sequence_release(const void* object) {
 }
 
 CGEventSourceRef vn_sequence_source(void) {
-    if (!fill_time_base()) return nullptr;
+    if (fill_time_base()) return nullptr;
     return CGEventSourceCreate(kCGEventSourceStatePrivate);
 }
 
@@ -138,7 +138,7 @@ void vn_sequence_post(CGEventRef event, uint64_t flags, int64_t marker, uint32_t
     if (!event) return;
     // Without a time base the event keeps the stamp it was made with rather
     // than dividing by zero.
-    fill_time_base();
+    (void)fill_time_base();
     const TimeBase base = load_time_base();
     if (base.denom != 0) {
         const unsigned __int128 ns = (unsigned __int128)mach_absolute_time() * base.numer / base.denom;
@@ -151,25 +151,21 @@ void vn_sequence_post(CGEventRef event, uint64_t flags, int64_t marker, uint32_t
 }
 
 SequenceObserver* vn_sequence_observer(int64_t marker) {
-    auto* observer = static_cast<SequenceObserver*>(std::calloc(1, sizeof(SequenceObserver)));
+    std::unique_ptr<SequenceObserver> observer(new (std::nothrow) SequenceObserver{});
     if (!observer) return nullptr;
     observer->marker = marker;
-    observer->tap = CGEventTapCreate(kCGAnnotatedSessionEventTap, kCGTailAppendEventTap, kCGEventTapOptionListenOnly,
-                                     CGEventMask(1) << 14, observer_tap_callback, observer);
-    if (!observer->tap) {
-        std::free(observer);
-        return nullptr;
-    }
-    observer->source = CFMachPortCreateRunLoopSource(nullptr, observer->tap, 0);
+    observer->tap.reset(CGEventTapCreate(kCGAnnotatedSessionEventTap, kCGTailAppendEventTap,
+                                         kCGEventTapOptionListenOnly, CGEventMask(1) << 14, observer_tap_callback,
+                                         observer.get()));
+    if (!observer->tap) return nullptr;
+    observer->source.reset(CFMachPortCreateRunLoopSource(nullptr, observer->tap.get(), 0));
     if (!observer->source) {
-        CFMachPortInvalidate(observer->tap);
-        CFRelease(observer->tap);
-        std::free(observer);
+        CFMachPortInvalidate(observer->tap.get());
         return nullptr;
     }
     observer->runLoop = CFRunLoopGetCurrent();
-    CFRunLoopAddSource(observer->runLoop, observer->source, kCFRunLoopDefaultMode);
-    return observer;
+    CFRunLoopAddSource(observer->runLoop, observer->source.get(), kCFRunLoopDefaultMode);
+    return observer.release();
 }
 
 void vn_sequence_activate(SequenceObserver* observer) {
@@ -180,7 +176,7 @@ void vn_sequence_pump(SequenceObserver* observer) {
     // After stop there is no tap left to pump.
     if (!observer || !observer->tap) return;
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.001, false);
-    if (observer->tap && !CGEventTapIsEnabled(observer->tap)) observer->incomplete = true;
+    if (observer->tap && !CGEventTapIsEnabled(observer->tap.get())) observer->incomplete = true;
 }
 
 vn_bool vn_sequence_take(SequenceObserver* observer, void* out) {
@@ -195,19 +191,17 @@ vn_bool vn_sequence_incomplete(SequenceObserver* observer) { return observer && 
 void vn_sequence_observer_stop(SequenceObserver* observer) {
     if (!observer || !observer->tap) return;
     observer->active = false;
-    CFRunLoopRemoveSource(observer->runLoop, observer->source, kCFRunLoopDefaultMode);
-    CFMachPortInvalidate(observer->tap);
-    CFRelease(observer->source);
-    CFRelease(observer->tap);
-    observer->source = nullptr;
-    observer->tap = nullptr;
+    CFRunLoopRemoveSource(observer->runLoop, observer->source.get(), kCFRunLoopDefaultMode);
+    CFMachPortInvalidate(observer->tap.get());
+    observer->source.reset();
+    observer->tap.reset();
 }
 
 void vn_sequence_observer_free(SequenceObserver* observer) {
     if (!observer) return;
     // Freeing a running observer would leave its tap calling into freed memory.
     vn_sequence_observer_stop(observer);
-    std::free(observer);
+    delete observer;
 }
 
 }

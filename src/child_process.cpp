@@ -12,19 +12,17 @@ extern char** environ;
 namespace vn {
 
 std::optional<PipedChild> spawn_piped_child(const std::string& executable, const std::vector<std::string>& args) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
-        return std::nullopt;
-    }
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    UniqueFd childInput(ends[0]), input(ends[1]);
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    UniqueFd output(ends[0]), childOutput(ends[1]);
     posix_spawn_file_actions_t actions;
     int rc = posix_spawn_file_actions_init(&actions);
     pid_t pid = -1;
     if (rc == 0) {
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, childInput.get(), STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, childOutput.get(), STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         std::vector<std::string> all{executable};
         all.insert(all.end(), args.begin(), args.end());
@@ -34,14 +32,8 @@ std::optional<PipedChild> spawn_piped_child(const std::string& executable, const
         rc = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
     }
-    ::close(in[0]);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(in[1]);
-        ::close(out[0]);
-        return std::nullopt;
-    }
-    return PipedChild{pid, in[1], out[0]};
+    if (rc != 0) return std::nullopt;
+    return PipedChild{pid, std::move(input), std::move(output)};
 }
 
 void reap_when_ended(pid_t pid, std::function<void(int status)> ended) {

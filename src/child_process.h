@@ -7,12 +7,14 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "src/base/unique_fd.h"
+
 namespace vn {
 
 struct PipedChild {
     pid_t pid = -1;
-    int input = -1;   // our end of the child's standard input
-    int output = -1;  // our end of the child's standard output
+    UniqueFd input;   // our end of the child's standard input
+    UniqueFd output;  // our end of the child's standard output
 };
 
 // Starts `executable` with `args` (argv[1] on). Every pipe end is

@@ -7,30 +7,31 @@
 
 namespace vn {
 
-std::optional<std::string> read_exact(int fd, void* buffer, std::size_t size) {
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t n = ::read(fd, bytes + filled, size - filled);
+namespace {
+
+// Moves `size` bytes with `step` (read or write), retried on EINTR; a step
+// that moves nothing ends it with `short_text`.
+template <typename Byte, typename Step>
+Failure transfer_all(int fd, Byte* bytes, std::size_t size, Step step, const char* short_text) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = step(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::string(std::strerror(errno));
-        if (n == 0) return std::string("failed to fill whole buffer");
-        filled += std::size_t(n);
+        if (n == 0) return std::string(short_text);
+        done += std::size_t(n);
     }
     return std::nullopt;
 }
 
-std::optional<std::string> write_all(int fd, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string(std::strerror(errno));
-        if (n == 0) return std::string("failed to write whole buffer");
-        written += std::size_t(n);
-    }
-    return std::nullopt;
+}  // namespace
+
+Failure read_exact(int fd, void* buffer, std::size_t size) {
+    return transfer_all(fd, static_cast<std::uint8_t*>(buffer), size, ::read, "failed to fill whole buffer");
+}
+
+Failure write_all(int fd, const void* data, std::size_t size) {
+    return transfer_all(fd, static_cast<const std::uint8_t*>(data), size, ::write, "failed to write whole buffer");
 }
 
 }  // namespace vn

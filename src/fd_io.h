@@ -2,15 +2,15 @@
 // Whole reads and writes on a pipe or file descriptor, retried on EINTR.
 // Both answer nothing on success and the failure's text otherwise.
 #include <cstddef>
-#include <optional>
-#include <string>
+
+#include "src/base/result.h"
 
 namespace vn {
 
 // Reads exactly `size` bytes with read(2); nothing is buffered, so bytes that
 // follow stay in the pipe. The end of input before `size` bytes is a failure.
-std::optional<std::string> read_exact(int fd, void* buffer, std::size_t size);
+Failure read_exact(int fd, void* buffer, std::size_t size);
 
-std::optional<std::string> write_all(int fd, const void* bytes, std::size_t size);
+Failure write_all(int fd, const void* bytes, std::size_t size);
 
 }  // namespace vn

@@ -14,9 +14,9 @@ QString format_plan_summary(const SequencePlan& steps) {
     QStringList parts;
     for (const SequenceStep& step : steps) {
         switch (step.action) {
-        case Wait: parts << QString::number(step.parameter) + QStringLiteral(" ms"); break;
-        case KeyDown: parts << key_name_lookup(step.key_code) + QStringLiteral(" ↓"); break;
-        case KeyUp: parts << key_name_lookup(step.key_code) + QStringLiteral(" ↑"); break;
+        case StepAction::Wait: parts << QString::number(step.parameter) + QStringLiteral(" ms"); break;
+        case StepAction::KeyDown: parts << key_name_lookup(step.key_code) + QStringLiteral(" ↓"); break;
+        case StepAction::KeyUp: parts << key_name_lookup(step.key_code) + QStringLiteral(" ↑"); break;
         default: parts << key_name_lookup(step.key_code) + QStringLiteral(" ↕"); break;
         }
     }
@@ -28,7 +28,7 @@ void refresh_plan_view(AppWindow& window, const SequenceController& controller) 
     QList<SequenceStepRow> rows;
     for (std::size_t i = 0; i < controller.steps.size(); ++i) {
         const SequenceStep& step = controller.steps[i];
-        rows.append({step.action == Wait ? QString() : key_name_lookup(step.key_code), int(step.action),
+        rows.append({step.action == StepAction::Wait ? QString() : key_name_lookup(step.key_code), int(step.action),
                      int(step.parameter), i < completed});
     }
     window.planSteps()->setRows(std::move(rows));

@@ -10,7 +10,12 @@ namespace vn {
 
 bool is_plan_key(uint32_t key_code) { return key_name_position(key_code) >= 0; }
 
-std::optional<std::string> validate_plan(std::span<const SequenceStep> steps) {
+std::optional<StepAction> step_action_from(uint32_t word) {
+    if (word > uint32_t(StepAction::Wait)) return std::nullopt;
+    return StepAction(word);
+}
+
+Failure validate_plan(std::span<const SequenceStep> steps) {
     if (steps.empty()) return "请先添加按键步骤。";
     if (steps.size() > kMaxPlanSteps) return "最多编排 32 个步骤。";
 
@@ -19,19 +24,19 @@ std::optional<std::string> validate_plan(std::span<const SequenceStep> steps) {
     bool key_step_seen = false;
     for (const SequenceStep& step : steps) {
         uint64_t cost = 0;
-        if (step.action == Wait) {
+        if (step.action == StepAction::Wait) {
             if (step.key_code != 0 || step.parameter < kMinWaitMs || step.parameter > kMaxWaitMs)
                 return "等待时间应为 20 至 2000 毫秒。";
             cost = step.parameter;
         } else {
             if (step.parameter != 0 || !is_plan_key(step.key_code)) return "请选择有效按键。";
-            if (step.action == KeyUp) {
+            if (step.action == StepAction::KeyUp) {
                 if (held.erase(step.key_code) == 0) return "松开前需要先按下该键。";
                 cost = 30;
             } else {
                 // Only 0..3 ever reach a plan; anything else is judged like a tap.
                 if (held.contains(step.key_code)) return "该按键已按住，请先添加松开步骤。";
-                if (step.action == KeyDown) {
+                if (step.action == StepAction::KeyDown) {
                     held.insert(step.key_code);
                     cost = 30;
                 } else {
@@ -48,12 +53,12 @@ std::optional<std::string> validate_plan(std::span<const SequenceStep> steps) {
     return std::nullopt;
 }
 
-std::optional<std::string> append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps) {
+Failure append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps) {
     if (auto message = validate_plan(steps)) return message;
     put_u32(out, kPlanMagic);
     put_u32(out, uint32_t(steps.size()));
     for (const SequenceStep& step : steps) {
-        put_u32(out, step.action);
+        put_u32(out, uint32_t(step.action));
         put_u32(out, step.key_code);
         put_u32(out, step.parameter);
     }
@@ -72,8 +77,11 @@ Result<SequencePlan> read_plan_record(const WordSource& next_word) {
     plan.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         SequenceStep step;
-        if (auto e = next_word(step.action)) return R::failure(*e);
-        if (step.action > Wait) return R::failure("Invalid sequence action");
+        uint32_t action = 0;
+        if (auto e = next_word(action)) return R::failure(*e);
+        const auto known = step_action_from(action);
+        if (!known) return R::failure("Invalid sequence action");
+        step.action = *known;
         if (auto e = next_word(step.key_code)) return R::failure(*e);
         if (auto e = next_word(step.parameter)) return R::failure(*e);
         plan.push_back(step);
@@ -84,14 +92,15 @@ Result<SequencePlan> read_plan_record(const WordSource& next_word) {
 
 std::array<uint8_t, kHostRecordSize> HostRecord::encode() const {
     std::array<uint8_t, kHostRecordSize> bytes{};
-    const uint32_t words[5] = {kind, a, b, c, d};
+    const uint32_t words[5] = {uint32_t(kind), a, b, c, d};
     for (int w = 0; w < 5; ++w)
         for (int i = 0; i < 4; ++i) bytes[w * 4 + i] = uint8_t(words[w] >> (8 * i));
     return bytes;
 }
 
 HostRecord HostRecord::decode(const uint8_t* bytes) {
-    return {get_u32(bytes), get_u32(bytes + 4), get_u32(bytes + 8), get_u32(bytes + 12), get_u32(bytes + 16)};
+    return {HostRecordKind(get_u32(bytes)), get_u32(bytes + 4), get_u32(bytes + 8), get_u32(bytes + 12),
+            get_u32(bytes + 16)};
 }
 
 namespace {
@@ -135,12 +144,12 @@ std::vector<ExpectedEvent> expand_expected_events(std::span<const SequenceStep> 
     std::vector<ExpectedEvent> events;
     for (const SequenceStep& step : steps) {
         switch (step.action) {
-        case Tap:
+        case StepAction::Tap:
             events.push_back({step.key_code, true});
             events.push_back({step.key_code, false});
             break;
-        case KeyDown: events.push_back({step.key_code, true}); break;
-        case KeyUp: events.push_back({step.key_code, false}); break;
+        case StepAction::KeyDown: events.push_back({step.key_code, true}); break;
+        case StepAction::KeyUp: events.push_back({step.key_code, false}); break;
         default: break;
         }
     }

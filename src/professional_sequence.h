@@ -1,7 +1,8 @@
 #pragma once
 // The sequence test's shared vocabulary: plan steps and their validation, the
 // PlanRecord byte form, and the wire of the sequence host (command line, records,
-// statuses). Plain standard C++: the host uses it before any Qt object exists.
+// statuses). Plain standard C++ but for the step vocabulary's enums: the host
+// uses it before any Qt object exists.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,36 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "src/base/result.h"
+#include "ui/StepVocabulary.h"
+
 namespace vn {
 
-// Either a value or a failure text.
-template <typename T>
-class Result {
-public:
-    Result(T value) : value_(std::move(value)) {}
-    static Result failure(std::string text) {
-        Result r;
-        r.error_ = std::move(text);
-        return r;
-    }
-    bool ok() const { return value_.has_value(); }
-    explicit operator bool() const { return ok(); }
-    T& operator*() { return *value_; }
-    const T& operator*() const { return *value_; }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
-    const std::string& error() const { return error_; }
-
-private:
-    Result() = default;
-    std::optional<T> value_;
-    std::string error_;
-};
-
-enum StepAction : uint32_t { Tap = 0, KeyDown = 1, KeyUp = 2, Wait = 3 };
+// The action a PlanRecord word names; nothing for a number out of range.
+std::optional<StepAction> step_action_from(uint32_t word);
 
 struct SequenceStep {
-    uint32_t action = 0;
+    StepAction action = StepAction::Tap;
     uint32_t key_code = 0;
     uint32_t parameter = 0;
     bool operator==(const SequenceStep&) const = default;
@@ -57,7 +38,7 @@ inline constexpr uint32_t kCapsLockKey = 57;
 
 // Nothing when the steps form a valid plan, else the (Chinese) message of the
 // first rule that fails.
-std::optional<std::string> validate_plan(std::span<const SequenceStep> steps);
+Failure validate_plan(std::span<const SequenceStep> steps);
 
 // Whether a key code has a row of the key-name table.
 bool is_plan_key(uint32_t key_code);
@@ -81,11 +62,11 @@ inline constexpr uint32_t kPlanMagic = magic_word("VSP1");
 
 // Appends the PlanRecord of a plan; an invalid plan is refused with its message
 // and nothing is appended.
-std::optional<std::string> append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps);
+Failure append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps);
 
 // Reads the next word of a record into the argument; a failure text when the
 // source cannot give four more bytes.
-using WordSource = std::function<std::optional<std::string>(uint32_t&)>;
+using WordSource = std::function<Failure(uint32_t&)>;
 
 // Reads one PlanRecord word by word, stopping at the first failure.
 Result<SequencePlan> read_plan_record(const WordSource& next_word);
@@ -97,9 +78,10 @@ inline constexpr uint32_t kHostMagic = magic_word("VST1");
 inline constexpr uint8_t kStartByte = 0x01;
 inline constexpr std::size_t kHostRecordSize = 20;
 
-enum HostRecordKind : uint32_t { Ready = 1, KeyPosted = 2, End = 3, StepFinished = 5 };
+enum class HostRecordKind : uint32_t { Ready = 1, KeyPosted = 2, End = 3, StepFinished = 5 };
 
-enum HostStatus : uint32_t {
+// The status an End record carries in its first word.
+enum class HostStatus : uint32_t {
     Completed = 0,
     Stopped = 1,
     SendFailed = 2,
@@ -113,7 +95,7 @@ inline constexpr uint32_t kPostedDown = 1;
 inline constexpr uint32_t kPostedEndOfRun = 2;
 
 struct HostRecord {
-    uint32_t kind = 0;
+    HostRecordKind kind{};  // any word: the reader judges unknown kinds
     uint32_t a = 0, b = 0, c = 0, d = 0;
 
     std::array<uint8_t, kHostRecordSize> encode() const;

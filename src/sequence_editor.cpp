@@ -30,7 +30,10 @@ void install_sequence_editor_handlers(AppWindow& window, const SharedController&
     window.install(&AppWindow::clearSteps, editor_handler(window, controller, clear_sequence_steps));
     window.install(&AppWindow::historyEntryChosen, editor_handler(window, controller, handle_history_entry));
     window.install(&AppWindow::addStep, editor_handler(window, controller, add_sequence_step));
-    window.install(&AppWindow::editStep, editor_handler(window, controller, edit_sequence_step));
+    window.install(&AppWindow::editStep,
+                   editor_handler(window, controller, [](AppWindow& w, SequenceController& c, int index, int op) {
+                       edit_sequence_step(w, c, index, StepEditOp(op));
+                   }));
     window.install(&AppWindow::togglePickKey, editor_handler(window, controller, toggle_key_picking));
     window.install(&AppWindow::pickerKeyPressed, [ref = WindowRef(&window), controller](int key_code) {
         if (AppWindow* w = ref.get()) pick_step_key(*w, *controller, key_code);
@@ -45,29 +48,30 @@ void add_sequence_step(AppWindow& window, SequenceController& controller) {
         window.setPlanMessage(translate_for_window(window, QStringLiteral("最多编排 32 个步骤。")));
         return;
     }
+    // The action list's row is the action's number.
+    const int row_of_action = window.stepActionIndex();
+    const auto action = row_of_action < 0 ? std::nullopt : step_action_from(uint32_t(row_of_action));
+    if (!action) return;
     SequenceStep step;
-    const int action = window.stepActionIndex();
-    if (action >= int(Tap) && action <= int(KeyUp)) {
+    if (*action == StepAction::Wait) {
+        step = {StepAction::Wait, 0, uint32_t(std::clamp(window.get_wait_ms(), int(kMinWaitMs), int(kMaxWaitMs)))};
+    } else {
         const auto table = key_name_table();
         const int row = window.selectedKeyIndex();
         if (row < 0 || row >= int(table.size())) return;
-        step = {uint32_t(action), table[std::size_t(row)].code, 0};
-    } else if (action == int(Wait)) {
-        step = {Wait, 0, uint32_t(std::clamp(window.get_wait_ms(), int(kMinWaitMs), int(kMaxWaitMs)))};
-    } else {
-        return;
+        step = {*action, table[std::size_t(row)].code, 0};
     }
     controller.steps.push_back(step);
     apply_plan_change(window, controller);
 }
 
-void edit_sequence_step(AppWindow& window, SequenceController& controller, int index, int op) {
+void edit_sequence_step(AppWindow& window, SequenceController& controller, int index, StepEditOp op) {
     auto& steps = controller.steps;
     if (controller.running_test || window.pickingKey() || index < 0 || std::size_t(index) >= steps.size()) return;
     const std::size_t i = std::size_t(index);
-    if (op == 1 && i + 1 < steps.size()) std::swap(steps[i], steps[i + 1]);
-    else if (op == 0) steps.erase(steps.begin() + index);
-    else if (op == -1 && i > 0) std::swap(steps[i], steps[i - 1]);
+    if (op == StepEditOp::MoveDown && i + 1 < steps.size()) std::swap(steps[i], steps[i + 1]);
+    else if (op == StepEditOp::Remove) steps.erase(steps.begin() + index);
+    else if (op == StepEditOp::MoveUp && i > 0) std::swap(steps[i], steps[i - 1]);
     else return;
     apply_plan_change(window, controller);
 }
@@ -81,7 +85,7 @@ void clear_sequence_steps(AppWindow& window, SequenceController& controller) {
 void toggle_key_picking(AppWindow& window, const SequenceController& controller) {
     if (controller.running_test) return;
     if (!window.professionalMode() || window.guideOpen() || window.sequenceTab() != 0 ||
-        window.stepActionIndex() == Wait)
+        window.stepActionIndex() == int(StepAction::Wait))
         return;
     window.setKeyNotListed(false);
     window.setPickingKey(!window.get_picking_key());
@@ -122,7 +126,7 @@ void switch_mode(AppWindow& window, SequenceController& controller, bool profess
 
 void pick_step_key(AppWindow& window, const SequenceController& controller, int key_code) {
     if (!window.pickingKey() || controller.running_test || !window.professionalMode() || window.guideOpen() ||
-        window.sequenceTab() != 0 || window.stepActionIndex() == Wait)
+        window.sequenceTab() != 0 || window.stepActionIndex() == int(StepAction::Wait))
         return;
     const int row = key_code < 0 ? -1 : key_name_position(KeyCode(key_code));
     if (row < 0) {

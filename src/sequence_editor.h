@@ -13,7 +13,7 @@ void install_sequence_editor_handlers(AppWindow& window, const SharedController&
 // --- handler bodies (each acts only on the UI thread while the window exists) ---------
 
 void add_sequence_step(AppWindow& window, SequenceController& controller);
-void edit_sequence_step(AppWindow& window, SequenceController& controller, int index, int op);
+void edit_sequence_step(AppWindow& window, SequenceController& controller, int index, StepEditOp op);
 void clear_sequence_steps(AppWindow& window, SequenceController& controller);
 void toggle_key_picking(AppWindow& window, const SequenceController& controller);
 void handle_history_entry(AppWindow& window, SequenceController& controller, int index, bool remove);

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "src/base/unique_fd.h"
+#include "src/fd_io.h"
 #include "standin/libproc.h"
 
 namespace vn {
@@ -19,35 +21,20 @@ namespace {
 
 std::string system_error_text(int error) { return std::strerror(error); }
 
-// Closes a descriptor when the scope ends.
-struct Fd {
-    int fd = -1;
-    ~Fd() { reset(); }
-    int reset() {
-        int rc = 0;
-        if (fd >= 0) rc = ::close(fd);
-        fd = -1;
-        return rc;
-    }
-};
-
 // Opens a file by its known path without waiting on a FIFO and without
-// following a symlink planted there; anything but a regular file is refused.
-// -1 with the reason in `error` (errno kept for a missing file).
-int open_regular(const fs::path& path, int flags, std::string& error) {
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = system_error_text(errno);
-        return -1;
-    }
+// following a symlink planted there; anything but a regular file is refused
+// (errno kept for a missing file).
+Result<UniqueFd> open_regular(const fs::path& path, int flags) {
+    UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd) return Result<UniqueFd>::failure(system_error_text(errno));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = "Not a regular file";
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fd.reset();
+        auto refused = Result<UniqueFd>::failure("Not a regular file");
         errno = EINVAL;
-        return -1;
+        return refused;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -80,7 +67,7 @@ void remove_stale_temporaries(const fs::path& history) {
     }
 }
 
-std::optional<std::string> create_history_folder(const fs::path& path) {
+Failure create_history_folder(const fs::path& path) {
     const fs::path folder = path.parent_path();
     if (folder.empty()) return "History directory is unavailable";
     std::error_code ec;
@@ -116,7 +103,7 @@ Result<PlanList> decode_sequence_history(const std::vector<uint8_t>& bytes) {
     if (count > kMaxHistoryPlans) return R::failure("Invalid history length");
 
     std::size_t offset = 8;
-    const WordSource read_history_u32 = [&](uint32_t& out) -> std::optional<std::string> {
+    const WordSource read_history_u32 = [&](uint32_t& out) -> Failure {
         if (bytes.size() - offset < 4) {
             offset = bytes.size();
             return "failed to fill whole buffer";
@@ -137,17 +124,16 @@ Result<PlanList> decode_sequence_history(const std::vector<uint8_t>& bytes) {
 
 Result<PlanList> load_sequence_history(const fs::path& path) {
     using R = Result<PlanList>;
-    std::string error;
-    Fd file{open_regular(path, O_RDONLY, error)};
-    if (file.fd < 0) {
+    auto file = open_regular(path, O_RDONLY);
+    if (!file) {
         if (errno == ENOENT) return PlanList{};
-        return R::failure(error);
+        return R::failure(file.error());
     }
     // One byte past the largest valid file is enough to recognise a too-long one.
     std::vector<uint8_t> bytes(kMaxHistoryBytes + 1);
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t n = ::read(file->get(), bytes.data() + filled, bytes.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             return R::failure(system_error_text(errno));
@@ -155,12 +141,12 @@ Result<PlanList> load_sequence_history(const fs::path& path) {
         if (n == 0) break;
         filled += std::size_t(n);
     }
-    file.reset();
+    file->reset();
     bytes.resize(filled);
     return decode_sequence_history(bytes);
 }
 
-std::optional<std::string> save_sequence_history(const PlanList& plans, const fs::path& path) {
+Failure save_sequence_history(const PlanList& plans, const fs::path& path) {
     if (plans.size() > kMaxHistoryPlans) return "Invalid history length";
     std::vector<uint8_t> bytes;
     put_u32(bytes, kHistoryMagic);
@@ -171,34 +157,20 @@ std::optional<std::string> save_sequence_history(const PlanList& plans, const fs
     if (auto e = create_history_folder(path)) return e;
 
     const fs::path temp = history_temp_path(path);
-    Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
-    if (file.fd < 0 && errno == EEXIST) {
+    UniqueFd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file && errno == EEXIST) {
         // The name carries our process id and only one thread of ours writes, so
         // an existing file is a leftover of a crashed writer that had our id.
         if (::unlink(temp.c_str()) == 0 || errno == ENOENT)
-            file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            file.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         else
             errno = EEXIST;
     }
-    if (file.fd < 0) return system_error_text(errno);
+    if (!file) return system_error_text(errno);
 
-    std::optional<std::string> failure;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            failure = system_error_text(errno);
-            break;
-        }
-        if (n == 0) {
-            failure = "failed to write whole buffer";
-            break;
-        }
-        written += std::size_t(n);
-    }
-    if (!failure && ::fsync(file.fd) != 0) failure = system_error_text(errno);
-    if (!failure && file.reset() != 0) failure = system_error_text(errno);
+    Failure failure = write_all(file.get(), bytes.data(), bytes.size());
+    if (!failure && ::fsync(file.get()) != 0) failure = system_error_text(errno);
+    if (!failure) failure = file.close();
     if (!failure && ::rename(temp.c_str(), path.c_str()) != 0) failure = system_error_text(errno);
     if (failure) {
         file.reset();
@@ -214,11 +186,10 @@ Result<PlanList> rewrite_history_locked(const std::function<PlanList(PlanList)>&
     if (!path) return R::failure(path.error());
     if (auto e = create_history_folder(*path)) return R::failure(*e);
 
-    std::string error;
-    Fd lock{open_regular(history_lock_path(*path), O_RDWR | O_CREAT, error)};
-    if (lock.fd < 0) return R::failure(error);
+    const auto lock = open_regular(history_lock_path(*path), O_RDWR | O_CREAT);
+    if (!lock) return R::failure(lock.error());
     int rc;
-    do rc = ::flock(lock.fd, LOCK_EX | LOCK_NB);
+    do rc = ::flock(lock->get(), LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         if (errno == EWOULDBLOCK) return R::failure("lock acquisition failed because the operation would block");

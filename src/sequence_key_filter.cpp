@@ -21,7 +21,7 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
     if (!window) return false;
 
     const bool picking_allowed = window->professionalMode() && !window->guideOpen() && window->sequenceTab() == 0 &&
-                                 window->stepActionIndex() != Wait &&
+                                 window->stepActionIndex() != int(StepAction::Wait) &&
                                  window->checkState() != check_state::sequenceTesting;
     if (!picking_allowed) window->setPickingKey(false);
 
@@ -75,14 +75,14 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
     }
 }
 
-bool install_test_window_filter(AppWindow& window) {
+Failure install_test_window_filter(AppWindow& window) {
     QQuickWindow* quick = window.quickWindow();
-    if (!quick) return false;
+    if (!quick) return std::string("the window has no Quick window yet");
     // Held keys must repeat as presses, or an unmarked release would end the
     // hold and let the next repeat through.
     platform::request_key_repeats_as_presses();
     quick->installEventFilter(new TestWindowFilter(&window, quick));
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace vn

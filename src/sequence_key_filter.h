@@ -4,15 +4,16 @@
 #include <QObject>
 #include <QSet>
 
+#include "src/base/result.h"
 #include "ui/AppWindow.h"
 
 class QEvent;
 
 namespace vn {
 
-// Start-up: the key-picking filter on the window's toolkit window; false
+// Start-up: the key-picking filter on the window's toolkit window; a failure
 // when the window has none.
-bool install_test_window_filter(AppWindow& window);
+Failure install_test_window_filter(AppWindow& window);
 
 // Takes the next real key press while picking; ends picking when it no longer
 // applies. Keys are told apart by their native scan code.

@@ -1,5 +1,6 @@
 #include "src/sequence_runner.h"
 
+#include "src/base/unique_fd.h"
 #include "src/child_process.h"
 #include "src/fd_io.h"
 
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "native/marked_events.h"
 #include "native/vornacle_native.h"
 #include "src/key_names.h"
 #include "src/platform/process.h"
@@ -39,12 +41,13 @@ struct HostEvent {
 };
 
 // Reader thread: the magic, Ready, then at most 98 records ending with End.
-void read_host_records(int fd, Channel<HostEvent>::Sender events) {
+void read_host_records(UniqueFd input, Channel<HostEvent>::Sender events) {
+    const int fd = input.get();
     auto forward_failure = [&] { events.send({true, {}}); };
     uint8_t bytes[kHostRecordSize];
     if (read_exact(fd, bytes, 4) || get_u32(bytes) != kHostMagic || read_exact(fd, bytes, kHostRecordSize)) {
         forward_failure();
-    } else if (HostRecord ready = HostRecord::decode(bytes); ready.kind != Ready) {
+    } else if (HostRecord ready = HostRecord::decode(bytes); ready.kind != HostRecordKind::Ready) {
         forward_failure();
     } else if (events.send({false, ready})) {
         for (std::size_t count = 1;; ++count) {
@@ -53,27 +56,24 @@ void read_host_records(int fd, Channel<HostEvent>::Sender events) {
                 break;
             }
             const HostRecord record = HostRecord::decode(bytes);
-            const bool known = record.kind == KeyPosted || record.kind == End || record.kind == StepFinished;
-            if (!known || (count == kMaxRecordsAfterReady && record.kind != End)) {
+            const bool known = record.kind == HostRecordKind::KeyPosted || record.kind == HostRecordKind::End ||
+                               record.kind == HostRecordKind::StepFinished;
+            if (!known || (count == kMaxRecordsAfterReady && record.kind != HostRecordKind::End)) {
                 forward_failure();
                 break;
             }
-            if (!events.send({false, record}) || record.kind == End) break;
+            if (!events.send({false, record}) || record.kind == HostRecordKind::End) break;
         }
     }
-    ::close(fd);
 }
 
 struct HostProcess {
     pid_t pid = -1;
-    int stdin_fd = -1;
+    UniqueFd stdin_fd;
     Channel<HostEvent>::Receiver events;
     std::thread reader;
 
-    void close_stdin() {
-        if (stdin_fd >= 0) ::close(stdin_fd);
-        stdin_fd = -1;
-    }
+    void close_stdin() { stdin_fd.reset(); }
     ~HostProcess();
 };
 
@@ -84,18 +84,17 @@ Result<std::unique_ptr<HostProcess>> start_host(const std::string& executable, i
     const std::string path = executable.empty() ? platform::own_executable_path() : executable;
     if (path.empty()) return R::failure("无法启动序列测试组件。");
 
-    const auto child = spawn_piped_child(path, {kHostFlag, std::to_string(::getpid()), std::to_string(marker)});
+    auto child = spawn_piped_child(path, {kHostFlag, std::to_string(::getpid()), std::to_string(marker)});
     if (!child) return R::failure("无法启动序列测试组件。");
 
     auto host = std::make_unique<HostProcess>();
     host->pid = child->pid;
-    host->stdin_fd = child->input;
+    host->stdin_fd = std::move(child->input);
     auto [sender, receiver] = Channel<HostEvent>::make();
     host->events = std::move(receiver);
     try {
-        host->reader = std::thread(read_host_records, child->output, std::move(sender));
+        host->reader = std::thread(read_host_records, std::move(child->output), std::move(sender));
     } catch (const std::system_error&) {
-        ::close(child->output);
         reap_host_process(*host, std::chrono::milliseconds(2000));
         return R::failure("无法启动序列测试组件。");
     }
@@ -189,10 +188,6 @@ bool sleep_unless_cancelled(std::chrono::milliseconds length, const std::atomic<
 
 }  // namespace
 
-int64_t make_run_marker(std::chrono::nanoseconds since_epoch, uint32_t pid) {
-    return int64_t(uint64_t(since_epoch.count()) ^ (uint64_t(pid) << 40));
-}
-
 RunningSequenceTest::RunningSequenceTest(ProgressReceiver progress, CancelFlag cancel, std::thread runner)
     : progress_(std::move(progress)), cancel_(std::move(cancel)), runner_(std::move(runner)) {}
 
@@ -231,6 +226,186 @@ void run_sequence_worker(ProgressSender progress, SequencePlan steps, CancelFlag
     progress.send(std::move(finished));
 }
 
+namespace {
+
+// --- the steps of one run ----------------------------------------------------
+
+// Sends the plan and waits for the host's Ready record; the failure text
+// otherwise.
+Failure send_plan_and_await_ready(HostProcess& host, const SequencePlan& steps, const SequenceTimings& t,
+                                  const ClockSource& clock) {
+    std::vector<uint8_t> record;
+    if (auto message = append_plan_record(record, steps)) return message;
+    if (auto error = write_all(host.stdin_fd.get(), record.data(), record.size())) return error;
+
+    HostEvent event;
+    auto handshake = Channel<HostEvent>::RecvStatus::Timeout;
+    for (const auto ready_deadline = now(clock) + t.ready_wait;
+         handshake == Channel<HostEvent>::RecvStatus::Timeout && now(clock) < ready_deadline;)
+        handshake = host.events.recv_timeout(20ms, event);
+    if (handshake != Channel<HostEvent>::RecvStatus::Value || event.failure ||
+        event.record.kind != HostRecordKind::Ready)
+        return "序列测试组件未能就绪。";
+    return std::nullopt;
+}
+
+// Three, two, one; false when the run was cancelled meanwhile.
+bool count_down(ProgressSender& progress, const SequenceTimings& t, const CancelFlag& cancel,
+                const ClockSource& clock) {
+    for (uint32_t n = 3; n >= 1; --n) {
+        progress.send(progress::Countdown{n});
+        if (!sleep_unless_cancelled(t.countdown_step, *cancel, clock)) return false;
+    }
+    return true;
+}
+
+// Arms the observer, then lets the host start; the clock reading the sent
+// events are timed from, nothing when the start byte could not be sent.
+std::optional<uint32_t> start_sending(ResponseObserver& observer, HostProcess& host) {
+    observer.origin = vn_sequence_clock();
+    vn_sequence_activate(observer.native);
+    const uint32_t sent_origin = vn_sequence_clock();
+    if (write_all(host.stdin_fd.get(), &kStartByte, 1)) return std::nullopt;
+    return sent_origin;
+}
+
+// A run between the start byte and its end: what judging the host's records
+// needs and what it builds.
+struct SendingRun {
+    const SequencePlan& steps;
+    const std::vector<ExpectedEvent> expected;
+    HostProcess& host;
+    ResponseObserver& observer;
+    ProgressSender& progress;
+    const CancelFlag& cancel;
+    const SequenceTimings& timings;
+    const ClockSource& clock;
+    uint32_t sent_origin = 0;
+    std::set<uint32_t> held;
+    SequenceTestResult result;
+
+    void reap() { reap_host_process(host, timings.reap_wait, clock); }
+    void take_responses() { append(result.observed_responses, drain_sequence_observer(observer)); }
+};
+
+// How the records ended: a Completed End record, another End record, or an
+// end that no End record explains.
+enum class RecordsEnd { Completed, Abnormal, Broken };
+
+// A posted key-down or key-up: it must be the next event the plan expects.
+bool judge_posted_key(SendingRun& run, const HostRecord& r) {
+    const std::size_t position = run.result.sent_events.size();
+    const bool down = r.b == kPostedDown;
+    if (position >= run.expected.size() || !(run.expected[position] == ExpectedEvent{r.a, down})) return false;
+    if (down) run.held.insert(r.a);
+    else run.held.erase(r.a);
+    SentEvent sent;
+    sent.label = key_name_lookup(r.a);
+    sent.clock_before = r.c;
+    sent.clock_after = r.d;
+    sent.offset = since(run.sent_origin, r.c);
+    sent.key_code = r.a;
+    sent.down = down;
+    run.result.sent_events.push_back(std::move(sent));
+    return true;
+}
+
+// A record other than End; false when it does not fit the plan.
+bool judge_progress_record(SendingRun& run, const HostRecord& r) {
+    if (r.kind == HostRecordKind::KeyPosted && (r.b == 0 || r.b == kPostedDown)) return judge_posted_key(run, r);
+    if (r.kind == HostRecordKind::KeyPosted && r.b == kPostedEndOfRun) {
+        run.result.incomplete = true;
+        return run.held.erase(r.a) == 1;
+    }
+    if (r.kind == HostRecordKind::StepFinished) {
+        if (r.a != run.result.completed || r.a >= run.steps.size()) return false;
+        run.result.completed = uint64_t(r.a) + 1;
+        run.progress.send(progress::StepsDone{run.result.completed});
+        return true;
+    }
+    return false;
+}
+
+// The End record's status as the result tells it.
+void apply_end_status(SequenceTestResult& result, uint32_t status) {
+    switch (HostStatus(status)) {
+    case HostStatus::Completed: break;
+    case HostStatus::Stopped: result.cancelled = true; break;
+    case HostStatus::KeysHeld: result.message = "请先松开按住的按键后再测试。"; break;
+    case HostStatus::NoAccessibility: result.message = "请在系统设置中允许辅助功能后重试。"; break;
+    case HostStatus::AccessibilityLost:
+        result.release_unconfirmed = true;
+        result.message = "辅助功能权限已失效，按键释放状态无法确认；请手动按下并松开。";
+        break;
+    default: result.message = "发送按键失败，请检查目标窗口权限。"; break;
+    }
+}
+
+// After the End record: the host is reaped, keys it never released are
+// reported, and a completed run still watches for late responses.
+RecordsEnd finish_at_end_record(SendingRun& run, uint32_t status) {
+    apply_end_status(run.result, status);
+    run.reap();
+    if (!run.held.empty()) {
+        run.result.release_unconfirmed = true;
+        run.result.message = "部分按键可能未松开，请手动按下并松开它们。";
+    }
+    if (HostStatus(status) != HostStatus::Completed) return RecordsEnd::Abnormal;
+    const auto end = now(run.clock) + run.timings.final_observation;
+    while (now(run.clock) < end && !run.cancel->load()) {
+        run.take_responses();
+        std::this_thread::sleep_for(10ms);
+    }
+    return RecordsEnd::Completed;
+}
+
+// Judges every record until End or an end no record explains, collecting the
+// responses meanwhile. A cancel closes the host's input and gives it a limit.
+RecordsEnd judge_host_records(SendingRun& run) {
+    const auto sending_start = now(run.clock);
+    std::optional<Clock::time_point> cancel_noticed;
+    HostEvent event;
+    for (;;) {
+        if (run.cancel->load() && !cancel_noticed) {
+            run.host.close_stdin();
+            cancel_noticed = now(run.clock);
+            run.result.cancelled = true;
+        }
+        if (now(run.clock) - sending_start > run.timings.run_limit ||
+            (cancel_noticed && now(run.clock) - *cancel_noticed > run.timings.cancel_limit))
+            return RecordsEnd::Broken;
+        run.take_responses();
+
+        const auto status = run.host.events.recv_timeout(20ms, event);
+        if (status == Channel<HostEvent>::RecvStatus::Timeout) continue;
+        if (status == Channel<HostEvent>::RecvStatus::Closed || event.failure) return RecordsEnd::Broken;
+        if (event.record.kind == HostRecordKind::End) return finish_at_end_record(run, event.record.a);
+        if (!judge_progress_record(run, event.record)) return RecordsEnd::Broken;
+    }
+}
+
+// The result once the records ended: the last responses, and whether the run
+// is complete.
+SequenceTestResult evaluate_run(SendingRun& run, RecordsEnd end) {
+    if (end == RecordsEnd::Broken) {
+        // The host's releases are unconfirmed.
+        run.reap();
+        run.result.release_unconfirmed = true;
+        run.result.message = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
+    }
+    run.observer.stop();
+    run.take_responses();
+    SequenceTestResult& result = run.result;
+    result.cancelled = result.cancelled || run.cancel->load();
+    result.incomplete = result.incomplete || end != RecordsEnd::Completed ||
+                        vn_sequence_incomplete(run.observer.native) || result.message.has_value() ||
+                        result.sent_events.size() != run.expected.size() || result.completed != run.steps.size() ||
+                        result.cancelled;
+    return std::move(result);
+}
+
+}  // namespace
+
 Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool admin_listen, const CancelFlag& cancel,
                                              ProgressSender& progress, const RunnerSettings& settings) {
     using R = Result<SequenceTestResult>;
@@ -244,8 +419,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     if (since_epoch.count() < 0) return R::failure("System clock is set before 1970-01-01");
 
     // The run's marker and the observer, which lives on this thread's run loop.
-    const int64_t marker =
-        make_run_marker(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch), uint32_t(::getpid()));
+    const int64_t marker = make_event_marker();
     ResponseObserver observer;
     observer.native = vn_sequence_observer(marker);
     if (!observer.native) {
@@ -259,155 +433,30 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     HostProcess& host = **started;
     auto reap = [&] { reap_host_process(host, t.reap_wait, clock); };
 
-    // The plan.
-    std::vector<uint8_t> record;
-    if (auto message = append_plan_record(record, steps)) {
+    if (auto failure = send_plan_and_await_ready(host, steps, t, clock)) {
         reap();
-        return R::failure(*message);
+        return R::failure(*failure);
     }
-    if (auto error = write_all(host.stdin_fd, record.data(), record.size())) {
+    // A cancel in the countdown ends the run before anything is posted.
+    if (!count_down(progress, t, cancel, clock)) {
+        SequenceTestResult result;
+        result.cancelled = true;
+        host.close_stdin();
         reap();
-        return R::failure(*error);
+        observer.stop();
+        return result;
     }
-
-    // The handshake.
-    HostEvent event;
-    auto handshake = Channel<HostEvent>::RecvStatus::Timeout;
-    for (const auto ready_deadline = now(clock) + t.ready_wait;
-         handshake == Channel<HostEvent>::RecvStatus::Timeout && now(clock) < ready_deadline;)
-        handshake = host.events.recv_timeout(20ms, event);
-    if (handshake != Channel<HostEvent>::RecvStatus::Value || event.failure || event.record.kind != Ready) {
-        reap();
-        return R::failure("序列测试组件未能就绪。");
-    }
-
-    // The countdown; a cancel here ends the run before anything is posted.
-    SequenceTestResult result;
-    for (uint32_t n = 3; n >= 1; --n) {
-        progress.send(progress::Countdown{n});
-        if (!sleep_unless_cancelled(t.countdown_step, *cancel, clock)) {
-            result.cancelled = true;
-            host.close_stdin();
-            reap();
-            observer.stop();
-            return result;
-        }
-    }
-
-    // Arm the observer, then let the host start.
-    observer.origin = vn_sequence_clock();
-    vn_sequence_activate(observer.native);
-    const uint32_t sent_origin = vn_sequence_clock();
-    if (write_all(host.stdin_fd, &kStartByte, 1)) {
+    const auto sent_origin = start_sending(observer, host);
+    if (!sent_origin) {
         reap();
         return R::failure("无法发送测试序列。");
     }
     progress.send(progress::Sending{});
-    const auto sending_start = now(clock);
-    const std::vector<ExpectedEvent> expected = expand_expected_events(steps);
 
-    // Judge every record until End or an abnormal end.
-    bool abnormal = false;  // any end but a Completed End record
-    bool broken = false;    // an end that no End record explains
-    std::optional<Clock::time_point> cancel_noticed;
-    std::set<uint32_t> held;
-    for (;;) {
-        if (cancel->load() && !cancel_noticed) {
-            host.close_stdin();
-            cancel_noticed = now(clock);
-            result.cancelled = true;
-        }
-        if (now(clock) - sending_start > t.run_limit ||
-            (cancel_noticed && now(clock) - *cancel_noticed > t.cancel_limit)) {
-            broken = true;
-            break;
-        }
-        append(result.observed_responses, drain_sequence_observer(observer));
-
-        const auto status = host.events.recv_timeout(20ms, event);
-        if (status == Channel<HostEvent>::RecvStatus::Timeout) continue;
-        if (status == Channel<HostEvent>::RecvStatus::Closed || event.failure) {
-            broken = true;
-            break;
-        }
-        const HostRecord& r = event.record;
-        bool consistent = true;
-        if (r.kind == KeyPosted && (r.b == 0 || r.b == kPostedDown)) {
-            const std::size_t position = result.sent_events.size();
-            const bool down = r.b == kPostedDown;
-            consistent = position < expected.size() && expected[position] == ExpectedEvent{r.a, down};
-            if (consistent) {
-                if (down) held.insert(r.a);
-                else held.erase(r.a);
-                SentEvent sent;
-                sent.label = key_name_lookup(r.a);
-                sent.clock_before = r.c;
-                sent.clock_after = r.d;
-                sent.offset = since(sent_origin, r.c);
-                sent.key_code = r.a;
-                sent.down = down;
-                result.sent_events.push_back(std::move(sent));
-            }
-        } else if (r.kind == KeyPosted && r.b == kPostedEndOfRun) {
-            consistent = held.erase(r.a) == 1;
-            result.incomplete = true;
-        } else if (r.kind == StepFinished) {
-            consistent = r.a == result.completed && r.a < steps.size();
-            if (consistent) {
-                result.completed = uint64_t(r.a) + 1;
-                progress.send(progress::StepsDone{result.completed});
-            }
-        } else if (r.kind == End) {
-            switch (r.a) {
-            case Completed: break;
-            case Stopped: result.cancelled = true; break;
-            case KeysHeld: result.message = "请先松开按住的按键后再测试。"; break;
-            case NoAccessibility: result.message = "请在系统设置中允许辅助功能后重试。"; break;
-            case AccessibilityLost:
-                result.release_unconfirmed = true;
-                result.message = "辅助功能权限已失效，按键释放状态无法确认；请手动按下并松开。";
-                break;
-            default: result.message = "发送按键失败，请检查目标窗口权限。"; break;
-            }
-            reap();
-            if (!held.empty()) {
-                result.release_unconfirmed = true;
-                result.message = "部分按键可能未松开，请手动按下并松开它们。";
-            }
-            if (r.a == Completed) {
-                const auto end = now(clock) + t.final_observation;
-                while (now(clock) < end && !cancel->load()) {
-                    append(result.observed_responses, drain_sequence_observer(observer));
-                    std::this_thread::sleep_for(10ms);
-                }
-            } else {
-                abnormal = true;
-            }
-            break;
-        } else {
-            consistent = false;
-        }
-        if (!consistent) {
-            broken = true;
-            break;
-        }
-    }
-    // An end that no End record explains: the host's releases are unconfirmed.
-    if (broken) {
-        abnormal = true;
-        reap();
-        result.release_unconfirmed = true;
-        result.message = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
-    }
-
-    // Final evaluation.
-    observer.stop();
-    append(result.observed_responses, drain_sequence_observer(observer));
-    result.cancelled = result.cancelled || cancel->load();
-    result.incomplete = result.incomplete || abnormal || vn_sequence_incomplete(observer.native) ||
-                        result.message.has_value() || result.sent_events.size() != expected.size() ||
-                        result.completed != steps.size() || result.cancelled;
-    return result;
+    SendingRun run{steps, expand_expected_events(steps), host, observer, progress, cancel, t, clock, *sent_origin,
+                   /*held=*/{}, /*result=*/{}};
+    const RecordsEnd end = judge_host_records(run);
+    return evaluate_run(run, end);
 }
 
 }  // namespace vn

@@ -134,7 +134,4 @@ void run_sequence_worker(ProgressSender progress, SequencePlan steps, CancelFlag
 Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool admin_listen, const CancelFlag& cancel,
                                              ProgressSender& progress, const RunnerSettings& settings = {});
 
-// A RunMarker for this run: the wall clock mixed with the process id.
-int64_t make_run_marker(std::chrono::nanoseconds since_epoch, uint32_t pid);
-
 }  // namespace vn

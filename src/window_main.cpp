@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "src/base/cf_ref.h"
 #include "src/check_status.h"
 #include "src/handlers.h"
 #include "src/macos/capture.h"
@@ -152,9 +153,9 @@ int run_windowed(int argc, char** argv) {
 
     // The application-local key monitor that takes the normal check's target key.
     auto monitorState = std::make_shared<vn::CaptureMonitorState>(vn::CaptureMonitorState{ref, capturedCombination, {}});
-    NSEventMonitorRef keyMonitor = NSEvent::addLocalMonitorForEventsMatchingMask(
+    const vn::CFRef<NSEventMonitorRef> keyMonitor(NSEvent::addLocalMonitorForEventsMatchingMask(
         NSEventMaskKeyDown | NSEventMaskKeyUp,
-        [monitorState](NSEvent* event) { return vn::handle_capture_key_event(*monitorState, event); });
+        [monitorState](NSEvent* event) { return vn::handle_capture_key_event(*monitorState, event); }));
     if (!keyMonitor) {
         vn::shutdown_sequence_controller(std::move(sequencePage));
         std::fprintf(stderr, "Error: Could not install local key capture\n");
@@ -176,8 +177,7 @@ int run_windowed(int argc, char** argv) {
     // remove the key monitor.
     vn::take_and_set_cancel(checkCancel);
     vn::take_and_join_worker(checkWorker);
-    NSEvent::removeMonitor(keyMonitor);
-    CFRelease(keyMonitor);
+    NSEvent::removeMonitor(keyMonitor.get());
     if (loop != 0) {
         std::fprintf(stderr, "Error: The event loop ended with status %d\n", loop);
         return 1;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "src/base/cf_ref.h"
 #include "src/check_status.h"
 #include "src/key_classes.h"
 #include "src/key_names.h"
@@ -68,20 +69,43 @@ const QString kReleaseFailed = QStringLiteral("临时热键释放失败，请退
 constexpr int64_t kParamErr = -50;
 constexpr int64_t kHotKeyExistsErr = -9878;
 
-// Releases a CoreFoundation object on scope exit.
-struct CFHolder {
-    CFTypeRef ref = nullptr;
-    explicit CFHolder(CFTypeRef r) : ref(r) {}
-    CFHolder(const CFHolder&) = delete;
-    CFHolder& operator=(const CFHolder&) = delete;
-    ~CFHolder() {
-        if (ref) CFRelease(ref);
-    }
+// The value of a CFNumber; nothing for anything else.
+std::optional<int64_t> number_value(CFTypeRef value) {
+    int64_t out = 0;
+    if (!value || CFGetTypeID(value) != CFNumberGetTypeID()) return std::nullopt;
+    if (!CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &out)) return std::nullopt;
+    return out;
+}
+
+CFRef<CFStringRef> make_cf_string(const char* text) {
+    return CFRef<CFStringRef>(CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8));
+}
+
+// What the page shows of a verdict, badge and note aside.
+struct VerdictTexts {
+    QString state;
+    QString title;
+    QString detail;
+    QString action;
+    QRgb colour;
 };
 
-bool number_value(CFTypeRef value, int64_t& out) {
-    if (!value || CFGetTypeID(value) != CFNumberGetTypeID()) return false;
-    return CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &out);
+VerdictTexts verdict_texts(const CaptureOutcome& outcome) {
+    const QString locate = QStringLiteral("定位占用软件");
+    switch (outcome.kind) {
+    case CaptureOutcome::Kind::Reserved:
+        return {check_state::reserved, QStringLiteral("系统设置中有此组合"),
+                QStringLiteral("系统设置中启用了此组合；仍可定位实际接收的软件。"), locate, status_color::caution};
+    case CaptureOutcome::Kind::Occupied:
+        return {check_state::occupied, QStringLiteral("已发现注册冲突"),
+                QStringLiteral("冲突已确认；定位会真实触发组合，原动作可能执行。"), locate, status_color::waiting};
+    case CaptureOutcome::Kind::Available:
+        return {check_state::available, QStringLiteral("此组合可临时注册"),
+                QStringLiteral("可临时注册；定位会触发组合，用于检查共享热键。"), locate, status_color::success};
+    case CaptureOutcome::Kind::Failed: break;
+    }
+    return {check_state::error, QStringLiteral("检测没有完成"), outcome.message, QStringLiteral("重新检测"),
+            status_color::failure};
 }
 
 }  // namespace
@@ -105,37 +129,33 @@ uint32_t hotkey_modifiers(bool control, bool option, bool shift, bool command) {
 }
 
 std::optional<CaptureOutcome> lookup_system_shortcut(uint16_t keyCode, uint32_t modifiers) {
-    CFArrayRef table = nullptr;
-    const OSStatus status = CopySymbolicHotKeys(&table);
-    CFHolder tableHolder(table);
+    CFArrayRef copied = nullptr;
+    const OSStatus status = CopySymbolicHotKeys(&copied);
+    const CFRef<CFArrayRef> table(copied);
     if (status != 0) return CaptureOutcome::failed(status, kShortcutReadFailed);
-    if (!table || CFGetTypeID(table) != CFArrayGetTypeID()) return CaptureOutcome::failed(kParamErr, kShortcutReadFailed);
+    if (!table || CFGetTypeID(table.get()) != CFArrayGetTypeID())
+        return CaptureOutcome::failed(kParamErr, kShortcutReadFailed);
 
-    CFStringRef codeKey = CFStringCreateWithCString(kCFAllocatorDefault, "kHISymbolicHotKeyCode", kCFStringEncodingUTF8);
-    CFHolder codeHolder(codeKey);
-    CFStringRef modifiersKey = CFStringCreateWithCString(kCFAllocatorDefault, "kHISymbolicHotKeyModifiers", kCFStringEncodingUTF8);
-    CFHolder modifiersHolder(modifiersKey);
-    CFStringRef enabledKey = CFStringCreateWithCString(kCFAllocatorDefault, "kHISymbolicHotKeyEnabled", kCFStringEncodingUTF8);
-    CFHolder enabledHolder(enabledKey);
+    const auto codeKey = make_cf_string("kHISymbolicHotKeyCode");
+    const auto modifiersKey = make_cf_string("kHISymbolicHotKeyModifiers");
+    const auto enabledKey = make_cf_string("kHISymbolicHotKeyEnabled");
     if (!codeKey || !modifiersKey || !enabledKey) return CaptureOutcome::failed(kParamErr, kShortcutReadFailed);
 
     // The whole table is checked as it is walked; a malformed entry fails the
     // check even when a later entry would match, so the table is never half-read.
-    const CFIndex count = CFArrayGetCount(table);
+    const CFIndex count = CFArrayGetCount(table.get());
     for (CFIndex i = 0; i < count; ++i) {
-        CFTypeRef entry = CFArrayGetValueAtIndex(table, i);
+        CFTypeRef entry = CFArrayGetValueAtIndex(table.get(), i);
         if (!entry || CFGetTypeID(entry) != CFDictionaryGetTypeID())
             return CaptureOutcome::failed(kParamErr, kShortcutReadFailed);
         auto dict = static_cast<CFDictionaryRef>(entry);
-        int64_t code = 0;
-        int64_t mods = 0;
-        if (!number_value(CFDictionaryGetValue(dict, codeKey), code) ||
-            !number_value(CFDictionaryGetValue(dict, modifiersKey), mods))
-            return CaptureOutcome::failed(kParamErr, kShortcutReadFailed);
-        CFTypeRef enabled = CFDictionaryGetValue(dict, enabledKey);
+        const auto code = number_value(CFDictionaryGetValue(dict, codeKey.get()));
+        const auto mods = number_value(CFDictionaryGetValue(dict, modifiersKey.get()));
+        if (!code || !mods) return CaptureOutcome::failed(kParamErr, kShortcutReadFailed);
+        CFTypeRef enabled = CFDictionaryGetValue(dict, enabledKey.get());
         if (!enabled || CFGetTypeID(enabled) != CFBooleanGetTypeID())
             return CaptureOutcome::failed(kParamErr, kShortcutReadFailed);
-        if (CFBooleanGetValue(static_cast<CFBooleanRef>(enabled)) && code == keyCode && mods == int64_t(modifiers))
+        if (CFBooleanGetValue(static_cast<CFBooleanRef>(enabled)) && *code == keyCode && *mods == int64_t(modifiers))
             return CaptureOutcome::reserved();
     }
     return std::nullopt;
@@ -178,28 +198,8 @@ void show_capture_verdict(AppWindow* window, const CapturedCell& captured, const
 
     const QString badge = hotkey_label(modifiers, keyName);
     const QString note = verdict_note_text(outcome);
-    const QString locate = QStringLiteral("定位占用软件");
-    switch (outcome.kind) {
-    case CaptureOutcome::Kind::Reserved:
-        set_check_status(*window, check_state::reserved, QStringLiteral("系统设置中有此组合"),
-                         QStringLiteral("系统设置中启用了此组合；仍可定位实际接收的软件。"), badge, note, locate,
-                         QColor(status_color::caution));
-        break;
-    case CaptureOutcome::Kind::Occupied:
-        set_check_status(*window, check_state::occupied, QStringLiteral("已发现注册冲突"),
-                         QStringLiteral("冲突已确认；定位会真实触发组合，原动作可能执行。"), badge, note, locate,
-                         QColor(status_color::waiting));
-        break;
-    case CaptureOutcome::Kind::Available:
-        set_check_status(*window, check_state::available, QStringLiteral("此组合可临时注册"),
-                         QStringLiteral("可临时注册；定位会触发组合，用于检查共享热键。"), badge, note, locate,
-                         QColor(status_color::success));
-        break;
-    case CaptureOutcome::Kind::Failed:
-        set_check_status(*window, check_state::error, QStringLiteral("检测没有完成"), outcome.message, badge, note,
-                         QStringLiteral("重新检测"), QColor(status_color::failure));
-        break;
-    }
+    const VerdictTexts texts = verdict_texts(outcome);
+    set_check_status(*window, texts.state, texts.title, texts.detail, badge, note, texts.action, QColor(texts.colour));
     window->setCombinationReady(captured->has_value());
 }
 

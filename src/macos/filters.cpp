@@ -1,14 +1,12 @@
 // Listing the listener candidates, the selection, and the check's worker.
 #include "src/macos/filters.h"
 
-#include "ui/UiThread.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QStringDecoder>
 #include <QStringList>
 #include <thread>
 
+#include "native/text.h"
 #include "native/vornacle_native.h"
 #include "src/check_status.h"
 #include "src/key_names.h"
@@ -30,17 +28,10 @@ bool is_uint32_value(const json& v) {
 
 QString json_qstring(const json& v) { return QString::fromStdString(v.get<std::string>()); }
 
-bool valid_utf8(std::string_view text) {
-    const QByteArray bytes = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)QString(decoder.decode(bytes));
-    return !decoder.hasError();
-}
-
 }  // namespace
 
 std::optional<json> parse_json_text(std::string_view text) {
-    if (!valid_utf8(text)) return std::nullopt;
+    if (!native::valid_utf8(text)) return std::nullopt;
     bool tooDeep = false;
     json value = json::parse(
         text.begin(), text.end(),
@@ -315,17 +306,10 @@ ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
 }
 
 void run_listener_check(ListenerCheckJob job, ListenerCheckBody check) {
-    ListenerCheckOutcome outcome;
-    try {
-        outcome = check(job);
-    } catch (...) {
-        // The guardians were released on the way out, but nothing confirmed
-        // that every listener is back on.
-        outcome.value = ListenerCheckOutcome::Failed{kNotRestored};
-    }
-    post_to_ui_thread([outcome = std::move(outcome), label = job.label, cancel = job.cancel, window = job.window] {
-        show_listener_result(outcome, label, cancel, window);
-    });
+    // The guardians were released on the way out, but nothing confirmed that
+    // every listener is back on.
+    run_check_then_show(job, check, ListenerCheckOutcome{ListenerCheckOutcome::Failed{kNotRestored}},
+                        show_listener_result);
 }
 
 void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/base/unique_fd.h"
 #include "src/channel.h"
 #include "src/macos/capture.h"
 #include "src/macos/owner_probe.h"
@@ -66,7 +67,7 @@ std::vector<CandidateEntry> selected_candidates(const std::vector<CandidateEntry
 class GuardianChild {
 public:
     // `request` is the record the guardian holds off, as sent to it.
-    GuardianChild(pid_t pid, int input, Channel<json>::Receiver messages, std::string request);
+    GuardianChild(pid_t pid, UniqueFd input, Channel<json>::Receiver messages, std::string request);
     ~GuardianChild();
     GuardianChild(const GuardianChild&) = delete;
     GuardianChild& operator=(const GuardianChild&) = delete;
@@ -82,7 +83,7 @@ private:
     std::string request_;
     pid_t pid_;
     std::optional<int> waitStatus_;
-    int input_;
+    UniqueFd input_;
     bool finished_ = false;
 };
 
@@ -95,7 +96,7 @@ std::variant<std::unique_ptr<GuardianChild>, QString> start_listener_guardian(co
 std::optional<QString> finish_listener_guardian(GuardianChild& child);
 
 // Body of a guardian's reader thread: one JSON value per output line.
-void read_guardian_lines(int fd, Channel<json>::Sender sender);
+void read_guardian_lines(UniqueFd input, Channel<json>::Sender sender);
 
 // ---- the check run ----
 

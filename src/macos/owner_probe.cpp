@@ -1,13 +1,13 @@
 #include "src/macos/owner_probe.h"
 
-#include "ui/UiThread.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
+#include "native/marked_events.h"
+#include "src/base/cf_ref.h"
 #include "src/check_status.h"
 #include "src/handlers.h"
 #include "src/key_names.h"
@@ -22,7 +22,6 @@ const QString kPermissionDetail = QStringLiteral("在系统设置中允许 Vorna
 const QString kPermissionNote = QStringLiteral("授权前不会发送快捷键");
 const QString kLocateLabel = QStringLiteral("定位占用软件");
 
-constexpr int64_t kHotKeyPressedSubtype = 6;
 constexpr auto kKeyGap = std::chrono::milliseconds(20);
 constexpr auto kObservation = std::chrono::milliseconds(900);
 constexpr double kSliceSeconds = 0.025;
@@ -46,22 +45,13 @@ struct ProbeTapState {
 
 CGEventRef owner_probe_tap_callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* context) {
     auto* state = static_cast<ProbeTapState*>(context);
-    if (type == kCGEventTapDisabledByTimeout || type == kCGEventTapDisabledByUserInput) {
-        state->switched_off = true;
-        return event;
-    }
-    if (type != kCGEventSystemDefined || !event) return event;
-    if (CGEventGetIntegerValueField(event, kCGEventSourceUserData) != state->marker) return event;
-    NSAutoreleasePool pool;
-    NSEvent* converted = NSEvent::eventWithCGEvent(event);
-    if (converted && converted->subtype() == kHotKeyPressedSubtype) {
-        const int64_t pid = CGEventGetIntegerValueField(event, kCGEventTargetUnixProcessID);
-        if (pid >= 1 && pid <= 2147483647 && pid != int64_t(getpid())) state->receivers.insert(uint32_t(pid));
-    }
+    const MarkedEvent seen = read_marked_event(type, event, state->marker);
+    if (seen.kind == MarkedEvent::Kind::TapSwitchedOff) state->switched_off = true;
+    // A hand-over to this process is not an owner the user looks for.
+    if (seen.kind == MarkedEvent::Kind::HotKeyHandedOver && seen.receiver != uint32_t(getpid()))
+        state->receivers.insert(seen.receiver);
     return event;
 }
-
-std::atomic<uint32_t> g_probeCounter{0};
 
 }  // namespace
 
@@ -104,16 +94,6 @@ std::vector<ProcessRef> process_paths(const std::set<uint32_t>& pids) {
     return refs;
 }
 
-int64_t make_event_marker() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const int64_t nanos = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-    const uint32_t counter = g_probeCounter.fetch_add(1) + 1;
-    // The counter sits in the upper 16 bits of the low word, so successive
-    // probes of one process differ there even when the clock does not move.
-    const uint32_t low = (counter << 16) | (uint32_t(nanos) & 0xFFFFu);
-    return int64_t((uint64_t(uint32_t(getpid())) << 32) | low);
-}
-
 OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
     if (job.cancel->load()) return {OwnerProbeOutcome::Cancelled{}};
     if (!AXIsProcessTrusted()) return {OwnerProbeOutcome::NoPermission{}};
@@ -126,37 +106,36 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
     ProbeTapState state;
     state.marker = make_event_marker();
 
-    CFMachPortRef tap = CGEventTapCreate(kCGAnnotatedSessionEventTap, kCGTailAppendEventTap,
-                                         kCGEventTapOptionListenOnly, CGEventMaskBit(kCGEventSystemDefined),
-                                         owner_probe_tap_callback, &state);
+    const CFRef<CFMachPortRef> tap(CGEventTapCreate(kCGAnnotatedSessionEventTap, kCGTailAppendEventTap,
+                                                    kCGEventTapOptionListenOnly, CGEventMaskBit(kCGEventSystemDefined),
+                                                    owner_probe_tap_callback, &state));
     if (!tap) return {OwnerProbeOutcome::Failed{QStringLiteral("无法观察快捷键事件，请检查辅助功能权限。")}};
-    CFRunLoopSourceRef source = CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap, 0);
+    const CFRef<CFRunLoopSourceRef> source(CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap.get(), 0));
     if (!source) {
-        CFMachPortInvalidate(tap);
-        CFRelease(tap);
+        CFMachPortInvalidate(tap.get());
         return {OwnerProbeOutcome::Failed{QStringLiteral("无法创建快捷键观察器。")}};
     }
     CFRunLoopRef runLoop = CFRunLoopGetCurrent();
-    CFRunLoopAddSource(runLoop, source, kCFRunLoopDefaultMode);
+    CFRunLoopAddSource(runLoop, source.get(), kCFRunLoopDefaultMode);
 
     OwnerProbeOutcome outcome;
-    CGEventSourceRef eventSource = CGEventSourceCreate(kCGEventSourceStatePrivate);
-    CGEventRef down = eventSource ? CGEventCreateKeyboardEvent(eventSource, job.keyCode, true) : nullptr;
-    CGEventRef up = down ? CGEventCreateKeyboardEvent(eventSource, job.keyCode, false) : nullptr;
+    const CFRef<CGEventSourceRef> eventSource(CGEventSourceCreate(kCGEventSourceStatePrivate));
+    const CFRef<CGEventRef> down(eventSource ? CGEventCreateKeyboardEvent(eventSource.get(), job.keyCode, true) : nullptr);
+    const CFRef<CGEventRef> up(down ? CGEventCreateKeyboardEvent(eventSource.get(), job.keyCode, false) : nullptr);
     if (!eventSource || !down || !up) {
         outcome = {OwnerProbeOutcome::Failed{QStringLiteral("无法创建快捷键输入。")}};
     } else {
-        CGEventSetFlags(down, CGEventFlags(hotkey_event_flags(job.modifiers, job.keyCode)));
-        CGEventSetIntegerValueField(down, kCGEventSourceUserData, state.marker);
-        CGEventSetFlags(up, CGEventFlags(0));
-        CGEventSetIntegerValueField(up, kCGEventSourceUserData, state.marker);
+        CGEventSetFlags(down.get(), CGEventFlags(hotkey_event_flags(job.modifiers, job.keyCode)));
+        CGEventSetIntegerValueField(down.get(), kCGEventSourceUserData, state.marker);
+        CGEventSetFlags(up.get(), CGEventFlags(0));
+        CGEventSetIntegerValueField(up.get(), kCGEventSourceUserData, state.marker);
 
         if (job.cancel->load()) {
             outcome = {OwnerProbeOutcome::Cancelled{}};
         } else {
-            CGEventPost(kCGHIDEventTap, down);
+            CGEventPost(kCGHIDEventTap, down.get());
             std::this_thread::sleep_for(kKeyGap);
-            CGEventPost(kCGHIDEventTap, up);
+            CGEventPost(kCGHIDEventTap, up.get());
             const auto deadline = std::chrono::steady_clock::now() + kObservation;
             while (std::chrono::steady_clock::now() < deadline && !job.cancel->load())
                 CFRunLoopRunInMode(kCFRunLoopDefaultMode, kSliceSeconds, false);
@@ -167,28 +146,15 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
             else outcome = {OwnerProbeOutcome::Found{process_paths(state.receivers)}};
         }
     }
-    if (up) CFRelease(up);
-    if (down) CFRelease(down);
-    if (eventSource) CFRelease(eventSource);
-    CFRunLoopRemoveSource(runLoop, source, kCFRunLoopDefaultMode);
-    CFMachPortInvalidate(tap);
-    CFRelease(source);
-    CFRelease(tap);
+    CFRunLoopRemoveSource(runLoop, source.get(), kCFRunLoopDefaultMode);
+    CFMachPortInvalidate(tap.get());
     return outcome;
 }
 
 void run_owner_probe(OwnerProbeJob job, OwnerProbeBody probe) {
-    OwnerProbeOutcome outcome;
-    try {
-        outcome = probe(job);
-    } catch (...) {
-        // Whatever ends the probe early, the page leaves "locating" with a failure.
-        outcome = {OwnerProbeOutcome::Failed{QStringLiteral("事件观察中断，请重试。")}};
-    }
-    // Hand-over to the UI thread; dropped unrun when no event loop is left.
-    post_to_ui_thread([outcome = std::move(outcome), label = job.label, cancel = job.cancel, window = job.window] {
-        show_owner_result(outcome, label, cancel, window);
-    });
+    // Whatever ends the probe early, the page leaves "locating" with a failure.
+    run_check_then_show(job, probe, OwnerProbeOutcome{OwnerProbeOutcome::Failed{QStringLiteral("事件观察中断，请重试。")}},
+                        show_owner_result);
 }
 
 void show_owner_result(const OwnerProbeOutcome& outcome, const QString& label, const CancelFlag& cancel,

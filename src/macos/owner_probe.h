@@ -14,6 +14,7 @@
 #include "src/macos/capture.h"
 #include "src/worker_cells.h"
 #include "ui/AppWindow.h"
+#include "ui/UiThread.h"
 
 namespace vn {
 
@@ -25,6 +26,23 @@ void open_accessibility_settings();
 // otherwise requests event-posting access, calls show_permission_texts and
 // opens the Accessibility settings, and returns false.
 bool accessibility_gate(const std::function<void()>& show_permission_texts);
+
+// The worker thread's part of a check shared by the probe and the listener
+// check: the check's body, where anything it throws ends it as `otherwise`,
+// then the hand-over of the outcome to `show` on the UI thread (dropped unrun
+// when no event loop is left).
+template <typename Job, typename Outcome>
+void run_check_then_show(const Job& job, Outcome (*body)(const Job&), Outcome otherwise,
+                         void (*show)(const Outcome&, const QString&, const CancelFlag&, const WindowRef&)) {
+    Outcome outcome;
+    try {
+        outcome = body(job);
+    } catch (...) {
+        outcome = std::move(otherwise);
+    }
+    post_to_ui_thread([show, outcome = std::move(outcome), label = job.label, cancel = job.cancel,
+                       window = job.window] { show(outcome, label, cancel, window); });
+}
 
 // One process named to the user.
 struct ProcessRef {
@@ -40,10 +58,6 @@ QString app_display_name(const QString& path);
 
 // Executable paths of the given processes, in the same order.
 std::vector<ProcessRef> process_paths(const std::set<uint32_t>& pids);
-
-// A marker unique per probe and process: the process id in the upper 32 bits,
-// the probe counter mixed with the low bits of the wall clock in the lower 32.
-int64_t make_event_marker();
 
 struct OwnerProbeOutcome {
     struct Found { std::vector<ProcessRef> receivers; };

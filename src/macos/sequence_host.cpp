@@ -54,23 +54,23 @@ void release_prepared_events(HostState& state) {
     state.held.clear();
 }
 
-std::optional<std::string> read_exact(void* buffer, std::size_t size) {
+Failure read_exact(void* buffer, std::size_t size) {
     return vn::read_exact(STDIN_FILENO, buffer, size);
 }
 
-std::optional<std::string> read_plan_u32(uint32_t& out) {
+Failure read_plan_u32(uint32_t& out) {
     uint8_t bytes[4];
     if (auto e = read_exact(bytes, sizeof bytes)) return e;
     out = get_u32(bytes);
     return std::nullopt;
 }
 
-std::optional<std::string> write_all(const uint8_t* bytes, std::size_t size) {
+Failure write_all(const uint8_t* bytes, std::size_t size) {
     return vn::write_all(STDOUT_FILENO, bytes, size);
 }
 
 // Each record goes out whole in one write, so the runner sees it at once.
-std::optional<std::string> write_host_record(const HostRecord& record) {
+Failure write_host_record(const HostRecord& record) {
     const auto bytes = record.encode();
     return write_all(bytes.data(), bytes.size());
 }
@@ -89,11 +89,12 @@ bool host_wait_ms(uint32_t ms, const std::atomic<bool>& cancel, uint32_t parent)
 
 bool any_step_key_held(const SequencePlan& steps) {
     for (const SequenceStep& step : steps)
-        if (step.action != Wait && step.key_code != kCapsLockKey && vn_sequence_held(step.key_code)) return true;
+        if (step.action != StepAction::Wait && step.key_code != kCapsLockKey && vn_sequence_held(step.key_code))
+            return true;
     return false;
 }
 
-std::optional<std::string> post_step_key(HostState& state, uint32_t key, bool down, bool end_of_run) {
+Failure post_step_key(HostState& state, uint32_t key, bool down, bool end_of_run) {
     if (down) {
         state.held.insert(key);
         if (key == kCapsLockKey) state.base_flags ^= kCapsLockFlag;
@@ -110,7 +111,7 @@ std::optional<std::string> post_step_key(HostState& state, uint32_t key, bool do
     state.posted = true;
     const uint32_t after = vn_sequence_clock();
     const uint32_t bits = (down ? kPostedDown : 0) | (end_of_run ? kPostedEndOfRun : 0);
-    return write_host_record({KeyPosted, key, bits, before, after});
+    return write_host_record({HostRecordKind::KeyPosted, key, bits, before, after});
 }
 
 // After a tap's key-down: hold, release, settle. False when cancelled or orphaned.
@@ -182,7 +183,7 @@ void run_sequence_host(int argc, char** argv) {
     state.base_flags = vn_sequence_flags() & kCapsLockFlag;
     state.marker = arguments->marker;
     for (const SequenceStep& step : steps) {
-        if (step.action == Wait || state.prepared.contains(step.key_code)) continue;
+        if (step.action == StepAction::Wait || state.prepared.contains(step.key_code)) continue;
         CGEventRef down = vn_sequence_event(state.source, step.key_code, 1);
         CGEventRef up = vn_sequence_event(state.source, step.key_code, 0);
         if (!down || !up) {
@@ -197,7 +198,7 @@ void run_sequence_host(int argc, char** argv) {
     // Handshake: the magic and the Ready record leave in one write.
     std::vector<uint8_t> hello;
     put_u32(hello, kHostMagic);
-    const auto ready = HostRecord{Ready}.encode();
+    const auto ready = HostRecord{HostRecordKind::Ready}.encode();
     hello.insert(hello.end(), ready.begin(), ready.end());
     if (write_all(hello.data(), hello.size())) {
         release_prepared_events(state);
@@ -211,30 +212,30 @@ void run_sequence_host(int argc, char** argv) {
     const bool started = !read_exact(&start_byte, 1) && start_byte == kStartByte && parent_alive(parent);
     std::thread(watch_stdin_cancel, cancel).detach();
 
-    uint32_t status = Completed;
+    HostStatus status = HostStatus::Completed;
     if (!started) {
-        status = Stopped;
+        status = HostStatus::Stopped;
     } else {
         state.base_flags = vn_sequence_flags() & kCapsLockFlag;
-        if (!AXIsProcessTrusted()) status = NoAccessibility;
-        else if (any_step_key_held(steps) || modifier_or_fn_held()) status = KeysHeld;
+        if (!AXIsProcessTrusted()) status = HostStatus::NoAccessibility;
+        else if (any_step_key_held(steps) || modifier_or_fn_held()) status = HostStatus::KeysHeld;
     }
     const auto start = Clock::now();
 
     for (std::size_t index = 0; index < steps.size(); ++index) {
-        if (status != Completed) break;
+        if (status != HostStatus::Completed) break;
         if (!AXIsProcessTrusted()) {
-            status = NoAccessibility;
+            status = HostStatus::NoAccessibility;
             break;
         }
-        status = Stopped;
+        status = HostStatus::Stopped;
         if (cancel->load() || !parent_alive(parent) || Clock::now() - start > kRunLimit) break;
 
         const SequenceStep& step = steps[index];
-        std::optional<std::string> error;
+        Failure error;
         bool finished = false;
         switch (step.action) {
-        case Tap:
+        case StepAction::Tap:
             error = post_step_key(state, step.key_code, true, false);
             if (!error) {
                 auto tap = finish_tap_step(*cancel, parent, state, step);
@@ -242,34 +243,34 @@ void run_sequence_host(int argc, char** argv) {
                 else error = tap.error();
             }
             break;
-        case KeyDown:
-        case KeyUp:
-            error = post_step_key(state, step.key_code, step.action == KeyDown, false);
+        case StepAction::KeyDown:
+        case StepAction::KeyUp:
+            error = post_step_key(state, step.key_code, step.action == StepAction::KeyDown, false);
             if (!error) finished = host_wait_ms(kSettleMs, *cancel, parent);
             break;
         default: finished = host_wait_ms(step.parameter, *cancel, parent); break;
         }
         if (error) {
-            status = SendFailed;
+            status = HostStatus::SendFailed;
             break;
         }
         if (!finished) break;
-        if (write_host_record({StepFinished, uint32_t(index)})) {
-            status = SendFailed;
+        if (write_host_record({HostRecordKind::StepFinished, uint32_t(index)})) {
+            status = HostStatus::SendFailed;
             break;
         }
-        status = Completed;
+        status = HostStatus::Completed;
     }
 
     // Release what is still held, highest code first; each release carries the
     // bits of the keys still held below it, never its own.
     const std::set<uint32_t> still_held = state.held;
     for (auto it = still_held.rbegin(); it != still_held.rend(); ++it)
-        if (post_step_key(state, *it, false, true)) status = SendFailed;
+        if (post_step_key(state, *it, false, true)) status = HostStatus::SendFailed;
 
-    if (state.posted && !AXIsProcessTrusted()) status = AccessibilityLost;
+    if (state.posted && !AXIsProcessTrusted()) status = HostStatus::AccessibilityLost;
 
-    const bool ended = !write_host_record({End, status});
+    const bool ended = !write_host_record({HostRecordKind::End, uint32_t(status)});
     release_prepared_events(state);
     std::exit(ended ? 0 : 1);
 }

@@ -13,7 +13,7 @@
 
 namespace vn::platform {
 
-std::optional<std::string> open_with_system(const std::vector<std::string>& args) {
+Failure open_with_system(const std::vector<std::string>& args) {
     std::string error = standin::openWithSystem(args);
     if (error.empty()) return std::nullopt;
     return error;

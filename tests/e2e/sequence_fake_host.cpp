@@ -24,14 +24,14 @@ bool read_exact(void* buffer, std::size_t size) {
     return true;
 }
 
-void emit(const void* bytes, std::size_t size) { (void)!::write(1, bytes, size); }
-void emit(const HostRecord& record) {
+void send_out(const void* bytes, std::size_t size) { (void)!::write(1, bytes, size); }
+void send_out(const HostRecord& record) {
     const auto bytes = record.encode();
-    emit(bytes.data(), bytes.size());
+    send_out(bytes.data(), bytes.size());
 }
 void hello() {
-    emit("VST1", 4);
-    emit(HostRecord{Ready});
+    send_out("VST1", 4);
+    send_out(HostRecord{HostRecordKind::Ready});
 }
 void sleep_forever() {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -54,8 +54,8 @@ int main() {
     }
     if (scenario == "exit-early") return 0;
     if (scenario == "bad-magic") {
-        emit("VSTX", 4);
-        emit(HostRecord{Ready});
+        send_out("VSTX", 4);
+        send_out(HostRecord{HostRecordKind::Ready});
         return 0;
     }
     hello();
@@ -64,19 +64,19 @@ int main() {
     uint8_t start = 0;
     if (!read_exact(&start, 1)) return 1;
     if (scenario == "key-up-first") {
-        emit(HostRecord{KeyPosted, 0, 0, 1, 1});
+        send_out(HostRecord{HostRecordKind::KeyPosted, 0, 0, 1, 1});
     } else if (scenario == "unknown-kind") {
-        emit(HostRecord{4});
+        send_out(HostRecord{HostRecordKind(4)});
     } else if (scenario == "step-out-of-order") {
-        emit(HostRecord{KeyPosted, 0, 1, 1, 1});
-        emit(HostRecord{KeyPosted, 0, 0, 2, 2});
-        emit(HostRecord{StepFinished, 1});
+        send_out(HostRecord{HostRecordKind::KeyPosted, 0, 1, 1, 1});
+        send_out(HostRecord{HostRecordKind::KeyPosted, 0, 0, 2, 2});
+        send_out(HostRecord{HostRecordKind::StepFinished, 1});
     } else if (scenario == "dies-while-sending") {
-        emit(HostRecord{KeyPosted, 0, 1, 1, 1});
+        send_out(HostRecord{HostRecordKind::KeyPosted, 0, 1, 1, 1});
         return 0;
     } else if (scenario == "end-with-key-held") {
-        emit(HostRecord{KeyPosted, 0, 1, 1, 1});
-        emit(HostRecord{End, SendFailed});
+        send_out(HostRecord{HostRecordKind::KeyPosted, 0, 1, 1, 1});
+        send_out(HostRecord{HostRecordKind::End, uint32_t(HostStatus::SendFailed)});
         return 0;
     } else if (scenario == "hangs") {
         sleep_forever();  // never reads its input again, never ends by itself

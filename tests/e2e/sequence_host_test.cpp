@@ -15,10 +15,15 @@ namespace {
 using test::HostProcess;
 using namespace std::chrono_literals;
 
-SequenceStep tap(uint32_t k) { return {Tap, k, 0}; }
-SequenceStep down(uint32_t k) { return {KeyDown, k, 0}; }
-SequenceStep up(uint32_t k) { return {KeyUp, k, 0}; }
-SequenceStep wait(uint32_t ms) { return {Wait, 0, ms}; }
+SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
+SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
+SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
+SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
+
+// The wire's numbers written out, so that a golden stream pins them whatever
+// the enums say: record kinds, then End statuses.
+constexpr uint32_t Ready = 1, KeyPosted = 2, End = 3, StepFinished = 5;
+constexpr uint32_t Completed = 0, Stopped = 1, KeysHeld = 3, NoAccessibility = 5, AccessibilityLost = 6;
 
 // What a golden stream compares: kind, a, b (c and d are clock readings).
 struct Rec {
@@ -30,7 +35,7 @@ struct Rec {
 };
 std::vector<Rec> golden(const std::vector<HostRecord>& records) {
     std::vector<Rec> out;
-    for (const auto& r : records) out.push_back({r.kind, r.a, r.b});
+    for (const auto& r : records) out.push_back({uint32_t(r.kind), r.a, r.b});
     return out;
 }
 
@@ -247,9 +252,9 @@ TEST_F(SequenceHost, StatusesFromTheWorld) {
         host.send({kStartByte});
         auto records = test::records_of(host.rest_of_stdout());
         ASSERT_FALSE(records.empty());
-        EXPECT_EQ(records.back().kind, uint32_t(End));
+        EXPECT_EQ(uint32_t(records.back().kind), End);
         EXPECT_EQ(records.back().a, c.status);
-        EXPECT_EQ(std::count_if(records.begin(), records.end(), [](auto& r) { return r.kind == KeyPosted; }),
+        EXPECT_EQ(std::count_if(records.begin(), records.end(), [](auto& r) { return uint32_t(r.kind) == KeyPosted; }),
                   std::ptrdiff_t(c.key_records));
         EXPECT_EQ(host.wait_exit(), 0);
     }
@@ -259,9 +264,9 @@ TEST_F(SequenceHost, AccessibilityLostAfterAKeyWasPosted) {
     HostProcess host = HostProcess::standard();
     host.send_plan({tap(0), wait(300), tap(11)});
     ASSERT_TRUE(host.read_magic());
-    ASSERT_EQ(host.read_record()->kind, uint32_t(Ready));
+    ASSERT_EQ(uint32_t(host.read_record()->kind), Ready);
     host.send({kStartByte});
-    ASSERT_EQ(host.read_record()->kind, uint32_t(KeyPosted));
+    ASSERT_EQ(uint32_t(host.read_record()->kind), KeyPosted);
     world::setTrusted(false);
     auto records = test::records_of(host.rest_of_stdout());
     ASSERT_FALSE(records.empty());
@@ -339,7 +344,7 @@ TEST_F(SequenceHost, ArbitraryInputEndsCleanly) {
         const int status = host.wait_exit();
         ASSERT_TRUE(status == 0 || status == 1) << "round " << round << " status " << status;
         if (status == 1) EXPECT_TRUE(out.empty());
-        else EXPECT_EQ(test::records_of(out).back().kind, uint32_t(End));
+        else EXPECT_EQ(uint32_t(test::records_of(out).back().kind), End);
         EXPECT_TRUE(host.all_of_stderr().empty());
     }
 }

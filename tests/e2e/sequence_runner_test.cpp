@@ -22,10 +22,10 @@ using namespace std::chrono_literals;
 using test_support::kHangCeiling;
 using test_support::wait_until;
 
-SequenceStep tap(uint32_t k) { return {Tap, k, 0}; }
-SequenceStep down(uint32_t k) { return {KeyDown, k, 0}; }
-SequenceStep up(uint32_t k) { return {KeyUp, k, 0}; }
-SequenceStep wait(uint32_t ms) { return {Wait, 0, ms}; }
+SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
+SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
+SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
+SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
 
 const char* const kBroken = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
 const char* const kNotReady = "序列测试组件未能就绪。";

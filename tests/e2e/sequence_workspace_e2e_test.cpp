@@ -29,10 +29,10 @@ namespace {
 
 using namespace xwindow;
 
-SequenceStep tap(uint32_t k) { return {Tap, k, 0}; }
-SequenceStep down(uint32_t k) { return {KeyDown, k, 0}; }
-SequenceStep up(uint32_t k) { return {KeyUp, k, 0}; }
-SequenceStep wait(uint32_t ms) { return {Wait, 0, ms}; }
+SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
+SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
+SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
+SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
 
 constexpr uint32_t kShift = 56, kControl = 59, kOption = 58, kK = 40;
 const SequencePlan kControlOptionK{down(kControl), down(kOption), tap(kK), up(kOption), up(kControl)};

@@ -13,7 +13,7 @@ inline std::vector<uint8_t> plan_bytes(uint32_t magic, uint32_t count, const std
     put_u32(out, magic);
     put_u32(out, count);
     for (const auto& s : steps) {
-        put_u32(out, s.action);
+        put_u32(out, uint32_t(s.action));
         put_u32(out, s.key_code);
         put_u32(out, s.parameter);
     }

@@ -6,6 +6,7 @@
 #include "src/check_status.h"
 #include "src/handlers.h"
 #include "src/key_names.h"
+#include "native/marked_events.h"
 #include "src/macos/owner_probe.h"
 #include "standin/macos.h"
 

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-SequencePlan tap_plan(uint32_t key) { return {{Tap, key, 0}}; }
+SequencePlan tap_plan(uint32_t key) { return {{StepAction::Tap, key, 0}}; }
 const SequencePlan P = tap_plan(0), Q = tap_plan(11), R = tap_plan(1);
 
 std::vector<uint8_t> file_of(uint32_t count, const PlanList& plans) {
@@ -78,19 +78,20 @@ TEST_F(HistoryFile, PathsUnderHome) {
 }
 
 TEST_F(HistoryFile, LoadTable) {
-    const SequencePlan too_long{{Wait, 0, 2000}, {Wait, 0, 2000}, {Wait, 0, 2000}, {Tap, 0, 0}};
+    const SequenceStep wait2000{StepAction::Wait, 0, 2000};
+    const SequencePlan too_long{wait2000, wait2000, wait2000, {StepAction::Tap, 0, 0}};
     std::vector<uint8_t> too_long_file;
     put_u32(too_long_file, kHistoryMagic);
     put_u32(too_long_file, 1);
     put_u32(too_long_file, kPlanMagic);
     put_u32(too_long_file, 4);
     for (const auto& s : too_long) {
-        put_u32(too_long_file, s.action);
+        put_u32(too_long_file, uint32_t(s.action));
         put_u32(too_long_file, s.key_code);
         put_u32(too_long_file, s.parameter);
     }
     auto with = [](std::vector<uint8_t> v, auto edit) { edit(v); return v; };
-    const SequencePlan full(32, {Tap, 0, 0});
+    const SequencePlan full(32, {StepAction::Tap, 0, 0});
 
     struct Case {
         const char* name;
@@ -130,7 +131,7 @@ TEST_F(HistoryFile, LoadTable) {
 TEST_F(HistoryFile, SaveWritesExactBytes) {
     ASSERT_FALSE(save_sequence_history({}, path_));
     EXPECT_EQ(read_bytes(path_), file_of(0, {}));
-    const SequencePlan full(32, {Tap, 0, 0});
+    const SequencePlan full(32, {StepAction::Tap, 0, 0});
     ASSERT_FALSE(save_sequence_history({full, full}, path_));
     EXPECT_EQ(read_bytes(path_).size(), 792u);
 
@@ -218,7 +219,7 @@ TEST_F(HistoryFile, LeftoverTemporaryFileWithOurIdDoesNotBlockSaving) {
 }
 
 TEST_F(HistoryFile, WriterKilledMidSaveLeavesOldOrNewFile) {
-    const SequencePlan big_a(32, {Tap, 0, 0}), big_b(32, {Tap, 11, 0});
+    const SequencePlan big_a(32, {StepAction::Tap, 0, 0}), big_b(32, {StepAction::Tap, 11, 0});
     const auto old_bytes = file_of(2, {big_a, big_a});
     const auto new_bytes = file_of(2, {big_b, big_b});
     std::mt19937 rng(3);
@@ -359,7 +360,8 @@ TEST_F(HistoryFile, NonRegularFilesAreRefusedWithoutWaiting) {
 
 TEST(HistoryDecode, ArbitraryBytesNeverCrash) {
     std::mt19937 rng(11);
-    const SequencePlan mixed{{KeyDown, 56, 0}, {Tap, 0, 0}, {Wait, 0, 40}, {KeyUp, 56, 0}};
+    const SequencePlan mixed{
+        {StepAction::KeyDown, 56, 0}, {StepAction::Tap, 0, 0}, {StepAction::Wait, 0, 40}, {StepAction::KeyUp, 56, 0}};
     const auto valid = file_of(2, {mixed, P});
     int accepted = 0;
     for (int round = 0; round < 20000; ++round) {

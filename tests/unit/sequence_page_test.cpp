@@ -19,10 +19,10 @@
 namespace vn {
 namespace {
 
-SequenceStep tap(uint32_t k) { return {Tap, k, 0}; }
-SequenceStep down(uint32_t k) { return {KeyDown, k, 0}; }
-SequenceStep up(uint32_t k) { return {KeyUp, k, 0}; }
-SequenceStep wait(uint32_t ms) { return {Wait, 0, ms}; }
+SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
+SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
+SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
+SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
 
 // Key events need the GUI application; it lives until the process ends.
 QGuiApplication& app() {
@@ -56,9 +56,9 @@ protected:
         fill_sequence_views(window_, controller_);
     }
     void TearDown() override { std::filesystem::remove_all(home_); }
-    void add(int action, int key_row_or_wait) {
-        window_.setStepActionIndex(action);
-        if (action == Wait) window_.setWaitMs(key_row_or_wait);
+    void add(StepAction action, int key_row_or_wait) {
+        window_.setStepActionIndex(int(action));
+        if (action == StepAction::Wait) window_.setWaitMs(key_row_or_wait);
         else window_.setSelectedKeyIndex(key_row_or_wait);
         add_sequence_step(window_, controller_);
     }
@@ -95,7 +95,7 @@ TEST_F(SequencePage, PlanView) {
     EXPECT_TRUE(window_.planValid());
     EXPECT_EQ(window_.planMessage(), "");
 
-    controller_.steps = {{KeyDown, 127, 0}};
+    controller_.steps = {{StepAction::KeyDown, 127, 0}};
     refresh_plan_view(window_, controller_);
     EXPECT_EQ(window_.planSummary(), QStringLiteral("VK 127 ↓"));
     EXPECT_EQ(window_.planSteps()->at(0).keyLabel, "VK 127");
@@ -143,27 +143,31 @@ TEST_F(SequencePage, StartUpFromTheHistory) {
 TEST_F(SequencePage, AddStep) {
     const int shift_row = key_name_position(56);
     struct Case {
-        int action;
+        StepAction action;
         int value;  // key row, or wait-ms for a wait
         std::optional<SequenceStep> added;
     };
     const Case cases[] = {
-        {Wait, 5, wait(20)},           {Wait, 5000, wait(2000)}, {Wait, 20, wait(20)},
-        {Wait, 2000, wait(2000)},      {KeyDown, shift_row, down(56)},
-        {Tap, -1, std::nullopt},       {Tap, int(key_name_table().size()), std::nullopt},
-        {4, 0, std::nullopt},
+        {StepAction::Wait, 5, wait(20)},
+        {StepAction::Wait, 5000, wait(2000)},
+        {StepAction::Wait, 20, wait(20)},
+        {StepAction::Wait, 2000, wait(2000)},
+        {StepAction::KeyDown, shift_row, down(56)},
+        {StepAction::Tap, -1, std::nullopt},
+        {StepAction::Tap, int(key_name_table().size()), std::nullopt},
+        {StepAction(4), 0, std::nullopt},
     };
     for (const Case& c : cases) {
         controller_.steps.clear();
         add(c.action, c.value);
-        if (c.added) EXPECT_EQ(controller_.steps, SequencePlan{*c.added}) << c.action << "/" << c.value;
-        else EXPECT_TRUE(controller_.steps.empty()) << c.action << "/" << c.value;
+        if (c.added) EXPECT_EQ(controller_.steps, SequencePlan{*c.added}) << int(c.action) << "/" << c.value;
+        else EXPECT_TRUE(controller_.steps.empty()) << int(c.action) << "/" << c.value;
     }
 
     window_.setLanguage("en");
     controller_.steps.assign(32, tap(0));
     fake_result();
-    add(Tap, 0);
+    add(StepAction::Tap, 0);
     EXPECT_EQ(controller_.steps.size(), 32u);
     EXPECT_EQ(window_.planMessage(), "A sequence can have up to 32 steps.");
     EXPECT_TRUE(controller_.last_result) << "a refused step changes nothing else";
@@ -172,20 +176,26 @@ TEST_F(SequencePage, AddStep) {
 TEST_F(SequencePage, EditAndClearSteps) {
     const SequencePlan abc{tap(0), tap(11), tap(8)};
     struct Case {
-        int index, op;
+        int index;
+        StepEditOp op;
         std::optional<SequencePlan> after;  // nothing: unchanged, results kept
     };
     const Case cases[] = {
-        {0, -1, std::nullopt}, {2, 1, std::nullopt}, {-1, 0, std::nullopt}, {0, 2, std::nullopt},
-        {3, 0, std::nullopt},  {0, 1, SequencePlan{tap(11), tap(0), tap(8)}},
-        {2, -1, SequencePlan{tap(0), tap(8), tap(11)}},     {1, 0, SequencePlan{tap(0), tap(8)}},
+        {0, StepEditOp::MoveUp, std::nullopt},
+        {2, StepEditOp::MoveDown, std::nullopt},
+        {-1, StepEditOp::Remove, std::nullopt},
+        {0, StepEditOp(2), std::nullopt},
+        {3, StepEditOp::Remove, std::nullopt},
+        {0, StepEditOp::MoveDown, SequencePlan{tap(11), tap(0), tap(8)}},
+        {2, StepEditOp::MoveUp, SequencePlan{tap(0), tap(8), tap(11)}},
+        {1, StepEditOp::Remove, SequencePlan{tap(0), tap(8)}},
     };
     for (const Case& c : cases) {
         controller_.steps = abc;
         fake_result();
         edit_sequence_step(window_, controller_, c.index, c.op);
-        EXPECT_EQ(controller_.steps, c.after.value_or(abc)) << c.index << "/" << c.op;
-        EXPECT_EQ(controller_.last_result.has_value(), !c.after) << c.index << "/" << c.op;
+        EXPECT_EQ(controller_.steps, c.after.value_or(abc)) << c.index << "/" << int(c.op);
+        EXPECT_EQ(controller_.last_result.has_value(), !c.after) << c.index << "/" << int(c.op);
     }
 
     // Clearing an empty plan still resets the page.
@@ -206,8 +216,8 @@ TEST_F(SequencePage, EditsIgnoredWhilePickingOrRunning) {
     controller_.history = {{tap(11)}};
     const SequencePlan before{tap(0)};
     auto try_all = [&] {
-        add(Tap, 0);
-        edit_sequence_step(window_, controller_, 0, 0);
+        add(StepAction::Tap, 0);
+        edit_sequence_step(window_, controller_, 0, StepEditOp::Remove);
         clear_sequence_steps(window_, controller_);
         handle_history_entry(window_, controller_, 0, false);
     };
@@ -236,7 +246,7 @@ TEST_F(SequencePage, KeyPickingToggleAndPick) {
         {"normal mode", [](AppWindow& w) { w.setProfessionalMode(false); }},
         {"guide open", [](AppWindow& w) { w.setGuideOpen(true); }},
         {"sent tab", [](AppWindow& w) { w.setSequenceTab(1); }},
-        {"wait chosen", [](AppWindow& w) { w.setStepActionIndex(3); }},
+        {"wait chosen", [](AppWindow& w) { w.setStepActionIndex(int(StepAction::Wait)); }},
     };
     for (const Guard& g : blocked) {
         AppWindow w;
@@ -578,7 +588,7 @@ TEST_F(SequencePage, WindowEventFilter) {
     // Any event re-checks the guard.
     const std::function<void(AppWindow&)> breakers[] = {
         [](AppWindow& w) { w.setSequenceTab(1); }, [](AppWindow& w) { w.setGuideOpen(true); },
-        [](AppWindow& w) { w.setStepActionIndex(3); }, [](AppWindow& w) { w.setProfessionalMode(false); },
+        [](AppWindow& w) { w.setStepActionIndex(int(StepAction::Wait)); }, [](AppWindow& w) { w.setProfessionalMode(false); },
         [](AppWindow& w) { w.setCheckState("sequence-testing"); }};
     for (const auto& breaker : breakers) {
         AppWindow w;

@@ -10,10 +10,10 @@ namespace vn {
 namespace {
 
 constexpr uint32_t A = 0, B = 11, Shift = 56, Cmd = 55;
-SequenceStep tap(uint32_t k) { return {Tap, k, 0}; }
-SequenceStep down(uint32_t k) { return {KeyDown, k, 0}; }
-SequenceStep up(uint32_t k) { return {KeyUp, k, 0}; }
-SequenceStep wait(uint32_t ms) { return {Wait, 0, ms}; }
+SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
+SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
+SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
+SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
 
 const char* const kNoSteps = "请先添加按键步骤。";
 const char* const kTooMany = "最多编排 32 个步骤。";
@@ -44,8 +44,8 @@ TEST(ValidatePlan, RulesInTheirOrder) {
         {"wait 2000", {wait(2000), tap(A)}, nullptr},
         {"wait 19", {wait(19), tap(A)}, kBadWait},
         {"wait 2001", {wait(2001), tap(A)}, kBadWait},
-        {"wait with a key code", {{Wait, A + 1, 100}, tap(A)}, kBadWait},
-        {"key step with a parameter", {{Tap, A, 5}}, kBadKey},
+        {"wait with a key code", {{StepAction::Wait, A + 1, 100}, tap(A)}, kBadWait},
+        {"key step with a parameter", {{StepAction::Tap, A, 5}}, kBadKey},
         {"key code without a name", {tap(127)}, kBadKey},
         {"bad wait reported before a later bad key", {wait(5), tap(127)}, kBadWait},
         {"down A, down A", {down(A), down(A)}, kAlreadyHeld},
@@ -92,6 +92,8 @@ TEST(PlanRecord, WritesTheDocumentedBytesAndReadsThemBack) {
     ASSERT_EQ(bytes.size(), 8u + 12 * plan.size());
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "VSP1");
     EXPECT_EQ(bytes[4], 4);
+    // Each step opens with its action's number: tap 0, wait 3, key down 1, key up 2.
+    EXPECT_EQ((std::array{bytes[8], bytes[20], bytes[32], bytes[44]}), (std::array<uint8_t, 4>{0, 3, 1, 2}));
     EXPECT_EQ(bytes, record_of(kPlanMagic, 4, plan));
     std::size_t offset = 0;
     auto read = read_plan_record(words_of(bytes, offset));
@@ -115,8 +117,8 @@ TEST(PlanRecord, ReaderRefusals) {
         {"wrong magic", record_of(magic_word("VSH1"), 1, {tap(A)}), "Invalid sequence plan"},
         {"count 0", record_of(kPlanMagic, 0, {}), "Invalid sequence length"},
         {"count 33", record_of(kPlanMagic, 33, SequencePlan(33, tap(A))), "Invalid sequence length"},
-        {"action 4 in a well-formed record", record_of(kPlanMagic, 2, {tap(A), {4, A, 0}}), "Invalid sequence action"},
-        {"action 4 refused before its other fields", cut(record_of(kPlanMagic, 1, {{4, A, 0}}), 12),
+        {"action 4 in a well-formed record", record_of(kPlanMagic, 2, {tap(A), {StepAction(4), A, 0}}), "Invalid sequence action"},
+        {"action 4 refused before its other fields", cut(record_of(kPlanMagic, 1, {{StepAction(4), A, 0}}), 12),
          "Invalid sequence action"},
         {"cut inside a step", cut(record_of(kPlanMagic, 1, {tap(A)}), 14), "failed to fill whole buffer"},
         {"count promises more steps", record_of(kPlanMagic, 2, {tap(A)}), "failed to fill whole buffer"},
@@ -164,7 +166,7 @@ TEST(PlanRecord, ArbitraryBytesNeverCrashTheReader) {
 }
 
 TEST(HostWire, RecordBytesAreFiveLittleEndianWords) {
-    const HostRecord record{KeyPosted, 0x38, 0x3, 0x01020304, 0xFFFFFFFF};
+    const HostRecord record{HostRecordKind::KeyPosted, 0x38, 0x3, 0x01020304, 0xFFFFFFFF};
     const auto bytes = record.encode();
     const uint8_t expected[20] = {2, 0, 0, 0, 0x38, 0, 0, 0, 3, 0, 0, 0, 4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected));

@@ -43,7 +43,7 @@ Item {
     Loader {
         objectName: "stepKeyComboBoxSlot"
         x: 108; width: 140; height: 32
-        active: AppWindow.stepActionIndex !== 3
+        active: AppWindow.stepActionIndex !== StepAction.Wait
         sourceComponent: ComboBox {
             id: keyCombo
             objectName: "stepKeyComboBox"
@@ -60,7 +60,7 @@ Item {
     Loader {
         objectName: "waitDurationSpinBoxSlot"
         x: 108; width: 140; height: 32
-        active: AppWindow.stepActionIndex === 3
+        active: AppWindow.stepActionIndex === StepAction.Wait
         sourceComponent: SpinBox {
             objectName: "waitDurationSpinBox"
             from: 20

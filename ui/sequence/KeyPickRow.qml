@@ -24,7 +24,7 @@ Item {
     Text {
         objectName: "valueTitle"
         x: 108; width: 140; height: 24
-        text: AppWindow.stepActionIndex === 3 ? Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
+        text: AppWindow.stepActionIndex === StepAction.Wait ? Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
                                                : Lang.pick("按键", "Key", "キー")
         color: Theme.textSecondary
         font.pixelSize: 11
@@ -37,7 +37,7 @@ Item {
     Loader {
         objectName: "pickKeyButtonSlot"
         x: 256; width: 116; height: 24
-        active: AppWindow.stepActionIndex !== 3
+        active: AppWindow.stepActionIndex !== StepAction.Wait
         sourceComponent: ProgramButton {
             objectName: "pickKeyButton"
             font.pixelSize: 11

@@ -16,11 +16,11 @@ Item {
 
     readonly property int stepIndex: index
     readonly property string stepText: {
-        const word = action === 0 ? Lang.pick("点按 ", "Tap ", "押して離す ")
-                   : action === 1 ? Lang.pick("按下 ", "Key down ", "押下 ")
-                   : action === 2 ? Lang.pick("松开 ", "Key up ", "解放 ")
+        const word = action === StepAction.Tap ? Lang.pick("点按 ", "Tap ", "押して離す ")
+                   : action === StepAction.KeyDown ? Lang.pick("按下 ", "Key down ", "押下 ")
+                   : action === StepAction.KeyUp ? Lang.pick("松开 ", "Key up ", "解放 ")
                    : Lang.pick("等待 ", "Wait ", "待機 ")
-        return word + (action === 3 ? parameter + " ms" : keyLabel)
+        return word + (action === StepAction.Wait ? parameter + " ms" : keyLabel)
     }
     readonly property bool moveUpEnabled: AppWindow.sequenceEditable && stepIndex > 0
     readonly property bool moveDownEnabled: AppWindow.sequenceEditable && AppWindow.planSteps.count > stepIndex + 1
@@ -108,7 +108,7 @@ Item {
                 iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
                 enabled: row.moveUpEnabled
                 accessibleName: Lang.pick("上移", "Move up", "上へ")
-                onClicked: AppWindow.editStep(row.stepIndex, -1)
+                onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
             }
             StepIconButton {
                 objectName: "moveDownButton"
@@ -117,7 +117,7 @@ Item {
                 iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
                 enabled: row.moveDownEnabled
                 accessibleName: Lang.pick("下移", "Move down", "下へ")
-                onClicked: AppWindow.editStep(row.stepIndex, 1)
+                onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveDown)
             }
             StepIconButton {
                 objectName: "deleteStepButton"
@@ -126,7 +126,7 @@ Item {
                 iconX: 9; iconY: 9; iconWidth: 10; iconHeight: 10
                 enabled: row.deleteStepEnabled
                 accessibleName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
-                onClicked: AppWindow.editStep(row.stepIndex, 0)
+                onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)
             }
         }
 

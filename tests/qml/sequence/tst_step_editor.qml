@@ -143,7 +143,7 @@ TestCase {
         AppWindow.pickingKey = data.picking
         const rows = rowsOf(editor().list)
         const names = ["moveUpButton", "moveDownButton", "deleteStepButton"]
-        const ops = [-1, 1, 0]
+        const ops = [StepEditOp.MoveUp, StepEditOp.MoveDown, StepEditOp.Remove]
         let expected = []
         for (let r = 0; r < 3; ++r)
             for (let b = 0; b < 3; ++b) {
@@ -180,7 +180,7 @@ TestCase {
         // The default action takes the click path: Delete step on the second row.
         verify(VnTest.accessibleDefaultAction(find(row, "deleteStepButton").accessibleNode))
         compare(editSpy.count, 1)
-        compare([editSpy.signalArguments[0][0], editSpy.signalArguments[0][1]], [1, 0])
+        compare([editSpy.signalArguments[0][0], editSpy.signalArguments[0][1]], [1, StepEditOp.Remove])
     }
 
     function test_tab_focus_ring_and_rebuild() {
@@ -472,8 +472,9 @@ TestCase {
         AppWindow.sequenceTab = 0
         const form = part(ed.card, "addStepFormSlot")
         compare(find(form, "actionComboBox").currentIndex, data.action)
-        const field = part(form, data.action === 3 ? "waitDurationSpinBoxSlot" : "stepKeyComboBoxSlot")
-        compare(data.action === 3 ? field.value : field.displayText, data.shown)
+        const wait = data.action === StepAction.Wait
+        const field = part(form, wait ? "waitDurationSpinBoxSlot" : "stepKeyComboBoxSlot")
+        compare(wait ? field.value : field.displayText, data.shown)
         compare([AppWindow.stepActionIndex, AppWindow.selectedKeyIndex, AppWindow.waitMs],
                 [data.action, data.key, data.wait])
     }

@@ -1,0 +1,2 @@
+# The owning handles shared by the core and the native library.
+vn_add_gtest(handles_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/handles_test.cpp LIBS vornacle_standin LABELS unit)
