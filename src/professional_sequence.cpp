@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-#include "src/key_names.h"
+#include "src/key_table.h"
 
 namespace vn {
 

@@ -15,7 +15,7 @@
 // AppKit events: they follow the key press that started them.
 
 #include <functional>
-#include <QString>
+#include <string>
 
 #include "standin/CoreGraphics.h"
 #include "standin/Foundation.h"
@@ -86,8 +86,8 @@ class NSEvent : public NSObject {
   // Key attributes (key events only; others abort like AppKit).
   unsigned short keyCode() const;
   bool isARepeat() const;
-  // Null QString when the event has no characters.
-  QString charactersIgnoringModifiers() const;
+  // UTF-16, empty when the event has no characters.
+  std::u16string charactersIgnoringModifiers() const;
   NSEventModifierFlags modifierFlags() const;
   NSTimeInterval timestamp() const;  // seconds
   // The Quartz event, borrowed (retain it to keep it beyond the NSEvent).
@@ -97,13 +97,13 @@ class NSEvent : public NSObject {
 
   // Used by the stand-in's key monitor; not for callers.
   static NSEvent* makeKeyEvent(NSEventType type, unsigned short keyCode, NSEventModifierFlags flags, bool repeat,
-                               QString characters);
+                               std::u16string characters);
 
  private:
   explicit NSEvent(CGEventRef event) : event_(event) {}
   CGEventRef event_;  // owned reference
   bool repeat_ = false;
-  QString characters_;
+  std::u16string characters_;
 };
 
 typedef long NSApplicationActivationPolicy;

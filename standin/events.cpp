@@ -448,12 +448,12 @@ bool walk(WorldData& w, WireEvent& e, uint32_t from, std::vector<uint32_t*>& wak
     bool applies = !t.hasCombo || (keyboard && uint32_t(e.keycode) == t.comboKey &&
                                    carbonOf(e.flags) == (t.comboMods & kFourMods));
     if (!applies) continue;
-    if (t.action == uint32_t(vn::world::TapSpec::Action::drop)) {
+    if (t.action == uint32_t(vn::world::TapRule::Action::drop)) {
       if (alive(t.owner)) return false;
       t.used = 0;  // its program is gone
       continue;
     }
-    if (t.action == uint32_t(vn::world::TapSpec::Action::strip)) e.userData = 0;
+    if (t.action == uint32_t(vn::world::TapRule::Action::strip)) e.userData = 0;
   }
   return true;
 }

@@ -97,7 +97,7 @@ struct TapSlot {
   int32_t bell;  // doorbell of the run loop holding its source, -1 none
   int64_t order; // head-inserted taps negative (newest first), tail-appended positive
   uint32_t simulated;
-  uint32_t action;  // TapSpec::Action of a simulated active tap
+  uint32_t action;  // TapRule::Action of a simulated active tap
   uint32_t hasCombo;
   uint32_t comboKey;
   uint32_t comboMods;
@@ -184,6 +184,11 @@ WorldData& world();
 // nullptr (and one message on standard error) when the world cannot be opened.
 WorldData* worldOrNull();
 std::string worldFolder();
+
+// A file the project installs, found from the folder of the running executable
+// (`installed` is relative to it); otherwise the one built with the project
+// (`built`).
+std::string projectFile(const char* installed, const char* built);
 
 // The world's lock cannot be had, or its file went bad under this process.
 struct WorldLockError : vn::world::WorldError {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +191,20 @@ std::string vn::standin::openWithSystem(const std::vector<std::string>& args) {
   return spawnDetached({"xdg-open", target});
 }
 
+// ---- Files of the project ------------------------------------------------------------
+
+std::string vn::standin::detail::projectFile(const char* installed, const char* built) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string path(self, size_t(n));
+    path.erase(path.rfind('/') + 1);
+    path += installed;
+    if (access(path.c_str(), F_OK) == 0) return path;
+  }
+  return built;
+}
+
 // ---- Tap switch location ------------------------------------------------------------
 
 const char* SkyLightFrameworkPath() {
@@ -202,8 +217,10 @@ const char* SkyLightFrameworkPath() {
   if (WorldData* w = worldOrNull()) state = __atomic_load_n(&w->tapSwitch, __ATOMIC_ACQUIRE);
   switch (vn::world::TapSwitch(state)) {
     case vn::world::TapSwitch::missingLibrary: path = worldFolder() + "/no-tap-switch/SkyLight"; break;
-    case vn::world::TapSwitch::missingSymbol: path = VORNACLE_SKYLIGHT_NOSYM_LIB; break;
-    default: path = VORNACLE_SKYLIGHT_LIB; break;
+    case vn::world::TapSwitch::missingSymbol:
+      path = projectFile(VORNACLE_INSTALLED_SKYLIGHT_NOSYM_LIB, VORNACLE_SKYLIGHT_NOSYM_LIB);
+      break;
+    default: path = projectFile(VORNACLE_INSTALLED_SKYLIGHT_LIB, VORNACLE_SKYLIGHT_LIB); break;
   }
   return path.c_str();
 }

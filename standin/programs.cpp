@@ -63,16 +63,16 @@ void writeReplacing(const std::string& path, const std::string& data, mode_t mod
 nlohmann::json comboJson(const Combo& c) { return {{"keyCode", c.keyCode}, {"modifiers", c.modifiers}}; }
 Combo comboFrom(const nlohmann::json& j) { return {j.at("keyCode").get<uint16_t>(), j.at("modifiers").get<uint32_t>()}; }
 
-nlohmann::json specJson(const ProgramSpec& spec) {
+nlohmann::json setupJson(const ProgramSetup& setup) {
   nlohmann::json j;
-  j["name"] = spec.name;
-  j["bundleIdentifier"] = spec.bundleIdentifier;
+  j["name"] = setup.name;
+  j["bundleIdentifier"] = setup.bundleIdentifier;
   j["hotkeys"] = nlohmann::json::array();
-  for (auto& c : spec.hotkeys) j["hotkeys"].push_back(comboJson(c));
+  for (auto& c : setup.hotkeys) j["hotkeys"].push_back(comboJson(c));
   j["sharedHotkeys"] = nlohmann::json::array();
-  for (auto& c : spec.sharedHotkeys) j["sharedHotkeys"].push_back(comboJson(c));
+  for (auto& c : setup.sharedHotkeys) j["sharedHotkeys"].push_back(comboJson(c));
   j["taps"] = nlohmann::json::array();
-  for (auto& t : spec.taps) {
+  for (auto& t : setup.taps) {
     nlohmann::json tj{{"listenOnly", t.listenOnly}, {"action", int(t.action)}, {"location", t.location},
                       {"placement", t.placement}, {"mask", t.mask}, {"target", t.target}, {"enabled", t.enabled}};
     if (t.combo) tj["combo"] = comboJson(*t.combo);
@@ -81,11 +81,11 @@ nlohmann::json specJson(const ProgramSpec& spec) {
   return j;
 }
 
-void writeInfoPlist(const std::string& path, const ProgramSpec& spec, const std::string& identifier) {
+void writeInfoPlist(const std::string& path, const ProgramSetup& setup, const std::string& identifier) {
   plist_t dict = plist_new_dict();
   plist_dict_set_item(dict, "CFBundleIdentifier", plist_new_string(identifier.c_str()));
-  plist_dict_set_item(dict, "CFBundleName", plist_new_string(spec.name.c_str()));
-  plist_dict_set_item(dict, "CFBundleExecutable", plist_new_string(spec.name.c_str()));
+  plist_dict_set_item(dict, "CFBundleName", plist_new_string(setup.name.c_str()));
+  plist_dict_set_item(dict, "CFBundleExecutable", plist_new_string(setup.name.c_str()));
   plist_dict_set_item(dict, "CFBundlePackageType", plist_new_string("APPL"));
   char* xml = nullptr;
   uint32_t len = 0;
@@ -120,27 +120,27 @@ void placeExecutable(const std::string& exe) {
 
 std::string worldToolPath() {
   if (const char* p = std::getenv("VORNACLE_WORLD_TOOL"); p && *p) return p;
-  return VORNACLE_WORLD_TOOL;
+  return projectFile(VORNACLE_INSTALLED_WORLD_TOOL, VORNACLE_WORLD_TOOL);
 }
 
 namespace {
-pid_t launchProgram(const ProgramSpec& spec, const std::string& folder, const std::string& bundle);
+pid_t launchProgram(const ProgramSetup& setup, const std::string& folder, const std::string& bundle);
 }
 
-pid_t startProgram(const ProgramSpec& spec) {
-  if (!isUsableProgramName(spec.name)) throw WorldError("\"" + spec.name + "\" is not a usable program name");
+pid_t startProgram(const ProgramSetup& setup) {
+  if (!isUsableProgramName(setup.name)) throw WorldError("\"" + setup.name + "\" is not a usable program name");
   for (const auto& p : programs())
-    if (p.name == spec.name) throw WorldError("a program named " + spec.name + " is already running");
+    if (p.name == setup.name) throw WorldError("a program named " + setup.name + " is already running");
   std::string folder = location();
-  std::string bundle = folder + "/programs/" + spec.name + ".app";
+  std::string bundle = folder + "/programs/" + setup.name + ".app";
   makeFolder(folder + "/programs");
   try {
-    return launchProgram(spec, folder, bundle);
+    return launchProgram(setup, folder, bundle);
   } catch (const WorldError&) {
     // A program that did not start leaves no bundle behind (unless one of
     // that name runs after all).
     bool running = false;
-    for (const auto& p : programs()) running = running || p.name == spec.name;
+    for (const auto& p : programs()) running = running || p.name == setup.name;
     std::error_code ignored;
     if (!running) std::filesystem::remove_all(bundle, ignored);
     throw;
@@ -148,17 +148,17 @@ pid_t startProgram(const ProgramSpec& spec) {
 }
 
 namespace {
-pid_t launchProgram(const ProgramSpec& spec, const std::string& folder, const std::string& bundle) {
+pid_t launchProgram(const ProgramSetup& setup, const std::string& folder, const std::string& bundle) {
   std::string macos = bundle + "/Contents/MacOS";
   for (const std::string& f : {bundle, bundle + "/Contents", macos}) makeFolder(f);
-  std::string identifier = spec.bundleIdentifier.empty() ? "org.vornacle.sim." + spec.name : spec.bundleIdentifier;
-  writeInfoPlist(bundle + "/Contents/Info.plist", spec, identifier);
-  std::string exe = macos + "/" + spec.name;
+  std::string identifier = setup.bundleIdentifier.empty() ? "org.vornacle.sim." + setup.name : setup.bundleIdentifier;
+  writeInfoPlist(bundle + "/Contents/Info.plist", setup, identifier);
+  std::string exe = macos + "/" + setup.name;
   placeExecutable(exe);
 
-  ProgramSpec full = spec;
+  ProgramSetup full = setup;
   full.bundleIdentifier = identifier;
-  std::string json = specJson(full).dump();
+  std::string json = setupJson(full).dump();
   std::string worldEnv = "VORNACLE_WORLD=" + folder;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
@@ -218,9 +218,9 @@ pid_t launchProgram(const ProgramSpec& spec, const std::string& folder, const st
   if (line.rfind("error ", 0) == 0) {
     line = line.substr(6);
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    throw WorldError("program " + spec.name + " could not start: " + line);
+    throw WorldError("program " + setup.name + " could not start: " + line);
   }
-  throw WorldError("program " + spec.name + " did not start");
+  throw WorldError("program " + setup.name + " did not start");
 }
 }  // namespace
 
@@ -262,7 +262,7 @@ std::vector<ProgramInfo> programs() {
   });
 }
 
-int runProgram(const ProgramSpec& spec, int readyFd) {
+int runProgram(const ProgramSetup& setup, int readyFd) {
   auto answer = [&](const std::string& line) {
     std::string l = line + "\n";
     ssize_t ignored = write(readyFd, l.data(), l.size());
@@ -285,7 +285,7 @@ int runProgram(const ProgramSpec& spec, int readyFd) {
       Locked lock(w);
       cleanupDead(w);
       for (const auto& p : w.programs)
-        if (p.used && spec.name == p.name) throw WorldError("a program named " + spec.name + " is already running");
+        if (p.used && setup.name == p.name) throw WorldError("a program named " + setup.name + " is already running");
       ProgramSlot* slot = nullptr;
       for (auto& p : w.programs)
         if (!p.used) {
@@ -295,7 +295,7 @@ int runProgram(const ProgramSpec& spec, int readyFd) {
       if (!slot) throw WorldError("the world has no room for another program (it holds at most " +
                                   std::to_string(kMaxPrograms) + ")");
       slot->owner = self;
-      std::snprintf(slot->name, sizeof slot->name, "%s", spec.name.c_str());
+      std::snprintf(slot->name, sizeof slot->name, "%s", setup.name.c_str());
       std::snprintf(slot->path, sizeof slot->path, "%s", path);
       __atomic_store_n(&slot->used, 1u, __ATOMIC_RELEASE);
     }
@@ -305,11 +305,11 @@ int runProgram(const ProgramSpec& spec, int readyFd) {
                                        GetApplicationEventTarget(), exclusive ? kEventHotKeyExclusive : 0, &ref);
       if (s != noErr) throw WorldError("registering " + formatCombo(c) + " failed with " + std::to_string(s));
     };
-    for (const auto& c : spec.hotkeys) reg(c, true);
-    for (const auto& c : spec.sharedHotkeys) reg(c, false);
+    for (const auto& c : setup.hotkeys) reg(c, true);
+    for (const auto& c : setup.sharedHotkeys) reg(c, false);
     {
       Locked lock(w);
-      for (const auto& t : spec.taps) {
+      for (const auto& t : setup.taps) {
         int slot = addTap(w, self, t.location, t.placement, t.listenOnly ? 1 : 0, t.mask, t.target, t.enabled);
         if (slot < 0) throw WorldError(tapTableFull());
         TapSlot& ts = w.taps[slot];
@@ -378,17 +378,17 @@ int runProgram(const ProgramSpec& spec, int readyFd) {
   return 0;
 }
 
-ProgramSpec programSpecFromJson(const std::string& text) {
+ProgramSetup programSetupFromJson(const std::string& text) {
   auto j = nlohmann::json::parse(text);
-  ProgramSpec s;
+  ProgramSetup s;
   s.name = j.at("name").get<std::string>();
   s.bundleIdentifier = j.value("bundleIdentifier", "");
   for (auto& c : j.at("hotkeys")) s.hotkeys.push_back(comboFrom(c));
   for (auto& c : j.at("sharedHotkeys")) s.sharedHotkeys.push_back(comboFrom(c));
   for (auto& t : j.at("taps")) {
-    TapSpec ts;
+    TapRule ts;
     ts.listenOnly = t.at("listenOnly").get<bool>();
-    ts.action = TapSpec::Action(t.at("action").get<int>());
+    ts.action = TapRule::Action(t.at("action").get<int>());
     ts.location = t.at("location").get<uint32_t>();
     ts.placement = t.at("placement").get<uint32_t>();
     ts.mask = t.at("mask").get<uint64_t>();

@@ -30,7 +30,7 @@ const std::map<std::string, uint16_t>& keyNames() {
       if (letters[i] != ' ') m[std::string(1, letters[i])] = uint16_t(i);
     m["`"] = 50;
     const uint16_t f[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
-    for (int i = 0; i < 20; ++i) m["f" + std::to_string(i + 1)] = f[i];
+    for (int i = 0; i < 20; ++i) m[std::string("f").append(std::to_string(i + 1))] = f[i];
     const std::pair<const char*, uint16_t> named[] = {
         {"return", 36}, {"enter", 36}, {"tab", 48}, {"space", 49}, {"delete", 51}, {"backspace", 51},
         {"esc", 53}, {"escape", 53}, {"forwarddelete", 117}, {"help", 114}, {"insert", 114}, {"home", 115},
@@ -248,16 +248,16 @@ void setTapListCount(std::optional<uint32_t> count) {
 
 namespace {
 const char* actionName(uint32_t a) {
-  switch (TapSpec::Action(a)) {
-    case TapSpec::Action::drop: return "drop";
-    case TapSpec::Action::strip: return "strip";
+  switch (TapRule::Action(a)) {
+    case TapRule::Action::drop: return "drop";
+    case TapRule::Action::strip: return "strip";
     default: return "pass";
   }
 }
 std::string behaviourOf(const TapSlot& t) {
   if (!t.simulated || t.options == 1) return "";
   std::string b = actionName(t.action);
-  if (t.hasCombo) b += ":" + formatCombo({uint16_t(t.comboKey), t.comboMods});
+  if (t.hasCombo) b.append(":").append(formatCombo({uint16_t(t.comboKey), t.comboMods}));
   return b;
 }
 }  // namespace
@@ -313,14 +313,14 @@ std::vector<Registration> registrations() {
   });
 }
 
-// ---- Tap specs ------------------------------------------------------------------------
+// ---- Tap rules ------------------------------------------------------------------------
 
-std::optional<TapSpec> parseTapSpec(const std::string& text, std::string* error) {
-  auto fail = [&](const std::string& why) -> std::optional<TapSpec> {
+std::optional<TapRule> parseTapRule(const std::string& text, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<TapRule> {
     if (error) *error = why;
     return std::nullopt;
   };
-  TapSpec s;
+  TapRule s;
   std::vector<std::string> parts;
   size_t start = 0;
   for (;;) {
@@ -337,13 +337,14 @@ std::optional<TapSpec> parseTapSpec(const std::string& text, std::string* error)
     std::string rest = head.substr(7);
     size_t colon = rest.find(':');
     std::string action = rest.substr(0, colon);
-    if (action == "pass") s.action = TapSpec::Action::pass;
-    else if (action == "drop") s.action = TapSpec::Action::drop;
-    else if (action == "strip") s.action = TapSpec::Action::strip;
+    if (action == "pass") s.action = TapRule::Action::pass;
+    else if (action == "drop") s.action = TapRule::Action::drop;
+    else if (action == "strip") s.action = TapRule::Action::strip;
     else return fail("unknown tap action \"" + action + "\" (pass, drop or strip)");
     if (colon != std::string::npos) {
-      s.combo = parseCombo(rest.substr(colon + 1));
-      if (!s.combo) return fail("\"" + rest.substr(colon + 1) + "\" is not a key combination");
+      const std::string combo = rest.substr(colon + 1);
+      s.combo = parseCombo(combo);
+      if (!s.combo) return fail("\"" + combo + "\" is not a key combination");
     }
   } else {
     return fail("a tap is \"listen\" or \"active:ACTION[:COMBO]\", not \"" + head + "\"");

@@ -158,7 +158,7 @@ std::vector<Registration> registrations();
 
 // ---- Simulated programs -----------------------------------------------------
 
-// A tap a simulated program holds. Written SPEC in the tool:
+// A tap a simulated program holds. Written RULE in the tool:
 //   listen[,OPTION...]               listen-only copy
 //   active:ACTION[:COMBO][,OPTION...]  ACTION pass, drop or strip (clears field
 //                                      42); with COMBO only keyboard events of
@@ -166,7 +166,7 @@ std::vector<Registration> registrations();
 // OPTIONs: at=hid|session|annotated (default session), place=head|tail
 // (default head), mask=N (default 0x1C00, key down/up/flags changed),
 // target=PID (a per-process tap), off (created disabled).
-struct TapSpec {
+struct TapRule {
   bool listenOnly = true;
   enum class Action { pass, drop, strip } action = Action::pass;
   std::optional<Combo> combo;
@@ -176,14 +176,14 @@ struct TapSpec {
   pid_t target = 0;
   bool enabled = true;
 };
-// Nothing and a reason in `error` for a bad spec.
-std::optional<TapSpec> parseTapSpec(const std::string& text, std::string* error = nullptr);
+// Nothing and a reason in `error` for a bad rule.
+std::optional<TapRule> parseTapRule(const std::string& text, std::string* error = nullptr);
 
-struct ProgramSpec {
+struct ProgramSetup {
   std::string name;                 // letters, digits, '-', '_', '.', ' '; 1-63 bytes
   std::vector<Combo> hotkeys;       // registered exclusively
   std::vector<Combo> sharedHotkeys; // registered without the exclusive option
-  std::vector<TapSpec> taps;
+  std::vector<TapRule> taps;
   std::string bundleIdentifier;     // default "org.vornacle.sim.<name>"
 };
 // Starts a simulated program: a real process running the world tool inside
@@ -195,7 +195,7 @@ struct ProgramSpec {
 // start.
 // Whether `name` can name a simulated program (it becomes a folder name).
 bool isUsableProgramName(const std::string& name);
-pid_t startProgram(const ProgramSpec& spec);
+pid_t startProgram(const ProgramSetup& setup);
 // Stops a program (SIGTERM, then SIGKILL after 2 s) and waits until it is gone
 // and its entries are dropped. False when no such program runs.
 bool stopProgram(const std::string& name);
@@ -216,9 +216,9 @@ nlohmann::json statusJson();
 // $VORNACLE_WORLD_TOOL, else the tool built with the project.
 std::string worldToolPath();
 
-// The spec a simulated program process is started with (JSON, internal).
-ProgramSpec programSpecFromJson(const std::string& text);
+// The setup a simulated program process is started with (JSON, internal).
+ProgramSetup programSetupFromJson(const std::string& text);
 // The body of a simulated program process (used by the world tool).
-int runProgram(const ProgramSpec& spec, int readyFd);
+int runProgram(const ProgramSetup& setup, int readyFd);
 
 }  // namespace vn::world

@@ -202,7 +202,11 @@ void initMutex(pthread_mutex_t* m) {
 
 WorldData* mapFile(int fd) {
   void* p = mmap(nullptr, sizeof(WorldData), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<WorldData*>(p);
+  if (p == MAP_FAILED) return nullptr;
+  // Each process touches a page or two per table entry; the kernel's read-around
+  // would otherwise fill and map the whole (mostly sparse) file into every one.
+  madvise(p, sizeof(WorldData), MADV_RANDOM);
+  return static_cast<WorldData*>(p);
 }
 
 bool compatible(const WorldData* d) {

@@ -234,7 +234,7 @@ NSEvent* handle_capture_key_event(CaptureMonitorState& state, NSEvent* event) {
     state.held_keys.insert(code);
     if (reject_capture_key(code, event->modifierFlags(), event->isARepeat())) return nullptr;
 
-    const QString characters = event->charactersIgnoringModifiers();
+    const QString characters = QString::fromStdU16String(event->charactersIgnoringModifiers());
     window = state.window.get();
     if (!window) return nullptr;
     const uint32_t modifiers = hotkey_modifiers(window->controlSelected(), window->optionSelected(),

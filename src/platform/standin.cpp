@@ -5,12 +5,10 @@
 #include <climits>
 #include <cstring>
 
-#include "src/platform/key_event.h"
 #include "src/platform/opener.h"
 #include "src/platform/process.h"
 #include "src/platform/tap_switch.h"
 #include "standin/SkyLight.h"
-#include "standin/keymap.h"
 #include "standin/opener.h"
 
 namespace vn::platform {
@@ -20,10 +18,6 @@ Failure open_with_system(const std::vector<std::string>& args) {
     if (error.empty()) return std::nullopt;
     return error;
 }
-
-std::optional<uint16_t> mac_key_code(const QKeyEvent& event) { return standin::macKeyCode(event); }
-
-void request_key_repeats_as_presses() { standin::requestDetectableAutoRepeat(); }
 
 std::string own_executable_path() {
     char buffer[PATH_MAX];

@@ -55,13 +55,17 @@ std::string slurp(const std::filesystem::path& p) {
     return text;
 }
 
-// Whether the process waits in poll(2), as an event loop with nothing to do does.
-bool waits_in_poll(pid_t pid) {
+// Where the process's main thread sleeps in the kernel (a name with "poll" in
+// poll(2), "pipe_read" in a read of an empty pipe).
+std::string waits_in(pid_t pid) {
     std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
     std::string where;
     std::getline(wchan, where);
-    return where == "do_sys_poll";
+    return where;
 }
+
+// Whether the process waits in poll(2), as an event loop with nothing to do does.
+bool waits_in_poll(pid_t pid) { return waits_in(pid) == "do_sys_poll"; }
 
 class EntryDispatch : public ::testing::Test {
 protected:
@@ -149,6 +153,51 @@ TEST_F(EntryDispatch, OnlyTheWholeFirstArgumentChoosesAMode) {
             kill(runs[i].pid, SIGTERM);
             waitpid(runs[i].pid, &status[i], 0);
         }
+    }
+}
+
+// The child modes start without the toolkit: by the time each waits for its
+// first input nothing of Qt is mapped (the window mode's half is a library of
+// its own, loaded only for the window).
+TEST_F(EntryDispatch, ChildModesLoadNoToolkit) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* waitsIn;  // part of where the mode sits until its first input
+    };
+    const std::vector<Case> cases = {
+        {{"--vornacle-filter-guardian"}, "poll"},                                 // its request line
+        {{"--professional-sequence", std::to_string(getpid()), "42"}, "pipe_read"},  // its plan
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        int input[2];
+        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, input[0], 0);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv{const_cast<char*>(VORNACLE_BIN)};
+        for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, VORNACLE_BIN, &fa, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        close(input[0]);
+
+        const auto waiting = [&] { return waits_in(pid).find(c.waitsIn) != std::string::npos; };
+        int status = 0;
+        vn::test_support::wait_until([&] { return waiting() || waitpid(pid, &status, WNOHANG) == pid; });
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        std::string line, mapped;
+        while (std::getline(maps, line))
+            if (line.find(".so") != std::string::npos) mapped += line.substr(line.rfind(' ') + 1) + "\n";
+        EXPECT_TRUE(waiting()) << "the mode should still wait for its input, not " << waits_in(pid);
+        EXPECT_NE(mapped.find("libc.so"), std::string::npos) << mapped;
+        EXPECT_EQ(mapped.find("libQt6"), std::string::npos) << mapped;
+        EXPECT_EQ(mapped.find("vornacle_window"), std::string::npos) << mapped;
+
+        close(input[1]);  // end of input: the mode ends by itself
+        waitpid(pid, &status, 0);
     }
 }
 

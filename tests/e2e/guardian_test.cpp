@@ -31,10 +31,10 @@ const char* kFlag = "--vornacle-filter-guardian";
 std::string g_self;  // this test executable
 
 pid_t start(const std::string& name, const std::vector<std::string>& taps) {
-    world::ProgramSpec spec;
-    spec.name = name;
-    for (const auto& t : taps) spec.taps.push_back(tap(t));
-    return world::startProgram(spec);
+    world::ProgramSetup setup;
+    setup.name = name;
+    for (const auto& t : taps) setup.taps.push_back(tap(t));
+    return world::startProgram(setup);
 }
 
 json record_of(pid_t pid) {
@@ -345,7 +345,7 @@ int guardian_parent(const char* bin) {
 }  // namespace
 }  // namespace vn
 
-int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a test program; an escape fails the test
+int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], "--guardian-parent") == 0) return vn::guardian_parent(argv[2]);
     vn::g_self = argv[0][0] == '/' ? argv[0] : std::string(get_current_dir_name()) + "/" + argv[0];
     testing::InitGoogleTest(&argc, argv);

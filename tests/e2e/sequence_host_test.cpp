@@ -103,7 +103,9 @@ TEST_F(SequenceHost, GoldenStreams) {
         }
         }
         const Outcome outcome = finish(host, seen);
-        if (c.late.empty() || outcome.records != c.late) EXPECT_EQ(outcome.records, c.expected);
+        if (c.late.empty() || outcome.records != c.late) {
+            EXPECT_EQ(outcome.records, c.expected);
+        }
         EXPECT_EQ(outcome.exit_status, 0);
         EXPECT_TRUE(host.all_of_stderr().empty());
     }
@@ -343,8 +345,11 @@ TEST_F(SequenceHost, ArbitraryInputEndsCleanly) {
         const auto out = host.rest_of_stdout();
         const int status = host.wait_exit();
         ASSERT_TRUE(status == 0 || status == 1) << "round " << round << " status " << status;
-        if (status == 1) EXPECT_TRUE(out.empty());
-        else EXPECT_EQ(uint32_t(test::records_of(out).back().kind), End);
+        if (status == 1) {
+            EXPECT_TRUE(out.empty());
+        } else {
+            EXPECT_EQ(uint32_t(test::records_of(out).back().kind), End);
+        }
         EXPECT_TRUE(host.all_of_stderr().empty());
     }
 }

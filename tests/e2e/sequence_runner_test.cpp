@@ -408,10 +408,10 @@ TEST_F(SequenceRunner, PageRunObservesTheProgramHoldingTheCombination) {
     Page page;
     AppWindow& window = page.window;
     const auto& controller = page.controller;
-    world::ProgramSpec spec;
-    spec.name = "Grabber";
-    spec.hotkeys.push_back(*world::parseCombo("ctrl+option+k"));
-    const pid_t program = world::startProgram(spec);
+    world::ProgramSetup setup;
+    setup.name = "Grabber";
+    setup.hotkeys.push_back(*world::parseCombo("ctrl+option+k"));
+    const pid_t program = world::startProgram(setup);
 
     controller->steps = {down(59), down(58), tap(40), up(58), up(59)};
     refresh_plan_view(window, *controller);

@@ -74,12 +74,12 @@ class World : public FreshWorld {
  protected:
   pid_t start(const std::string& name, const std::vector<std::string>& hotkeys,
               const std::vector<std::string>& taps = {}, const std::vector<std::string>& shared = {}) {
-    w::ProgramSpec spec;
-    spec.name = name;
-    for (auto& h : hotkeys) spec.hotkeys.push_back(*w::parseCombo(h));
-    for (auto& h : shared) spec.sharedHotkeys.push_back(*w::parseCombo(h));
-    for (auto& t : taps) spec.taps.push_back(*w::parseTapSpec(t));
-    return w::startProgram(spec);
+    w::ProgramSetup setup;
+    setup.name = name;
+    for (auto& h : hotkeys) setup.hotkeys.push_back(*w::parseCombo(h));
+    for (auto& h : shared) setup.sharedHotkeys.push_back(*w::parseCombo(h));
+    for (auto& t : taps) setup.taps.push_back(*w::parseTapRule(t));
+    return w::startProgram(setup);
   }
   OSStatus registerHere(uint32_t mods, OptionBits options, EventHotKeyRef* ref) {
     return RegisterEventHotKey(kK, mods, EventHotKeyID{FourCC("VNrh"), 1}, GetApplicationEventTarget(), options, ref);

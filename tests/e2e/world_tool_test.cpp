@@ -181,7 +181,9 @@ TEST_F(WorldTool, SymlinksPlantedInsideTheWorldAreNeverFollowed) {
     c.plant();
     auto r = tool({"program", "start", "Planted"});
     EXPECT_EQ(r.status, c.status) << r.err;
-    if (c.status) EXPECT_NE(r.err.find("refusing"), std::string::npos) << r.err;
+    if (c.status) {
+        EXPECT_NE(r.err.find("refusing"), std::string::npos) << r.err;
+    }
     EXPECT_EQ(vn::test::slurp(victim), "keep");
     EXPECT_TRUE(fs::is_empty(outside));
     vn::world::stopProgram("Planted");

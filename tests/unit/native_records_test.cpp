@@ -31,11 +31,11 @@ std::vector<int32_t> candidate_pids() {
 }
 
 pid_t start(const std::string& name, const std::vector<std::string>& taps, std::string bundleId = {}) {
-    world::ProgramSpec spec;
-    spec.name = name;
-    for (const auto& t : taps) spec.taps.push_back(tap(t));
-    spec.bundleIdentifier = std::move(bundleId);
-    return world::startProgram(spec);
+    world::ProgramSetup setup;
+    setup.name = name;
+    for (const auto& t : taps) setup.taps.push_back(tap(t));
+    setup.bundleIdentifier = std::move(bundleId);
+    return world::startProgram(setup);
 }
 
 int32_t validate(const json& record, bool expectDisabled) {

@@ -33,10 +33,10 @@ inline std::map<uint32_t, bool> program_tap_states() {
     return states;
 }
 
-inline vn::world::TapSpec tap(const std::string& spec) {
+inline vn::world::TapRule tap(const std::string& rule) {
     std::string error;
-    auto parsed = vn::world::parseTapSpec(spec, &error);
-    if (!parsed) throw std::runtime_error("bad tap spec " + spec + ": " + error);
+    auto parsed = vn::world::parseTapRule(rule, &error);
+    if (!parsed) throw std::runtime_error("bad tap rule " + rule + ": " + error);
     return *parsed;
 }
 
@@ -49,11 +49,11 @@ inline vn::world::Combo combo(const std::string& text) {
 // Starts a simulated program holding the given taps and exclusive hot keys.
 inline pid_t start_program(const std::string& name, const std::vector<std::string>& taps,
                            const std::vector<std::string>& hotkeys = {}) {
-    vn::world::ProgramSpec spec;
-    spec.name = name;
-    for (const auto& t : taps) spec.taps.push_back(tap(t));
-    for (const auto& h : hotkeys) spec.hotkeys.push_back(combo(h));
-    return vn::world::startProgram(spec);
+    vn::world::ProgramSetup setup;
+    setup.name = name;
+    for (const auto& t : taps) setup.taps.push_back(tap(t));
+    for (const auto& h : hotkeys) setup.hotkeys.push_back(combo(h));
+    return vn::world::startProgram(setup);
 }
 
 inline std::string program_path(pid_t pid) {

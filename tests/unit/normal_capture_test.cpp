@@ -62,7 +62,7 @@ protected:
     bool feed(NSEventType type, uint16_t code, NSEventModifierFlags flags = 0, bool repeat = false,
               const QString& characters = QStringLiteral("k")) {
         NSAutoreleasePool pool;
-        NSEvent* event = NSEvent::makeKeyEvent(type, code, flags, repeat, characters);
+        NSEvent* event = NSEvent::makeKeyEvent(type, code, flags, repeat, characters.toStdU16String());
         return handle_capture_key_event(monitor, event) != nullptr;
     }
     bool down(uint16_t code, NSEventModifierFlags flags = 0, const QString& characters = QStringLiteral("k")) {

@@ -43,11 +43,11 @@ inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseco
 // Starts a simulated program holding these hot keys (exclusive, then shared).
 inline pid_t start_program(const std::string& name, std::vector<vn::world::Combo> hotkeys,
                            std::vector<vn::world::Combo> shared = {}) {
-    vn::world::ProgramSpec spec;
-    spec.name = name;
-    spec.hotkeys = std::move(hotkeys);
-    spec.sharedHotkeys = std::move(shared);
-    return vn::world::startProgram(spec);
+    vn::world::ProgramSetup setup;
+    setup.name = name;
+    setup.hotkeys = std::move(hotkeys);
+    setup.sharedHotkeys = std::move(shared);
+    return vn::world::startProgram(setup);
 }
 
 // A fresh world in a temporary folder, an opener stub that records its

@@ -160,8 +160,11 @@ TEST_F(SequencePage, AddStep) {
     for (const Case& c : cases) {
         controller_.steps.clear();
         add(c.action, c.value);
-        if (c.added) EXPECT_EQ(controller_.steps, SequencePlan{*c.added}) << int(c.action) << "/" << c.value;
-        else EXPECT_TRUE(controller_.steps.empty()) << int(c.action) << "/" << c.value;
+        if (c.added) {
+            EXPECT_EQ(controller_.steps, SequencePlan{*c.added}) << int(c.action) << "/" << c.value;
+        } else {
+            EXPECT_TRUE(controller_.steps.empty()) << int(c.action) << "/" << c.value;
+        }
     }
 
     window_.setLanguage("en");

@@ -63,8 +63,11 @@ TEST(ValidatePlan, RulesInTheirOrder) {
     };
     for (const Case& c : cases) {
         const auto got = validate_plan(c.steps);
-        if (c.message) EXPECT_EQ(got.value_or("<valid>"), c.message) << c.name;
-        else EXPECT_FALSE(got.has_value()) << c.name << ": " << *got;
+        if (c.message) {
+            EXPECT_EQ(got.value_or("<valid>"), c.message) << c.name;
+        } else {
+            EXPECT_FALSE(got.has_value()) << c.name << ": " << *got;
+        }
     }
 }
 

@@ -69,7 +69,8 @@ class KeyMonitor : public ::testing::Test {
   }
   void SetUp() override {
     monitor = NSEvent::addLocalMonitorForEventsMatchingMask(NSEventMaskKeyDown | NSEventMaskKeyUp, [this](NSEvent* e) {
-      seen.push_back({e->type(), e->keyCode(), e->modifierFlags(), e->isARepeat(), e->charactersIgnoringModifiers()});
+      seen.push_back({e->type(), e->keyCode(), e->modifierFlags(), e->isARepeat(),
+                      QString::fromStdU16String(e->charactersIgnoringModifiers())});
       return swallow ? nullptr : e;
     });
     ASSERT_NE(monitor, nullptr);

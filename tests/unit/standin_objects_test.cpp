@@ -324,7 +324,9 @@ TEST_F(Standin, BundlesBeyondTheReadingBoundsHaveNoUsableName) {
     ASSERT_NE(b, nullptr);
     CFTypeRef name = b->objectForInfoDictionaryKey("CFBundleName");
     EXPECT_EQ(name != nullptr, c.named);
-    if (c.named && name) EXPECT_EQ(vn::standin::stringFromCF(static_cast<CFStringRef>(name)), "Nested");
+    if (c.named && name) {
+      EXPECT_EQ(vn::standin::stringFromCF(static_cast<CFStringRef>(name)), "Nested");
+    }
   }
 }
 
@@ -345,7 +347,7 @@ TEST_F(Standin, OpenerRunsTheSettingWithArgvAndDoesNotWait) {
   EXPECT_EQ(vn::standin::openWithSystem({"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"}), "");
 }
 
-TEST_F(Standin, CombinationsAndTapSpecsParseAsPeopleWriteThem) {
+TEST_F(Standin, CombinationsAndTapRulesParseAsPeopleWriteThem) {
   struct Case {
     const char* text;
     std::optional<w::Combo> combo;
@@ -365,15 +367,15 @@ TEST_F(Standin, CombinationsAndTapSpecsParseAsPeopleWriteThem) {
   };
   for (const auto& c : cases) EXPECT_EQ(w::parseCombo(c.text), c.combo) << c.text;
   std::string why;
-  auto t = w::parseTapSpec("active:strip:ctrl+option+k,at=annotated,place=tail,mask=0x4400", &why);
+  auto t = w::parseTapRule("active:strip:ctrl+option+k,at=annotated,place=tail,mask=0x4400", &why);
   ASSERT_TRUE(t) << why;
   EXPECT_FALSE(t->listenOnly);
-  EXPECT_EQ(t->action, w::TapSpec::Action::strip);
+  EXPECT_EQ(t->action, w::TapRule::Action::strip);
   EXPECT_EQ(t->location, 2u);
   EXPECT_EQ(t->placement, 1u);
   EXPECT_EQ(t->mask, 0x4400u);
-  EXPECT_FALSE(w::parseTapSpec("active", &why));
-  EXPECT_FALSE(w::parseTapSpec("listen,loud", &why));
+  EXPECT_FALSE(w::parseTapRule("active", &why));
+  EXPECT_FALSE(w::parseTapRule("listen,loud", &why));
   EXPECT_NE(why.find("loud"), std::string::npos);
 }
 

@@ -1,3 +1,6 @@
 # The main window's C++ side: the QML singleton of the AppWindow contract.
 vn_add_gtest(test_app_window_singleton SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_app_window_singleton.cpp
   LIBS vornacle_core Qt6::Qml Qt6::Gui LABELS unit ENV QT_QPA_PLATFORM=offscreen)
+# The window's list models under QAbstractItemModelTester through the changes the app makes.
+vn_add_gtest(test_row_models SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_row_models.cpp LIBS vornacle_core Qt6::Test
+  LABELS unit ENV QT_QPA_PLATFORM=offscreen)

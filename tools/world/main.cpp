@@ -25,7 +25,7 @@ const char* kUsage =
     "  shortcut add COMBO [--disabled]          e.g. cmd+space, ctrl+option+k\n"
     "  shortcut remove COMBO\n"
     "  shortcut list\n"
-    "  program start NAME [--hotkey COMBO]... [--shared-hotkey COMBO]... [--tap SPEC]...\n"
+    "  program start NAME [--hotkey COMBO]... [--shared-hotkey COMBO]... [--tap RULE]...\n"
     "  program stop NAME\n"
     "  program list\n"
     "  tap switch-off ID [--user-input]         the system switches a tap off\n"
@@ -34,7 +34,7 @@ const char* kUsage =
     "  hold KEY | release KEY                   hardware key state (e.g. shift, a, 56)\n"
     "  post COMBO [--marker N]                  post a key-down and key-up\n"
     "  reset\n"
-    "Tap SPEC: listen[,OPTION]... or active:pass|drop|strip[:COMBO][,OPTION]...\n"
+    "Tap RULE: listen[,OPTION]... or active:pass|drop|strip[:COMBO][,OPTION]...\n"
     "  OPTIONs: at=hid|session|annotated  place=head|tail  mask=N  target=PID  off\n"
     "Limits: the world holds at most 64 simulated programs, 288 taps (of programs and\n"
     "  of every process that checks them), 256 hot-key registrations and 128 system\n"
@@ -194,27 +194,27 @@ Action parseProgram(const Args& a) {
   }
   if (a[1] == "start") {
     need(a, 3);
-    w::ProgramSpec spec;
-    spec.name = a[2];
-    if (spec.name.empty() || spec.name[0] == '-') bad("program start needs a NAME first");
-    if (!w::isUsableProgramName(spec.name))
-      bad("\"" + spec.name + "\" is not a usable program name (letters, digits, space, - _ . only)");
+    w::ProgramSetup setup;
+    setup.name = a[2];
+    if (setup.name.empty() || setup.name[0] == '-') bad("program start needs a NAME first");
+    if (!w::isUsableProgramName(setup.name))
+      bad("\"" + setup.name + "\" is not a usable program name (letters, digits, space, - _ . only)");
     for (size_t i = 3; i < a.size(); ++i) {
       const std::string& opt = a[i];
       if (opt != "--hotkey" && opt != "--shared-hotkey" && opt != "--tap") bad("unknown option \"" + opt + "\"");
       if (i + 1 >= a.size()) bad(opt + " needs a value");
       const std::string& v = a[++i];
-      if (opt == "--hotkey") spec.hotkeys.push_back(combo(v));
-      else if (opt == "--shared-hotkey") spec.sharedHotkeys.push_back(combo(v));
+      if (opt == "--hotkey") setup.hotkeys.push_back(combo(v));
+      else if (opt == "--shared-hotkey") setup.sharedHotkeys.push_back(combo(v));
       else {
         std::string why;
-        auto t = w::parseTapSpec(v, &why);
+        auto t = w::parseTapRule(v, &why);
         if (!t) bad(why);
-        spec.taps.push_back(*t);
+        setup.taps.push_back(*t);
       }
     }
-    return [spec] {
-      std::cout << w::startProgram(spec) << "\n";
+    return [setup] {
+      std::cout << w::startProgram(setup) << "\n";
       return 0;
     };
   }
@@ -336,7 +336,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "__program") {
     // The body of a simulated program (started by program start).
     try {
-      return w::runProgram(w::programSpecFromJson(args[2]), std::atoi(args[1].c_str()));
+      return w::runProgram(w::programSetupFromJson(args[2]), std::atoi(args[1].c_str()));
     } catch (const std::exception& e) {
       std::string line = std::string("error ") + e.what() + "\n";
       ssize_t ignored = write(std::atoi(args[1].c_str()), line.data(), line.size());

@@ -1,0 +1,12 @@
+// The platform seam's key events, served by the stand-in's windowing half
+// (kept apart from standin.cpp so the child modes link no toolkit).
+#include "src/platform/key_event.h"
+#include "standin/keymap.h"
+
+namespace vn::platform {
+
+std::optional<uint16_t> mac_key_code(const QKeyEvent& event) { return standin::macKeyCode(event); }
+
+void request_key_repeats_as_presses() { standin::requestDetectableAutoRepeat(); }
+
+}  // namespace vn::platform

@@ -1,0 +1,190 @@
+// The windowed mode: the toolkit, the QML window and the handlers behind it.
+// Built as a library of its own that the executable loads only for this mode
+// (see main.cpp), so the child modes start without the toolkit.
+#include "src/window_main.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "src/base/cf_ref.h"
+#include "src/check_status.h"
+#include "src/handlers.h"
+#include "src/macos/capture.h"
+#include "src/macos/filters.h"
+#include "src/macos/owner_probe.h"
+#include "src/plan_view.h"
+#include "src/sequence_editor.h"
+#include "src/sequence_key_filter.h"
+#include "src/sequence_page.h"
+#include "standin/macos.h"
+#include "ui/AppWindow.h"
+#include "ui/WindowFont.h"
+
+Q_IMPORT_QML_PLUGIN(VornaclePlugin)
+
+namespace {
+
+// While the window is being set up a fatal toolkit failure (no display, no
+// platform plugin) ends the start-up the documented way, as one "Error: " line,
+// instead of aborting. Until the toolkit is up its messages are held back: a
+// failed start reports only that line, a successful one passes them on.
+bool g_starting = false;
+std::mutex g_heldMutex;
+bool g_holding = false;
+QStringList g_held;
+
+void report_start_failure(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg && g_starting) {
+        QString line = message.section(u'\n', 0, 0).trimmed();
+        {
+            std::lock_guard<std::mutex> lock(g_heldMutex);
+            // The toolkit's last word is generic; the first held message names the cause.
+            if (!g_held.isEmpty()) line += QStringLiteral(" (") + g_held.first().section(u'\n', 0, 0).trimmed() + u')';
+        }
+        std::fprintf(stderr, "Error: %s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        _exit(1);
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        if (g_holding) {
+            g_held.append(message);
+            return;
+        }
+    }
+    const QByteArray text = message.toLocal8Bit();
+    std::fprintf(stderr, "%s\n", text.constData());
+    if (type == QtFatalMsg) std::abort();
+}
+
+// The toolkit is up: what it said on the way is written out after all.
+void pass_held_messages() {
+    QStringList held;
+    {
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        g_holding = false;
+        held.swap(g_held);
+    }
+    for (const QString& message : held) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+int run_windowed(int argc, char** argv) {
+    g_holding = true;
+    g_starting = true;
+    qInstallMessageHandler(report_start_failure);
+
+    // The toolkit's windowing backend.
+    QGuiApplication app(argc, argv);
+    pass_held_messages();
+
+    // The main window: the contract object and the QML tree showing it.
+    vn::AppWindow window;
+    vn::AppWindow::setInstance(&window);
+    // The macOS system font's closest stand-in, following the window's language.
+    vn::follow_language_font(window);
+    QQmlApplicationEngine engine;
+    // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
+    auto* quickWindow = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!quickWindow) {
+        std::fprintf(stderr, "Error: Could not create the main window\n");
+        return 1;
+    }
+    window.setQuickWindow(quickWindow);
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Vornacle/assets/icon.png")));
+
+    // The platform the page speaks of and the version its header shows.
+    window.setIsMacos(true);
+    window.setAppVersion(QStringLiteral("0.3.1"));
+
+    // The cells the handlers share: the captured combination, and the cancel
+    // flag and worker of a running probe or listener check.
+    const vn::WindowRef ref(&window);
+    const vn::CapturedCell capturedCombination = vn::make_captured_cell();
+    const vn::CancelCell checkCancel = vn::make_cancel_cell();
+    const vn::WorkerCell checkWorker = vn::make_worker_cell();
+
+    // The page starts in its idle state (Normal mode).
+    vn::reset_check_status(window);
+
+    // The Professional page: the plan history and the controller built from it,
+    // the key, plan and history views, the plan editor's handlers, the
+    // key-picking filter, the test button's handler and the progress timer.
+    const vn::SharedController sequence = vn::load_sequence_controller(window);
+    vn::fill_sequence_views(window, *sequence);
+    vn::install_sequence_editor_handlers(window, sequence);
+    vn::install_test_window_filter(window);
+    vn::install_sequence_test_handler(window, sequence);
+    vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
+
+    // The listener check: the candidate entries kept beside the window's rows,
+    // and the handlers that list, tick and check them.
+    const vn::CandidateEntries candidateEntries = vn::make_candidate_entries();
+    window.install(&vn::AppWindow::listListenerCandidates,
+                   [ref, candidateEntries] { vn::list_listener_candidates(ref, candidateEntries); });
+    window.install(&vn::AppWindow::appRowToggled,
+                   [ref](int index, bool ticked) { vn::toggle_candidate_selection(ref, index, ticked); });
+    window.install(&vn::AppWindow::startListenerCheck, [ref, capturedCombination, candidateEntries, checkCancel, checkWorker] {
+        vn::start_listener_check(ref, capturedCombination, candidateEntries, checkCancel, checkWorker);
+    });
+
+    // The normal check, the language choice, the file-location reveal and the
+    // repository link.
+    window.install(&vn::AppWindow::languageChosen, [ref](const QString& code) { vn::apply_language_choice(ref, code); });
+    window.install(&vn::AppWindow::startCheck, [ref, capturedCombination](bool control, bool option, bool shift, bool command) {
+        vn::start_normal_check(ref, capturedCombination, control, option, shift, command);
+    });
+    window.install(&vn::AppWindow::locateOwner, [ref, capturedCombination, checkCancel, checkWorker] {
+        vn::locate_owner_clicked(ref, capturedCombination, checkCancel, checkWorker);
+    });
+    window.install(&vn::AppWindow::cancelCheck, [ref, checkCancel] { vn::cancel_running_check(ref, checkCancel); });
+    window.install(&vn::AppWindow::resetCheck, [ref] { vn::reset_normal_check(ref); });
+    window.install(&vn::AppWindow::openFileLocation, [ref] { vn::reveal_in_finder(ref); });
+    window.install(&vn::AppWindow::openRepository, [] { vn::open_repository_link(); });
+
+    // The application-local key monitor that takes the normal check's target key.
+    auto monitorState = std::make_shared<vn::CaptureMonitorState>(vn::CaptureMonitorState{ref, capturedCombination, {}});
+    const vn::CFRef<NSEventMonitorRef> keyMonitor(NSEvent::addLocalMonitorForEventsMatchingMask(
+        NSEventMaskKeyDown | NSEventMaskKeyUp,
+        [monitorState](NSEvent* event) { return vn::handle_capture_key_event(*monitorState, event); }));
+    if (!keyMonitor) {
+        vn::shutdown_sequence_controller(std::move(sequencePage));
+        std::fprintf(stderr, "Error: Could not install local key capture\n");
+        return 1;
+    }
+
+    g_starting = false;
+    // Show the window and run the event loop until it is closed.
+    quickWindow->show();
+    const int loop = app.exec();
+
+    // Hide the window, then shut down what still runs, in this order.
+    quickWindow->hide();
+
+    // Cancel a running sequence test and wait for its runner.
+    vn::shutdown_sequence_controller(std::move(sequencePage));
+
+    // Stop a running probe or listener check and wait for its worker, then
+    // remove the key monitor.
+    vn::take_and_set_cancel(checkCancel);
+    vn::take_and_join_worker(checkWorker);
+    NSEvent::removeMonitor(keyMonitor.get());
+    if (loop != 0) {
+        std::fprintf(stderr, "Error: The event loop ended with status %d\n", loop);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int vn_run_window(int argc, char** argv) { return run_windowed(argc, argv); }

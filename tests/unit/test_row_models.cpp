@@ -1,0 +1,87 @@
+// Every list model of the window under QAbstractItemModelTester (Fatal): the
+// views trust the model's signals, so a change announced wrongly (a reset
+// without begin/end, a data change outside the rows) aborts here instead of
+// leaving a stale or crashing list in QML.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+
+#include <memory>
+#include <vector>
+
+#include "src/macos/filters.h"
+#include "src/plan_view.h"
+#include "ui/AppWindow.h"
+
+namespace vn {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+TEST(RowModels, KeepTheModelContractThroughTheAppsChanges) {
+    int argc = 1;
+    char name[] = "test_row_models";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);  // WindowRef yields the window only on the application's thread
+
+    AppWindow window;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    for (QAbstractItemModel* model : std::initializer_list<QAbstractItemModel*>{
+             window.listenerCandidates(), window.planSteps(), window.sentEvents(), window.responses(),
+             window.historyEntries(), window.keyOptions()})
+        testers.push_back(
+            std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Fatal));
+
+    // Start-up: key options, the plan and the history list.
+    SequenceController controller;
+    controller.steps = {{StepAction::KeyDown, 8, 0}, {StepAction::Wait, 0, 100}, {StepAction::KeyUp, 8, 0}};
+    controller.history = {controller.steps, {{StepAction::Tap, 0, 0}}};
+    fill_sequence_views(window, controller);
+    EXPECT_EQ(window.planSteps()->rowCount(), 3);
+    EXPECT_EQ(window.historyEntries()->rowCount(), 2);
+    EXPECT_GT(window.keyOptions()->rowCount(), 0);
+
+    // A test's progress marks rows sent; its result fills the two result lists.
+    controller.completed_steps = 2;
+    refresh_plan_view(window, controller);
+    EXPECT_TRUE(window.planSteps()->at(1).sent);
+    SentEvent down{u"C"_s, {}, {}, 0ms, 8, true};
+    SentEvent up{u"C"_s, {}, {}, 120ms, 8, false};
+    window.set_sent_event_rows({sent_event_item(down), sent_event_item(up)});
+    ObservedResponse response;
+    response.path = u"/Applications/Holder.app/Contents/MacOS/Holder"_s;
+    response.link = std::pair<std::size_t, std::size_t>{0, 1};
+    window.set_response_rows({response_item(response, {down, up})});
+    EXPECT_EQ(window.sentEvents()->rowCount(), 2);
+    EXPECT_EQ(window.responses()->rowCount(), 1);
+
+    // Plan edits: grow, shrink to nothing; each clears the result lists.
+    controller.steps.push_back({StepAction::Tap, 0, 0});
+    apply_plan_change(window, controller);
+    EXPECT_EQ(window.planSteps()->rowCount(), 4);
+    EXPECT_EQ(window.sentEvents()->rowCount(), 0);
+    controller.steps.clear();
+    apply_plan_change(window, controller);
+    EXPECT_EQ(window.planSteps()->rowCount(), 0);
+    controller.history.erase(controller.history.begin());
+    refresh_history_list(window, controller.history);
+    EXPECT_EQ(window.historyEntries()->rowCount(), 1);
+
+    // The listener candidates: listed, ticked and unticked in place, listed anew.
+    window.listenerCandidates()->setRows({{u"Grabber"_s, u"/p/Grabber"_s, 10, false}, {u"Other"_s, u"/p/Other"_s, 11, false}});
+    const WindowRef ref(&window);
+    toggle_candidate_selection(ref, 1, true);
+    toggle_candidate_selection(ref, 0, true);
+    toggle_candidate_selection(ref, 1, false);
+    toggle_candidate_selection(ref, 2, true);  // past the end: nothing
+    EXPECT_TRUE(window.listenerCandidates()->at(0).selected);
+    EXPECT_FALSE(window.listenerCandidates()->at(1).selected);
+    EXPECT_EQ(window.selectedAppCount(), 1);
+    window.listenerCandidates()->clear();
+    EXPECT_EQ(window.listenerCandidates()->rowCount(), 0);
+}
+
+}  // namespace
+}  // namespace vn
