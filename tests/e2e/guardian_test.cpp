@@ -345,7 +345,7 @@ int guardian_parent(const char* bin) {
 }  // namespace
 }  // namespace vn
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a test program; an escape fails the test
     if (argc > 2 && std::strcmp(argv[1], "--guardian-parent") == 0) return vn::guardian_parent(argv[2]);
     vn::g_self = argv[0][0] == '/' ? argv[0] : std::string(get_current_dir_name()) + "/" + argv[0];
     testing::InitGoogleTest(&argc, argv);
