@@ -174,8 +174,8 @@ void childModes(int rounds) {
                 break;
             }
             case 1:
-                times["sequence host (exec to handshake)"].push_back(execToFirstOutput(
-                    {VORNACLE_BIN, vn::kHostFlag, std::to_string(getpid()), "42"}, plan, env));
+                times["sequence host (exec to handshake)"].push_back(
+                    execToFirstOutput({VORNACLE_BIN, vn::kHostFlag, std::to_string(getpid()), "42"}, plan, env));
                 break;
             case 2:
                 times["guardian (exec to first answer)"].push_back(execToFirstOutput(

@@ -72,8 +72,8 @@ int compare(int argc, char** argv) {
     for (int y = y0; y < y0 + h && y < a.height(); ++y) {
         for (int x = x0; x < x0 + w && x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q))});
+            const int d =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
             differing += d > 0;
             if (d > largest) largest = d, lx = x, ly = y;
         }
@@ -85,7 +85,8 @@ int compare(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "shot") return shot(argv[2], argc == 4 ? argv[3] : VORNACLE_BIN);
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "shot")
+        return shot(argv[2], argc == 4 ? argv[3] : VORNACLE_BIN);
     if ((argc == 4 || argc == 8) && std::string(argv[1]) == "compare") return compare(argc, argv);
     std::fprintf(stderr, "usage: bench_window_shot shot OUT.png [PROGRAM] | compare A.png B.png [X Y W H]\n");
     return 2;

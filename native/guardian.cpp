@@ -1,5 +1,9 @@
 // The guardian: the whole body of a short-lived child that holds one
 // program's active key taps off until it is released, then restores them.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -7,13 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <memory>
-#include <poll.h>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
@@ -137,11 +137,17 @@ vn::Failure restore_taps(const json& request, const json& taps, TapSwitch tapSwi
     vn::Failure failure;
     for (const auto& tap : taps) {
         const auto fresh = reread_record(pid, deadline);
-        if (!fresh || !same_process(*fresh, request, false)) { failure = "the process changed"; continue; }
+        if (!fresh || !same_process(*fresh, request, false)) {
+            failure = "the process changed";
+            continue;
+        }
         const auto& freshTaps = fresh->at("taps");
-        const bool found = std::any_of(freshTaps.begin(), freshTaps.end(),
-                                       [&](const json& t) { return equal_but_enabled(t, tap); });
-        if (!found) { failure = "a tap changed"; continue; }
+        const bool found =
+            std::any_of(freshTaps.begin(), freshTaps.end(), [&](const json& t) { return equal_but_enabled(t, tap); });
+        if (!found) {
+            failure = "a tap changed";
+            continue;
+        }
         if (tapSwitch(tap_id(tap), 1) != 0) failure = "a tap could not be switched on";
     }
     if (failure) return failure;
@@ -198,9 +204,15 @@ int32_t guardian() {
     bool completed = true;
     for (const auto& tap : taps) {
         if (!tap_is_active(tap)) continue;
-        if (g_stop || poll_input(0) != 0) { completed = false; break; }
+        if (g_stop || poll_input(0) != 0) {
+            completed = false;
+            break;
+        }
         touched.push_back(tap);
-        if (tapSwitch(tap_id(tap), 0) != 0) { completed = false; break; }
+        if (tapSwitch(tap_id(tap), 0) != 0) {
+            completed = false;
+            break;
+        }
     }
     const bool ready = completed && !touched.empty() && record_matches(*request, true);
     print_guardian_line(json{
@@ -214,11 +226,23 @@ int32_t guardian() {
     if (ready) {
         reason = "deadline";
         while (monotonic_seconds() < start + kHoldSeconds) {
-            if (g_stop) { reason = "signal"; break; }
+            if (g_stop) {
+                reason = "signal";
+                break;
+            }
             const int polled = poll_input(kSliceMs);
-            if (polled > 0) { reason = "released"; break; }
-            if (polled < 0 && !g_stop) { reason = "pipe"; break; }
-            if (!record_matches(*request, true)) { reason = "changed"; break; }
+            if (polled > 0) {
+                reason = "released";
+                break;
+            }
+            if (polled < 0 && !g_stop) {
+                reason = "pipe";
+                break;
+            }
+            if (!record_matches(*request, true)) {
+                reason = "changed";
+                break;
+            }
         }
     }
 

@@ -1,10 +1,10 @@
 #include "native/marked_events.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <unistd.h>
 
 #include "native/platform.h"
 

@@ -17,9 +17,9 @@ int64_t make_event_marker();
 // What one tap callback saw.
 struct MarkedEvent {
     enum class Kind {
-        Other,          // not of this run, or nothing the taps collect
-        TapSwitchedOff, // the system switched the tap off: the run is incomplete
-        KeyDown,        // the run's own key-down
+        Other,           // not of this run, or nothing the taps collect
+        TapSwitchedOff,  // the system switched the tap off: the run is incomplete
+        KeyDown,         // the run's own key-down
         HotKeyHandedOver,
     };
     Kind kind = Kind::Other;

@@ -1,10 +1,10 @@
 // One marked combination, sent once and watched by six listen-only taps.
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 #include "native/marked_events.h"
 #include "native/records.h"
@@ -74,7 +74,8 @@ json receivers_json(const std::set<uint32_t>& receivers) {
     for (const uint32_t pid : receivers) {
         char buffer[4096] = {};
         if (proc_pidpath(int(pid), buffer, sizeof buffer) <= 0) continue;
-        out.push_back(json{{"pid", pid}, {"path", lossy_utf8(std::string_view(buffer, strnlen(buffer, sizeof buffer)))}});
+        out.push_back(
+            json{{"pid", pid}, {"path", lossy_utf8(std::string_view(buffer, strnlen(buffer, sizeof buffer)))}});
     }
     return out;
 }
@@ -109,9 +110,15 @@ extern "C" char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_
             taps[i].port.reset(CGEventTapCreate(kObservingTaps[i].location, kObservingTaps[i].placement,
                                                 kCGEventTapOptionListenOnly, kObserveMask, observe_tap_callback,
                                                 &contexts[i]));
-            if (!taps[i].port) { ready = false; break; }
+            if (!taps[i].port) {
+                ready = false;
+                break;
+            }
             taps[i].source.reset(CFMachPortCreateRunLoopSource(nullptr, taps[i].port.get(), 0));
-            if (!taps[i].source) { ready = false; break; }
+            if (!taps[i].source) {
+                ready = false;
+                break;
+            }
             CFRunLoopAddSource(runLoop, taps[i].source.get(), kCFRunLoopDefaultMode);
         }
 

@@ -1,11 +1,11 @@
 // Candidate listing, process records and their comparison with the live system.
 #include "native/records.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "native/vornacle_native.h"
 
@@ -60,12 +60,9 @@ std::optional<std::vector<CGEventTapInformation>> read_tap_list() {
 
 json tap_record(const CGEventTapInformation& entry) {
     return json{
-        {"id", uint32_t(entry.eventTapID)},
-        {"target", int32_t(entry.processBeingTapped)},
-        {"location", uint32_t(entry.tapPoint)},
-        {"options", uint32_t(entry.options)},
-        {"mask", uint64_t(entry.eventsOfInterest)},
-        {"enabled", bool(entry.enabled)},
+        {"id", uint32_t(entry.eventTapID)},         {"target", int32_t(entry.processBeingTapped)},
+        {"location", uint32_t(entry.tapPoint)},     {"options", uint32_t(entry.options)},
+        {"mask", uint64_t(entry.eventsOfInterest)}, {"enabled", bool(entry.enabled)},
     };
 }
 
@@ -73,8 +70,8 @@ bool tap_is_active(const json& tap) {
     if (!tap.is_object()) return false;
     const auto options = tap.find("options");
     const auto enabled = tap.find("enabled");
-    return options != tap.end() && is_uint32(*options) && options->get<uint64_t>() == 0 &&
-           enabled != tap.end() && enabled->is_boolean() && enabled->get<bool>();
+    return options != tap.end() && is_uint32(*options) && options->get<uint64_t>() == 0 && enabled != tap.end() &&
+           enabled->is_boolean() && enabled->get<bool>();
 }
 
 bool compare_tap_ids(const json& a, const json& b) { return a.at("id").get<uint64_t>() < b.at("id").get<uint64_t>(); }
@@ -101,15 +98,19 @@ std::optional<json> process_record(int32_t pid) {
 
     json taps = json::array();
     for (const auto& entry : *list) {
-        if (int32_t(entry.tappingProcess) == pid && entry.processBeingTapped == 0 && (entry.eventsOfInterest & kKeyMask))
+        if (int32_t(entry.tappingProcess) == pid && entry.processBeingTapped == 0 &&
+            (entry.eventsOfInterest & kKeyMask))
             taps.push_back(tap_record(entry));
     }
     std::stable_sort(taps.begin(), taps.end(), compare_tap_ids);
 
     std::string name;
-    if (bundle->displayName) name = *bundle->displayName;
-    else if (bundle->name) name = *bundle->name;
-    else name = last_component(bundleDir);
+    if (bundle->displayName)
+        name = *bundle->displayName;
+    else if (bundle->name)
+        name = *bundle->name;
+    else
+        name = last_component(bundleDir);
 
     return json{
         {"pid", pid},
@@ -149,7 +150,8 @@ bool record_describes(const json& stored, const json& fresh, bool expect_disable
         if (!tap.is_object()) return false;
         const auto options = tap.find("options");
         const auto enabled = tap.find("enabled");
-        if (options == tap.end() || !is_uint32(*options) || enabled == tap.end() || !enabled->is_boolean()) return false;
+        if (options == tap.end() || !is_uint32(*options) || enabled == tap.end() || !enabled->is_boolean())
+            return false;
         json copy = tap;
         if (expect_disabled && tap_is_active(tap)) copy["enabled"] = false;
         expected.push_back(std::move(copy));
@@ -195,5 +197,4 @@ int32_t vn_filter_validate(const char* record, vn_bool expect_disabled) {
         return 1;
     }
 }
-
 }

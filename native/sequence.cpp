@@ -1,11 +1,11 @@
 // Key events, posting and the response observer of the sequence test.
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
-#include <unistd.h>
 
 #include "native/marked_events.h"
 #include "native/records.h"
@@ -203,5 +203,4 @@ void vn_sequence_observer_free(SequenceObserver* observer) {
     vn_sequence_observer_stop(observer);
     delete observer;
 }
-
 }

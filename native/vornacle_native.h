@@ -28,9 +28,9 @@ typedef uint8_t vn_bool;
 
 /* One observed receiver of a marked hot-key event, in the machine's byte order. */
 typedef struct ReceiverRecord {
-    uint32_t pid;        /* 1 .. 2,147,483,647 */
-    uint32_t ms;         /* vn_sequence_clock() when the event was seen */
-    char path[4096];     /* executable path, NUL-terminated; empty when unreadable */
+    uint32_t pid;    /* 1 .. 2,147,483,647 */
+    uint32_t ms;     /* vn_sequence_clock() when the event was seen */
+    char path[4096]; /* executable path, NUL-terminated; empty when unreadable */
 } ReceiverRecord;
 
 /* Opaque: callers only pass the pointer back. */

@@ -30,7 +30,10 @@ public:
         explicit Sender(std::shared_ptr<State> s) : state_(std::move(s)) { attach(); }
         Sender(const Sender& o) : state_(o.state_) { attach(); }
         Sender(Sender&& o) noexcept : state_(std::move(o.state_)) {}
-        Sender& operator=(Sender o) noexcept { std::swap(state_, o.state_); return *this; }
+        Sender& operator=(Sender o) noexcept {
+            std::swap(state_, o.state_);
+            return *this;
+        }
         ~Sender() { detach(); }
 
         // False when the receiver is gone: the value is dropped.
@@ -44,10 +47,18 @@ public:
             state_->ready.notify_one();
             return true;
         }
-        void close() { detach(); state_.reset(); }
+        void close() {
+            detach();
+            state_.reset();
+        }
 
     private:
-        void attach() { if (state_) { std::lock_guard lock(state_->mutex); ++state_->senders; } }
+        void attach() {
+            if (state_) {
+                std::lock_guard lock(state_->mutex);
+                ++state_->senders;
+            }
+        }
         void detach() {
             if (!state_) return;
             {
@@ -64,7 +75,11 @@ public:
         Receiver() = default;
         explicit Receiver(std::shared_ptr<State> s) : state_(std::move(s)) {}
         Receiver(Receiver&&) noexcept = default;
-        Receiver& operator=(Receiver&& o) noexcept { release(); state_ = std::move(o.state_); return *this; }
+        Receiver& operator=(Receiver&& o) noexcept {
+            release();
+            state_ = std::move(o.state_);
+            return *this;
+        }
         ~Receiver() { release(); }
 
         std::optional<T> try_recv() {

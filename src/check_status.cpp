@@ -5,9 +5,8 @@
 
 namespace vn {
 
-void set_check_status(AppWindow& window, const QString& state, const QString& title,
-                      const QString& detail, const QString& badge, const QString& note,
-                      const QString& action, const QColor& colour) {
+void set_check_status(AppWindow& window, const QString& state, const QString& title, const QString& detail,
+                      const QString& badge, const QString& note, const QString& action, const QColor& colour) {
     // One language for all five texts, and the state before any text, so the
     // window's bindings never see a text of the new state under the old one.
     const LanguageIndex language = window_language_index(window);
@@ -32,15 +31,15 @@ void reset_check_status(AppWindow& window) {
         return;
     }
     set_check_status(window, check_state::idle, QStringLiteral("选择修饰键"),
-                     QStringLiteral("点选 ⌃、⌥、⇧、⌘；开始后只按一个目标键。"),
-                     QStringLiteral("等待目标键"), QStringLiteral("安全输入 · 不发送完整组合"),
-                     QStringLiteral("开始检测"), QColor::fromRgb(status_color::waiting));
+                     QStringLiteral("点选 ⌃、⌥、⇧、⌘；开始后只按一个目标键。"), QStringLiteral("等待目标键"),
+                     QStringLiteral("安全输入 · 不发送完整组合"), QStringLiteral("开始检测"),
+                     QColor::fromRgb(status_color::waiting));
 }
 
 void reset_sequence_status(AppWindow& window) {
     set_check_status(window, check_state::sequenceIdle, QStringLiteral("编排按键序列"),
-                     QStringLiteral("按顺序发送按键，观察软件响应。"), QString(), QString(),
-                     QStringLiteral("测试序列"), QColor::fromRgb(status_color::success));
+                     QStringLiteral("按顺序发送按键，观察软件响应。"), QString(), QString(), QStringLiteral("测试序列"),
+                     QColor::fromRgb(status_color::success));
     window.setActionEnabled(window.planValid());
 }
 

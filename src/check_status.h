@@ -26,9 +26,8 @@ inline constexpr QRgb caution = 0xFF8B6B16;
 // Enters `state` with the five Chinese texts translated into the window's
 // language; enables the action, clears `ownerPath`, and for "idle" and
 // "waiting-key" also clears `combinationReady` and `appPanelOpen`.
-void set_check_status(AppWindow& window, const QString& state, const QString& title,
-                      const QString& detail, const QString& badge, const QString& note,
-                      const QString& action, const QColor& colour);
+void set_check_status(AppWindow& window, const QString& state, const QString& title, const QString& detail,
+                      const QString& badge, const QString& note, const QString& action, const QColor& colour);
 
 // The resting state of the current mode: "idle", or "sequence-idle" in
 // Professional mode.

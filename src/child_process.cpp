@@ -1,11 +1,11 @@
 #include "src/child_process.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <thread>
 
 extern char** environ;
 
@@ -40,7 +40,8 @@ void reap_when_ended(pid_t pid, std::function<void(int status)> ended) {
     std::thread([pid, ended = std::move(ended)] {
         int status = 0;
         pid_t reaped;
-        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
         if (reaped == pid && ended) ended(status);
     }).detach();
 }

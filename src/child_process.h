@@ -1,10 +1,10 @@
 #pragma once
 // Starting a child mode of our own executable with its standard input and
 // output on pipes and its standard error on the null device.
+#include <sys/types.h>
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "src/base/unique_fd.h"

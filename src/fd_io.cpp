@@ -1,9 +1,9 @@
 #include "src/fd_io.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <unistd.h>
 
 namespace vn {
 

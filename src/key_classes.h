@@ -6,13 +6,12 @@
 
 namespace vn::keys {
 
-inline constexpr uint16_t kVK_F1 = 122, kVK_F2 = 120, kVK_F3 = 99, kVK_F4 = 118, kVK_F5 = 96, kVK_F6 = 97,
-                          kVK_F7 = 98, kVK_F8 = 100, kVK_F9 = 101, kVK_F10 = 109, kVK_F11 = 103, kVK_F12 = 111,
-                          kVK_F13 = 105, kVK_F14 = 107, kVK_F15 = 113, kVK_F16 = 106, kVK_F17 = 64, kVK_F18 = 79,
-                          kVK_F19 = 80, kVK_F20 = 90;
-inline constexpr uint16_t kVK_Home = 115, kVK_PageUp = 116, kVK_ForwardDelete = 117, kVK_End = 119,
-                          kVK_PageDown = 121, kVK_LeftArrow = 123, kVK_RightArrow = 124, kVK_DownArrow = 125,
-                          kVK_UpArrow = 126;
+inline constexpr uint16_t kVK_F1 = 122, kVK_F2 = 120, kVK_F3 = 99, kVK_F4 = 118, kVK_F5 = 96, kVK_F6 = 97, kVK_F7 = 98,
+                          kVK_F8 = 100, kVK_F9 = 101, kVK_F10 = 109, kVK_F11 = 103, kVK_F12 = 111, kVK_F13 = 105,
+                          kVK_F14 = 107, kVK_F15 = 113, kVK_F16 = 106, kVK_F17 = 64, kVK_F18 = 79, kVK_F19 = 80,
+                          kVK_F20 = 90;
+inline constexpr uint16_t kVK_Home = 115, kVK_PageUp = 116, kVK_ForwardDelete = 117, kVK_End = 119, kVK_PageDown = 121,
+                          kVK_LeftArrow = 123, kVK_RightArrow = 124, kVK_DownArrow = 125, kVK_UpArrow = 126;
 
 // F1 to F20, in order.
 inline constexpr std::array<uint16_t, 20> kFunctionKeys = {
@@ -29,11 +28,16 @@ constexpr int function_key_number(uint32_t code) {
 // Home, End, Page Up, Page Down, Forward Delete and the arrows.
 constexpr bool is_navigation_key(uint32_t code) {
     switch (code) {
-    case kVK_Home: case kVK_PageUp: case kVK_ForwardDelete: case kVK_End: case kVK_PageDown:
-    case kVK_LeftArrow: case kVK_RightArrow: case kVK_DownArrow: case kVK_UpArrow:
-        return true;
-    default:
-        return false;
+    case kVK_Home:
+    case kVK_PageUp:
+    case kVK_ForwardDelete:
+    case kVK_End:
+    case kVK_PageDown:
+    case kVK_LeftArrow:
+    case kVK_RightArrow:
+    case kVK_DownArrow:
+    case kVK_UpArrow: return true;
+    default: return false;
     }
 }
 

@@ -35,9 +35,7 @@ QString hotkey_label(HotkeyModifiers modifiers, const QString& keyName) {
     return out.append(keyName);
 }
 
-QString key_label(HotkeyModifiers modifiers, KeyCode code) {
-    return hotkey_label(modifiers, key_name_lookup(code));
-}
+QString key_label(HotkeyModifiers modifiers, KeyCode code) { return hotkey_label(modifiers, key_name_lookup(code)); }
 
 QString key_pair_label(const KeyPairRecord& pair) {
     QString out = key_label(pair.modifiers, pair.first);

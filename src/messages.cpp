@@ -9,11 +9,9 @@ namespace {
 // Recognised in its Chinese form only; the other forms are output only.
 constexpr QStringView kUnsupportedKeyPrefix = u"无法识别目标键“";
 constexpr QStringView kUnsupportedKeySuffix = u"”，请换一个键。";
-constexpr QStringView kUnsupportedKeyPrefixes[3] = {kUnsupportedKeyPrefix, u"The target key “",
-                                                    u"対象キー「"};
-constexpr QStringView kUnsupportedKeySuffixes[3] = {
-    kUnsupportedKeySuffix, u"” is not supported. Try another key.",
-    u"」を認識できません。別のキーをお試しください。"};
+constexpr QStringView kUnsupportedKeyPrefixes[3] = {kUnsupportedKeyPrefix, u"The target key “", u"対象キー「"};
+constexpr QStringView kUnsupportedKeySuffixes[3] = {kUnsupportedKeySuffix, u"” is not supported. Try another key.",
+                                                    u"」を認識できません。別のキーをお試しください。"};
 
 int column(LanguageIndex language) { return language <= kLanguageJapanese ? language : 0; }
 

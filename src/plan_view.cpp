@@ -77,9 +77,12 @@ namespace {
 // component before them.
 QString path_stem(QString path) {
     for (;;) {
-        if (path.endsWith(QLatin1String("/."))) path.chop(2);
-        else if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-        else break;
+        if (path.endsWith(QLatin1String("/.")))
+            path.chop(2);
+        else if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        else
+            break;
     }
     const QString name = path.section(QLatin1Char('/'), -1);
     if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) return {};
@@ -108,8 +111,10 @@ ResponseItem response_item(const ObservedResponse& response, const std::vector<S
                                              : QStringLiteral("gd-notice");
     item.path = response.path;
     item.time = format_seconds(response.offset);
-    if (response.kind == 1) item.detail = key_label(response.slot & 0xFFFF, response.slot >> 16);
-    else if (response.kind != 3) item.detail = QString::number(response.slot);
+    if (response.kind == 1)
+        item.detail = key_label(response.slot & 0xFFFF, response.slot >> 16);
+    else if (response.kind != 3)
+        item.detail = QString::number(response.slot);
     item.pid = int(response.pid);
     item.tid = int(response.tid);
     item.linked = response.link.has_value();

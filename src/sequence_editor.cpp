@@ -69,10 +69,14 @@ void edit_sequence_step(AppWindow& window, SequenceController& controller, int i
     auto& steps = controller.steps;
     if (controller.running_test || window.pickingKey() || index < 0 || std::size_t(index) >= steps.size()) return;
     const std::size_t i = std::size_t(index);
-    if (op == StepEditOp::MoveDown && i + 1 < steps.size()) std::swap(steps[i], steps[i + 1]);
-    else if (op == StepEditOp::Remove) steps.erase(steps.begin() + index);
-    else if (op == StepEditOp::MoveUp && i > 0) std::swap(steps[i], steps[i - 1]);
-    else return;
+    if (op == StepEditOp::MoveDown && i + 1 < steps.size())
+        std::swap(steps[i], steps[i + 1]);
+    else if (op == StepEditOp::Remove)
+        steps.erase(steps.begin() + index);
+    else if (op == StepEditOp::MoveUp && i > 0)
+        std::swap(steps[i], steps[i - 1]);
+    else
+        return;
     apply_plan_change(window, controller);
 }
 
@@ -92,8 +96,7 @@ void toggle_key_picking(AppWindow& window, const SequenceController& controller)
 }
 
 void handle_history_entry(AppWindow& window, SequenceController& controller, int index, bool remove) {
-    if (controller.running_test || window.pickingKey() || index < 0 ||
-        std::size_t(index) >= controller.history.size())
+    if (controller.running_test || window.pickingKey() || index < 0 || std::size_t(index) >= controller.history.size())
         return;
     const SequencePlan chosen = controller.history[std::size_t(index)];
     if (!remove) {

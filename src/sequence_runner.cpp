@@ -4,22 +4,21 @@
 #include "src/child_process.h"
 #include "src/fd_io.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
-#include <set>
-#include <system_error>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <set>
+#include <system_error>
 
 #include "native/marked_events.h"
 #include "native/vornacle_native.h"
 #include "src/key_names.h"
 #include "src/platform/process.h"
 #include "standin/ApplicationServices.h"
-
 
 namespace vn {
 
@@ -155,7 +154,9 @@ struct ResponseObserver {
     }
 };
 
-std::chrono::milliseconds since(uint32_t origin, uint32_t clock) { return std::chrono::milliseconds(uint32_t(clock - origin)); }
+std::chrono::milliseconds since(uint32_t origin, uint32_t clock) {
+    return std::chrono::milliseconds(uint32_t(clock - origin));
+}
 
 std::vector<ObservedResponse> drain_sequence_observer(ResponseObserver& observer) {
     if (!observer.stopped) vn_sequence_pump(observer.native);
@@ -218,8 +219,10 @@ void run_sequence_worker(ProgressSender progress, const SequencePlan& steps, con
     progress::Finished finished;
     try {
         auto outcome = run_sequence_test(steps, admin_listen, cancel, progress, settings);
-        if (outcome) finished.result = std::move(*outcome);
-        else finished.failure = outcome.error();
+        if (outcome)
+            finished.result = std::move(*outcome);
+        else
+            finished.failure = outcome.error();
     } catch (const std::exception& e) {
         // The page leaves "sequence-testing" only through Finished.
         finished.failure = e.what();
@@ -298,8 +301,10 @@ bool judge_posted_key(SendingRun& run, const HostRecord& r) {
     const std::size_t position = run.result.sent_events.size();
     const bool down = r.b == kPostedDown;
     if (position >= run.expected.size() || !(run.expected[position] == ExpectedEvent{r.a, down})) return false;
-    if (down) run.held.insert(r.a);
-    else run.held.erase(r.a);
+    if (down)
+        run.held.insert(r.a);
+    else
+        run.held.erase(r.a);
     SentEvent sent;
     sent.label = key_name_lookup(r.a);
     sent.clock_before = r.c;
@@ -454,8 +459,17 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     }
     progress.send(progress::Sending{});
 
-    SendingRun run{steps, expand_expected_events(steps), host, observer, progress, cancel, t, clock, *sent_origin,
-                   /*held=*/{}, /*result=*/{}};
+    SendingRun run{steps,
+                   expand_expected_events(steps),
+                   host,
+                   observer,
+                   progress,
+                   cancel,
+                   t,
+                   clock,
+                   *sent_origin,
+                   /*held=*/{},
+                   /*result=*/{}};
     const RecordsEnd end = judge_host_records(run);
     return evaluate_run(run, end);
 }

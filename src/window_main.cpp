@@ -3,16 +3,16 @@
 // (see main.cpp), so the child modes start without the toolkit.
 #include "src/window_main.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "src/base/cf_ref.h"
 #include "src/check_status.h"
@@ -94,7 +94,8 @@ int run_windowed(int argc, char** argv) {
     // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
-    auto* quickWindow = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    auto* quickWindow =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!quickWindow) {
         std::fprintf(stderr, "Error: Could not create the main window\n");
         return 1;
@@ -133,16 +134,19 @@ int run_windowed(int argc, char** argv) {
                    [ref, candidateEntries] { vn::list_listener_candidates(ref, candidateEntries); });
     window.install(&vn::AppWindow::appRowToggled,
                    [ref](int index, bool ticked) { vn::toggle_candidate_selection(ref, index, ticked); });
-    window.install(&vn::AppWindow::startListenerCheck, [ref, capturedCombination, candidateEntries, checkCancel, checkWorker] {
-        vn::start_listener_check(ref, capturedCombination, candidateEntries, checkCancel, checkWorker);
-    });
+    window.install(&vn::AppWindow::startListenerCheck,
+                   [ref, capturedCombination, candidateEntries, checkCancel, checkWorker] {
+                       vn::start_listener_check(ref, capturedCombination, candidateEntries, checkCancel, checkWorker);
+                   });
 
     // The normal check, the language choice, the file-location reveal and the
     // repository link.
-    window.install(&vn::AppWindow::languageChosen, [ref](const QString& code) { vn::apply_language_choice(ref, code); });
-    window.install(&vn::AppWindow::startCheck, [ref, capturedCombination](bool control, bool option, bool shift, bool command) {
-        vn::start_normal_check(ref, capturedCombination, control, option, shift, command);
-    });
+    window.install(&vn::AppWindow::languageChosen,
+                   [ref](const QString& code) { vn::apply_language_choice(ref, code); });
+    window.install(&vn::AppWindow::startCheck,
+                   [ref, capturedCombination](bool control, bool option, bool shift, bool command) {
+                       vn::start_normal_check(ref, capturedCombination, control, option, shift, command);
+                   });
     window.install(&vn::AppWindow::locateOwner, [ref, capturedCombination, checkCancel, checkWorker] {
         vn::locate_owner_clicked(ref, capturedCombination, checkCancel, checkWorker);
     });
@@ -152,7 +156,8 @@ int run_windowed(int argc, char** argv) {
     window.install(&vn::AppWindow::openRepository, [] { vn::open_repository_link(); });
 
     // The application-local key monitor that takes the normal check's target key.
-    auto monitorState = std::make_shared<vn::CaptureMonitorState>(vn::CaptureMonitorState{ref, capturedCombination, {}});
+    auto monitorState =
+        std::make_shared<vn::CaptureMonitorState>(vn::CaptureMonitorState{ref, capturedCombination, {}});
     const vn::CFRef<NSEventMonitorRef> keyMonitor(NSEvent::addLocalMonitorForEventsMatchingMask(
         NSEventMaskKeyDown | NSEventMaskKeyUp,
         [monitorState](NSEvent* event) { return vn::handle_capture_key_event(*monitorState, event); }));

@@ -43,8 +43,8 @@ inline constexpr NSEventModifierFlags NSEventModifierFlagHelp = 0x400000;
 inline constexpr NSEventModifierFlags NSEventModifierFlagFunction = 0x800000;
 
 struct NSPoint {
-  double x;
-  double y;
+    double x;
+    double y;
 };
 inline constexpr NSPoint NSZeroPoint{0, 0};
 
@@ -54,56 +54,56 @@ inline constexpr NSPoint NSZeroPoint{0, 0};
 typedef struct VnEventMonitor* NSEventMonitorRef;
 
 class NSEvent : public NSObject {
- public:
-  // Handler of a local monitor: return the event (or another) to pass it on,
-  // nullptr to swallow it.
-  using Handler = std::function<NSEvent*(NSEvent*)>;
+public:
+    // Handler of a local monitor: return the event (or another) to pass it on,
+    // nullptr to swallow it.
+    using Handler = std::function<NSEvent*(NSEvent*)>;
 
-  // An autoreleased NSEvent for a Quartz event, or null for a null event or
-  // under the fault switch vn::world::Call::NSEventWithCGEvent.
-  static NSEvent* eventWithCGEvent(CGEventRef cgEvent);
-  // An autoreleased system-defined event (only NSEventTypeSystemDefined is
-  // supported; context must be null). Null under the fault switch
-  // vn::world::Call::NSEventOtherEventWithType.
-  static NSEvent* otherEventWithType(NSEventType type, NSPoint location, NSEventModifierFlags flags,
-                                     NSTimeInterval time, long windowNumber, void* context, short subtype,
-                                     long data1, long data2);
+    // An autoreleased NSEvent for a Quartz event, or null for a null event or
+    // under the fault switch vn::world::Call::NSEventWithCGEvent.
+    static NSEvent* eventWithCGEvent(CGEventRef cgEvent);
+    // An autoreleased system-defined event (only NSEventTypeSystemDefined is
+    // supported; context must be null). Null under the fault switch
+    // vn::world::Call::NSEventOtherEventWithType.
+    static NSEvent* otherEventWithType(NSEventType type, NSPoint location, NSEventModifierFlags flags,
+                                       NSTimeInterval time, long windowNumber, void* context, short subtype, long data1,
+                                       long data2);
 
-  // Installs a local monitor for the event types in mask (0xC00: key down
-  // and key up). Null when no QGuiApplication exists or on another thread
-  // than the application's, or under the fault switch
-  // vn::world::Call::NSEventAddLocalMonitor.
-  static NSEventMonitorRef addLocalMonitorForEventsMatchingMask(NSEventMask mask, Handler handler);
-  // Uninstalls it (AppKit's reference goes); the caller still releases its own.
-  static void removeMonitor(NSEventMonitorRef monitor);
+    // Installs a local monitor for the event types in mask (0xC00: key down
+    // and key up). Null when no QGuiApplication exists or on another thread
+    // than the application's, or under the fault switch
+    // vn::world::Call::NSEventAddLocalMonitor.
+    static NSEventMonitorRef addLocalMonitorForEventsMatchingMask(NSEventMask mask, Handler handler);
+    // Uninstalls it (AppKit's reference goes); the caller still releases its own.
+    static void removeMonitor(NSEventMonitorRef monitor);
 
-  NSEventType type() const;
-  // subtype, data1 and data2 exist only for system-defined events; asking any
-  // other event is a programming error and aborts, as AppKit raises.
-  short subtype() const;
-  long data1() const;
-  long data2() const;
-  // Key attributes (key events only; others abort like AppKit).
-  unsigned short keyCode() const;
-  bool isARepeat() const;
-  // UTF-16, empty when the event has no characters.
-  std::u16string charactersIgnoringModifiers() const;
-  NSEventModifierFlags modifierFlags() const;
-  NSTimeInterval timestamp() const;  // seconds
-  // The Quartz event, borrowed (retain it to keep it beyond the NSEvent).
-  CGEventRef CGEvent() const;
+    NSEventType type() const;
+    // subtype, data1 and data2 exist only for system-defined events; asking any
+    // other event is a programming error and aborts, as AppKit raises.
+    short subtype() const;
+    long data1() const;
+    long data2() const;
+    // Key attributes (key events only; others abort like AppKit).
+    unsigned short keyCode() const;
+    bool isARepeat() const;
+    // UTF-16, empty when the event has no characters.
+    std::u16string charactersIgnoringModifiers() const;
+    NSEventModifierFlags modifierFlags() const;
+    NSTimeInterval timestamp() const;  // seconds
+    // The Quartz event, borrowed (retain it to keep it beyond the NSEvent).
+    CGEventRef CGEvent() const;
 
-  ~NSEvent() override;
+    ~NSEvent() override;
 
-  // Used by the stand-in's key monitor; not for callers.
-  static NSEvent* makeKeyEvent(NSEventType type, unsigned short keyCode, NSEventModifierFlags flags, bool repeat,
-                               std::u16string characters);
+    // Used by the stand-in's key monitor; not for callers.
+    static NSEvent* makeKeyEvent(NSEventType type, unsigned short keyCode, NSEventModifierFlags flags, bool repeat,
+                                 std::u16string characters);
 
- private:
-  explicit NSEvent(CGEventRef event) : event_(event) {}
-  CGEventRef event_;  // owned reference
-  bool repeat_ = false;
-  std::u16string characters_;
+private:
+    explicit NSEvent(CGEventRef event) : event_(event) {}
+    CGEventRef event_;  // owned reference
+    bool repeat_ = false;
+    std::u16string characters_;
 };
 
 typedef long NSApplicationActivationPolicy;
@@ -113,14 +113,14 @@ inline constexpr NSApplicationActivationPolicy NSApplicationActivationPolicyProh
 
 // The process's application object; it opens no window and runs no loop.
 class NSApplication {
- public:
-  static NSApplication* sharedApplication();
-  bool setActivationPolicy(NSApplicationActivationPolicy policy);
-  NSApplicationActivationPolicy activationPolicy() const { return policy_; }
-  void finishLaunching() { launched_ = true; }
-  bool isLaunched() const { return launched_; }
+public:
+    static NSApplication* sharedApplication();
+    bool setActivationPolicy(NSApplicationActivationPolicy policy);
+    NSApplicationActivationPolicy activationPolicy() const { return policy_; }
+    void finishLaunching() { launched_ = true; }
+    bool isLaunched() const { return launched_; }
 
- private:
-  NSApplicationActivationPolicy policy_ = NSApplicationActivationPolicyRegular;
-  bool launched_ = false;
+private:
+    NSApplicationActivationPolicy policy_ = NSApplicationActivationPolicyRegular;
+    bool launched_ = false;
 };

@@ -32,8 +32,8 @@ inline constexpr OptionBits kEventHotKeyNoOptions = 0;
 inline constexpr OptionBits kEventHotKeyExclusive = 1;
 
 struct EventHotKeyID {
-  OSType signature;
-  UInt32 id;
+    OSType signature;
+    UInt32 id;
 };
 
 typedef struct VnEventHotKey* EventHotKeyRef;
@@ -41,7 +41,8 @@ typedef struct VnEventTarget* EventTargetRef;
 
 // Four-character code from a four-byte text, e.g. FourCC("VNrh").
 constexpr OSType FourCC(const char (&s)[5]) {
-  return (OSType(uint8_t(s[0])) << 24) | (OSType(uint8_t(s[1])) << 16) | (OSType(uint8_t(s[2])) << 8) | OSType(uint8_t(s[3]));
+    return (OSType(uint8_t(s[0])) << 24) | (OSType(uint8_t(s[1])) << 16) | (OSType(uint8_t(s[2])) << 8) |
+           OSType(uint8_t(s[3]));
 }
 
 EventTargetRef GetApplicationEventTarget();  // static, never null

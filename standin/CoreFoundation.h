@@ -44,9 +44,15 @@ inline constexpr CFNumberType kCFNumberDoubleType = 13;
 
 // Retain callbacks for arrays and dictionaries (the stand-in always retains
 // the values it stores; the argument exists so calls read as on macOS).
-struct CFArrayCallBacks { int version; };
-struct CFDictionaryKeyCallBacks { int version; };
-struct CFDictionaryValueCallBacks { int version; };
+struct CFArrayCallBacks {
+    int version;
+};
+struct CFDictionaryKeyCallBacks {
+    int version;
+};
+struct CFDictionaryValueCallBacks {
+    int version;
+};
 extern const CFArrayCallBacks kCFTypeArrayCallBacks;
 extern const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks;
 extern const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks;
@@ -61,7 +67,7 @@ extern const CFRunLoopMode kCFRunLoopCommonModes;
 
 // Results of CFRunLoopRunInMode.
 typedef SInt32 CFRunLoopRunResult;
-inline constexpr CFRunLoopRunResult kCFRunLoopRunFinished = 1;       // no source in the mode
+inline constexpr CFRunLoopRunResult kCFRunLoopRunFinished = 1;  // no source in the mode
 inline constexpr CFRunLoopRunResult kCFRunLoopRunStopped = 2;
 inline constexpr CFRunLoopRunResult kCFRunLoopRunTimedOut = 3;
 inline constexpr CFRunLoopRunResult kCFRunLoopRunHandledSource = 4;
@@ -88,7 +94,8 @@ CFIndex CFStringGetLength(CFStringRef s);  // in UTF-16 units
 Boolean CFStringGetCString(CFStringRef s, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
 
 // Arrays and dictionaries (immutable; values are retained).
-CFArrayRef CFArrayCreate(CFAllocatorRef alloc, const void** values, CFIndex numValues, const CFArrayCallBacks* callBacks);
+CFArrayRef CFArrayCreate(CFAllocatorRef alloc, const void** values, CFIndex numValues,
+                         const CFArrayCallBacks* callBacks);
 CFIndex CFArrayGetCount(CFArrayRef array);
 const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex idx);  // borrowed
 CFDictionaryRef CFDictionaryCreate(CFAllocatorRef alloc, const void** keys, const void** values, CFIndex numValues,

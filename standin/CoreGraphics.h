@@ -51,7 +51,7 @@ inline constexpr CGEventType kCGEventSystemDefined = 14;  // NSEventTypeSystemDe
 inline constexpr CGEventType kCGEventTapDisabledByTimeout = 0xFFFFFFFEu;
 inline constexpr CGEventType kCGEventTapDisabledByUserInput = 0xFFFFFFFFu;
 
-#define CGEventMaskBit(eventType) ((CGEventMask) 1 << (eventType))
+#define CGEventMaskBit(eventType) ((CGEventMask)1 << (eventType))
 
 // Tap locations, placements, options.
 inline constexpr CGEventTapLocation kCGHIDEventTap = 0;
@@ -59,7 +59,7 @@ inline constexpr CGEventTapLocation kCGSessionEventTap = 1;
 inline constexpr CGEventTapLocation kCGAnnotatedSessionEventTap = 2;
 inline constexpr CGEventTapPlacement kCGHeadInsertEventTap = 0;
 inline constexpr CGEventTapPlacement kCGTailAppendEventTap = 1;
-inline constexpr CGEventTapOptions kCGEventTapOptionDefault = 0;     // active filter
+inline constexpr CGEventTapOptions kCGEventTapOptionDefault = 0;  // active filter
 inline constexpr CGEventTapOptions kCGEventTapOptionListenOnly = 1;
 
 // Event source states.
@@ -86,16 +86,16 @@ inline constexpr CGEventFlags kCGEventFlagMaskSecondaryFn = 0x800000;
 
 // One entry of the system's tap list.
 struct CGEventTapInformation {
-  uint32_t eventTapID;           // system-wide id
-  CGEventTapLocation tapPoint;
-  CGEventTapOptions options;
-  CGEventMask eventsOfInterest;
-  pid_t tappingProcess;
-  pid_t processBeingTapped;      // 0 for a global tap
-  bool enabled;
-  float minUsecLatency;
-  float avgUsecLatency;
-  float maxUsecLatency;
+    uint32_t eventTapID;  // system-wide id
+    CGEventTapLocation tapPoint;
+    CGEventTapOptions options;
+    CGEventMask eventsOfInterest;
+    pid_t tappingProcess;
+    pid_t processBeingTapped;  // 0 for a global tap
+    bool enabled;
+    float minUsecLatency;
+    float avgUsecLatency;
+    float maxUsecLatency;
 };
 
 typedef CGEventRef (*CGEventTapCallBack)(CGEventTapProxy proxy, CGEventType type, CGEventRef event, void* userInfo);

@@ -15,7 +15,8 @@
 
 #include <cstdint>
 
-inline constexpr const char* kSkyLightMacPath = "/System/Library/PrivateFrameworks/SkyLight.framework/Versions/A/SkyLight";
+inline constexpr const char* kSkyLightMacPath =
+    "/System/Library/PrivateFrameworks/SkyLight.framework/Versions/A/SkyLight";
 
 typedef int32_t (*SLEventTapIDEnableFn)(uint32_t tapID, int32_t enable);
 

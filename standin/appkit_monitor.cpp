@@ -21,127 +21,127 @@ using vn::world::Call;
 
 namespace {
 class KeyMonitorFilter : public QObject {
- public:
-  KeyMonitorFilter(NSEventMask mask, NSEvent::Handler handler) : mask_(mask), handler_(std::move(handler)) {}
+public:
+    KeyMonitorFilter(NSEventMask mask, NSEvent::Handler handler) : mask_(mask), handler_(std::move(handler)) {}
 
-  bool eventFilter(QObject* receiver, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::ApplicationStateChange:
-        // A key released while another application had the keyboard sends us
-        // no release; it must not make its next press look like a repeat.
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive) down_.clear();
-        return false;
-      case QEvent::ShortcutOverride: {
-        // Sent to the focus object before the key press; a key the handler
-        // swallows must not trigger a shortcut either.
-        auto* k = static_cast<QKeyEvent*>(event);
-        std::optional<bool> swallow;
-        if (pending_ && pending_->scanCode == k->nativeScanCode() && pending_->timestamp == k->timestamp()) {
-          swallow = pending_->swallow;  // the same key press, passed on to another item
-        } else {
-          swallow = decide(*k, true);
-          if (!swallow) return false;
-          pending_ = Pending{k->nativeScanCode(), k->timestamp(), *swallow};
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ApplicationStateChange:
+            // A key released while another application had the keyboard sends us
+            // no release; it must not make its next press look like a repeat.
+            if (QGuiApplication::applicationState() != Qt::ApplicationActive) down_.clear();
+            return false;
+        case QEvent::ShortcutOverride: {
+            // Sent to the focus object before the key press; a key the handler
+            // swallows must not trigger a shortcut either.
+            auto* k = static_cast<QKeyEvent*>(event);
+            std::optional<bool> swallow;
+            if (pending_ && pending_->scanCode == k->nativeScanCode() && pending_->timestamp == k->timestamp()) {
+                swallow = pending_->swallow;  // the same key press, passed on to another item
+            } else {
+                swallow = decide(*k, true);
+                if (!swallow) return false;
+                pending_ = Pending{k->nativeScanCode(), k->timestamp(), *swallow};
+            }
+            if (*swallow) {
+                event->accept();
+                return true;
+            }
+            return false;
         }
-        if (*swallow) {
-          event->accept();
-          return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            if (!receiver->isWindowType()) return false;  // already seen at the window
+            auto* k = static_cast<QKeyEvent*>(event);
+            bool press = event->type() == QEvent::KeyPress;
+            if (press && pending_ && pending_->scanCode == k->nativeScanCode() &&
+                pending_->timestamp == k->timestamp()) {
+                bool swallow = pending_->swallow;
+                pending_.reset();
+                return swallow;
+            }
+            pending_.reset();
+            if (!press && k->isAutoRepeat()) {
+                // X11 sends a release before each repeated press; AppKit does not.
+                auto it = swallowedPress_.find(k->nativeScanCode());
+                return it != swallowedPress_.end() && it->second;
+            }
+            if (!press) down_.erase(k->nativeScanCode());
+            std::optional<bool> swallow = decide(*k, press);
+            return swallow.value_or(false);
         }
-        return false;
-      }
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease: {
-        if (!receiver->isWindowType()) return false;  // already seen at the window
-        auto* k = static_cast<QKeyEvent*>(event);
-        bool press = event->type() == QEvent::KeyPress;
-        if (press && pending_ && pending_->scanCode == k->nativeScanCode() && pending_->timestamp == k->timestamp()) {
-          bool swallow = pending_->swallow;
-          pending_.reset();
-          return swallow;
+        default: return false;
         }
-        pending_.reset();
-        if (!press && k->isAutoRepeat()) {
-          // X11 sends a release before each repeated press; AppKit does not.
-          auto it = swallowedPress_.find(k->nativeScanCode());
-          return it != swallowedPress_.end() && it->second;
-        }
-        if (!press) down_.erase(k->nativeScanCode());
-        std::optional<bool> swallow = decide(*k, press);
-        return swallow.value_or(false);
-      }
-      default:
-        return false;
     }
-  }
 
- private:
-  struct Pending {
-    quint32 scanCode;
-    quint64 timestamp;
-    bool swallow;
-  };
+private:
+    struct Pending {
+        quint32 scanCode;
+        quint64 timestamp;
+        bool swallow;
+    };
 
-  // Runs the handler; nothing when the event is not one for this monitor.
-  std::optional<bool> decide(const QKeyEvent& k, bool press) {
-    std::optional<uint16_t> code = vn::standin::macKeyCode(k);
-    if (!code || vn::standin::isModifierKeyCode(*code)) return std::nullopt;  // flags-changed on macOS
-    NSEventType type = press ? NSEventTypeKeyDown : NSEventTypeKeyUp;
-    if (!(mask_ & (NSEventMask(1) << type))) return std::nullopt;
-    // The toolkit marks only some X11 repeats; a press of a key that is
-    // already down is one whatever it says.
-    const bool repeat = press && (!down_.insert(k.nativeScanCode()).second || k.isAutoRepeat());
-    NSAutoreleasePool pool;
-    NSEvent* ev = NSEvent::makeKeyEvent(type, *code, vn::standin::macModifierFlags(k, *code), repeat,
-                                        vn::standin::appKitCharacters(k, *code).toStdU16String());
-    busy = true;
-    bool swallow = handler_(ev) == nullptr;
-    busy = false;
-    if (press) swallowedPress_[k.nativeScanCode()] = swallow;
-    return swallow;
-  }
+    // Runs the handler; nothing when the event is not one for this monitor.
+    std::optional<bool> decide(const QKeyEvent& k, bool press) {
+        std::optional<uint16_t> code = vn::standin::macKeyCode(k);
+        if (!code || vn::standin::isModifierKeyCode(*code)) return std::nullopt;  // flags-changed on macOS
+        NSEventType type = press ? NSEventTypeKeyDown : NSEventTypeKeyUp;
+        if (!(mask_ & (NSEventMask(1) << type))) return std::nullopt;
+        // The toolkit marks only some X11 repeats; a press of a key that is
+        // already down is one whatever it says.
+        const bool repeat = press && (!down_.insert(k.nativeScanCode()).second || k.isAutoRepeat());
+        NSAutoreleasePool pool;
+        NSEvent* ev = NSEvent::makeKeyEvent(type, *code, vn::standin::macModifierFlags(k, *code), repeat,
+                                            vn::standin::appKitCharacters(k, *code).toStdU16String());
+        busy = true;
+        bool swallow = handler_(ev) == nullptr;
+        busy = false;
+        if (press) swallowedPress_[k.nativeScanCode()] = swallow;
+        return swallow;
+    }
 
-  NSEventMask mask_;
-  NSEvent::Handler handler_;
+    NSEventMask mask_;
+    NSEvent::Handler handler_;
 
- public:
-  bool busy = false;  // inside the handler: removing the monitor must not free it yet
+public:
+    bool busy = false;  // inside the handler: removing the monitor must not free it yet
 
- private:
-  std::optional<Pending> pending_;
-  std::map<quint32, bool> swallowedPress_;
-  std::set<quint32> down_;  // scan codes of the keys pressed and not yet released
+private:
+    std::optional<Pending> pending_;
+    std::map<quint32, bool> swallowedPress_;
+    std::set<quint32> down_;  // scan codes of the keys pressed and not yet released
 };
 }  // namespace
 
 struct VnEventMonitor : VnObject {
-  VnEventMonitor() : VnObject(kMonitor) {}
-  ~VnEventMonitor() override { delete filter; }
-  QPointer<KeyMonitorFilter> filter;
-  bool installed = false;
+    VnEventMonitor() : VnObject(kMonitor) {}
+    ~VnEventMonitor() override { delete filter; }
+    QPointer<KeyMonitorFilter> filter;
+    bool installed = false;
 };
 
 NSEventMonitorRef NSEvent::addLocalMonitorForEventsMatchingMask(NSEventMask mask, Handler handler) {
-  auto* app = QCoreApplication::instance();
-  if (!app || !handler || QThread::currentThread() != app->thread()) return nullptr;
-  if (faultFires(Call::NSEventAddLocalMonitor)) return nullptr;
-  vn::standin::requestDetectableAutoRepeat();
-  auto* m = new VnEventMonitor;
-  m->filter = new KeyMonitorFilter(mask, std::move(handler));
-  app->installEventFilter(m->filter);
-  m->installed = true;
-  CFRetain(m);  // AppKit's own reference while installed
-  return m;
+    auto* app = QCoreApplication::instance();
+    if (!app || !handler || QThread::currentThread() != app->thread()) return nullptr;
+    if (faultFires(Call::NSEventAddLocalMonitor)) return nullptr;
+    vn::standin::requestDetectableAutoRepeat();
+    auto* m = new VnEventMonitor;
+    m->filter = new KeyMonitorFilter(mask, std::move(handler));
+    app->installEventFilter(m->filter);
+    m->installed = true;
+    CFRetain(m);  // AppKit's own reference while installed
+    return m;
 }
 
 void NSEvent::removeMonitor(NSEventMonitorRef monitor) {
-  if (!monitor || !monitor->installed) return;
-  monitor->installed = false;
-  if (auto* app = QCoreApplication::instance(); app && monitor->filter) app->removeEventFilter(monitor->filter);
-  if (monitor->filter && monitor->filter->busy) {
-    monitor->filter->deleteLater();  // removed from inside its own handler
-    monitor->filter = nullptr;
-  } else {
-    delete monitor->filter;
-  }
-  CFRelease(monitor);
+    if (!monitor || !monitor->installed) return;
+    monitor->installed = false;
+    if (auto* app = QCoreApplication::instance(); app && monitor->filter) app->removeEventFilter(monitor->filter);
+    if (monitor->filter && monitor->filter->busy) {
+        monitor->filter->deleteLater();  // removed from inside its own handler
+        monitor->filter = nullptr;
+    } else {
+        delete monitor->filter;
+    }
+    CFRelease(monitor);
 }

@@ -1,6 +1,9 @@
 // CoreFoundation-like counted objects, autorelease pools and NSBundle.
 #include <plist/plist.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -11,9 +14,6 @@
 #include <iterator>
 #include <limits>
 #include <string>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -26,8 +26,8 @@ namespace {
 std::atomic<long> gLive{0};
 
 [[noreturn]] void fatal(const char* what) {
-  std::fprintf(stderr, "standin: %s\n", what);
-  std::abort();
+    std::fprintf(stderr, "standin: %s\n", what);
+    std::abort();
 }
 }  // namespace
 
@@ -35,33 +35,33 @@ void vn::standin::detail::countObject(int delta) { gLive.fetch_add(delta, std::m
 long vn::standin::liveObjectCount() { return gLive.load(); }
 
 struct VnCFString : VnObject {
-  explicit VnCFString(std::string s, bool counted = true) : VnObject(kString, counted), text(std::move(s)) {}
-  std::string text;
+    explicit VnCFString(std::string s, bool counted = true) : VnObject(kString, counted), text(std::move(s)) {}
+    std::string text;
 };
 struct VnCFArray : VnObject {
-  VnCFArray() : VnObject(kArray) {}
-  ~VnCFArray() override {
-    for (auto v : values) CFRelease(v);
-  }
-  std::vector<CFTypeRef> values;
+    VnCFArray() : VnObject(kArray) {}
+    ~VnCFArray() override {
+        for (auto v : values) CFRelease(v);
+    }
+    std::vector<CFTypeRef> values;
 };
 struct VnCFDictionary : VnObject {
-  VnCFDictionary() : VnObject(kDictionary) {}
-  ~VnCFDictionary() override {
-    for (auto& [k, v] : entries) {
-      CFRelease(k);
-      CFRelease(v);
+    VnCFDictionary() : VnObject(kDictionary) {}
+    ~VnCFDictionary() override {
+        for (auto& [k, v] : entries) {
+            CFRelease(k);
+            CFRelease(v);
+        }
     }
-  }
-  std::vector<std::pair<CFTypeRef, CFTypeRef>> entries;
+    std::vector<std::pair<CFTypeRef, CFTypeRef>> entries;
 };
 struct VnCFNumber : VnObject {
-  explicit VnCFNumber(std::variant<int64_t, double> v) : VnObject(kNumber), value(v) {}
-  std::variant<int64_t, double> value;
+    explicit VnCFNumber(std::variant<int64_t, double> v) : VnObject(kNumber), value(v) {}
+    std::variant<int64_t, double> value;
 };
 struct VnCFBoolean : VnObject {
-  explicit VnCFBoolean(bool v) : VnObject(kBoolean, false), value(v) {}
-  bool value;
+    explicit VnCFBoolean(bool v) : VnObject(kBoolean, false), value(v) {}
+    bool value;
 };
 
 namespace {
@@ -78,31 +78,31 @@ const CFRunLoopMode kCFRunLoopDefaultMode = reinterpret_cast<CFStringRef>(&gDefa
 const CFRunLoopMode kCFRunLoopCommonModes = reinterpret_cast<CFStringRef>(&gCommonModes);
 
 CFTypeRef CFRetain(CFTypeRef cf) {
-  if (!cf) fatal("CFRetain called with NULL");
-  obj(cf)->rc.fetch_add(1, std::memory_order_relaxed);
-  return cf;
+    if (!cf) fatal("CFRetain called with NULL");
+    obj(cf)->rc.fetch_add(1, std::memory_order_relaxed);
+    return cf;
 }
 
 void CFRelease(CFTypeRef cf) {
-  if (!cf) fatal("CFRelease called with NULL");
-  VnObject* o = obj(cf);
-  if (!o->counted) return;  // static constants and per-thread run loops are never freed
-  if (o->rc.fetch_sub(1, std::memory_order_acq_rel) == 1) delete o;
+    if (!cf) fatal("CFRelease called with NULL");
+    VnObject* o = obj(cf);
+    if (!o->counted) return;  // static constants and per-thread run loops are never freed
+    if (o->rc.fetch_sub(1, std::memory_order_acq_rel) == 1) delete o;
 }
 
 CFIndex CFGetRetainCount(CFTypeRef cf) { return cf ? obj(cf)->rc.load() : 0; }
 CFTypeID CFGetTypeID(CFTypeRef cf) { return cf ? obj(cf)->type : 0; }
 
 Boolean CFEqual(CFTypeRef a, CFTypeRef b) {
-  if (a == b) return true;
-  if (!a || !b) return false;
-  VnObject* x = obj(a);
-  VnObject* y = obj(b);
-  if (x->type != y->type) return false;
-  if (x->type == kString) return static_cast<VnCFString*>(x)->text == static_cast<VnCFString*>(y)->text;
-  if (x->type == kNumber) return static_cast<VnCFNumber*>(x)->value == static_cast<VnCFNumber*>(y)->value;
-  if (x->type == kBoolean) return static_cast<VnCFBoolean*>(x)->value == static_cast<VnCFBoolean*>(y)->value;
-  return false;
+    if (a == b) return true;
+    if (!a || !b) return false;
+    VnObject* x = obj(a);
+    VnObject* y = obj(b);
+    if (x->type != y->type) return false;
+    if (x->type == kString) return static_cast<VnCFString*>(x)->text == static_cast<VnCFString*>(y)->text;
+    if (x->type == kNumber) return static_cast<VnCFNumber*>(x)->value == static_cast<VnCFNumber*>(y)->value;
+    if (x->type == kBoolean) return static_cast<VnCFBoolean*>(x)->value == static_cast<VnCFBoolean*>(y)->value;
+    return false;
 }
 
 CFTypeID CFStringGetTypeID() { return kString; }
@@ -115,180 +115,181 @@ CFTypeID CFMachPortGetTypeID() { return kMachPort; }
 
 namespace {
 bool validUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = s[i];
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (n < 0 || (n == 1 && c < 0xC2) || (n == 3 && c > 0xF4)) return false;
-    if (n > 0 && i + n >= s.size()) return false;
-    uint32_t cp = n == 0 ? c : c & (0x3F >> n);
-    for (int k = 1; k <= n; ++k) {
-      unsigned char d = s[i + k];
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = s[i];
+        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (n < 0 || (n == 1 && c < 0xC2) || (n == 3 && c > 0xF4)) return false;
+        if (n > 0 && i + n >= s.size()) return false;
+        uint32_t cp = n == 0 ? c : c & (0x3F >> n);
+        for (int k = 1; k <= n; ++k) {
+            unsigned char d = s[i + k];
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        i += n + 1;
     }
-    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-      return false;
-    i += n + 1;
-  }
-  return true;
+    return true;
 }
 
 }  // namespace
 
 CFStringRef vn::standin::detail::makeString(std::string s) {
-  return reinterpret_cast<CFStringRef>(new VnCFString(std::move(s)));
+    return reinterpret_cast<CFStringRef>(new VnCFString(std::move(s)));
 }
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding encoding) {
-  if (!cStr || encoding != kCFStringEncodingUTF8) return nullptr;
-  std::string s(cStr);
-  if (!validUtf8(s)) return nullptr;
-  if (faultFires(vn::world::Call::CFStringCreateWithCString)) return nullptr;
-  return makeString(std::move(s));
+    if (!cStr || encoding != kCFStringEncodingUTF8) return nullptr;
+    std::string s(cStr);
+    if (!validUtf8(s)) return nullptr;
+    if (faultFires(vn::world::Call::CFStringCreateWithCString)) return nullptr;
+    return makeString(std::move(s));
 }
 
 CFIndex CFStringGetLength(CFStringRef s) {
-  if (!s) return 0;
-  CFIndex n = 0;
-  for (unsigned char c : reinterpret_cast<const VnCFString*>(s)->text) {
-    if ((c & 0xC0) != 0x80) n += (c >= 0xF0) ? 2 : 1;
-  }
-  return n;
+    if (!s) return 0;
+    CFIndex n = 0;
+    for (unsigned char c : reinterpret_cast<const VnCFString*>(s)->text) {
+        if ((c & 0xC0) != 0x80) n += (c >= 0xF0) ? 2 : 1;
+    }
+    return n;
 }
 
 Boolean CFStringGetCString(CFStringRef s, char* buffer, CFIndex bufferSize, CFStringEncoding encoding) {
-  if (!s || !buffer || encoding != kCFStringEncodingUTF8) return false;
-  const std::string& t = reinterpret_cast<const VnCFString*>(s)->text;
-  if (CFIndex(t.size()) + 1 > bufferSize) return false;
-  std::memcpy(buffer, t.c_str(), t.size() + 1);
-  return true;
+    if (!s || !buffer || encoding != kCFStringEncodingUTF8) return false;
+    const std::string& t = reinterpret_cast<const VnCFString*>(s)->text;
+    if (CFIndex(t.size()) + 1 > bufferSize) return false;
+    std::memcpy(buffer, t.c_str(), t.size() + 1);
+    return true;
 }
 
 std::string vn::standin::stringFromCF(CFStringRef s) {
-  if (!s || CFGetTypeID(s) != kString) return {};
-  return reinterpret_cast<const VnCFString*>(s)->text;
+    if (!s || CFGetTypeID(s) != kString) return {};
+    return reinterpret_cast<const VnCFString*>(s)->text;
 }
 
 CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex numValues, const CFArrayCallBacks*) {
-  if (numValues < 0 || (numValues > 0 && !values)) return nullptr;
-  auto* a = new VnCFArray;
-  for (CFIndex i = 0; i < numValues; ++i) a->values.push_back(CFRetain(values[i]));
-  return reinterpret_cast<CFArrayRef>(a);
+    if (numValues < 0 || (numValues > 0 && !values)) return nullptr;
+    auto* a = new VnCFArray;
+    for (CFIndex i = 0; i < numValues; ++i) a->values.push_back(CFRetain(values[i]));
+    return reinterpret_cast<CFArrayRef>(a);
 }
 
 CFIndex CFArrayGetCount(CFArrayRef array) {
-  return array ? CFIndex(reinterpret_cast<const VnCFArray*>(array)->values.size()) : 0;
+    return array ? CFIndex(reinterpret_cast<const VnCFArray*>(array)->values.size()) : 0;
 }
 
 const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex idx) {
-  auto* a = reinterpret_cast<const VnCFArray*>(array);
-  if (!a || idx < 0 || idx >= CFIndex(a->values.size())) fatal("CFArrayGetValueAtIndex index out of bounds");
-  return a->values[idx];
+    auto* a = reinterpret_cast<const VnCFArray*>(array);
+    if (!a || idx < 0 || idx >= CFIndex(a->values.size())) fatal("CFArrayGetValueAtIndex index out of bounds");
+    return a->values[idx];
 }
 
 CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void** values, CFIndex numValues,
                                    const CFDictionaryKeyCallBacks*, const CFDictionaryValueCallBacks*) {
-  if (numValues < 0 || (numValues > 0 && (!keys || !values))) return nullptr;
-  auto* d = new VnCFDictionary;
-  for (CFIndex i = 0; i < numValues; ++i) {
-    bool replaced = false;
-    for (auto& [k, v] : d->entries) {
-      if (CFEqual(k, keys[i])) {
-        CFRelease(v);
-        v = CFRetain(values[i]);
-        replaced = true;
-      }
+    if (numValues < 0 || (numValues > 0 && (!keys || !values))) return nullptr;
+    auto* d = new VnCFDictionary;
+    for (CFIndex i = 0; i < numValues; ++i) {
+        bool replaced = false;
+        for (auto& [k, v] : d->entries) {
+            if (CFEqual(k, keys[i])) {
+                CFRelease(v);
+                v = CFRetain(values[i]);
+                replaced = true;
+            }
+        }
+        if (!replaced) d->entries.emplace_back(CFRetain(keys[i]), CFRetain(values[i]));
     }
-    if (!replaced) d->entries.emplace_back(CFRetain(keys[i]), CFRetain(values[i]));
-  }
-  return reinterpret_cast<CFDictionaryRef>(d);
+    return reinterpret_cast<CFDictionaryRef>(d);
 }
 
 CFIndex CFDictionaryGetCount(CFDictionaryRef dict) {
-  return dict ? CFIndex(reinterpret_cast<const VnCFDictionary*>(dict)->entries.size()) : 0;
+    return dict ? CFIndex(reinterpret_cast<const VnCFDictionary*>(dict)->entries.size()) : 0;
 }
 
 const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key) {
-  if (!dict || !key) return nullptr;
-  for (auto& [k, v] : reinterpret_cast<const VnCFDictionary*>(dict)->entries) {
-    if (CFEqual(k, key)) return v;
-  }
-  return nullptr;
+    if (!dict || !key) return nullptr;
+    for (auto& [k, v] : reinterpret_cast<const VnCFDictionary*>(dict)->entries) {
+        if (CFEqual(k, key)) return v;
+    }
+    return nullptr;
 }
 
 CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType theType, const void* valuePtr) {
-  if (!valuePtr) return nullptr;
-  std::variant<int64_t, double> v;
-  switch (theType) {
+    if (!valuePtr) return nullptr;
+    std::variant<int64_t, double> v;
+    switch (theType) {
     case kCFNumberSInt32Type: v = int64_t(*static_cast<const int32_t*>(valuePtr)); break;
     case kCFNumberSInt64Type: v = *static_cast<const int64_t*>(valuePtr); break;
     case kCFNumberDoubleType: v = *static_cast<const double*>(valuePtr); break;
     default: return nullptr;
-  }
-  return reinterpret_cast<CFNumberRef>(new VnCFNumber(v));
+    }
+    return reinterpret_cast<CFNumberRef>(new VnCFNumber(v));
 }
 
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void* valuePtr) {
-  if (!number || !valuePtr) return false;
-  const auto& v = reinterpret_cast<const VnCFNumber*>(number)->value;
-  if (theType == kCFNumberDoubleType) {
-    *static_cast<double*>(valuePtr) = std::holds_alternative<double>(v) ? std::get<double>(v) : double(std::get<int64_t>(v));
-    return true;
-  }
-  int64_t i;
-  bool exact = true;
-  if (std::holds_alternative<int64_t>(v)) {
-    i = std::get<int64_t>(v);
-  } else {
-    double d = std::get<double>(v);
-    exact = std::isfinite(d) && std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18;
-    i = std::isfinite(d) ? int64_t(std::max(-9.2e18, std::min(9.2e18, d))) : 0;
-  }
-  if (theType == kCFNumberSInt64Type) {
-    *static_cast<int64_t*>(valuePtr) = i;
-    return exact;
-  }
-  if (theType == kCFNumberSInt32Type) {
-    *static_cast<int32_t*>(valuePtr) = int32_t(i);
-    return exact && i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max();
-  }
-  return false;
+    if (!number || !valuePtr) return false;
+    const auto& v = reinterpret_cast<const VnCFNumber*>(number)->value;
+    if (theType == kCFNumberDoubleType) {
+        *static_cast<double*>(valuePtr) =
+            std::holds_alternative<double>(v) ? std::get<double>(v) : double(std::get<int64_t>(v));
+        return true;
+    }
+    int64_t i;
+    bool exact = true;
+    if (std::holds_alternative<int64_t>(v)) {
+        i = std::get<int64_t>(v);
+    } else {
+        double d = std::get<double>(v);
+        exact = std::isfinite(d) && std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18;
+        i = std::isfinite(d) ? int64_t(std::max(-9.2e18, std::min(9.2e18, d))) : 0;
+    }
+    if (theType == kCFNumberSInt64Type) {
+        *static_cast<int64_t*>(valuePtr) = i;
+        return exact;
+    }
+    if (theType == kCFNumberSInt32Type) {
+        *static_cast<int32_t*>(valuePtr) = int32_t(i);
+        return exact && i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max();
+    }
+    return false;
 }
 
 Boolean CFBooleanGetValue(CFBooleanRef boolean) {
-  return boolean && reinterpret_cast<const VnCFBoolean*>(boolean)->value;
+    return boolean && reinterpret_cast<const VnCFBoolean*>(boolean)->value;
 }
 
 // ---- Autorelease pools ------------------------------------------------------------
 
 namespace {
 struct PoolStack {
-  std::vector<NSObject*> objects;
-  ~PoolStack() {
-    while (!objects.empty()) {
-      NSObject* o = objects.back();
-      objects.pop_back();
-      delete o;
+    std::vector<NSObject*> objects;
+    ~PoolStack() {
+        while (!objects.empty()) {
+            NSObject* o = objects.back();
+            objects.pop_back();
+            delete o;
+        }
     }
-  }
 };
 thread_local PoolStack tPool;
 }  // namespace
 
 NSAutoreleasePool::NSAutoreleasePool() : mark_(tPool.objects.size()) {}
 NSAutoreleasePool::~NSAutoreleasePool() {
-  while (tPool.objects.size() > mark_) {
-    NSObject* o = tPool.objects.back();
-    tPool.objects.pop_back();
-    delete o;
-  }
+    while (tPool.objects.size() > mark_) {
+        NSObject* o = tPool.objects.back();
+        tPool.objects.pop_back();
+        delete o;
+    }
 }
 NSObject::NSObject() { countObject(1); }
 NSObject::~NSObject() { countObject(-1); }
 NSObject* NSObject::autorelease() {
-  tPool.objects.push_back(this);
-  return this;
+    tPool.objects.push_back(this);
+    return this;
 }
 
 // ---- NSBundle --------------------------------------------------------------------
@@ -298,225 +299,228 @@ namespace {
 // bounds, and one beyond them is read as no information at all. Real ones are
 // a few kilobytes, a few levels deep, with short names.
 constexpr off_t kMaxInfoPlistBytes = 1 << 20;
-constexpr int kMaxInfoDepth = 128;       // containers within containers
-constexpr uint64_t kMaxInfoString = 4096; // a longer text (a name) is left out
+constexpr int kMaxInfoDepth = 128;         // containers within containers
+constexpr uint64_t kMaxInfoString = 4096;  // a longer text (a name) is left out
 
 // The parser recurses once per level, so nesting is measured before it runs.
 bool xmlDepthWithin(const std::string& d, int limit) {
-  int depth = 0;
-  size_t i = 0;
-  for (;;) {
-    size_t lt = d.find('<', i);
-    if (lt == std::string::npos) return true;
-    auto skip = [&](const char* open, const char* close) {
-      if (d.compare(lt, std::strlen(open), open) != 0) return false;
-      size_t end = d.find(close, lt + std::strlen(open));
-      i = end == std::string::npos ? d.size() : end + std::strlen(close);
-      return true;
-    };
-    if (skip("<!--", "-->") || skip("<![CDATA[", "]]>")) continue;
-    size_t gt = d.find('>', lt);
-    if (gt == std::string::npos) return true;
-    char c = lt + 1 < d.size() ? d[lt + 1] : 0;
-    if (c == '/') --depth;
-    else if (c != '?' && c != '!' && d[gt - 1] != '/' && ++depth > limit) return false;
-    i = gt + 1;
-  }
+    int depth = 0;
+    size_t i = 0;
+    for (;;) {
+        size_t lt = d.find('<', i);
+        if (lt == std::string::npos) return true;
+        auto skip = [&](const char* open, const char* close) {
+            if (d.compare(lt, std::strlen(open), open) != 0) return false;
+            size_t end = d.find(close, lt + std::strlen(open));
+            i = end == std::string::npos ? d.size() : end + std::strlen(close);
+            return true;
+        };
+        if (skip("<!--", "-->") || skip("<![CDATA[", "]]>")) continue;
+        size_t gt = d.find('>', lt);
+        if (gt == std::string::npos) return true;
+        char c = lt + 1 < d.size() ? d[lt + 1] : 0;
+        if (c == '/')
+            --depth;
+        else if (c != '?' && c != '!' && d[gt - 1] != '/' && ++depth > limit)
+            return false;
+        i = gt + 1;
+    }
 }
 
 uint64_t bigEndian(const unsigned char* p, size_t n) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
-  return v;
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
 }
 
 // The same for a binary list: the longest chain of containers from the top
 // object, each object measured once; a malformed table or a cycle fails.
 bool binaryDepthWithin(const std::string& data, int limit) {
-  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-  const uint64_t n = data.size();
-  if (n < 8 + 32) return false;
-  const unsigned char* t = p + n - 32;
-  const unsigned offSize = t[6], refSize = t[7];
-  const uint64_t count = bigEndian(t + 8, 8), top = bigEndian(t + 16, 8), table = bigEndian(t + 24, 8);
-  if (offSize < 1 || offSize > 8 || refSize < 1 || refSize > 8 || top >= count || table >= n ||
-      count > (n - table) / offSize)
-    return false;
-  auto children = [&](uint64_t object, std::vector<uint64_t>& out) {
-    out.clear();
-    uint64_t at = bigEndian(p + table + object * offSize, offSize);
-    if (at >= n) return false;
-    unsigned type = p[at] >> 4;
-    if (type != 0xA && type != 0xC && type != 0xD) return true;
-    uint64_t items = p[at] & 0xF, pos = at + 1;
-    if (items == 0xF) {
-      if (pos >= n || (p[pos] >> 4) != 1) return false;
-      uint64_t len = uint64_t(1) << (p[pos] & 0xF);
-      if (len > 8 || pos + 1 + len > n) return false;
-      items = bigEndian(p + pos + 1, len);
-      pos += 1 + len;
-    }
-    if (items > n) return false;
-    uint64_t refs = type == 0xD ? items * 2 : items;
-    if (pos + refs * refSize > n) return false;
-    for (uint64_t r = 0; r < refs; ++r) {
-      uint64_t child = bigEndian(p + pos + r * refSize, refSize);
-      if (child >= count) return false;
-      out.push_back(child);
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    const uint64_t n = data.size();
+    if (n < 8 + 32) return false;
+    const unsigned char* t = p + n - 32;
+    const unsigned offSize = t[6], refSize = t[7];
+    const uint64_t count = bigEndian(t + 8, 8), top = bigEndian(t + 16, 8), table = bigEndian(t + 24, 8);
+    if (offSize < 1 || offSize > 8 || refSize < 1 || refSize > 8 || top >= count || table >= n ||
+        count > (n - table) / offSize)
+        return false;
+    auto children = [&](uint64_t object, std::vector<uint64_t>& out) {
+        out.clear();
+        uint64_t at = bigEndian(p + table + object * offSize, offSize);
+        if (at >= n) return false;
+        unsigned type = p[at] >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD) return true;
+        uint64_t items = p[at] & 0xF, pos = at + 1;
+        if (items == 0xF) {
+            if (pos >= n || (p[pos] >> 4) != 1) return false;
+            uint64_t len = uint64_t(1) << (p[pos] & 0xF);
+            if (len > 8 || pos + 1 + len > n) return false;
+            items = bigEndian(p + pos + 1, len);
+            pos += 1 + len;
+        }
+        if (items > n) return false;
+        uint64_t refs = type == 0xD ? items * 2 : items;
+        if (pos + refs * refSize > n) return false;
+        for (uint64_t r = 0; r < refs; ++r) {
+            uint64_t child = bigEndian(p + pos + r * refSize, refSize);
+            if (child >= count) return false;
+            out.push_back(child);
+        }
+        return true;
+    };
+    // height[i]: containers on the longest chain below i (-1 not measured, -2 being measured).
+    std::vector<int> height(count, -1);
+    struct Frame {
+        uint64_t object;
+        std::vector<uint64_t> children;
+        size_t next = 0;
+        int deepest = 0;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](uint64_t object) {
+        if (int(stack.size()) > limit) return false;
+        stack.push_back({object, {}, 0, 0});
+        height[object] = -2;
+        return children(object, stack.back().children);
+    };
+    if (!enter(top)) return false;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next < f.children.size()) {
+            uint64_t c = f.children[f.next++];
+            if (height[c] == -2) return false;
+            if (height[c] >= 0)
+                f.deepest = std::max(f.deepest, height[c]);
+            else if (!enter(c))
+                return false;
+            continue;
+        }
+        bool container = !f.children.empty() || (p[bigEndian(p + table + f.object * offSize, offSize)] >> 4) >= 0xA;
+        int h = f.deepest + (container ? 1 : 0);
+        if (h > limit) return false;
+        height[f.object] = h;
+        stack.pop_back();
+        if (!stack.empty()) stack.back().deepest = std::max(stack.back().deepest, h);
     }
     return true;
-  };
-  // height[i]: containers on the longest chain below i (-1 not measured, -2 being measured).
-  std::vector<int> height(count, -1);
-  struct Frame {
-    uint64_t object;
-    std::vector<uint64_t> children;
-    size_t next = 0;
-    int deepest = 0;
-  };
-  std::vector<Frame> stack;
-  auto enter = [&](uint64_t object) {
-    if (int(stack.size()) > limit) return false;
-    stack.push_back({object, {}, 0, 0});
-    height[object] = -2;
-    return children(object, stack.back().children);
-  };
-  if (!enter(top)) return false;
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next < f.children.size()) {
-      uint64_t c = f.children[f.next++];
-      if (height[c] == -2) return false;
-      if (height[c] >= 0) f.deepest = std::max(f.deepest, height[c]);
-      else if (!enter(c)) return false;
-      continue;
-    }
-    bool container = !f.children.empty() || (p[bigEndian(p + table + f.object * offSize, offSize)] >> 4) >= 0xA;
-    int h = f.deepest + (container ? 1 : 0);
-    if (h > limit) return false;
-    height[f.object] = h;
-    stack.pop_back();
-    if (!stack.empty()) stack.back().deepest = std::max(stack.back().deepest, h);
-  }
-  return true;
 }
 
 // The Info.plist's top dictionary, or null when there is none within the bounds.
 plist_t readInfoPlist(const std::string& file) {
-  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  std::string data;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxInfoPlistBytes) {
-    data.resize(size_t(st.st_size));
-    size_t done = 0;
-    while (done < data.size()) {
-      ssize_t got = read(fd, data.data() + done, data.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += size_t(got);
+    int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    std::string data;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxInfoPlistBytes) {
+        data.resize(size_t(st.st_size));
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t got = read(fd, data.data() + done, data.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += size_t(got);
+        }
+        data.resize(done);
     }
-    data.resize(done);
-  }
-  close(fd);
-  if (data.empty()) return nullptr;
-  bool binary = plist_is_binary(data.data(), uint32_t(data.size()));
-  if (!(binary ? binaryDepthWithin(data, kMaxInfoDepth) : xmlDepthWithin(data, kMaxInfoDepth + 2))) return nullptr;
-  plist_t root = nullptr;
-  plist_from_memory(data.data(), uint32_t(data.size()), &root);
-  if (root && plist_get_node_type(root) != PLIST_DICT) {
-    plist_free(root);
-    root = nullptr;
-  }
-  return root;
+    close(fd);
+    if (data.empty()) return nullptr;
+    bool binary = plist_is_binary(data.data(), uint32_t(data.size()));
+    if (!(binary ? binaryDepthWithin(data, kMaxInfoDepth) : xmlDepthWithin(data, kMaxInfoDepth + 2))) return nullptr;
+    plist_t root = nullptr;
+    plist_from_memory(data.data(), uint32_t(data.size()), &root);
+    if (root && plist_get_node_type(root) != PLIST_DICT) {
+        plist_free(root);
+        root = nullptr;
+    }
+    return root;
 }
 
 CFTypeRef fromPlist(plist_t node) {
-  switch (plist_get_node_type(node)) {
+    switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
-      uint64_t length = 0;
-      const char* s = plist_get_string_ptr(node, &length);
-      if (!s || length > kMaxInfoString) return nullptr;
-      return makeString(std::string(s, size_t(length)));
+        uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        if (!s || length > kMaxInfoString) return nullptr;
+        return makeString(std::string(s, size_t(length)));
     }
     case PLIST_BOOLEAN: {
-      uint8_t b = 0;
-      plist_get_bool_val(node, &b);
-      return b ? kCFBooleanTrue : kCFBooleanFalse;
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return b ? kCFBooleanTrue : kCFBooleanFalse;
     }
     case PLIST_UINT: {
-      uint64_t u = 0;
-      plist_get_uint_val(node, &u);
-      int64_t i = int64_t(u);
-      return CFNumberCreate(nullptr, kCFNumberSInt64Type, &i);
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        int64_t i = int64_t(u);
+        return CFNumberCreate(nullptr, kCFNumberSInt64Type, &i);
     }
     case PLIST_REAL: {
-      double d = 0;
-      plist_get_real_val(node, &d);
-      return CFNumberCreate(nullptr, kCFNumberDoubleType, &d);
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return CFNumberCreate(nullptr, kCFNumberDoubleType, &d);
     }
     case PLIST_ARRAY: {
-      std::vector<CFTypeRef> items;
-      for (uint32_t i = 0; i < plist_array_get_size(node); ++i) {
-        if (CFTypeRef v = fromPlist(plist_array_get_item(node, i))) items.push_back(v);
-      }
-      CFArrayRef a = CFArrayCreate(nullptr, items.data(), CFIndex(items.size()), &kCFTypeArrayCallBacks);
-      for (auto v : items) CFRelease(v);
-      return a;
+        std::vector<CFTypeRef> items;
+        for (uint32_t i = 0; i < plist_array_get_size(node); ++i) {
+            if (CFTypeRef v = fromPlist(plist_array_get_item(node, i))) items.push_back(v);
+        }
+        CFArrayRef a = CFArrayCreate(nullptr, items.data(), CFIndex(items.size()), &kCFTypeArrayCallBacks);
+        for (auto v : items) CFRelease(v);
+        return a;
     }
     case PLIST_DICT: {
-      std::vector<CFTypeRef> keys, values;
-      plist_dict_iter it = nullptr;
-      plist_dict_new_iter(node, &it);
-      for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(node, it, &key, &value);
-        if (!key) break;
-        if (CFTypeRef v = fromPlist(value)) {
-          keys.push_back(makeString(key));
-          values.push_back(v);
+        std::vector<CFTypeRef> keys, values;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, it, &key, &value);
+            if (!key) break;
+            if (CFTypeRef v = fromPlist(value)) {
+                keys.push_back(makeString(key));
+                values.push_back(v);
+            }
+            free(key);
         }
-        free(key);
-      }
-      free(it);
-      CFDictionaryRef d = CFDictionaryCreate(nullptr, keys.data(), values.data(), CFIndex(keys.size()),
-                                             &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-      for (auto k : keys) CFRelease(k);
-      for (auto v : values) CFRelease(v);
-      return d;
+        free(it);
+        CFDictionaryRef d = CFDictionaryCreate(nullptr, keys.data(), values.data(), CFIndex(keys.size()),
+                                               &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        for (auto k : keys) CFRelease(k);
+        for (auto v : values) CFRelease(v);
+        return d;
     }
-    default:
-      return nullptr;  // dates and data are not used by anyone here
-  }
+    default: return nullptr;  // dates and data are not used by anyone here
+    }
 }
 }  // namespace
 
 NSBundle* NSBundle::bundleWithPath(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-  CFDictionaryRef info = nullptr;
-  if (plist_t root = readInfoPlist(path + "/Contents/Info.plist")) {
-    info = reinterpret_cast<CFDictionaryRef>(fromPlist(root));
-    plist_free(root);
-  }
-  if (!info) info = CFDictionaryCreate(nullptr, nullptr, nullptr, 0, nullptr, nullptr);
-  auto* b = new NSBundle(path, info);
-  b->autorelease();
-  return b;
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    CFDictionaryRef info = nullptr;
+    if (plist_t root = readInfoPlist(path + "/Contents/Info.plist")) {
+        info = reinterpret_cast<CFDictionaryRef>(fromPlist(root));
+        plist_free(root);
+    }
+    if (!info) info = CFDictionaryCreate(nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+    auto* b = new NSBundle(path, info);
+    b->autorelease();
+    return b;
 }
 
 NSBundle::~NSBundle() { CFRelease(info_); }
 
 CFTypeRef NSBundle::objectForInfoDictionaryKey(const std::string& key) const {
-  CFStringRef k = makeString(key);
-  CFTypeRef v = CFDictionaryGetValue(info_, k);
-  CFRelease(k);
-  return v;
+    CFStringRef k = makeString(key);
+    CFTypeRef v = CFDictionaryGetValue(info_, k);
+    CFRelease(k);
+    return v;
 }
 
 std::optional<std::string> NSBundle::bundleIdentifier() const {
-  CFTypeRef v = objectForInfoDictionaryKey("CFBundleIdentifier");
-  if (!v || CFGetTypeID(v) != kString) return std::nullopt;
-  return vn::standin::stringFromCF(static_cast<CFStringRef>(v));
+    CFTypeRef v = objectForInfoDictionaryKey("CFBundleIdentifier");
+    if (!v || CFGetTypeID(v) != kString) return std::nullopt;
+    return vn::standin::stringFromCF(static_cast<CFStringRef>(v));
 }

@@ -20,276 +20,280 @@ using vn::world::Call;
 // ---- Events and sources -------------------------------------------------------------
 
 struct VnCGEvent : VnObject {
-  VnCGEvent() : VnObject(kEvent) {}
-  WireEvent w{};
+    VnCGEvent() : VnObject(kEvent) {}
+    WireEvent w{};
 };
 struct VnCGEventSource : VnObject {
-  explicit VnCGEventSource(CGEventSourceStateID s) : VnObject(kEventSource), state(s) {}
-  CGEventSourceStateID state;
+    explicit VnCGEventSource(CGEventSourceStateID s) : VnObject(kEventSource), state(s) {}
+    CGEventSourceStateID state;
 };
 
 namespace vn::standin::detail {
 CGEventRef makeEvent(const WireEvent& w) {
-  auto* e = new VnCGEvent;
-  e->w = w;
-  return e;
+    auto* e = new VnCGEvent;
+    e->w = w;
+    return e;
 }
 const WireEvent& wireOf(CGEventRef e) { return e->w; }
 WireEvent& mutableWireOf(CGEventRef e) { return e->w; }
 }  // namespace vn::standin::detail
 
 CGEventSourceRef CGEventSourceCreate(CGEventSourceStateID stateID) {
-  if (stateID < -1 || stateID > 1) return nullptr;
-  if (faultFires(Call::CGEventSourceCreate)) return nullptr;
-  return new VnCGEventSource(stateID);
+    if (stateID < -1 || stateID > 1) return nullptr;
+    if (faultFires(Call::CGEventSourceCreate)) return nullptr;
+    return new VnCGEventSource(stateID);
 }
 
 bool CGEventSourceKeyState(CGEventSourceStateID stateID, CGKeyCode key) {
-  if (stateID != kCGEventSourceStateHIDSystemState && stateID != kCGEventSourceStateCombinedSessionState) return false;
-  if (key > 127) return false;
-  WorldData* w = worldOrNull();
-  if (!w) return false;
-  return __atomic_load_n(&w->held[key], __ATOMIC_ACQUIRE) != 0;
+    if (stateID != kCGEventSourceStateHIDSystemState && stateID != kCGEventSourceStateCombinedSessionState)
+        return false;
+    if (key > 127) return false;
+    WorldData* w = worldOrNull();
+    if (!w) return false;
+    return __atomic_load_n(&w->held[key], __ATOMIC_ACQUIRE) != 0;
 }
 
 CGEventFlags CGEventSourceFlagsState(CGEventSourceStateID stateID) {
-  if (stateID != kCGEventSourceStateHIDSystemState && stateID != kCGEventSourceStateCombinedSessionState) return 0;
-  WorldData* w = worldOrNull();
-  if (!w) return 0;
-  static const struct { uint8_t key; CGEventFlags bits; } table[] = {
-      {54, 0x100010}, {55, 0x100008}, {56, 0x20002}, {57, 0x10000}, {58, 0x80020},
-      {59, 0x40001},  {60, 0x20004},  {61, 0x80040}, {62, 0x42000}, {63, 0x800000},
-  };
-  CGEventFlags f = 0;
-  for (const auto& e : table)
-    if (__atomic_load_n(&w->held[e.key], __ATOMIC_ACQUIRE)) f |= e.bits;
-  return f;
+    if (stateID != kCGEventSourceStateHIDSystemState && stateID != kCGEventSourceStateCombinedSessionState) return 0;
+    WorldData* w = worldOrNull();
+    if (!w) return 0;
+    static const struct {
+        uint8_t key;
+        CGEventFlags bits;
+    } table[] = {
+        {54, 0x100010}, {55, 0x100008}, {56, 0x20002}, {57, 0x10000}, {58, 0x80020},
+        {59, 0x40001},  {60, 0x20004},  {61, 0x80040}, {62, 0x42000}, {63, 0x800000},
+    };
+    CGEventFlags f = 0;
+    for (const auto& e : table)
+        if (__atomic_load_n(&w->held[e.key], __ATOMIC_ACQUIRE)) f |= e.bits;
+    return f;
 }
 
 CGEventRef CGEventCreateKeyboardEvent(CGEventSourceRef, CGKeyCode virtualKey, bool keyDown) {
-  if (faultFires(Call::CGEventCreateKeyboardEvent)) return nullptr;
-  WireEvent w{};
-  w.type = keyDown ? kCGEventKeyDown : kCGEventKeyUp;
-  w.keycode = virtualKey;
-  w.timestamp = monotonicNs();
-  return makeEvent(w);
+    if (faultFires(Call::CGEventCreateKeyboardEvent)) return nullptr;
+    WireEvent w{};
+    w.type = keyDown ? kCGEventKeyDown : kCGEventKeyUp;
+    w.keycode = virtualKey;
+    w.timestamp = monotonicNs();
+    return makeEvent(w);
 }
 
 CGEventType CGEventGetType(CGEventRef event) { return event ? event->w.type : kCGEventNull; }
 void CGEventSetType(CGEventRef event, CGEventType type) {
-  if (event) event->w.type = type;
+    if (event) event->w.type = type;
 }
 CGEventFlags CGEventGetFlags(CGEventRef event) { return event ? event->w.flags : 0; }
 void CGEventSetFlags(CGEventRef event, CGEventFlags flags) {
-  if (event) event->w.flags = flags;
+    if (event) event->w.flags = flags;
 }
 
 int64_t CGEventGetIntegerValueField(CGEventRef event, CGEventField field) {
-  if (!event) return 0;
-  switch (field) {
+    if (!event) return 0;
+    switch (field) {
     case kCGKeyboardEventAutorepeat: return event->w.autorepeat;
     case kCGKeyboardEventKeycode: return event->w.keycode;
     case kCGEventTargetUnixProcessID: return event->w.target;
     case kCGEventSourceUnixProcessID: return event->w.source;
     case kCGEventSourceUserData: return event->w.userData;
     default: return 0;
-  }
+    }
 }
 
 void CGEventSetIntegerValueField(CGEventRef event, CGEventField field, int64_t value) {
-  if (!event) return;
-  switch (field) {
+    if (!event) return;
+    switch (field) {
     case kCGKeyboardEventAutorepeat: event->w.autorepeat = value; break;
     case kCGKeyboardEventKeycode: event->w.keycode = uint16_t(value); break;
     case kCGEventTargetUnixProcessID: event->w.target = value; break;
     case kCGEventSourceUnixProcessID: event->w.source = value; break;
     case kCGEventSourceUserData: event->w.userData = value; break;
     default: break;
-  }
+    }
 }
 
 CGEventTimestamp CGEventGetTimestamp(CGEventRef event) { return event ? event->w.timestamp : 0; }
 void CGEventSetTimestamp(CGEventRef event, CGEventTimestamp timestamp) {
-  if (event) event->w.timestamp = timestamp;
+    if (event) event->w.timestamp = timestamp;
 }
 
 // ---- Trust, secure input, clock ---------------------------------------------------------
 
 bool AXIsProcessTrusted() {
-  WorldData* w = worldOrNull();
-  return w && __atomic_load_n(&w->trusted, __ATOMIC_ACQUIRE) != 0;
+    WorldData* w = worldOrNull();
+    return w && __atomic_load_n(&w->trusted, __ATOMIC_ACQUIRE) != 0;
 }
 
 Boolean IsSecureEventInputEnabled() {
-  WorldData* w = worldOrNull();
-  return w && __atomic_load_n(&w->secureInput, __ATOMIC_ACQUIRE) != 0;
+    WorldData* w = worldOrNull();
+    return w && __atomic_load_n(&w->secureInput, __ATOMIC_ACQUIRE) != 0;
 }
 
 bool CGRequestPostEventAccess() {
-  WorldData* w = worldOrNull();
-  if (!w) return false;
-  Locked lock(*w, kNoThrow);
-  if (!lock) return false;
-  ++w->accessRequests;
-  return w->trusted != 0;
+    WorldData* w = worldOrNull();
+    if (!w) return false;
+    Locked lock(*w, kNoThrow);
+    if (!lock) return false;
+    ++w->accessRequests;
+    return w->trusted != 0;
 }
 
 uint64_t mach_absolute_time() { return monotonicNs(); }
 
 kern_return_t mach_timebase_info(mach_timebase_info_t info) {
-  if (!info) return KERN_FAILURE;
-  int32_t status = -1;
-  bool fault = faultFires(Call::MachTimebaseInfo, &status);
-  if (fault && status != 0) return KERN_FAILURE;
-  info->numer = 1;
-  info->denom = fault ? 0 : 1;  // a fault with status 0 gives a zero denominator
-  return KERN_SUCCESS;
+    if (!info) return KERN_FAILURE;
+    int32_t status = -1;
+    bool fault = faultFires(Call::MachTimebaseInfo, &status);
+    if (fault && status != 0) return KERN_FAILURE;
+    info->numer = 1;
+    info->denom = fault ? 0 : 1;  // a fault with status 0 gives a zero denominator
+    return KERN_SUCCESS;
 }
 
 // ---- Taps -----------------------------------------------------------------------------
 
 struct VnCFMachPort : VnObject {
-  VnCFMachPort() : VnObject(kMachPort) {}
-  ~VnCFMachPort() override { invalidate(); }
-  void invalidate() {
-    if (!valid.exchange(false) || !world) return;
-    // The world it was made in: a world left behind keeps its own slots.
-    Locked lock(*world, kNoThrow);
-    if (lock) removeTap(*world, slot, id);
-  }
-  int slot = -1;
-  uint32_t id = 0;
-  CGEventTapCallBack callback = nullptr;
-  void* userInfo = nullptr;
-  std::atomic<bool> valid{true};
-  WorldData* world = nullptr;
+    VnCFMachPort() : VnObject(kMachPort) {}
+    ~VnCFMachPort() override { invalidate(); }
+    void invalidate() {
+        if (!valid.exchange(false) || !world) return;
+        // The world it was made in: a world left behind keeps its own slots.
+        Locked lock(*world, kNoThrow);
+        if (lock) removeTap(*world, slot, id);
+    }
+    int slot = -1;
+    uint32_t id = 0;
+    CGEventTapCallBack callback = nullptr;
+    void* userInfo = nullptr;
+    std::atomic<bool> valid{true};
+    WorldData* world = nullptr;
 };
 
 struct VnCFRunLoopSource : VnObject {
-  explicit VnCFRunLoopSource(CFMachPortRef p) : VnObject(kRunLoopSource), port(p) { CFRetain(p); }
-  ~VnCFRunLoopSource() override { CFRelease(port); }
-  CFMachPortRef port;
+    explicit VnCFRunLoopSource(CFMachPortRef p) : VnObject(kRunLoopSource), port(p) { CFRetain(p); }
+    ~VnCFRunLoopSource() override { CFRelease(port); }
+    CFMachPortRef port;
 };
 
 CFMachPortRef CGEventTapCreate(CGEventTapLocation tap, CGEventTapPlacement place, CGEventTapOptions options,
                                CGEventMask eventsOfInterest, CGEventTapCallBack callback, void* userInfo) {
-  if (tap > 2 || place > 1 || options > 1 || !callback) return nullptr;
-  WorldData* w = worldOrNull();
-  if (!w) return nullptr;
-  Locked lock(*w, kNoThrow);
-  if (!lock || takeFault(*w, Call::CGEventTapCreate, nullptr)) return nullptr;
-  constexpr CGEventMask keyboard = (1ull << 10) | (1ull << 11) | (1ull << 12);
-  if ((eventsOfInterest & keyboard) && !w->trusted) return nullptr;
-  cleanupDead(*w);
-  int slot = addTap(*w, selfIdentity(), tap, place, options, eventsOfInterest, 0, true);
-  if (slot < 0) {
-    logProblem("CGEventTapCreate: " + tapTableFull());
-    return nullptr;
-  }
-  auto* port = new VnCFMachPort;
-  port->slot = slot;
-  port->id = w->taps[slot].id;
-  port->callback = callback;
-  port->userInfo = userInfo;
-  port->world = w;
-  return port;
+    if (tap > 2 || place > 1 || options > 1 || !callback) return nullptr;
+    WorldData* w = worldOrNull();
+    if (!w) return nullptr;
+    Locked lock(*w, kNoThrow);
+    if (!lock || takeFault(*w, Call::CGEventTapCreate, nullptr)) return nullptr;
+    constexpr CGEventMask keyboard = (1ull << 10) | (1ull << 11) | (1ull << 12);
+    if ((eventsOfInterest & keyboard) && !w->trusted) return nullptr;
+    cleanupDead(*w);
+    int slot = addTap(*w, selfIdentity(), tap, place, options, eventsOfInterest, 0, true);
+    if (slot < 0) {
+        logProblem("CGEventTapCreate: " + tapTableFull());
+        return nullptr;
+    }
+    auto* port = new VnCFMachPort;
+    port->slot = slot;
+    port->id = w->taps[slot].id;
+    port->callback = callback;
+    port->userInfo = userInfo;
+    port->world = w;
+    return port;
 }
 
 bool CGEventTapIsEnabled(CFMachPortRef tap) {
-  if (!tap || !tap->valid) return false;
-  Locked lock(*tap->world, kNoThrow);
-  if (!lock) return false;
-  const TapSlot& t = tap->world->taps[tap->slot];
-  return t.used && t.id == tap->id && t.enabled;
+    if (!tap || !tap->valid) return false;
+    Locked lock(*tap->world, kNoThrow);
+    if (!lock) return false;
+    const TapSlot& t = tap->world->taps[tap->slot];
+    return t.used && t.id == tap->id && t.enabled;
 }
 
 CFRunLoopSourceRef CFMachPortCreateRunLoopSource(CFAllocatorRef, CFMachPortRef port, CFIndex) {
-  if (!port) return nullptr;
-  if (faultFires(Call::CFMachPortCreateRunLoopSource)) return nullptr;
-  return new VnCFRunLoopSource(port);
+    if (!port) return nullptr;
+    if (faultFires(Call::CFMachPortCreateRunLoopSource)) return nullptr;
+    return new VnCFRunLoopSource(port);
 }
 
 void CFMachPortInvalidate(CFMachPortRef port) {
-  if (port) port->invalidate();
+    if (port) port->invalidate();
 }
 Boolean CFMachPortIsValid(CFMachPortRef port) { return port && port->valid; }
 
 CGError CGGetEventTapList(uint32_t maxNumberOfTaps, CGEventTapInformation* tapList, uint32_t* eventTapCount) {
-  if (!eventTapCount) return kCGErrorIllegalArgument;
-  WorldData* w = worldOrNull();
-  if (!w) return kCGErrorFailure;
-  std::vector<CGEventTapInformation> list;
-  int64_t forced;
-  {
-    Locked lock(*w, kNoThrow);
-    if (!lock) return kCGErrorFailure;
-    int32_t status = kCGErrorFailure;
-    if (takeFault(*w, Call::CGGetEventTapList, &status)) return status == -1 ? kCGErrorFailure : status;
-    cleanupDead(*w);
-    for (const auto& t : w->taps) {
-      if (!t.used) continue;
-      CGEventTapInformation i{};
-      i.eventTapID = t.id;
-      i.tapPoint = t.location;
-      i.options = t.options;
-      i.eventsOfInterest = t.mask;
-      i.tappingProcess = t.owner.pid;
-      i.processBeingTapped = t.target;
-      i.enabled = t.enabled != 0;
-      list.push_back(i);
+    if (!eventTapCount) return kCGErrorIllegalArgument;
+    WorldData* w = worldOrNull();
+    if (!w) return kCGErrorFailure;
+    std::vector<CGEventTapInformation> list;
+    int64_t forced;
+    {
+        Locked lock(*w, kNoThrow);
+        if (!lock) return kCGErrorFailure;
+        int32_t status = kCGErrorFailure;
+        if (takeFault(*w, Call::CGGetEventTapList, &status)) return status == -1 ? kCGErrorFailure : status;
+        cleanupDead(*w);
+        for (const auto& t : w->taps) {
+            if (!t.used) continue;
+            CGEventTapInformation i{};
+            i.eventTapID = t.id;
+            i.tapPoint = t.location;
+            i.options = t.options;
+            i.eventsOfInterest = t.mask;
+            i.tappingProcess = t.owner.pid;
+            i.processBeingTapped = t.target;
+            i.enabled = t.enabled != 0;
+            list.push_back(i);
+        }
+        forced = w->tapListCount;
     }
-    forced = w->tapListCount;
-  }
-  std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.eventTapID < b.eventTapID; });
-  if (forced >= 0) list.resize(size_t(forced), CGEventTapInformation{});
-  if (!tapList) {
-    *eventTapCount = uint32_t(list.size());
+    std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.eventTapID < b.eventTapID; });
+    if (forced >= 0) list.resize(size_t(forced), CGEventTapInformation{});
+    if (!tapList) {
+        *eventTapCount = uint32_t(list.size());
+        return kCGErrorSuccess;
+    }
+    uint32_t n = std::min<uint32_t>(maxNumberOfTaps, uint32_t(list.size()));
+    std::copy(list.begin(), list.begin() + n, tapList);
+    *eventTapCount = n;
     return kCGErrorSuccess;
-  }
-  uint32_t n = std::min<uint32_t>(maxNumberOfTaps, uint32_t(list.size()));
-  std::copy(list.begin(), list.begin() + n, tapList);
-  *eventTapCount = n;
-  return kCGErrorSuccess;
 }
 
 // ---- Run loops ------------------------------------------------------------------------
 
 struct VnCFRunLoop : VnObject {
-  VnCFRunLoop() : VnObject(kRunLoop, false) {}
-  ~VnCFRunLoop() override {
-    for (auto& e : entries) {
-      detach(e.source);
-      CFRelease(e.source);
-      CFRelease(e.mode);
+    VnCFRunLoop() : VnObject(kRunLoop, false) {}
+    ~VnCFRunLoop() override {
+        for (auto& e : entries) {
+            detach(e.source);
+            CFRelease(e.source);
+            CFRelease(e.mode);
+        }
+        entries.clear();
+        freeBell();
     }
-    entries.clear();
-    freeBell();
-  }
-  struct Entry {
-    CFRunLoopSourceRef source;
-    CFRunLoopMode mode;
-    bool common;
-  };
-  std::vector<Entry> entries;
-  WorldData* world = nullptr;
-  int bell = -1;
+    struct Entry {
+        CFRunLoopSourceRef source;
+        CFRunLoopMode mode;
+        bool common;
+    };
+    std::vector<Entry> entries;
+    WorldData* world = nullptr;
+    int bell = -1;
 
-  void detach(CFRunLoopSourceRef s) {
-    CFMachPortRef p = s->port;
-    if (!p->valid || !p->world) return;
-    Locked lock(*p->world, kNoThrow);
-    if (!lock) return;
-    TapSlot& t = p->world->taps[p->slot];
-    if (t.used && t.id == p->id) t.bell = -1;
-  }
-  void freeBell() {
-    if (bell < 0 || !world) return;
-    Locked lock(*world, kNoThrow);
-    if (!lock) return;
-    Bell& b = world->bells[bell];
-    if (b.used && b.owner == selfIdentity()) b.used = 0;
-    bell = -1;
-  }
+    void detach(CFRunLoopSourceRef s) {
+        CFMachPortRef p = s->port;
+        if (!p->valid || !p->world) return;
+        Locked lock(*p->world, kNoThrow);
+        if (!lock) return;
+        TapSlot& t = p->world->taps[p->slot];
+        if (t.used && t.id == p->id) t.bell = -1;
+    }
+    void freeBell() {
+        if (bell < 0 || !world) return;
+        Locked lock(*world, kNoThrow);
+        if (!lock) return;
+        Bell& b = world->bells[bell];
+        if (b.used && b.owner == selfIdentity()) b.used = 0;
+        bell = -1;
+    }
 };
 
 namespace {
@@ -297,53 +301,53 @@ thread_local VnCFRunLoop tRunLoop;
 
 // A source added for the common modes runs in the default mode too.
 bool runsIn(const VnCFRunLoop::Entry& e, CFRunLoopMode running) {
-  return CFEqual(e.mode, running) || (e.common && CFEqual(running, kCFRunLoopDefaultMode));
+    return CFEqual(e.mode, running) || (e.common && CFEqual(running, kCFRunLoopDefaultMode));
 }
 }  // namespace
 
 CFRunLoopRef CFRunLoopGetCurrent() { return &tRunLoop; }
 
 void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode) {
-  if (!rl || !source || !mode) return;
-  for (auto& e : rl->entries)
-    if (e.source == source) return;
-  CFMachPortRef p = source->port;
-  rl->entries.push_back({static_cast<CFRunLoopSourceRef>(const_cast<void*>(CFRetain(source))),
-                         static_cast<CFRunLoopMode>(CFRetain(mode)), bool(CFEqual(mode, kCFRunLoopCommonModes))});
-  if (!p->valid || !p->world) return;
-  WorldData& w = *p->world;
-  Locked lock(w, kNoThrow);
-  if (!lock) return;
-  if (rl->bell < 0 || rl->world != &w || !w.bells[rl->bell].used || !(w.bells[rl->bell].owner == selfIdentity())) {
-    rl->world = &w;
-    rl->bell = -1;
-    for (int i = 0; i < kMaxBells; ++i) {
-      if (w.bells[i].used) continue;
-      w.bells[i].owner = selfIdentity();
-      w.bells[i].used = 1;
-      rl->bell = i;
-      break;
+    if (!rl || !source || !mode) return;
+    for (auto& e : rl->entries)
+        if (e.source == source) return;
+    CFMachPortRef p = source->port;
+    rl->entries.push_back({static_cast<CFRunLoopSourceRef>(const_cast<void*>(CFRetain(source))),
+                           static_cast<CFRunLoopMode>(CFRetain(mode)), bool(CFEqual(mode, kCFRunLoopCommonModes))});
+    if (!p->valid || !p->world) return;
+    WorldData& w = *p->world;
+    Locked lock(w, kNoThrow);
+    if (!lock) return;
+    if (rl->bell < 0 || rl->world != &w || !w.bells[rl->bell].used || !(w.bells[rl->bell].owner == selfIdentity())) {
+        rl->world = &w;
+        rl->bell = -1;
+        for (int i = 0; i < kMaxBells; ++i) {
+            if (w.bells[i].used) continue;
+            w.bells[i].owner = selfIdentity();
+            w.bells[i].used = 1;
+            rl->bell = i;
+            break;
+        }
     }
-  }
-  TapSlot& t = w.taps[p->slot];
-  if (t.used && t.id == p->id) t.bell = rl->bell;
+    TapSlot& t = w.taps[p->slot];
+    if (t.used && t.id == p->id) t.bell = rl->bell;
 }
 
 void CFRunLoopRemoveSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode) {
-  if (!rl || !source) return;
-  auto it = std::find_if(rl->entries.begin(), rl->entries.end(), [&](auto& e) { return e.source == source; });
-  if (it == rl->entries.end()) return;
-  CFRelease(it->mode);
-  rl->entries.erase(it);
-  rl->detach(source);
-  CFRelease(source);
-  if (rl->entries.empty()) rl->freeBell();
+    if (!rl || !source) return;
+    auto it = std::find_if(rl->entries.begin(), rl->entries.end(), [&](auto& e) { return e.source == source; });
+    if (it == rl->entries.end()) return;
+    CFRelease(it->mode);
+    rl->entries.erase(it);
+    rl->detach(source);
+    CFRelease(source);
+    if (rl->entries.empty()) rl->freeBell();
 }
 
 namespace {
 struct Pending {
-  WireEvent event;
-  CFMachPortRef port;
+    WireEvent event;
+    CFMachPortRef port;
 };
 
 // Takes every queued event of the loop's taps in the mode, oldest first.
@@ -351,150 +355,152 @@ struct Pending {
 // world's lock, so reading needs no lock: the writer publishes `tail` after
 // the slot, the reader frees slots by publishing `head`.
 std::vector<Pending> takeQueued(VnCFRunLoop& rl, CFRunLoopMode mode) {
-  std::vector<Pending> out;
-  if (!rl.world) return out;
-  for (auto& e : rl.entries) {
-    if (!runsIn(e, mode)) continue;
-    CFMachPortRef p = e.source->port;
-    if (!p->valid || p->world != rl.world) continue;
-    TapSlot& t = rl.world->taps[p->slot];
-    if (!__atomic_load_n(&t.used, __ATOMIC_ACQUIRE) || __atomic_load_n(&t.id, __ATOMIC_ACQUIRE) != p->id) continue;
-    uint64_t head = __atomic_load_n(&t.head, __ATOMIC_ACQUIRE);
-    uint64_t tail = __atomic_load_n(&t.tail, __ATOMIC_ACQUIRE);
-    if (tail - head > kRing) continue;  // being reset under us
-    size_t first = out.size();
-    for (; head < tail; ++head) out.push_back({t.ring[head % kRing], p});
-    __atomic_store_n(&t.head, head, __ATOMIC_RELEASE);
-    // The slot may have been given to another tap meanwhile: not ours then.
-    if (!__atomic_load_n(&t.used, __ATOMIC_ACQUIRE) || __atomic_load_n(&t.id, __ATOMIC_ACQUIRE) != p->id)
-      out.resize(first);
-  }
-  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.event.seq < b.event.seq; });
-  return out;
+    std::vector<Pending> out;
+    if (!rl.world) return out;
+    for (auto& e : rl.entries) {
+        if (!runsIn(e, mode)) continue;
+        CFMachPortRef p = e.source->port;
+        if (!p->valid || p->world != rl.world) continue;
+        TapSlot& t = rl.world->taps[p->slot];
+        if (!__atomic_load_n(&t.used, __ATOMIC_ACQUIRE) || __atomic_load_n(&t.id, __ATOMIC_ACQUIRE) != p->id) continue;
+        uint64_t head = __atomic_load_n(&t.head, __ATOMIC_ACQUIRE);
+        uint64_t tail = __atomic_load_n(&t.tail, __ATOMIC_ACQUIRE);
+        if (tail - head > kRing) continue;  // being reset under us
+        size_t first = out.size();
+        for (; head < tail; ++head) out.push_back({t.ring[head % kRing], p});
+        __atomic_store_n(&t.head, head, __ATOMIC_RELEASE);
+        // The slot may have been given to another tap meanwhile: not ours then.
+        if (!__atomic_load_n(&t.used, __ATOMIC_ACQUIRE) || __atomic_load_n(&t.id, __ATOMIC_ACQUIRE) != p->id)
+            out.resize(first);
+    }
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.event.seq < b.event.seq; });
+    return out;
 }
 }  // namespace
 
 CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled) {
-  VnCFRunLoop& rl = tRunLoop;
-  if (!mode) return kCFRunLoopRunFinished;
-  bool any = std::any_of(rl.entries.begin(), rl.entries.end(), [&](auto& e) { return runsIn(e, mode); });
-  if (!any) return kCFRunLoopRunFinished;
-  uint64_t deadline = monotonicNs() + uint64_t(std::max(0.0, seconds) * 1e9);
-  for (;;) {
-    uint32_t* word = (rl.world && rl.bell >= 0) ? &rl.world->bells[rl.bell].word : nullptr;
-    uint32_t seen = word ? __atomic_load_n(word, __ATOMIC_ACQUIRE) : 0;
-    std::vector<Pending> queued = takeQueued(rl, mode);
-    for (auto& q : queued) {
-      if (!q.port->valid) continue;
-      CFRetain(q.port);
-      bool disable = q.event.type == kCGEventTapDisabledByTimeout || q.event.type == kCGEventTapDisabledByUserInput;
-      CGEventRef ev = disable ? nullptr : makeEvent(q.event);
-      CGEventRef back = q.port->callback(nullptr, q.event.type, ev, q.port->userInfo);
-      (void) back;  // listen-only copies: what the callback returns does not travel on
-      if (ev) CFRelease(ev);
-      CFRelease(q.port);
+    VnCFRunLoop& rl = tRunLoop;
+    if (!mode) return kCFRunLoopRunFinished;
+    bool any = std::any_of(rl.entries.begin(), rl.entries.end(), [&](auto& e) { return runsIn(e, mode); });
+    if (!any) return kCFRunLoopRunFinished;
+    uint64_t deadline = monotonicNs() + uint64_t(std::max(0.0, seconds) * 1e9);
+    for (;;) {
+        uint32_t* word = (rl.world && rl.bell >= 0) ? &rl.world->bells[rl.bell].word : nullptr;
+        uint32_t seen = word ? __atomic_load_n(word, __ATOMIC_ACQUIRE) : 0;
+        std::vector<Pending> queued = takeQueued(rl, mode);
+        for (auto& q : queued) {
+            if (!q.port->valid) continue;
+            CFRetain(q.port);
+            bool disable =
+                q.event.type == kCGEventTapDisabledByTimeout || q.event.type == kCGEventTapDisabledByUserInput;
+            CGEventRef ev = disable ? nullptr : makeEvent(q.event);
+            CGEventRef back = q.port->callback(nullptr, q.event.type, ev, q.port->userInfo);
+            (void)back;  // listen-only copies: what the callback returns does not travel on
+            if (ev) CFRelease(ev);
+            CFRelease(q.port);
+        }
+        if (!queued.empty() && returnAfterSourceHandled) return kCFRunLoopRunHandledSource;
+        uint64_t now = monotonicNs();
+        if (now >= deadline) return kCFRunLoopRunTimedOut;
+        uint64_t left = deadline - now;
+        timespec ts{time_t(left / 1000000000ull), long(left % 1000000000ull)};
+        if (word) {
+            uint32_t* sleeping = &rl.world->bells[rl.bell].sleeping;
+            __atomic_store_n(sleeping, 1u, __ATOMIC_SEQ_CST);
+            if (__atomic_load_n(word, __ATOMIC_SEQ_CST) == seen)
+                syscall(SYS_futex, word, FUTEX_WAIT, seen, &ts, nullptr, 0);
+            __atomic_store_n(sleeping, 0u, __ATOMIC_SEQ_CST);
+        } else {
+            nanosleep(&ts, nullptr);
+        }
     }
-    if (!queued.empty() && returnAfterSourceHandled) return kCFRunLoopRunHandledSource;
-    uint64_t now = monotonicNs();
-    if (now >= deadline) return kCFRunLoopRunTimedOut;
-    uint64_t left = deadline - now;
-    timespec ts{time_t(left / 1000000000ull), long(left % 1000000000ull)};
-    if (word) {
-      uint32_t* sleeping = &rl.world->bells[rl.bell].sleeping;
-      __atomic_store_n(sleeping, 1u, __ATOMIC_SEQ_CST);
-      if (__atomic_load_n(word, __ATOMIC_SEQ_CST) == seen) syscall(SYS_futex, word, FUTEX_WAIT, seen, &ts, nullptr, 0);
-      __atomic_store_n(sleeping, 0u, __ATOMIC_SEQ_CST);
-    } else {
-      nanosleep(&ts, nullptr);
-    }
-  }
 }
 
 // ---- Posting --------------------------------------------------------------------------
 
 namespace {
 uint32_t carbonOf(CGEventFlags f) {
-  uint32_t m = 0;
-  if (f & kCGEventFlagMaskControl) m |= controlKey;
-  if (f & kCGEventFlagMaskAlternate) m |= optionKey;
-  if (f & kCGEventFlagMaskShift) m |= shiftKey;
-  if (f & kCGEventFlagMaskCommand) m |= cmdKey;
-  return m;
+    uint32_t m = 0;
+    if (f & kCGEventFlagMaskControl) m |= controlKey;
+    if (f & kCGEventFlagMaskAlternate) m |= optionKey;
+    if (f & kCGEventFlagMaskShift) m |= shiftKey;
+    if (f & kCGEventFlagMaskCommand) m |= cmdKey;
+    return m;
 }
 constexpr uint32_t kFourMods = controlKey | optionKey | shiftKey | cmdKey;
 
 // Walks the taps from `from` on; false when a tap dropped the event.
 bool walk(WorldData& w, WireEvent& e, uint32_t from, std::vector<uint32_t*>& wake) {
-  int order[kMaxTaps];
-  int n = 0;
-  bool keyboard = e.type == kCGEventKeyDown || e.type == kCGEventKeyUp || e.type == kCGEventFlagsChanged;
-  if (keyboard && w.secureInput) return true;
-  uint64_t bit = e.type < 64 ? (1ull << e.type) : 0;
-  for (int i = 0; i < kMaxTaps; ++i) {
-    const TapSlot& t = w.taps[i];
-    if (t.used && t.enabled && t.target == 0 && t.location >= from && (t.mask & bit)) order[n++] = i;
-  }
-  std::sort(order, order + n, [&](int a, int b) {
-    const TapSlot& x = w.taps[a];
-    const TapSlot& y = w.taps[b];
-    return x.location != y.location ? x.location < y.location : x.order < y.order;
-  });
-  for (int k = 0; k < n; ++k) {
-    TapSlot& t = w.taps[order[k]];
-    if (t.options == kCGEventTapOptionListenOnly || !t.simulated) {
-      deliverCopy(w, t, e, wake);
-      continue;
+    int order[kMaxTaps];
+    int n = 0;
+    bool keyboard = e.type == kCGEventKeyDown || e.type == kCGEventKeyUp || e.type == kCGEventFlagsChanged;
+    if (keyboard && w.secureInput) return true;
+    uint64_t bit = e.type < 64 ? (1ull << e.type) : 0;
+    for (int i = 0; i < kMaxTaps; ++i) {
+        const TapSlot& t = w.taps[i];
+        if (t.used && t.enabled && t.target == 0 && t.location >= from && (t.mask & bit)) order[n++] = i;
     }
-    bool applies = !t.hasCombo || (keyboard && uint32_t(e.keycode) == t.comboKey &&
-                                   carbonOf(e.flags) == (t.comboMods & kFourMods));
-    if (!applies) continue;
-    if (t.action == uint32_t(vn::world::TapRule::Action::drop)) {
-      if (alive(t.owner)) return false;
-      t.used = 0;  // its program is gone
-      continue;
+    std::sort(order, order + n, [&](int a, int b) {
+        const TapSlot& x = w.taps[a];
+        const TapSlot& y = w.taps[b];
+        return x.location != y.location ? x.location < y.location : x.order < y.order;
+    });
+    for (int k = 0; k < n; ++k) {
+        TapSlot& t = w.taps[order[k]];
+        if (t.options == kCGEventTapOptionListenOnly || !t.simulated) {
+            deliverCopy(w, t, e, wake);
+            continue;
+        }
+        bool applies = !t.hasCombo || (keyboard && uint32_t(e.keycode) == t.comboKey &&
+                                       carbonOf(e.flags) == (t.comboMods & kFourMods));
+        if (!applies) continue;
+        if (t.action == uint32_t(vn::world::TapRule::Action::drop)) {
+            if (alive(t.owner)) return false;
+            t.used = 0;  // its program is gone
+            continue;
+        }
+        if (t.action == uint32_t(vn::world::TapRule::Action::strip)) e.userData = 0;
     }
-    if (t.action == uint32_t(vn::world::TapRule::Action::strip)) e.userData = 0;
-  }
-  return true;
+    return true;
 }
 }  // namespace
 
 void CGEventPost(CGEventTapLocation tap, CGEventRef event) {
-  if (!event || tap > 2) return;
-  WorldData* w = worldOrNull();
-  if (!w) return;
-  std::vector<uint32_t*> wake;
-  {
-    Locked lock(*w, kNoThrow);
-    if (!lock || !w->trusted) return;
-    cleanupThrottled(*w);
-    WireEvent e = event->w;
-    e.source = getpid();
-    e.seq = ++w->nextSeq;
-    if (walk(*w, e, tap, wake) && e.type == kCGEventKeyDown) {
-      // The system hands a pressed registered hot key to each owner.
-      uint32_t mods = carbonOf(e.flags);
-      std::vector<int32_t> owners;
-      for (const auto& h : w->hotkeys) {
-        if (!h.used || h.keyCode != uint32_t(e.keycode) || (h.modifiers & kFourMods) != mods) continue;
-        if (std::find(owners.begin(), owners.end(), h.owner.pid) != owners.end()) continue;
-        if (!alive(h.owner)) continue;
-        owners.push_back(h.owner.pid);
-      }
-      std::sort(owners.begin(), owners.end());
-      for (int32_t pid : owners) {
-        WireEvent h{};
-        h.seq = ++w->nextSeq;
-        h.type = kCGEventSystemDefined;
-        h.subtype = 6;
-        h.flags = e.flags;
-        h.timestamp = e.timestamp;
-        h.target = pid;
-        h.source = e.source;
-        h.userData = e.userData;
-        walk(*w, h, kCGHIDEventTap, wake);
-      }
+    if (!event || tap > 2) return;
+    WorldData* w = worldOrNull();
+    if (!w) return;
+    std::vector<uint32_t*> wake;
+    {
+        Locked lock(*w, kNoThrow);
+        if (!lock || !w->trusted) return;
+        cleanupThrottled(*w);
+        WireEvent e = event->w;
+        e.source = getpid();
+        e.seq = ++w->nextSeq;
+        if (walk(*w, e, tap, wake) && e.type == kCGEventKeyDown) {
+            // The system hands a pressed registered hot key to each owner.
+            uint32_t mods = carbonOf(e.flags);
+            std::vector<int32_t> owners;
+            for (const auto& h : w->hotkeys) {
+                if (!h.used || h.keyCode != uint32_t(e.keycode) || (h.modifiers & kFourMods) != mods) continue;
+                if (std::find(owners.begin(), owners.end(), h.owner.pid) != owners.end()) continue;
+                if (!alive(h.owner)) continue;
+                owners.push_back(h.owner.pid);
+            }
+            std::sort(owners.begin(), owners.end());
+            for (int32_t pid : owners) {
+                WireEvent h{};
+                h.seq = ++w->nextSeq;
+                h.type = kCGEventSystemDefined;
+                h.subtype = 6;
+                h.flags = e.flags;
+                h.timestamp = e.timestamp;
+                h.target = pid;
+                h.source = e.source;
+                h.userData = e.userData;
+                walk(*w, h, kCGHIDEventTap, wake);
+            }
+        }
     }
-  }
-  wakeBells(wake);
+    wakeBells(wake);
 }

@@ -17,7 +17,17 @@
 namespace vn::standin::detail {
 
 enum TypeId : CFTypeID {
-  kString = 1, kArray, kDictionary, kNumber, kBoolean, kRunLoopSource, kMachPort, kEvent, kEventSource, kRunLoop, kMonitor
+    kString = 1,
+    kArray,
+    kDictionary,
+    kNumber,
+    kBoolean,
+    kRunLoopSource,
+    kMachPort,
+    kEvent,
+    kEventSource,
+    kRunLoop,
+    kMonitor
 };
 
 void countObject(int delta);
@@ -27,15 +37,15 @@ CFStringRef makeString(std::string s);
 }  // namespace vn::standin::detail
 
 struct VnObject {
-  explicit VnObject(CFTypeID t, bool counted = true) : type(t), counted(counted) {
-    if (counted) vn::standin::detail::countObject(1);
-  }
-  virtual ~VnObject() {
-    if (counted) vn::standin::detail::countObject(-1);
-  }
-  std::atomic<long> rc{1};
-  CFTypeID type;
-  bool counted;
+    explicit VnObject(CFTypeID t, bool counted = true) : type(t), counted(counted) {
+        if (counted) vn::standin::detail::countObject(1);
+    }
+    virtual ~VnObject() {
+        if (counted) vn::standin::detail::countObject(-1);
+    }
+    std::atomic<long> rc{1};
+    CFTypeID type;
+    bool counted;
 };
 
 namespace vn::standin::detail {
@@ -44,27 +54,27 @@ inline VnObject* obj(CFTypeRef cf) { return reinterpret_cast<VnObject*>(const_ca
 
 // One event as it travels through the world (plain data, lives in shared memory).
 struct WireEvent {
-  uint64_t seq;
-  uint32_t type;
-  int32_t subtype;
-  uint64_t flags;
-  uint64_t timestamp;
-  int64_t keycode;
-  int64_t autorepeat;
-  int64_t target;   // field 40
-  int64_t source;   // field 41
-  int64_t userData; // field 42
-  int64_t data1;
-  int64_t data2;
+    uint64_t seq;
+    uint32_t type;
+    int32_t subtype;
+    uint64_t flags;
+    uint64_t timestamp;
+    int64_t keycode;
+    int64_t autorepeat;
+    int64_t target;    // field 40
+    int64_t source;    // field 41
+    int64_t userData;  // field 42
+    int64_t data1;
+    int64_t data2;
 };
 
 // ---- Process identity -----------------------------------------------------------
 
 struct Identity {
-  int32_t pid;
-  uint32_t pad;
-  uint64_t start;  // start time in clock ticks since boot
-  bool operator==(const Identity&) const = default;
+    int32_t pid;
+    uint32_t pad;
+    uint64_t start;  // start time in clock ticks since boot
+    bool operator==(const Identity&) const = default;
 };
 Identity selfIdentity();
 // False for processes that are gone, zombies, or a different process that reuses the id.
@@ -85,98 +95,98 @@ constexpr int kMaxBells = 128;
 constexpr int kMaxFaults = 32;
 
 struct TapSlot {
-  uint32_t used;
-  uint32_t id;
-  Identity owner;
-  int32_t target;
-  uint32_t location;
-  uint32_t placement;
-  uint32_t options;
-  uint64_t mask;
-  uint32_t enabled;
-  int32_t bell;  // doorbell of the run loop holding its source, -1 none
-  int64_t order; // head-inserted taps negative (newest first), tail-appended positive
-  uint32_t simulated;
-  uint32_t action;  // TapRule::Action of a simulated active tap
-  uint32_t hasCombo;
-  uint32_t comboKey;
-  uint32_t comboMods;
-  uint32_t pad;
-  uint64_t delivered;
-  uint64_t dropped;
-  uint64_t head;
-  uint64_t tail;
-  WireEvent ring[kRing];
+    uint32_t used;
+    uint32_t id;
+    Identity owner;
+    int32_t target;
+    uint32_t location;
+    uint32_t placement;
+    uint32_t options;
+    uint64_t mask;
+    uint32_t enabled;
+    int32_t bell;   // doorbell of the run loop holding its source, -1 none
+    int64_t order;  // head-inserted taps negative (newest first), tail-appended positive
+    uint32_t simulated;
+    uint32_t action;  // TapRule::Action of a simulated active tap
+    uint32_t hasCombo;
+    uint32_t comboKey;
+    uint32_t comboMods;
+    uint32_t pad;
+    uint64_t delivered;
+    uint64_t dropped;
+    uint64_t head;
+    uint64_t tail;
+    WireEvent ring[kRing];
 };
 
 struct HotkeySlot {
-  uint32_t used;
-  uint32_t keyCode;
-  Identity owner;
-  uint32_t modifiers;
-  uint32_t exclusive;
-  uint32_t signature;
-  uint32_t hotkeyId;
-  uint64_t token;
+    uint32_t used;
+    uint32_t keyCode;
+    Identity owner;
+    uint32_t modifiers;
+    uint32_t exclusive;
+    uint32_t signature;
+    uint32_t hotkeyId;
+    uint64_t token;
 };
 
 struct ShortcutSlot {
-  uint32_t keyCode;
-  uint32_t modifiers;
-  uint32_t enabled;
-  uint32_t malformed;
+    uint32_t keyCode;
+    uint32_t modifiers;
+    uint32_t enabled;
+    uint32_t malformed;
 };
 
 struct ProgramSlot {
-  uint32_t used;
-  uint32_t pad;
-  Identity owner;
-  char name[64];
-  char path[1024];
+    uint32_t used;
+    uint32_t pad;
+    Identity owner;
+    char name[64];
+    char path[1024];
 };
 
 struct Bell {
-  uint32_t used;
-  uint32_t word;      // futex word, bumped on every delivery
-  uint32_t sleeping;  // the owner waits on word: posters must wake it
-  uint32_t pad;
-  Identity owner;
+    uint32_t used;
+    uint32_t word;      // futex word, bumped on every delivery
+    uint32_t sleeping;  // the owner waits on word: posters must wake it
+    uint32_t pad;
+    Identity owner;
 };
 
 struct FaultSlot {
-  uint32_t used;
-  uint32_t call;
-  int32_t status;
-  int32_t times;
+    uint32_t used;
+    uint32_t call;
+    int32_t status;
+    int32_t times;
 };
 
 constexpr uint64_t kMagic = 0x564e574f524c4431ull;  // "VNWORLD1"
 constexpr uint32_t kVersion = 5;
 
 struct WorldData {
-  uint64_t magic;
-  uint32_t version;
-  uint32_t size;
-  pthread_mutex_t mutex;
-  uint32_t trusted;
-  uint32_t secureInput;
-  uint32_t tapSwitch;
-  uint32_t shape;
-  int64_t tapListCount;  // -1: the real count
-  uint64_t accessRequests;
-  uint64_t nextOrder;
-  uint64_t nextSeq;
-  uint64_t nextToken;
-  uint64_t lastCleanupNs;
-  uint32_t nextTapId;
-  uint32_t shortcutCount;
-  uint8_t held[128];
-  ShortcutSlot shortcuts[kMaxShortcuts];
-  HotkeySlot hotkeys[kMaxHotkeys];
-  ProgramSlot programs[kMaxPrograms];
-  Bell bells[kMaxBells];
-  FaultSlot faults[kMaxFaults];
-  TapSlot taps[kMaxTaps];
+    uint64_t magic;
+    uint32_t version;
+    uint32_t size;
+    pthread_mutex_t mutex;
+    uint32_t trusted;
+    uint32_t secureInput;
+    uint32_t tapSwitch;
+    uint32_t shape;
+    int64_t tapListCount;  // -1: the real count
+    uint64_t accessRequests;
+    uint64_t nextOrder;
+    uint64_t nextSeq;
+    uint64_t nextToken;
+    uint64_t lastCleanupNs;
+    uint32_t nextTapId;
+    uint32_t shortcutCount;
+    uint8_t held[128];
+    ShortcutSlot shortcuts[kMaxShortcuts];
+    HotkeySlot hotkeys[kMaxHotkeys];
+    ProgramSlot programs[kMaxPrograms];
+    Bell bells[kMaxBells];
+    FaultSlot faults[kMaxFaults];
+    TapSlot taps[kMaxTaps];
 };
 
 // The world this process uses; throws vn::world::WorldError when it cannot be opened.
@@ -192,7 +202,7 @@ std::string projectFile(const char* installed, const char* built);
 
 // The world's lock cannot be had, or its file went bad under this process.
 struct WorldLockError : vn::world::WorldError {
-  using vn::world::WorldError::WorldError;
+    using vn::world::WorldError::WorldError;
 };
 
 // How long a caller waits for the world's lock before its call fails.
@@ -203,21 +213,21 @@ constexpr uint64_t kLockWaitNs = 3000000000ull;
 // the lock is not had within kLockWaitNs, is unusable, or the world file was
 // damaged or replaced.
 class Locked {
- public:
-  explicit Locked(WorldData& w);
-  // For the platform calls: never throws; false (and the reason on standard
-  // error) when the lock is not had, and the call then fails as it can on macOS.
-  struct NoThrow {};
-  Locked(WorldData& w, NoThrow);
-  ~Locked();
-  explicit operator bool() const { return held_; }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
+public:
+    explicit Locked(WorldData& w);
+    // For the platform calls: never throws; false (and the reason on standard
+    // error) when the lock is not had, and the call then fails as it can on macOS.
+    struct NoThrow {};
+    Locked(WorldData& w, NoThrow);
+    ~Locked();
+    explicit operator bool() const { return held_; }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
 
- private:
-  void acquire();
-  WorldData& w_;
-  bool held_ = false;
+private:
+    void acquire();
+    WorldData& w_;
+    bool held_ = false;
 };
 inline constexpr Locked::NoThrow kNoThrow{};
 
@@ -255,16 +265,16 @@ void deliverCopy(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint3
 
 // Register a hot key for a process (the rule of RegisterEventHotKey); token out.
 int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32_t mods, bool exclusive,
-                            uint32_t signature, uint32_t hotkeyId, uint64_t* token);
+                       uint32_t signature, uint32_t hotkeyId, uint64_t* token);
 
 uint64_t monotonicNs();
 
 // Runs f(world) under the world's lock.
 template <typename F>
 auto locked(F f) {
-  WorldData& w = world();
-  Locked lock(w);
-  return f(w);
+    WorldData& w = world();
+    Locked lock(w);
+    return f(w);
 }
 void setLocationOverride(const std::string& folder);
 

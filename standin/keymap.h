@@ -4,9 +4,9 @@
 // codes, and the AppKit view of a Qt key event. Qt's own synthetic key events
 // carry scan code 0 and therefore have no macOS code.
 
+#include <QString>
 #include <cstdint>
 #include <optional>
-#include <QString>
 
 class QKeyEvent;
 

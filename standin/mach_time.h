@@ -11,8 +11,8 @@ inline constexpr kern_return_t KERN_SUCCESS = 0;
 inline constexpr kern_return_t KERN_FAILURE = 5;
 
 struct mach_timebase_info {
-  uint32_t numer;
-  uint32_t denom;
+    uint32_t numer;
+    uint32_t denom;
 };
 typedef struct mach_timebase_info mach_timebase_info_data_t;
 typedef struct mach_timebase_info* mach_timebase_info_t;

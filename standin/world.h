@@ -29,7 +29,7 @@
 namespace vn::world {
 
 struct WorldError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // The folder the world lives in (by the rule above; not created).
@@ -48,9 +48,9 @@ void reset();
 // A key code and Carbon modifier bits (control 0x1000, option 0x800, shift
 // 0x200, command 0x100).
 struct Combo {
-  uint16_t keyCode = 0;
-  uint32_t modifiers = 0;
-  bool operator==(const Combo&) const = default;
+    uint16_t keyCode = 0;
+    uint32_t modifiers = 0;
+    bool operator==(const Combo&) const = default;
 };
 // "ctrl+option+k", "cmd+space", "shift+cmd+3", "f5", "ctrl+up", "keycode:40"
 // (names: ctrl/control, opt/option/alt, shift, cmd/command; keys: letters,
@@ -77,12 +77,12 @@ void releaseKey(uint16_t keyCode);
 // ---- System shortcut table ------------------------------------------------
 
 struct Shortcut {
-  uint16_t keyCode = 0;
-  uint32_t modifiers = 0;  // stored exactly, high bits included
-  bool enabled = true;
-  // Emitted by CopySymbolicHotKeys as a dictionary whose enabled value is a
-  // number instead of a boolean.
-  bool malformed = false;
+    uint16_t keyCode = 0;
+    uint32_t modifiers = 0;  // stored exactly, high bits included
+    bool enabled = true;
+    // Emitted by CopySymbolicHotKeys as a dictionary whose enabled value is a
+    // number instead of a boolean.
+    bool malformed = false;
 };
 std::vector<Shortcut> shortcuts();
 // Appends (or replaces the entry with the same code and modifiers).
@@ -99,21 +99,21 @@ void setShortcutTableShape(ShortcutTableShape shape);
 // Calls that tests can make fail. A failing creating call returns null (or
 // its failure status); calls with a status return `status`.
 enum class Call {
-  CopySymbolicHotKeys,
-  RegisterEventHotKey,
-  UnregisterEventHotKey,
-  CFStringCreateWithCString,
-  CGGetEventTapList,
-  CGEventTapCreate,
-  CFMachPortCreateRunLoopSource,
-  CGEventSourceCreate,
-  CGEventCreateKeyboardEvent,
-  NSEventWithCGEvent,
-  NSEventOtherEventWithType,
-  NSEventAddLocalMonitor,
-  MachTimebaseInfo,
-  ProcPidinfo,
-  ProcPidpath,
+    CopySymbolicHotKeys,
+    RegisterEventHotKey,
+    UnregisterEventHotKey,
+    CFStringCreateWithCString,
+    CGGetEventTapList,
+    CGEventTapCreate,
+    CFMachPortCreateRunLoopSource,
+    CGEventSourceCreate,
+    CGEventCreateKeyboardEvent,
+    NSEventWithCGEvent,
+    NSEventOtherEventWithType,
+    NSEventAddLocalMonitor,
+    MachTimebaseInfo,
+    ProcPidinfo,
+    ProcPidpath,
 };
 // The next `times` calls (any process) fail; times < 0 means until cleared.
 void setFault(Call call, int32_t status = -1, int times = -1);
@@ -127,17 +127,17 @@ void setTapListCount(std::optional<uint32_t> count);
 // ---- Taps -------------------------------------------------------------------
 
 struct TapInfo {
-  uint32_t id = 0;
-  pid_t owner = 0;
-  pid_t target = 0;
-  uint32_t location = 0;
-  uint32_t placement = 0;
-  uint32_t options = 0;
-  uint64_t mask = 0;
-  bool enabled = true;
-  std::string behaviour;  // of a simulated program's active tap, else empty
-  uint64_t delivered = 0;  // events queued for the owner
-  uint64_t dropped = 0;    // copies lost because the owner did not keep up
+    uint32_t id = 0;
+    pid_t owner = 0;
+    pid_t target = 0;
+    uint32_t location = 0;
+    uint32_t placement = 0;
+    uint32_t options = 0;
+    uint64_t mask = 0;
+    bool enabled = true;
+    std::string behaviour;   // of a simulated program's active tap, else empty
+    uint64_t delivered = 0;  // events queued for the owner
+    uint64_t dropped = 0;    // copies lost because the owner did not keep up
 };
 std::vector<TapInfo> taps();
 // Switches a tap on or off as the tap switch does (no event is delivered);
@@ -150,9 +150,9 @@ bool switchOffTap(uint32_t tapId, bool byTimeout = true);
 // ---- Hot-key registrations --------------------------------------------------
 
 struct Registration {
-  pid_t owner = 0;
-  Combo combo;
-  bool exclusive = false;
+    pid_t owner = 0;
+    Combo combo;
+    bool exclusive = false;
 };
 std::vector<Registration> registrations();
 
@@ -167,24 +167,24 @@ std::vector<Registration> registrations();
 // (default head), mask=N (default 0x1C00, key down/up/flags changed),
 // target=PID (a per-process tap), off (created disabled).
 struct TapRule {
-  bool listenOnly = true;
-  enum class Action { pass, drop, strip } action = Action::pass;
-  std::optional<Combo> combo;
-  uint32_t location = 1;
-  uint32_t placement = 0;
-  uint64_t mask = 0x1C00;
-  pid_t target = 0;
-  bool enabled = true;
+    bool listenOnly = true;
+    enum class Action { pass, drop, strip } action = Action::pass;
+    std::optional<Combo> combo;
+    uint32_t location = 1;
+    uint32_t placement = 0;
+    uint64_t mask = 0x1C00;
+    pid_t target = 0;
+    bool enabled = true;
 };
 // Nothing and a reason in `error` for a bad rule.
 std::optional<TapRule> parseTapRule(const std::string& text, std::string* error = nullptr);
 
 struct ProgramSetup {
-  std::string name;                 // letters, digits, '-', '_', '.', ' '; 1-63 bytes
-  std::vector<Combo> hotkeys;       // registered exclusively
-  std::vector<Combo> sharedHotkeys; // registered without the exclusive option
-  std::vector<TapRule> taps;
-  std::string bundleIdentifier;     // default "org.vornacle.sim.<name>"
+    std::string name;                  // letters, digits, '-', '_', '.', ' '; 1-63 bytes
+    std::vector<Combo> hotkeys;        // registered exclusively
+    std::vector<Combo> sharedHotkeys;  // registered without the exclusive option
+    std::vector<TapRule> taps;
+    std::string bundleIdentifier;  // default "org.vornacle.sim.<name>"
 };
 // Starts a simulated program: a real process running the world tool inside
 // <world>/programs/<name>.app/Contents/MacOS/<name> (with an Info.plist).
@@ -200,9 +200,9 @@ pid_t startProgram(const ProgramSetup& setup);
 // and its entries are dropped. False when no such program runs.
 bool stopProgram(const std::string& name);
 struct ProgramInfo {
-  std::string name;
-  pid_t pid = 0;
-  std::string path;  // executable inside the bundle
+    std::string name;
+    pid_t pid = 0;
+    std::string path;  // executable inside the bundle
 };
 std::vector<ProgramInfo> programs();
 

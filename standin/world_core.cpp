@@ -9,13 +9,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,9 +28,9 @@ namespace vn::standin::detail {
 using vn::world::WorldError;
 
 uint64_t monotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
 // ---- Identity ---------------------------------------------------------------------
@@ -38,59 +38,59 @@ uint64_t monotonicNs() {
 namespace {
 // State letter and start ticks from /proc/<pid>/stat.
 bool readStat(pid_t pid, char* state, uint64_t* start) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[1024];
-  ssize_t n = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (n <= 0) return false;
-  buf[n] = 0;
-  char* p = std::strrchr(buf, ')');
-  if (!p || p[1] != ' ') return false;
-  p += 2;
-  *state = *p;
-  // Fields after the name: 3 state ... 22 starttime.
-  int field = 3;
-  while (*p && field < 22) {
-    if (*p == ' ') ++field;
-    ++p;
-  }
-  if (field != 22) return false;
-  *start = std::strtoull(p, nullptr, 10);
-  return true;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[1024];
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) return false;
+    buf[n] = 0;
+    char* p = std::strrchr(buf, ')');
+    if (!p || p[1] != ' ') return false;
+    p += 2;
+    *state = *p;
+    // Fields after the name: 3 state ... 22 starttime.
+    int field = 3;
+    while (*p && field < 22) {
+        if (*p == ' ') ++field;
+        ++p;
+    }
+    if (field != 22) return false;
+    *start = std::strtoull(p, nullptr, 10);
+    return true;
 }
 }  // namespace
 
 uint64_t startTicks(pid_t pid) {
-  char state;
-  uint64_t start = 0;
-  return readStat(pid, &state, &start) ? start : 0;
+    char state;
+    uint64_t start = 0;
+    return readStat(pid, &state, &start) ? start : 0;
 }
 
 Identity selfIdentity() {
-  static std::mutex m;
-  static Identity cached{};
-  std::lock_guard<std::mutex> lock(m);
-  pid_t pid = getpid();
-  if (cached.pid != pid) cached = Identity{int32_t(pid), 0, startTicks(pid)};
-  return cached;
+    static std::mutex m;
+    static Identity cached{};
+    std::lock_guard<std::mutex> lock(m);
+    pid_t pid = getpid();
+    if (cached.pid != pid) cached = Identity{int32_t(pid), 0, startTicks(pid)};
+    return cached;
 }
 
 bool alive(const Identity& id) {
-  if (id.pid <= 0) return false;
-  char state;
-  uint64_t start;
-  if (!readStat(id.pid, &state, &start)) return false;
-  return state != 'Z' && state != 'X' && start == id.start;
+    if (id.pid <= 0) return false;
+    char state;
+    uint64_t start;
+    if (!readStat(id.pid, &state, &start)) return false;
+    return state != 'Z' && state != 'X' && start == id.start;
 }
 
 // ---- Location ---------------------------------------------------------------------
 
 namespace {
 std::mutex gOpenMutex;
-std::string gOverride;      // set by useLocation
+std::string gOverride;  // set by useLocation
 WorldData* gWorld = nullptr;
 std::string gWorldFolder;
 
@@ -99,30 +99,30 @@ std::string gWorldFolder;
 // file is damaged or replaced it is retired: zero pages take its place, so
 // late readers see an empty world instead of faulting.
 struct Mapping {
-  WorldData* data;
-  int fd;
-  std::string file;
-  std::atomic<bool> retired{false};
-  Mapping* next;
-  std::atomic<bool> stuck{false};  // the zero pages could not be mapped over it
+    WorldData* data;
+    int fd;
+    std::string file;
+    std::atomic<bool> retired{false};
+    Mapping* next;
+    std::atomic<bool> stuck{false};  // the zero pages could not be mapped over it
 };
 std::atomic<Mapping*> gMappings{nullptr};
 struct sigaction gPreviousBus {};
 
 Mapping* mappingOf(const WorldData* d) {
-  for (Mapping* m = gMappings.load(std::memory_order_acquire); m; m = m->next)
-    if (m->data == d) return m;
-  return nullptr;
+    for (Mapping* m = gMappings.load(std::memory_order_acquire); m; m = m->next)
+        if (m->data == d) return m;
+    return nullptr;
 }
 
 // False when the zero pages could not take its place: a retried access would
 // then fault again and again.
 bool retire(Mapping& m) {
-  if (m.retired.exchange(true)) return !m.stuck;
-  if (mmap(m.data, sizeof(WorldData), PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) ==
-      MAP_FAILED)
-    m.stuck = true;
-  return !m.stuck;
+    if (m.retired.exchange(true)) return !m.stuck;
+    if (mmap(m.data, sizeof(WorldData), PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) ==
+        MAP_FAILED)
+        m.stuck = true;
+    return !m.stuck;
 }
 
 // A world file cut short under a mapping faults at the next access. Whatever
@@ -130,233 +130,233 @@ bool retire(Mapping& m) {
 // fault retires the mapping and the access is retried on zero pages; faults
 // elsewhere, or where no zero pages could be mapped, go where they went before.
 void onBusError(int sig, siginfo_t* info, void* context) {
-  for (Mapping* m = gMappings.load(std::memory_order_acquire); m; m = m->next) {
-    auto* at = static_cast<char*>(info->si_addr);
-    auto* base = reinterpret_cast<char*>(m->data);
-    if (at >= base && at < base + sizeof(WorldData)) {
-      if (retire(*m)) return;
-      break;
+    for (Mapping* m = gMappings.load(std::memory_order_acquire); m; m = m->next) {
+        auto* at = static_cast<char*>(info->si_addr);
+        auto* base = reinterpret_cast<char*>(m->data);
+        if (at >= base && at < base + sizeof(WorldData)) {
+            if (retire(*m)) return;
+            break;
+        }
     }
-  }
-  if (gPreviousBus.sa_flags & SA_SIGINFO) {
-    if (gPreviousBus.sa_sigaction) return gPreviousBus.sa_sigaction(sig, info, context);
-  } else if (gPreviousBus.sa_handler != SIG_DFL && gPreviousBus.sa_handler != SIG_IGN) {
-    return gPreviousBus.sa_handler(sig);
-  }
-  signal(SIGBUS, SIG_DFL);  // the retried access ends the process as before
+    if (gPreviousBus.sa_flags & SA_SIGINFO) {
+        if (gPreviousBus.sa_sigaction) return gPreviousBus.sa_sigaction(sig, info, context);
+    } else if (gPreviousBus.sa_handler != SIG_DFL && gPreviousBus.sa_handler != SIG_IGN) {
+        return gPreviousBus.sa_handler(sig);
+    }
+    signal(SIGBUS, SIG_DFL);  // the retried access ends the process as before
 }
 
 void remember(WorldData* d, int fd, const std::string& file) {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction sa {};
-    sa.sa_sigaction = onBusError;
-    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGBUS, &sa, &gPreviousBus);
-  });
-  auto* m = new Mapping{d, fd, file, {}, gMappings.load(std::memory_order_acquire)};
-  while (!gMappings.compare_exchange_weak(m->next, m, std::memory_order_acq_rel)) {
-  }
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = onBusError;
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGBUS, &sa, &gPreviousBus);
+    });
+    auto* m = new Mapping{d, fd, file, {}, gMappings.load(std::memory_order_acquire)};
+    while (!gMappings.compare_exchange_weak(m->next, m, std::memory_order_acq_rel)) {
+    }
 }
 
 // Why a mapping can no longer be used ("" while it can).
 std::string damage(Mapping& m) {
-  if (m.retired) return "the world file " + m.file + " was damaged or replaced";
-  struct stat st {};
-  if (fstat(m.fd, &st) != 0) return "the world file " + m.file + " cannot be read";
-  if (st.st_size < off_t(sizeof(WorldData)))
-    return "the world file " + m.file + " was cut to " + std::to_string(st.st_size) + " bytes";
-  if (st.st_nlink == 0) return "the world file " + m.file + " was removed";
-  return "";
+    if (m.retired) return "the world file " + m.file + " was damaged or replaced";
+    struct stat st {};
+    if (fstat(m.fd, &st) != 0) return "the world file " + m.file + " cannot be read";
+    if (st.st_size < off_t(sizeof(WorldData)))
+        return "the world file " + m.file + " was cut to " + std::to_string(st.st_size) + " bytes";
+    if (st.st_nlink == 0) return "the world file " + m.file + " was removed";
+    return "";
 }
 
 std::string defaultLocation() {
-  if (const char* w = std::getenv("VORNACLE_WORLD"); w && *w) return w;
-  if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) return std::string(x) + "/vornacle-world";
-  return "/tmp/vornacle-world-" + std::to_string(getuid());
+    if (const char* w = std::getenv("VORNACLE_WORLD"); w && *w) return w;
+    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) return std::string(x) + "/vornacle-world";
+    return "/tmp/vornacle-world-" + std::to_string(getuid());
 }
 
 void checkOwned(const std::string& what, const std::string& path, const struct stat& st) {
-  if (st.st_uid != geteuid())
-    throw WorldError("refusing the world " + what + " " + path + ": it is owned by another user (uid " +
-                     std::to_string(st.st_uid) + ")");
-  if (st.st_mode & 022)
-    throw WorldError("refusing the world " + what + " " + path + ": group or others can write it (mode " +
-                     [&] {
-                       char m[8];
-                       std::snprintf(m, sizeof m, "%04o", unsigned(st.st_mode & 07777));
-                       return std::string(m);
-                     }() +
-                     ")");
+    if (st.st_uid != geteuid())
+        throw WorldError("refusing the world " + what + " " + path + ": it is owned by another user (uid " +
+                         std::to_string(st.st_uid) + ")");
+    if (st.st_mode & 022)
+        throw WorldError("refusing the world " + what + " " + path + ": group or others can write it (mode " + [&] {
+            char m[8];
+            std::snprintf(m, sizeof m, "%04o", unsigned(st.st_mode & 07777));
+            return std::string(m);
+        }() + ")");
 }
 
 void initMutex(pthread_mutex_t* m) {
-  pthread_mutexattr_t a;
-  pthread_mutexattr_init(&a);
-  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
-  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
-  pthread_mutex_init(m, &a);
-  pthread_mutexattr_destroy(&a);
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(m, &a);
+    pthread_mutexattr_destroy(&a);
 }
 
 WorldData* mapFile(int fd) {
-  void* p = mmap(nullptr, sizeof(WorldData), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (p == MAP_FAILED) return nullptr;
-  // Each process touches a page or two per table entry; the kernel's read-around
-  // would otherwise fill and map the whole (mostly sparse) file into every one.
-  madvise(p, sizeof(WorldData), MADV_RANDOM);
-  return static_cast<WorldData*>(p);
+    void* p = mmap(nullptr, sizeof(WorldData), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) return nullptr;
+    // Each process touches a page or two per table entry; the kernel's read-around
+    // would otherwise fill and map the whole (mostly sparse) file into every one.
+    madvise(p, sizeof(WorldData), MADV_RANDOM);
+    return static_cast<WorldData*>(p);
 }
 
 bool compatible(const WorldData* d) {
-  return d->magic == kMagic && d->version == kVersion && d->size == sizeof(WorldData);
+    return d->magic == kMagic && d->version == kVersion && d->size == sizeof(WorldData);
 }
 
 // Creates a complete world file under a temporary name and links it in place,
 // so no process ever sees a half-made world. The file is sparse: pages of
 // unused taps take no memory.
 void createWorldFile(const std::string& folder, const std::string& file) {
-  std::string tmp = folder + "/.world.bin." + std::to_string(getpid()) + "." + std::to_string(monotonicNs());
-  int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) throw WorldError("cannot create the world file in " + folder + ": " + std::strerror(errno));
-  fchmod(fd, 0600);
-  if (ftruncate(fd, sizeof(WorldData)) != 0) {
-    int e = errno;
+    std::string tmp = folder + "/.world.bin." + std::to_string(getpid()) + "." + std::to_string(monotonicNs());
+    int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw WorldError("cannot create the world file in " + folder + ": " + std::strerror(errno));
+    fchmod(fd, 0600);
+    if (ftruncate(fd, sizeof(WorldData)) != 0) {
+        int e = errno;
+        close(fd);
+        unlink(tmp.c_str());
+        throw WorldError("cannot size the world file in " + folder + ": " + std::strerror(e));
+    }
+    WorldData* d = mapFile(fd);
     close(fd);
+    if (!d) {
+        unlink(tmp.c_str());
+        throw WorldError("cannot map the world file in " + folder);
+    }
+    initMutex(&d->mutex);
+    resetContents(*d);
+    d->size = sizeof(WorldData);
+    d->version = kVersion;
+    __atomic_store_n(&d->magic, kMagic, __ATOMIC_RELEASE);
+    munmap(d, sizeof(WorldData));
+    if (link(tmp.c_str(), file.c_str()) != 0 && errno != EEXIST) {
+        int e = errno;
+        unlink(tmp.c_str());
+        throw WorldError("cannot place the world file " + file + ": " + std::strerror(e));
+    }
     unlink(tmp.c_str());
-    throw WorldError("cannot size the world file in " + folder + ": " + std::strerror(e));
-  }
-  WorldData* d = mapFile(fd);
-  close(fd);
-  if (!d) {
-    unlink(tmp.c_str());
-    throw WorldError("cannot map the world file in " + folder);
-  }
-  initMutex(&d->mutex);
-  resetContents(*d);
-  d->size = sizeof(WorldData);
-  d->version = kVersion;
-  __atomic_store_n(&d->magic, kMagic, __ATOMIC_RELEASE);
-  munmap(d, sizeof(WorldData));
-  if (link(tmp.c_str(), file.c_str()) != 0 && errno != EEXIST) {
-    int e = errno;
-    unlink(tmp.c_str());
-    throw WorldError("cannot place the world file " + file + ": " + std::strerror(e));
-  }
-  unlink(tmp.c_str());
 }
 
 // `reopen`: the process used a world here that went bad; a folder removed
 // meanwhile (a test's temporary world) is not made again.
 WorldData* openWorld(const std::string& folder, bool reopen = false) {
-  if (!reopen && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    throw WorldError("cannot create the world folder " + folder + ": " + std::strerror(errno));
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0)
-    throw WorldError("cannot read the world folder " + folder + ": " + std::strerror(errno));
-  if (!S_ISDIR(st.st_mode)) throw WorldError("refusing the world folder " + folder + ": it is not a folder");
-  checkOwned("folder", folder, st);
-  std::string file = folder + "/world.bin";
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    int fd = open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-      if (errno == ENOENT) {
-        createWorldFile(folder, file);
-        continue;
-      }
-      throw WorldError("cannot open the world file " + file + ": " + std::strerror(errno));
+    if (!reopen && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw WorldError("cannot create the world folder " + folder + ": " + std::strerror(errno));
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0)
+        throw WorldError("cannot read the world folder " + folder + ": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) throw WorldError("refusing the world folder " + folder + ": it is not a folder");
+    checkOwned("folder", folder, st);
+    std::string file = folder + "/world.bin";
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int fd = open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ENOENT) {
+                createWorldFile(folder, file);
+                continue;
+            }
+            throw WorldError("cannot open the world file " + file + ": " + std::strerror(errno));
+        }
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            throw WorldError("refusing the world file " + file + ": it is not a regular file");
+        }
+        try {
+            checkOwned("file", file, st);
+        } catch (...) {
+            close(fd);
+            throw;
+        }
+        // A file made by another build of the stand-in, or cut short, is
+        // replaced by a fresh world (only while the name still points at it).
+        auto replaceStale = [&](const struct stat& old) {
+            struct stat now {};
+            if (lstat(file.c_str(), &now) == 0 && now.st_ino == old.st_ino && now.st_dev == old.st_dev)
+                unlink(file.c_str());
+        };
+        if (st.st_size != off_t(sizeof(WorldData))) {
+            close(fd);
+            replaceStale(st);
+            continue;
+        }
+        WorldData* d = mapFile(fd);
+        if (!d) {
+            close(fd);
+            throw WorldError("cannot map the world file " + file);
+        }
+        remember(d, fd, file);
+        // Cut between the size check and the mapping: the mapping is retired.
+        if (fstat(fd, &st) != 0 || st.st_size < off_t(sizeof(WorldData)) || !compatible(d)) {
+            retire(*mappingOf(d));
+            replaceStale(st);
+            continue;
+        }
+        std::string programs = folder + "/programs";
+        mkdir(programs.c_str(), 0700);
+        return d;
     }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
-      throw WorldError("refusing the world file " + file + ": it is not a regular file");
-    }
-    try {
-      checkOwned("file", file, st);
-    } catch (...) {
-      close(fd);
-      throw;
-    }
-    // A file made by another build of the stand-in, or cut short, is
-    // replaced by a fresh world (only while the name still points at it).
-    auto replaceStale = [&](const struct stat& old) {
-      struct stat now {};
-      if (lstat(file.c_str(), &now) == 0 && now.st_ino == old.st_ino && now.st_dev == old.st_dev) unlink(file.c_str());
-    };
-    if (st.st_size != off_t(sizeof(WorldData))) {
-      close(fd);
-      replaceStale(st);
-      continue;
-    }
-    WorldData* d = mapFile(fd);
-    if (!d) {
-      close(fd);
-      throw WorldError("cannot map the world file " + file);
-    }
-    remember(d, fd, file);
-    // Cut between the size check and the mapping: the mapping is retired.
-    if (fstat(fd, &st) != 0 || st.st_size < off_t(sizeof(WorldData)) || !compatible(d)) {
-      retire(*mappingOf(d));
-      replaceStale(st);
-      continue;
-    }
-    std::string programs = folder + "/programs";
-    mkdir(programs.c_str(), 0700);
-    return d;
-  }
-  throw WorldError("cannot open the world file " + file);
+    throw WorldError("cannot open the world file " + file);
 }
 }  // namespace
 
 std::string worldFolder() {
-  std::lock_guard<std::mutex> lock(gOpenMutex);
-  return gWorld ? gWorldFolder : (gOverride.empty() ? defaultLocation() : gOverride);
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    return gWorld ? gWorldFolder : (gOverride.empty() ? defaultLocation() : gOverride);
 }
 
 WorldData& world() {
-  std::lock_guard<std::mutex> lock(gOpenMutex);
-  bool reopen = false;
-  if (gWorld) {
-    // A world file cut short, removed or replaced is left for the one now at
-    // its place (a fresh world when it was damaged).
-    Mapping* m = mappingOf(gWorld);
-    if (std::string why = m ? damage(*m) : ""; !why.empty()) {
-      std::fprintf(stderr, "vornacle stand-in: %s; using a fresh world\n", why.c_str());
-      retire(*m);
-      gWorld = nullptr;
-      reopen = true;
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    bool reopen = false;
+    if (gWorld) {
+        // A world file cut short, removed or replaced is left for the one now at
+        // its place (a fresh world when it was damaged).
+        Mapping* m = mappingOf(gWorld);
+        if (std::string why = m ? damage(*m) : ""; !why.empty()) {
+            std::fprintf(stderr, "vornacle stand-in: %s; using a fresh world\n", why.c_str());
+            retire(*m);
+            gWorld = nullptr;
+            reopen = true;
+        }
     }
-  }
-  if (!gWorld) {
-    std::string folder = reopen ? gWorldFolder : gOverride.empty() ? defaultLocation() : gOverride;
-    gWorld = openWorld(folder, reopen);
-    gWorldFolder = folder;
-  }
-  return *gWorld;
+    if (!gWorld) {
+        std::string folder = reopen ? gWorldFolder : gOverride.empty() ? defaultLocation() : gOverride;
+        gWorld = openWorld(folder, reopen);
+        gWorldFolder = folder;
+    }
+    return *gWorld;
 }
 
 WorldData* worldOrNull() {
-  try {
-    return &world();
-  } catch (const WorldError& e) {
-    static std::once_flag once;
-    std::call_once(once, [&] { std::fprintf(stderr, "vornacle stand-in: %s\n", e.what()); });
-    return nullptr;
-  }
+    try {
+        return &world();
+    } catch (const WorldError& e) {
+        static std::once_flag once;
+        std::call_once(once, [&] { std::fprintf(stderr, "vornacle stand-in: %s\n", e.what()); });
+        return nullptr;
+    }
 }
 
 void discardWorldFile() {
-  std::lock_guard<std::mutex> lock(gOpenMutex);
-  if (!gWorld) return;
-  Mapping* m = mappingOf(gWorld);
-  struct stat mine {}, now {};
-  if (m && fstat(m->fd, &mine) == 0 && lstat(m->file.c_str(), &now) == 0 && now.st_ino == mine.st_ino &&
-      now.st_dev == mine.st_dev)
-    unlink(m->file.c_str());
-  if (m) retire(*m);
-  // The next call opens (and so creates) the world in the same folder.
-  gOverride = gWorldFolder;
-  gWorld = nullptr;
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    if (!gWorld) return;
+    Mapping* m = mappingOf(gWorld);
+    struct stat mine {
+    }, now{};
+    if (m && fstat(m->fd, &mine) == 0 && lstat(m->file.c_str(), &now) == 0 && now.st_ino == mine.st_ino &&
+        now.st_dev == mine.st_dev)
+        unlink(m->file.c_str());
+    if (m) retire(*m);
+    // The next call opens (and so creates) the world in the same folder.
+    gOverride = gWorldFolder;
+    gWorld = nullptr;
 }
 
 // ---- Lock -------------------------------------------------------------------------
@@ -365,46 +365,46 @@ namespace {
 // Values read from the file are trusted only after this: every count and
 // index a reader uses is brought within its table.
 void sanitize(WorldData& w) {
-  if (w.shortcutCount > kMaxShortcuts) w.shortcutCount = kMaxShortcuts;
-  if (w.tapListCount < -1 || w.tapListCount > 100000) w.tapListCount = -1;
-  for (auto& t : w.taps) {
-    if (t.tail < t.head || t.tail - t.head > kRing) t.head = t.tail;
-    if (t.bell < -1 || t.bell >= kMaxBells) t.bell = -1;
-  }
-  for (auto& p : w.programs) {
-    if (p.name[sizeof p.name - 1]) p.name[sizeof p.name - 1] = 0;
-    if (p.path[sizeof p.path - 1]) p.path[sizeof p.path - 1] = 0;
-  }
+    if (w.shortcutCount > kMaxShortcuts) w.shortcutCount = kMaxShortcuts;
+    if (w.tapListCount < -1 || w.tapListCount > 100000) w.tapListCount = -1;
+    for (auto& t : w.taps) {
+        if (t.tail < t.head || t.tail - t.head > kRing) t.head = t.tail;
+        if (t.bell < -1 || t.bell >= kMaxBells) t.bell = -1;
+    }
+    for (auto& p : w.programs) {
+        if (p.name[sizeof p.name - 1]) p.name[sizeof p.name - 1] = 0;
+        if (p.path[sizeof p.path - 1]) p.path[sizeof p.path - 1] = 0;
+    }
 }
 
 // The lock word names its holder's thread. A holder that no longer exists
 // (or a word no thread could have written) is marked as died, so that the
 // next locker gets the lock with EOWNERDEAD and repairs the world.
 bool recoverAbandoned(WorldData& w) {
-  auto* word = reinterpret_cast<uint32_t*>(&w.mutex);  // glibc: the lock word comes first
-  uint32_t v = __atomic_load_n(word, __ATOMIC_ACQUIRE);
-  if (v == 0) return false;
-  pid_t holder = pid_t(v & FUTEX_TID_MASK);
-  if (holder == 0 ? (v & FUTEX_OWNER_DIED) != 0 : kill(holder, 0) == 0) return false;
-  if (!__atomic_compare_exchange_n(word, &v, uint32_t(FUTEX_OWNER_DIED), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-    return false;
-  syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
-  return true;
+    auto* word = reinterpret_cast<uint32_t*>(&w.mutex);  // glibc: the lock word comes first
+    uint32_t v = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+    if (v == 0) return false;
+    pid_t holder = pid_t(v & FUTEX_TID_MASK);
+    if (holder == 0 ? (v & FUTEX_OWNER_DIED) != 0 : kill(holder, 0) == 0) return false;
+    if (!__atomic_compare_exchange_n(word, &v, uint32_t(FUTEX_OWNER_DIED), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return false;
+    syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+    return true;
 }
 
 }  // namespace
 
 void logProblem(const std::string& message) {
-  // One line per problem and a few seconds: a stuck world must not flood the log.
-  static std::mutex m;
-  static std::string last;
-  static uint64_t lastNs = 0;
-  std::lock_guard<std::mutex> lock(m);
-  uint64_t now = monotonicNs();
-  if (message == last && now - lastNs < 5000000000ull) return;
-  last = message;
-  lastNs = now;
-  std::fprintf(stderr, "vornacle stand-in: %s\n", message.c_str());
+    // One line per problem and a few seconds: a stuck world must not flood the log.
+    static std::mutex m;
+    static std::string last;
+    static uint64_t lastNs = 0;
+    std::lock_guard<std::mutex> lock(m);
+    uint64_t now = monotonicNs();
+    if (message == last && now - lastNs < 5000000000ull) return;
+    last = message;
+    lastNs = now;
+    std::fprintf(stderr, "vornacle stand-in: %s\n", message.c_str());
 }
 
 namespace {
@@ -416,270 +416,274 @@ std::atomic<uint64_t> gStuckUntil{0};
 }  // namespace
 
 void Locked::acquire() {
-  Mapping* m = mappingOf(&w_);
-  std::string file = m ? m->file : worldFolder() + "/world.bin";
-  if (m) {
-    if (std::string why = damage(*m); !why.empty()) throw WorldLockError(why + kResetAdvice);
-  }
-  uint64_t start = monotonicNs();
-  uint64_t deadline = start + (start < gStuckUntil.load() ? 50000000ull : kLockWaitNs);
-  for (;;) {
-    timespec until{};
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_nsec += 50000000;  // look at the holder every 50 ms
-    if (until.tv_nsec >= 1000000000) {
-      until.tv_nsec -= 1000000000;
-      ++until.tv_sec;
+    Mapping* m = mappingOf(&w_);
+    std::string file = m ? m->file : worldFolder() + "/world.bin";
+    if (m) {
+        if (std::string why = damage(*m); !why.empty()) throw WorldLockError(why + kResetAdvice);
     }
-    int r = pthread_mutex_clocklock(&w_.mutex, CLOCK_MONOTONIC, &until);
-    if (r == 0) break;
-    if (r == EOWNERDEAD) {
-      // The previous holder died inside the lock: records are written "used"
-      // last, so what it left half-made is unused; drop what belongs to the dead.
-      pthread_mutex_consistent(&w_.mutex);
-      sanitize(w_);
-      cleanupDead(w_);
-      break;
+    uint64_t start = monotonicNs();
+    uint64_t deadline = start + (start < gStuckUntil.load() ? 50000000ull : kLockWaitNs);
+    for (;;) {
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_nsec += 50000000;  // look at the holder every 50 ms
+        if (until.tv_nsec >= 1000000000) {
+            until.tv_nsec -= 1000000000;
+            ++until.tv_sec;
+        }
+        int r = pthread_mutex_clocklock(&w_.mutex, CLOCK_MONOTONIC, &until);
+        if (r == 0) break;
+        if (r == EOWNERDEAD) {
+            // The previous holder died inside the lock: records are written "used"
+            // last, so what it left half-made is unused; drop what belongs to the dead.
+            pthread_mutex_consistent(&w_.mutex);
+            sanitize(w_);
+            cleanupDead(w_);
+            break;
+        }
+        if (r != ETIMEDOUT)
+            throw WorldLockError("the lock of the world file " + file + " is unusable (" + std::strerror(r) + ")" +
+                                 kResetAdvice);
+        if (recoverAbandoned(w_)) continue;
+        if (uint64_t now = monotonicNs(); now >= deadline) {
+            gStuckUntil = now + 5000000000ull;
+            uint32_t v = __atomic_load_n(reinterpret_cast<uint32_t*>(&w_.mutex), __ATOMIC_ACQUIRE);
+            throw WorldLockError("the world file " + file + " stays locked by process " +
+                                 std::to_string(v & FUTEX_TID_MASK) + kResetAdvice);
+        }
     }
-    if (r != ETIMEDOUT)
-      throw WorldLockError("the lock of the world file " + file + " is unusable (" + std::strerror(r) + ")" + kResetAdvice);
-    if (recoverAbandoned(w_)) continue;
-    if (uint64_t now = monotonicNs(); now >= deadline) {
-      gStuckUntil = now + 5000000000ull;
-      uint32_t v = __atomic_load_n(reinterpret_cast<uint32_t*>(&w_.mutex), __ATOMIC_ACQUIRE);
-      throw WorldLockError("the world file " + file + " stays locked by process " + std::to_string(v & FUTEX_TID_MASK) +
-                       kResetAdvice);
+    held_ = true;
+    gStuckUntil = 0;
+    // Cut short while we waited: let go before touching more of it.
+    if (m) {
+        if (std::string why = damage(*m); !why.empty()) {
+            pthread_mutex_unlock(&w_.mutex);
+            held_ = false;
+            throw WorldLockError(why + kResetAdvice);
+        }
     }
-  }
-  held_ = true;
-  gStuckUntil = 0;
-  // Cut short while we waited: let go before touching more of it.
-  if (m) {
-    if (std::string why = damage(*m); !why.empty()) {
-      pthread_mutex_unlock(&w_.mutex);
-      held_ = false;
-      throw WorldLockError(why + kResetAdvice);
-    }
-  }
-  sanitize(w_);
+    sanitize(w_);
 }
 
 Locked::Locked(WorldData& w) : w_(w) { acquire(); }
 Locked::Locked(WorldData& w, NoThrow) : w_(w) {
-  try {
-    acquire();
-  } catch (const WorldError& e) {
-    // A retired mapping belongs to a world already left behind: nothing to say.
-    Mapping* m = mappingOf(&w);
-    if (!m || !m->retired) logProblem(e.what());
-  }
+    try {
+        acquire();
+    } catch (const WorldError& e) {
+        // A retired mapping belongs to a world already left behind: nothing to say.
+        Mapping* m = mappingOf(&w);
+        if (!m || !m->retired) logProblem(e.what());
+    }
 }
 Locked::~Locked() {
-  if (held_) pthread_mutex_unlock(&w_.mutex);
+    if (held_) pthread_mutex_unlock(&w_.mutex);
 }
 
 // ---- Cleanup ----------------------------------------------------------------------
 
 void cleanupDead(WorldData& w) {
-  std::map<std::pair<int32_t, uint64_t>, bool> cache;
-  auto ok = [&](const Identity& id) {
-    auto key = std::make_pair(id.pid, id.start);
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    bool a = alive(id);
-    cache[key] = a;
-    return a;
-  };
-  for (auto& t : w.taps)
-    if (t.used && !ok(t.owner)) t.used = 0;
-  for (auto& h : w.hotkeys)
-    if (h.used && !ok(h.owner)) h.used = 0;
-  for (auto& p : w.programs)
-    if (p.used && !ok(p.owner)) p.used = 0;
-  for (auto& b : w.bells)
-    if (b.used && !ok(b.owner)) b.used = 0;
-  w.lastCleanupNs = monotonicNs();
+    std::map<std::pair<int32_t, uint64_t>, bool> cache;
+    auto ok = [&](const Identity& id) {
+        auto key = std::make_pair(id.pid, id.start);
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
+        bool a = alive(id);
+        cache[key] = a;
+        return a;
+    };
+    for (auto& t : w.taps)
+        if (t.used && !ok(t.owner)) t.used = 0;
+    for (auto& h : w.hotkeys)
+        if (h.used && !ok(h.owner)) h.used = 0;
+    for (auto& p : w.programs)
+        if (p.used && !ok(p.owner)) p.used = 0;
+    for (auto& b : w.bells)
+        if (b.used && !ok(b.owner)) b.used = 0;
+    w.lastCleanupNs = monotonicNs();
 }
 
 void cleanupThrottled(WorldData& w) {
-  if (monotonicNs() - w.lastCleanupNs > 100000000ull) cleanupDead(w);
+    if (monotonicNs() - w.lastCleanupNs > 100000000ull) cleanupDead(w);
 }
 
 // ---- Faults -----------------------------------------------------------------------
 
 bool takeFault(WorldData& w, vn::world::Call call, int32_t* status) {
-  for (auto& f : w.faults) {
-    if (!f.used || f.call != uint32_t(call)) continue;
-    if (status) *status = f.status;
-    if (f.times > 0 && --f.times == 0) f.used = 0;
-    return true;
-  }
-  return false;
+    for (auto& f : w.faults) {
+        if (!f.used || f.call != uint32_t(call)) continue;
+        if (status) *status = f.status;
+        if (f.times > 0 && --f.times == 0) f.used = 0;
+        return true;
+    }
+    return false;
 }
 
 bool faultFires(vn::world::Call call, int32_t* status) {
-  WorldData* w = worldOrNull();
-  if (!w) return false;
-  Locked lock(*w, kNoThrow);
-  return lock && takeFault(*w, call, status);
+    WorldData* w = worldOrNull();
+    if (!w) return false;
+    Locked lock(*w, kNoThrow);
+    return lock && takeFault(*w, call, status);
 }
 
 // ---- Defaults ---------------------------------------------------------------------
 
 void resetContents(WorldData& w) {
-  w.trusted = 1;
-  w.secureInput = 0;
-  w.tapSwitch = uint32_t(vn::world::TapSwitch::present);
-  w.shape = uint32_t(vn::world::ShortcutTableShape::array);
-  w.tapListCount = -1;
-  w.accessRequests = 0;
-  if (w.nextTapId == 0) w.nextTapId = 1;
-  std::memset(w.held, 0, sizeof w.held);
-  for (auto& t : w.taps) t.used = 0;
-  for (auto& h : w.hotkeys) h.used = 0;
-  for (auto& p : w.programs) p.used = 0;
-  for (auto& f : w.faults) f.used = 0;
-  // Bells belong to live run loops of live processes; they stay.
-  // The common system shortcuts of a fresh macOS account.
-  static const ShortcutSlot defaults[] = {
-      {49, cmdKey, 1, 0},                       // Spotlight
-      {49, cmdKey | optionKey, 1, 0},           // Finder search window
-      {49, controlKey, 1, 0},                   // previous input source
-      {49, controlKey | optionKey, 1, 0},       // next input source
-      {20, cmdKey | shiftKey, 1, 0},            // screenshot of the screen
-      {21, cmdKey | shiftKey, 1, 0},            // screenshot of an area
-      {23, cmdKey | shiftKey, 1, 0},            // screenshot options
-      {20, cmdKey | shiftKey | controlKey, 1, 0},
-      {21, cmdKey | shiftKey | controlKey, 1, 0},
-      {126, controlKey, 1, 0},                  // Mission Control
-      {125, controlKey, 1, 0},                  // application windows
-      {123, controlKey, 1, 0},                  // move left a space
-      {124, controlKey, 1, 0},                  // move right a space
-      {120, controlKey, 0, 0},                  // focus the menu bar (off by default)
-  };
-  w.shortcutCount = 0;
-  for (const auto& s : defaults) w.shortcuts[w.shortcutCount++] = s;
+    w.trusted = 1;
+    w.secureInput = 0;
+    w.tapSwitch = uint32_t(vn::world::TapSwitch::present);
+    w.shape = uint32_t(vn::world::ShortcutTableShape::array);
+    w.tapListCount = -1;
+    w.accessRequests = 0;
+    if (w.nextTapId == 0) w.nextTapId = 1;
+    std::memset(w.held, 0, sizeof w.held);
+    for (auto& t : w.taps) t.used = 0;
+    for (auto& h : w.hotkeys) h.used = 0;
+    for (auto& p : w.programs) p.used = 0;
+    for (auto& f : w.faults) f.used = 0;
+    // Bells belong to live run loops of live processes; they stay.
+    // The common system shortcuts of a fresh macOS account.
+    static const ShortcutSlot defaults[] = {
+        {49, cmdKey, 1, 0},                  // Spotlight
+        {49, cmdKey | optionKey, 1, 0},      // Finder search window
+        {49, controlKey, 1, 0},              // previous input source
+        {49, controlKey | optionKey, 1, 0},  // next input source
+        {20, cmdKey | shiftKey, 1, 0},       // screenshot of the screen
+        {21, cmdKey | shiftKey, 1, 0},       // screenshot of an area
+        {23, cmdKey | shiftKey, 1, 0},       // screenshot options
+        {20, cmdKey | shiftKey | controlKey, 1, 0},
+        {21, cmdKey | shiftKey | controlKey, 1, 0},
+        {126, controlKey, 1, 0},  // Mission Control
+        {125, controlKey, 1, 0},  // application windows
+        {123, controlKey, 1, 0},  // move left a space
+        {124, controlKey, 1, 0},  // move right a space
+        {120, controlKey, 0, 0},  // focus the menu bar (off by default)
+    };
+    w.shortcutCount = 0;
+    for (const auto& s : defaults) w.shortcuts[w.shortcutCount++] = s;
 }
 
 // ---- Taps -------------------------------------------------------------------------
 
 int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t placement, uint32_t options, uint64_t mask,
            pid_t target, bool enabled) {
-  for (int i = 0; i < kMaxTaps; ++i) {
-    TapSlot& t = w.taps[i];
-    if (t.used) continue;
-    t.id = w.nextTapId++;
-    if (w.nextTapId == 0) w.nextTapId = 1;
-    t.owner = owner;
-    t.target = target;
-    t.location = location;
-    t.placement = placement;
-    t.options = options;
-    t.mask = mask;
-    t.enabled = enabled;
-    t.bell = -1;
-    uint64_t n = ++w.nextOrder;
-    t.order = placement == 0 ? -int64_t(n) : int64_t(n);
-    t.simulated = 0;
-    t.action = 0;
-    t.hasCombo = 0;
-    t.delivered = t.dropped = 0;
-    __atomic_store_n(&t.head, 0, __ATOMIC_RELEASE);
-    __atomic_store_n(&t.tail, 0, __ATOMIC_RELEASE);
-    __atomic_store_n(&t.used, 1, __ATOMIC_RELEASE);
-    return i;
-  }
-  return -1;
+    for (int i = 0; i < kMaxTaps; ++i) {
+        TapSlot& t = w.taps[i];
+        if (t.used) continue;
+        t.id = w.nextTapId++;
+        if (w.nextTapId == 0) w.nextTapId = 1;
+        t.owner = owner;
+        t.target = target;
+        t.location = location;
+        t.placement = placement;
+        t.options = options;
+        t.mask = mask;
+        t.enabled = enabled;
+        t.bell = -1;
+        uint64_t n = ++w.nextOrder;
+        t.order = placement == 0 ? -int64_t(n) : int64_t(n);
+        t.simulated = 0;
+        t.action = 0;
+        t.hasCombo = 0;
+        t.delivered = t.dropped = 0;
+        __atomic_store_n(&t.head, 0, __ATOMIC_RELEASE);
+        __atomic_store_n(&t.tail, 0, __ATOMIC_RELEASE);
+        __atomic_store_n(&t.used, 1, __ATOMIC_RELEASE);
+        return i;
+    }
+    return -1;
 }
 
 std::string tapTableFull() {
-  return "the world has no room for another tap (all " + std::to_string(kMaxTaps) +
-         " are in use); stop some simulated programs";
+    return "the world has no room for another tap (all " + std::to_string(kMaxTaps) +
+           " are in use); stop some simulated programs";
 }
 
 void removeTap(WorldData& w, int slot, uint32_t id) {
-  if (slot < 0 || slot >= kMaxTaps) return;
-  TapSlot& t = w.taps[slot];
-  if (t.used && t.id == id) t.used = 0;
+    if (slot < 0 || slot >= kMaxTaps) return;
+    TapSlot& t = w.taps[slot];
+    if (t.used && t.id == id) t.used = 0;
 }
 
 namespace {
 void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake) {
-  if (t.tail - __atomic_load_n(&t.head, __ATOMIC_ACQUIRE) >= kRing) {
-    ++t.dropped;
-    return;
-  }
-  t.ring[t.tail % kRing] = e;
-  __atomic_store_n(&t.tail, t.tail + 1, __ATOMIC_RELEASE);
-  ++t.delivered;
-  if (t.bell >= 0 && w.bells[t.bell].used) {
-    uint32_t* word = &w.bells[t.bell].word;
-    __atomic_add_fetch(word, 1, __ATOMIC_SEQ_CST);
-    for (auto* x : wake)
-      if (x == word) return;
-    wake.push_back(word);
-  }
+    if (t.tail - __atomic_load_n(&t.head, __ATOMIC_ACQUIRE) >= kRing) {
+        ++t.dropped;
+        return;
+    }
+    t.ring[t.tail % kRing] = e;
+    __atomic_store_n(&t.tail, t.tail + 1, __ATOMIC_RELEASE);
+    ++t.delivered;
+    if (t.bell >= 0 && w.bells[t.bell].used) {
+        uint32_t* word = &w.bells[t.bell].word;
+        __atomic_add_fetch(word, 1, __ATOMIC_SEQ_CST);
+        for (auto* x : wake)
+            if (x == word) return;
+        wake.push_back(word);
+    }
 }
 }  // namespace
 
-void deliverCopy(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake) { pushEvent(w, t, e, wake); }
+void deliverCopy(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake) {
+    pushEvent(w, t, e, wake);
+}
 
 void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint32_t*>& wake) {
-  t.enabled = 0;
-  WireEvent e{};
-  e.seq = ++w.nextSeq;
-  e.type = byTimeout ? kCGEventTapDisabledByTimeout : kCGEventTapDisabledByUserInput;
-  e.timestamp = monotonicNs();
-  pushEvent(w, t, e, wake);
+    t.enabled = 0;
+    WireEvent e{};
+    e.seq = ++w.nextSeq;
+    e.type = byTimeout ? kCGEventTapDisabledByTimeout : kCGEventTapDisabledByUserInput;
+    e.timestamp = monotonicNs();
+    pushEvent(w, t, e, wake);
 }
 
 static_assert(offsetof(Bell, sleeping) == offsetof(Bell, word) + sizeof(uint32_t));
 
 void wakeBells(const std::vector<uint32_t*>& words) {
-  for (uint32_t* word : words) {
-    // Bell::sleeping follows Bell::word; a wake costs a system call, so only
-    // owners that (are about to) sleep get one.
-    uint32_t* sleeping = word + 1;
-    if (__atomic_load_n(sleeping, __ATOMIC_SEQ_CST)) syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
-  }
+    for (uint32_t* word : words) {
+        // Bell::sleeping follows Bell::word; a wake costs a system call, so only
+        // owners that (are about to) sleep get one.
+        uint32_t* sleeping = word + 1;
+        if (__atomic_load_n(sleeping, __ATOMIC_SEQ_CST))
+            syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+    }
 }
 
 // ---- Hot keys ---------------------------------------------------------------------
 
-int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32_t mods, bool exclusive, uint32_t signature,
-                       uint32_t hotkeyId, uint64_t* token) {
-  cleanupDead(w);
-  for (const auto& h : w.hotkeys) {
-    if (!h.used || h.keyCode != key || h.modifiers != mods) continue;
-    if (h.owner == owner) return eventHotKeyExistsErr;
-    if (exclusive && h.exclusive) return eventHotKeyExistsErr;
-  }
-  for (auto& h : w.hotkeys) {
-    if (h.used) continue;
-    h.keyCode = key;
-    h.modifiers = mods;
-    h.owner = owner;
-    h.exclusive = exclusive;
-    h.signature = signature;
-    h.hotkeyId = hotkeyId;
-    h.token = ++w.nextToken;
-    *token = h.token;
-    __atomic_store_n(&h.used, 1, __ATOMIC_RELEASE);
-    return noErr;
-  }
-  return eventInternalErr;
+int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32_t mods, bool exclusive,
+                       uint32_t signature, uint32_t hotkeyId, uint64_t* token) {
+    cleanupDead(w);
+    for (const auto& h : w.hotkeys) {
+        if (!h.used || h.keyCode != key || h.modifiers != mods) continue;
+        if (h.owner == owner) return eventHotKeyExistsErr;
+        if (exclusive && h.exclusive) return eventHotKeyExistsErr;
+    }
+    for (auto& h : w.hotkeys) {
+        if (h.used) continue;
+        h.keyCode = key;
+        h.modifiers = mods;
+        h.owner = owner;
+        h.exclusive = exclusive;
+        h.signature = signature;
+        h.hotkeyId = hotkeyId;
+        h.token = ++w.nextToken;
+        *token = h.token;
+        __atomic_store_n(&h.used, 1, __ATOMIC_RELEASE);
+        return noErr;
+    }
+    return eventInternalErr;
 }
 
 }  // namespace vn::standin::detail
 
 namespace vn::standin::detail {
 void setLocationOverride(const std::string& folder) {
-  WorldData* d = openWorld(folder);  // a refused folder leaves the current world in use
-  std::lock_guard<std::mutex> lock(gOpenMutex);
-  gOverride = folder;
-  // A mapping of the previous world may still be in use by another thread;
-  // it stays mapped.
-  gWorld = d;
-  gWorldFolder = folder;
+    WorldData* d = openWorld(folder);  // a refused folder leaves the current world in use
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    gOverride = folder;
+    // A mapping of the previous world may still be in use by another thread;
+    // it stays mapped.
+    gWorld = d;
+    gWorldFolder = folder;
 }
 }  // namespace vn::standin::detail

@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> alpha(kImageSide * kImageSide, 0.0);
     for (int y = 0; y < kRectSide; ++y)
-        for (int x = 0; x < kRectSide; ++x)
-            alpha[(y + kBlurRadius) * kImageSide + x + kBlurRadius] = coverage(x, y);
+        for (int x = 0; x < kRectSide; ++x) alpha[(y + kBlurRadius) * kImageSide + x + kBlurRadius] = coverage(x, y);
 
     const std::vector<double> weights = kernel();
     std::vector<double> pass = blur(alpha, true, weights);

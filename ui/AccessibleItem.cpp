@@ -84,8 +84,10 @@ bool connectPropertyNotify(QObject* object, const char* name, QObject* receiver,
 // The nodes inside an item: each child that is a node, else the nodes inside it.
 void collectNodes(QQuickItem* parent, QList<QQuickItem*>& out) {
     for (QQuickItem* c : parent->childItems()) {
-        if (isNode(c)) out << c;
-        else collectNodes(c, out);
+        if (isNode(c))
+            out << c;
+        else
+            collectNodes(c, out);
     }
 }
 
@@ -217,7 +219,8 @@ public:
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface && !actionNames().isEmpty())
             return static_cast<QAccessibleActionInterface*>(this);
-        if (type == QAccessible::TextInterface && (role() == QAccessible::StaticText || role() == QAccessible::ComboBox))
+        if (type == QAccessible::TextInterface &&
+            (role() == QAccessible::StaticText || role() == QAccessible::ComboBox))
             return static_cast<QAccessibleTextInterface*>(this);
         if (type == QAccessible::ValueInterface && role() == QAccessible::SpinBox)
             return static_cast<QAccessibleValueInterface*>(this);
@@ -354,13 +357,17 @@ void AccessibleStateNotifier::valueChanged() {
     if (!QAccessible::isActive()) return;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(m_item);
     if (!iface) return;
-    QAccessibleValueChangeEvent event(m_item, iface->role() == QAccessible::SpinBox ? m_item->property("value")
-                                                                                     : QVariant(iface->text(QAccessible::Value)));
+    QAccessibleValueChangeEvent event(m_item, iface->role() == QAccessible::SpinBox
+                                                  ? m_item->property("value")
+                                                  : QVariant(iface->text(QAccessible::Value)));
     QAccessible::updateAccessibility(&event);
 }
 
 void AccessibleStateNotifier::expandedChanged() {
-    sendState(m_item, [](QAccessible::State& s) { s.expanded = true; s.collapsed = true; });
+    sendState(m_item, [](QAccessible::State& s) {
+        s.expanded = true;
+        s.collapsed = true;
+    });
 }
 
 }  // namespace vn

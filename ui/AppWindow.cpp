@@ -33,16 +33,29 @@ AppWindow* AppWindow::instance() { return g_instance.data(); }
 
 void AppWindow::updateDerived() {
     qreal height = 420;
-    if (m_guideOpen) height = 620;
-    else if (m_professionalMode) height = 700;
-    else if (m_appPanelOpen) height = 560;
-    else if (m_isMacos && m_combinationReady) height = 468;
+    if (m_guideOpen)
+        height = 620;
+    else if (m_professionalMode)
+        height = 700;
+    else if (m_appPanelOpen)
+        height = 560;
+    else if (m_isMacos && m_combinationReady)
+        height = 468;
     const bool running = m_checkState == check_state::sequenceTesting;
     const bool editable = !running && !m_pickingKey;
 
-    if (m_pageHeight != height) { m_pageHeight = height; emit pageHeightChanged(); }
-    if (m_sequenceRunning != running) { m_sequenceRunning = running; emit sequenceRunningChanged(); }
-    if (m_sequenceEditable != editable) { m_sequenceEditable = editable; emit sequenceEditableChanged(); }
+    if (m_pageHeight != height) {
+        m_pageHeight = height;
+        emit pageHeightChanged();
+    }
+    if (m_sequenceRunning != running) {
+        m_sequenceRunning = running;
+        emit sequenceRunningChanged();
+    }
+    if (m_sequenceEditable != editable) {
+        m_sequenceEditable = editable;
+        emit sequenceEditableChanged();
+    }
 }
 
 AppWindow* WindowRef::get() const {

@@ -2,6 +2,7 @@
 // AppWindow: the one contract between the logic and the user interface.
 // The logic writes and reads typed properties; QML binds to them and emits the
 // callback signals, whose single handler each the program entry installs.
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QHash>
 #include <QMetaMethod>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QStringListModel>
-#include <QtQml/qqmlregistration.h>
 #include <functional>
 
 #include "ui/CheckState.h"
@@ -19,44 +19,43 @@
 class QQmlEngine;
 class QJSEngine;
 
-
 // A stored property with getter, equality-checked setter and change signal.
-#define VN_PROPERTY(Type, name, Name, init)                                          \
-    Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed)               \
-public:                                                                                \
-    Type name() const { return m_##name; }                                            \
-    void set##Name(const Type& value) {                                                \
-        if (m_##name == value) return;                                                 \
-        m_##name = value;                                                              \
-        emit name##Changed();                                                          \
-        updateDerived();                                                               \
-    }                                                                                  \
-    Q_SIGNAL void name##Changed();                                                     \
-                                                                                       \
-private:                                                                               \
+#define VN_PROPERTY(Type, name, Name, init)                              \
+    Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed) \
+public:                                                                  \
+    Type name() const { return m_##name; }                               \
+    void set##Name(const Type& value) {                                  \
+        if (m_##name == value) return;                                   \
+        m_##name = value;                                                \
+        emit name##Changed();                                            \
+        updateDerived();                                                 \
+    }                                                                    \
+    Q_SIGNAL void name##Changed();                                       \
+                                                                         \
+private:                                                                 \
     Type m_##name = init;
 
 // A property computed from others; it is never set.
-#define VN_DERIVED(Type, name)                                                         \
-    Q_PROPERTY(Type name READ name NOTIFY name##Changed)                               \
-public:                                                                                \
-    Type name() const { return m_##name; }                                            \
-    Q_SIGNAL void name##Changed();                                                     \
-                                                                                       \
-private:                                                                               \
+#define VN_DERIVED(Type, name)                           \
+    Q_PROPERTY(Type name READ name NOTIFY name##Changed) \
+public:                                                  \
+    Type name() const { return m_##name; }               \
+    Q_SIGNAL void name##Changed();                       \
+                                                         \
+private:                                                 \
     Type m_##name{};
 
 // A list model that the window owns for its whole life; the logic replaces its rows.
 // QML sees it as Face: a registered class without template arguments that
 // carries `count`, named with its namespace so QML tooling finds its description.
 // NOLINTBEGIN(bugprone-macro-parentheses): the arguments are a type and a name, which take no parentheses
-#define VN_MODEL(Type, Face, name)                                                     \
-    Q_PROPERTY(vn::Face* name READ name##Model CONSTANT)                               \
-public:                                                                                \
-    Type* name() const { return m_##name; }                                            \
-    Face* name##Model() const { return m_##name; }                                     \
-                                                                                       \
-private:                                                                               \
+#define VN_MODEL(Type, Face, name)                       \
+    Q_PROPERTY(vn::Face* name READ name##Model CONSTANT) \
+public:                                                  \
+    Type* name() const { return m_##name; }              \
+    Face* name##Model() const { return m_##name; }       \
+                                                         \
+private:                                                 \
     Type* m_##name = new Type(this);
 // NOLINTEND(bugprone-macro-parentheses)
 
@@ -116,7 +115,8 @@ class AppWindow : public QObject {
     VN_PROPERTY(QString, planMessage, PlanMessage, {})
     VN_PROPERTY(bool, shiftSelected, ShiftSelected, false)
     VN_PROPERTY(QString, combinationLabel, CombinationLabel, QStringLiteral("等待目标键"))
-    VN_PROPERTY(QString, statusDetail, StatusDetail, QStringLiteral("单击 Ctrl、Alt、Shift、Win；开始后只按一个目标键。"))
+    VN_PROPERTY(QString, statusDetail, StatusDetail,
+                QStringLiteral("单击 Ctrl、Alt、Shift、Win；开始后只按一个目标键。"))
     VN_PROPERTY(QString, statusTitle, StatusTitle, QStringLiteral("选择修饰键"))
     VN_PROPERTY(bool, commandSelected, CommandSelected, false)
 

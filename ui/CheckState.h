@@ -2,24 +2,24 @@
 // The values of AppWindow's `checkState` (stored untranslated). One list serves
 // both sides: the logic reads check_state::waitingKey, QML reads
 // CheckState.waitingKey.
+#include <QtQml/qqmlregistration.h>
 #include <QLatin1String>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 // X(name, stored value)
-#define VN_CHECK_STATES(X)                  \
-    X(idle, "idle")                         \
-    X(waitingKey, "waiting-key")            \
-    X(reserved, "reserved")                 \
-    X(occupied, "occupied")                 \
-    X(available, "available")               \
-    X(error, "error")                       \
-    X(locating, "locating")                 \
-    X(ownerFound, "owner-found")            \
-    X(filterResult, "filter-result")        \
-    X(sequenceIdle, "sequence-idle")        \
-    X(sequenceTesting, "sequence-testing")  \
+#define VN_CHECK_STATES(X)                 \
+    X(idle, "idle")                        \
+    X(waitingKey, "waiting-key")           \
+    X(reserved, "reserved")                \
+    X(occupied, "occupied")                \
+    X(available, "available")              \
+    X(error, "error")                      \
+    X(locating, "locating")                \
+    X(ownerFound, "owner-found")           \
+    X(filterResult, "filter-result")       \
+    X(sequenceIdle, "sequence-idle")       \
+    X(sequenceTesting, "sequence-testing") \
     X(sequenceResult, "sequence-result")
 
 namespace vn {
@@ -36,9 +36,9 @@ class CheckStateNames : public QObject {
     QML_NAMED_ELEMENT(CheckState)
     QML_SINGLETON
 
-#define VN_CHECK_STATE_PROPERTY(name, value)         \
-    Q_PROPERTY(QString name READ name CONSTANT)      \
-public:                                              \
+#define VN_CHECK_STATE_PROPERTY(name, value)    \
+    Q_PROPERTY(QString name READ name CONSTANT) \
+public:                                         \
     QString name() const { return check_state::name; }
     VN_CHECK_STATES(VN_CHECK_STATE_PROPERTY)
 #undef VN_CHECK_STATE_PROPERTY

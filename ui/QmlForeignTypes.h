@@ -2,9 +2,9 @@
 // Types of other libraries that the AppWindow contract hands to QML. Declaring
 // them here puts them into the module's type description, so QML tooling can
 // follow every contract property to its type.
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractItemModel>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 namespace vn {
 

@@ -1,10 +1,10 @@
 #pragma once
 // List models of AppWindow: rows are plain records that the logic builds whole;
 // views read them field by field through named roles.
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QList>
 #include <QStringListModel>
-#include <QtQml/qqmlregistration.h>
 
 namespace vn {
 

@@ -13,7 +13,9 @@ struct ListenerCandidateRow {
     bool selected = false;
 
     enum Role { Name = Qt::UserRole + 1, Path, Pid, Selected };
-    static QHash<int, QByteArray> roles() { return {{Name, "name"}, {Path, "path"}, {Pid, "pid"}, {Selected, "selected"}}; }
+    static QHash<int, QByteArray> roles() {
+        return {{Name, "name"}, {Path, "path"}, {Pid, "pid"}, {Selected, "selected"}};
+    }
     QVariant value(int role) const {
         switch (role) {
         case Name: return name;
@@ -33,7 +35,9 @@ struct SequenceStepRow {
     bool sent = false;
 
     enum Role { KeyLabel = Qt::UserRole + 1, Action, Parameter, Sent };
-    static QHash<int, QByteArray> roles() { return {{KeyLabel, "keyLabel"}, {Action, "action"}, {Parameter, "parameter"}, {Sent, "sent"}}; }
+    static QHash<int, QByteArray> roles() {
+        return {{KeyLabel, "keyLabel"}, {Action, "action"}, {Parameter, "parameter"}, {Sent, "sent"}};
+    }
     QVariant value(int role) const {
         switch (role) {
         case KeyLabel: return keyLabel;
@@ -53,7 +57,9 @@ struct SentEventItem {
     bool eventFlag = false;
 
     enum Role { EventKind = Qt::UserRole + 1, Key, Time, EventFlag };
-    static QHash<int, QByteArray> roles() { return {{EventKind, "eventKind"}, {Key, "key"}, {Time, "time"}, {EventFlag, "eventFlag"}}; }
+    static QHash<int, QByteArray> roles() {
+        return {{EventKind, "eventKind"}, {Key, "key"}, {Time, "time"}, {EventFlag, "eventFlag"}};
+    }
     QVariant value(int role) const {
         switch (role) {
         case EventKind: return eventKind;
@@ -81,8 +87,17 @@ struct ResponseItem {
 
     enum Role { App = Qt::UserRole + 1, Bitness, Binding, Input, ResponseKind, Path, Time, Detail, Pid, Tid, Linked };
     static QHash<int, QByteArray> roles() {
-        return {{App, "app"}, {Bitness, "bitness"}, {Binding, "binding"}, {Input, "input"}, {ResponseKind, "responseKind"},
-                {Path, "path"}, {Time, "time"}, {Detail, "detail"}, {Pid, "pid"}, {Tid, "tid"}, {Linked, "linked"}};
+        return {{App, "app"},
+                {Bitness, "bitness"},
+                {Binding, "binding"},
+                {Input, "input"},
+                {ResponseKind, "responseKind"},
+                {Path, "path"},
+                {Time, "time"},
+                {Detail, "detail"},
+                {Pid, "pid"},
+                {Tid, "tid"},
+                {Linked, "linked"}};
     }
     QVariant value(int role) const {
         switch (role) {

@@ -2,8 +2,8 @@
 // The step editor's vocabulary, one list for both sides: the logic reads
 // StepAction::Wait and StepEditOp::MoveUp, QML reads StepAction.Wait and
 // StepEditOp.MoveUp.
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 #include <cstdint>
 

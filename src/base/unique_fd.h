@@ -1,9 +1,9 @@
 #pragma once
 // An owned file descriptor, closed when its owner goes.
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "src/base/result.h"
 #include "src/base/unique_handle.h"

@@ -183,8 +183,7 @@ CaptureOutcome check_combination(uint16_t keyCode, uint32_t modifiers) {
 QString verdict_note_text(const CaptureOutcome& outcome) {
     switch (outcome.kind) {
     case CaptureOutcome::Kind::Reserved: return QStringLiteral("macOS 系统快捷键 · 未尝试注册");
-    case CaptureOutcome::Kind::Occupied:
-        return QStringLiteral("运行时探测 · 错误 %1 · owner 未知").arg(outcome.status);
+    case CaptureOutcome::Kind::Occupied: return QStringLiteral("运行时探测 · 错误 %1 · owner 未知").arg(outcome.status);
     case CaptureOutcome::Kind::Available: return QStringLiteral("注册检测 · 不涵盖所有键盘监听");
     case CaptureOutcome::Kind::Failed: return QStringLiteral("macOS 系统错误 · %1").arg(outcome.status);
     }
@@ -193,8 +192,10 @@ QString verdict_note_text(const CaptureOutcome& outcome) {
 
 void show_capture_verdict(AppWindow* window, const CapturedCell& captured, const CaptureOutcome& outcome,
                           const QString& keyName, uint32_t modifiers, uint16_t keyCode) {
-    if (outcome.kind == CaptureOutcome::Kind::Failed) captured->reset();
-    else *captured = CapturedCombination{keyName, modifiers, keyCode};
+    if (outcome.kind == CaptureOutcome::Kind::Failed)
+        captured->reset();
+    else
+        *captured = CapturedCombination{keyName, modifiers, keyCode};
 
     const QString badge = hotkey_label(modifiers, keyName);
     const QString note = verdict_note_text(outcome);

@@ -72,8 +72,8 @@ void show_capture_verdict(AppWindow* window, const CapturedCell& captured, const
                           const QString& keyName, uint32_t modifiers, uint16_t keyCode);
 
 // Handler of `start-check`.
-void start_normal_check(const WindowRef& window, const CapturedCell& captured, bool control, bool option,
-                        bool shift, bool command);
+void start_normal_check(const WindowRef& window, const CapturedCell& captured, bool control, bool option, bool shift,
+                        bool command);
 
 // State of the key monitor's handler: the window, the shared cell and the key
 // codes whose key-down it took (so their repeats and key-up are taken too).

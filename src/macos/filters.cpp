@@ -23,7 +23,8 @@ constexpr int kMaxSelected = 6;
 constexpr int kMaxDepth = 128;
 
 bool is_uint32_value(const json& v) {
-    return v.is_number_integer() && (v.is_number_unsigned() || v.get<int64_t>() >= 0) && v.get<uint64_t>() <= UINT32_MAX;
+    return v.is_number_integer() && (v.is_number_unsigned() || v.get<int64_t>() >= 0) &&
+           v.get<uint64_t>() <= UINT32_MAX;
 }
 
 QString json_qstring(const json& v) { return QString::fromStdString(v.get<std::string>()); }
@@ -121,7 +122,8 @@ void toggle_candidate_selection(const WindowRef& windowRef, int index, bool tick
     window->setSelectedAppCount(count);
 }
 
-std::vector<CandidateEntry> selected_candidates(const std::vector<CandidateEntry>& entries, const CandidateModel& rows) {
+std::vector<CandidateEntry> selected_candidates(const std::vector<CandidateEntry>& entries,
+                                                const CandidateModel& rows) {
     std::vector<CandidateEntry> chosen;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (int(i) < rows.rowCount() && rows.at(int(i)).selected) chosen.push_back(entries[i]);
@@ -133,9 +135,7 @@ std::vector<CandidateEntry> selected_candidates(const std::vector<CandidateEntry
 
 namespace {
 
-vn_bool observe_cancel_poll(void* context) {
-    return static_cast<std::atomic<bool>*>(context)->load() ? 1 : 0;
-}
+vn_bool observe_cancel_poll(void* context) { return static_cast<std::atomic<bool>*>(context)->load() ? 1 : 0; }
 
 using Slots = std::vector<std::unique_ptr<GuardianChild>>;
 
@@ -205,10 +205,10 @@ namespace {
 // One listener check's state, shared by its steps.
 struct ListenerCheckRun {
     const ListenerCheckJob& job;
-    Slots guardians;           // the guardian holding each program's listeners off
-    std::vector<bool> started; // each program whose listeners were ever switched off
+    Slots guardians;            // the guardian holding each program's listeners off
+    std::vector<bool> started;  // each program whose listeners were ever switched off
     std::vector<ProcessRef> changed;
-    json allOff;               // the observation with every listener off
+    json allOff;  // the observation with every listener off
 
     explicit ListenerCheckRun(const ListenerCheckJob& j)
         : job(j), guardians(j.entries.size()), started(j.entries.size(), false) {}
@@ -299,8 +299,10 @@ ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
 
     const std::optional<QString> failure = steps();
     ListenerCheckOutcome result;
-    if (failure) result.value = ListenerCheckOutcome::Failed{*failure};
-    else result.value = ListenerCheckOutcome::Done{read_observe_receivers(run.allOff), run.changed};
+    if (failure)
+        result.value = ListenerCheckOutcome::Failed{*failure};
+    else
+        result.value = ListenerCheckOutcome::Done{read_observe_receivers(run.allOff), run.changed};
     if (auto restoreError = restore_all(run)) result.value = ListenerCheckOutcome::Failed{*restoreError};
     return result;
 }
@@ -324,7 +326,8 @@ void show_listener_result(const ListenerCheckOutcome& outcome, const QString& la
     }
     if (failed) {
         set_check_status(*window, check_state::error, QStringLiteral("全局监听检查未完成"), failed->message, label,
-                         QStringLiteral("未输出定位结论"), QStringLiteral("重新检测"), QColor::fromRgb(status_color::failure));
+                         QStringLiteral("未输出定位结论"), QStringLiteral("重新检测"),
+                         QColor::fromRgb(status_color::failure));
         return;
     }
     const auto& done = std::get<ListenerCheckOutcome::Done>(outcome.value);
@@ -346,7 +349,8 @@ void show_listener_result(const ListenerCheckOutcome& outcome, const QString& la
         title = QStringLiteral("未确认影响此组合的软件");
     }
     set_check_status(*window, check_state::filterResult, title, QStringLiteral("检查已结束，所选监听已恢复。"), label,
-                     QStringLiteral("仅检查所选软件"), QStringLiteral("重新检测"), QColor::fromRgb(status_color::success));
+                     QStringLiteral("仅检查所选软件"), QStringLiteral("重新检测"),
+                     QColor::fromRgb(status_color::success));
     window->setResultDetails(lines.join(QLatin1Char('\n')));
 }
 
@@ -358,7 +362,8 @@ void start_listener_check(const WindowRef& windowRef, const CapturedCell& captur
     if (!window->appPanelOpen()) return;
     if (!captured->has_value()) return;
     const LanguageIndex language = window_language_index(*window);
-    const bool trusted = accessibility_gate([&] { window->setAppPanelStatus(translate_message(language, kAllowThenStart)); });
+    const bool trusted =
+        accessibility_gate([&] { window->setAppPanelStatus(translate_message(language, kAllowThenStart)); });
     if (!trusted) return;
 
     std::vector<CandidateEntry> chosen = selected_candidates(*entries, *window->listenerCandidates());
@@ -369,14 +374,14 @@ void start_listener_check(const WindowRef& windowRef, const CapturedCell& captur
     const CapturedCombination combination = **captured;
     const QString label = hotkey_label(combination.modifiers, combination.keyName);
     set_check_status(*window, check_state::locating, QStringLiteral("正在检查全局监听"),
-                     QStringLiteral("将多次触发此组合，结束或取消后恢复监听。"), label, QStringLiteral("仅检查所选软件"),
-                     QStringLiteral("取消"), QColor::fromRgb(status_color::caution));
+                     QStringLiteral("将多次触发此组合，结束或取消后恢复监听。"), label,
+                     QStringLiteral("仅检查所选软件"), QStringLiteral("取消"), QColor::fromRgb(status_color::caution));
 
     CancelFlag cancel = make_cancel_flag();
     *checkCancel = cancel;
     take_and_join_worker(checkWorker);
-    ListenerCheckJob job{combination.modifiers, combination.keyCode, combination.keyName, std::move(chosen), label,
-                         cancel, windowRef};
+    ListenerCheckJob job{
+        combination.modifiers, combination.keyCode, combination.keyName, std::move(chosen), label, cancel, windowRef};
     *checkWorker = std::thread(run_listener_check, std::move(job), check_listeners);
 }
 

@@ -3,6 +3,7 @@
 // taps, the user's selection of one to six of them, the check's worker that
 // switches their taps off and on through guardian child processes, and the
 // application side of those guardians.
+#include <sys/types.h>
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <variant>
 #include <vector>
 
@@ -89,7 +89,7 @@ private:
 
 // Starts a guardian for the entry and waits until it reports ready.
 std::variant<std::unique_ptr<GuardianChild>, QString> start_listener_guardian(const CandidateEntry& entry,
-                                                                             const CancelFlag& cancel);
+                                                                              const CancelFlag& cancel);
 
 // Releases the guardian and judges its restore; nothing on success. A second
 // call succeeds at once.

@@ -1,10 +1,10 @@
 #include "src/macos/owner_probe.h"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
 
 #include "native/marked_events.h"
 #include "src/base/cf_ref.h"
@@ -120,7 +120,8 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
 
     OwnerProbeOutcome outcome;
     const CFRef<CGEventSourceRef> eventSource(CGEventSourceCreate(kCGEventSourceStatePrivate));
-    const CFRef<CGEventRef> down(eventSource ? CGEventCreateKeyboardEvent(eventSource.get(), job.keyCode, true) : nullptr);
+    const CFRef<CGEventRef> down(eventSource ? CGEventCreateKeyboardEvent(eventSource.get(), job.keyCode, true)
+                                             : nullptr);
     const CFRef<CGEventRef> up(down ? CGEventCreateKeyboardEvent(eventSource.get(), job.keyCode, false) : nullptr);
     if (!eventSource || !down || !up) {
         outcome = {OwnerProbeOutcome::Failed{QStringLiteral("无法创建快捷键输入。")}};
@@ -140,10 +141,14 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
             while (std::chrono::steady_clock::now() < deadline && !job.cancel->load())
                 CFRunLoopRunInMode(kCFRunLoopDefaultMode, kSliceSeconds, false);
 
-            if (job.cancel->load()) outcome = {OwnerProbeOutcome::Cancelled{}};
-            else if (state.switched_off) outcome = {OwnerProbeOutcome::Failed{QStringLiteral("事件观察中断，请重试。")}};
-            else if (state.receivers.empty()) outcome = {OwnerProbeOutcome::NothingObserved{}};
-            else outcome = {OwnerProbeOutcome::Found{process_paths(state.receivers)}};
+            if (job.cancel->load())
+                outcome = {OwnerProbeOutcome::Cancelled{}};
+            else if (state.switched_off)
+                outcome = {OwnerProbeOutcome::Failed{QStringLiteral("事件观察中断，请重试。")}};
+            else if (state.receivers.empty())
+                outcome = {OwnerProbeOutcome::NothingObserved{}};
+            else
+                outcome = {OwnerProbeOutcome::Found{process_paths(state.receivers)}};
         }
     }
     CFRunLoopRemoveSource(runLoop, source.get(), kCFRunLoopDefaultMode);
@@ -153,7 +158,8 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
 
 void run_owner_probe(const OwnerProbeJob& job, OwnerProbeBody probe) {
     // Whatever ends the probe early, the page leaves "locating" with a failure.
-    run_check_then_show(job, probe, OwnerProbeOutcome{OwnerProbeOutcome::Failed{QStringLiteral("事件观察中断，请重试。")}},
+    run_check_then_show(job, probe,
+                        OwnerProbeOutcome{OwnerProbeOutcome::Failed{QStringLiteral("事件观察中断，请重试。")}},
                         show_owner_result);
 }
 
@@ -173,8 +179,9 @@ void show_owner_result(const OwnerProbeOutcome& outcome, const QString& label, c
                     names << (name.isEmpty() ? QStringLiteral("PID %1").arg(receiver.pid) : name);
                     lines << QStringLiteral("PID %1 · %2").arg(QString::number(receiver.pid), receiver.path);
                 }
-                set_check_status(*window, check_state::ownerFound, names.join(QStringLiteral("、")) + QStringLiteral("占用了它"),
-                                 lines.join(u'\n'), label, QStringLiteral("macOS 热键接收事件 · 已匹配本次组合"),
+                set_check_status(*window, check_state::ownerFound,
+                                 names.join(QStringLiteral("、")) + QStringLiteral("占用了它"), lines.join(u'\n'),
+                                 label, QStringLiteral("macOS 热键接收事件 · 已匹配本次组合"),
                                  QStringLiteral("再测一次"), QColor(status_color::success));
                 if (kind.receivers.size() == 1) window->setOwnerPath(kind.receivers.front().path);
             } else if constexpr (std::is_same_v<Kind, OwnerProbeOutcome::NothingObserved>) {

@@ -60,11 +60,15 @@ QString app_display_name(const QString& path);
 std::vector<ProcessRef> process_paths(const std::set<uint32_t>& pids);
 
 struct OwnerProbeOutcome {
-    struct Found { std::vector<ProcessRef> receivers; };
+    struct Found {
+        std::vector<ProcessRef> receivers;
+    };
     struct NothingObserved {};
     struct NoPermission {};
     struct Cancelled {};
-    struct Failed { QString message; };
+    struct Failed {
+        QString message;
+    };
     std::variant<Found, NothingObserved, NoPermission, Cancelled, Failed> value;
 };
 

@@ -2,6 +2,7 @@
 
 #include "src/fd_io.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "native/vornacle_native.h"
@@ -54,9 +54,7 @@ void release_prepared_events(HostState& state) {
     state.held.clear();
 }
 
-Failure read_exact(void* buffer, std::size_t size) {
-    return vn::read_exact(STDIN_FILENO, buffer, size);
-}
+Failure read_exact(void* buffer, std::size_t size) { return vn::read_exact(STDIN_FILENO, buffer, size); }
 
 Failure read_plan_u32(uint32_t& out) {
     uint8_t bytes[4];
@@ -65,9 +63,7 @@ Failure read_plan_u32(uint32_t& out) {
     return std::nullopt;
 }
 
-Failure write_all(const uint8_t* bytes, std::size_t size) {
-    return vn::write_all(STDOUT_FILENO, bytes, size);
-}
+Failure write_all(const uint8_t* bytes, std::size_t size) { return vn::write_all(STDOUT_FILENO, bytes, size); }
 
 // Each record goes out whole in one write, so the runner sees it at once.
 Failure write_host_record(const HostRecord& record) {
@@ -153,11 +149,11 @@ uint64_t modifier_flag_bits(uint32_t key_code) {
 }
 
 uint64_t key_class_flags(uint32_t key_code) {
-    static const std::set<uint32_t> function_keys{64,  79,  80,  90,  96,  97,  98,  99,  100, 101, 103, 105,
-                                                  106, 107, 109, 111, 113, 118, 120, 122, 115, 116, 117, 119,
-                                                  121, 123, 124, 125, 126};
-    static const std::set<uint32_t> keypad_keys{65, 67, 69, 71, 75, 76, 78, 81,  82,  83,  84,  85,  86,
-                                                87, 88, 89, 91, 92, 95, 123, 124, 125, 126};
+    static const std::set<uint32_t> function_keys{64,  79,  80,  90,  96,  97,  98,  99,  100, 101,
+                                                  103, 105, 106, 107, 109, 111, 113, 118, 120, 122,
+                                                  115, 116, 117, 119, 121, 123, 124, 125, 126};
+    static const std::set<uint32_t> keypad_keys{65, 67, 69, 71, 75, 76, 78, 81,  82,  83,  84, 85,
+                                                86, 87, 88, 89, 91, 92, 95, 123, 124, 125, 126};
     uint64_t flags = 0;
     if (function_keys.contains(key_code)) flags |= 0x800000;
     if (keypad_keys.contains(key_code)) flags |= 0x200000;
@@ -217,8 +213,10 @@ void run_sequence_host(int argc, char** argv) {
         status = HostStatus::Stopped;
     } else {
         state.base_flags = vn_sequence_flags() & kCapsLockFlag;
-        if (!AXIsProcessTrusted()) status = HostStatus::NoAccessibility;
-        else if (any_step_key_held(steps) || modifier_or_fn_held()) status = HostStatus::KeysHeld;
+        if (!AXIsProcessTrusted())
+            status = HostStatus::NoAccessibility;
+        else if (any_step_key_held(steps) || modifier_or_fn_held())
+            status = HostStatus::KeysHeld;
     }
     const auto start = Clock::now();
 
@@ -239,8 +237,10 @@ void run_sequence_host(int argc, char** argv) {
             error = post_step_key(state, step.key_code, true, false);
             if (!error) {
                 auto tap = finish_tap_step(*cancel, parent, state, step);
-                if (tap) finished = *tap;
-                else error = tap.error();
+                if (tap)
+                    finished = *tap;
+                else
+                    error = tap.error();
             }
             break;
         case StepAction::KeyDown:

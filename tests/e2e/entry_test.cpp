@@ -131,9 +131,7 @@ TEST_F(EntryDispatch, OnlyTheWholeFirstArgumentChoosesAMode) {
         SCOPED_TRACE("arguments " + label);
         if (!ended[i] && waitpid(runs[i].pid, &status[i], WNOHANG) == runs[i].pid) ended[i] = true;
         switch (cases[i].expect) {
-        case Window:
-            EXPECT_FALSE(ended[i]) << "the window should still be open";
-            break;
+        case Window: EXPECT_FALSE(ended[i]) << "the window should still be open"; break;
         case HostFailure:
             ASSERT_TRUE(ended[i]);
             EXPECT_TRUE(WIFEXITED(status[i]));
@@ -165,7 +163,7 @@ TEST_F(EntryDispatch, ChildModesLoadNoToolkit) {
         const char* waitsIn;  // part of where the mode sits until its first input
     };
     const std::vector<Case> cases = {
-        {{"--vornacle-filter-guardian"}, "poll"},                                 // its request line
+        {{"--vornacle-filter-guardian"}, "poll"},                                    // its request line
         {{"--professional-sequence", std::to_string(getpid()), "42"}, "pipe_read"},  // its plan
     };
     for (const Case& c : cases) {

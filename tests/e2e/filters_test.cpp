@@ -2,23 +2,23 @@
 // executable serves as the guardian too), against a fresh simulated world.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "native/vornacle_native.h"
-#include "standin/CoreFoundation.h"
 #include "src/check_status.h"
-#include "src/macos/filters.h"
 #include "src/handlers.h"
+#include "src/macos/filters.h"
 #include "src/macos/filters_messages.h"
 #include "src/messages.h"
+#include "standin/CoreFoundation.h"
 #include "tests/support/guardian_clock.h"
 #include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
@@ -26,12 +26,12 @@
 namespace vn {
 namespace {
 
+using test_support::GuardianClock;
+using test_support::wait_until;
 using testing_support::combo;
 using testing_support::FreshWorld;
 using testing_support::program_tap_states;
 using testing_support::tap;
-using test_support::GuardianClock;
-using test_support::wait_until;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
@@ -215,9 +215,7 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
 
 // A guardian clock file, so that a test can move the guardians' deadlines.
 // Until `done` holds, within a generous ceiling against hangs.
-bool eventually(const std::function<bool()>& done) {
-    return wait_until(done);
-}
+bool eventually(const std::function<bool()>& done) { return wait_until(done); }
 
 // The process has ended and has been reaped.
 bool gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
@@ -243,7 +241,8 @@ TEST_F(ListenerCheck, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
     } cases[] = {
         {"crash", [](pid_t guardian) { kill(guardian, SIGSEGV); }},
         {"killed", [](pid_t guardian) { kill(guardian, SIGKILL); }},
-        {"reads keep failing", [&](pid_t guardian) {
+        {"reads keep failing",
+         [&](pid_t guardian) {
              constexpr int kMany = 1000000;
              world::setFault(world::Call::CGGetEventTapList, -1, kMany);
              // The hold's read and one of the restore's have failed.
@@ -252,7 +251,8 @@ TEST_F(ListenerCheck, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
              siginfo_t info{};
              EXPECT_TRUE(eventually([&] {
                  info.si_pid = 0;
-                 return waitid(P_PID, id_t(guardian), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == guardian;
+                 return waitid(P_PID, id_t(guardian), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                        info.si_pid == guardian;
              }));
              EXPECT_EQ(info.si_status, 3);
              world::clearFaults();
@@ -408,7 +408,8 @@ int scripted_guardian(const std::string& script) {
         const std::string step = script.substr(begin, end - begin);
         begin = end + 1;
         if (step == "WAIT") {
-            while (read(0, &byte, 1) > 0) {}
+            while (read(0, &byte, 1) > 0) {
+            }
         } else if (step.rfind("SLEEP:", 0) == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.substr(6))));
         } else if (step.rfind("EXIT:", 0) == 0) {
@@ -434,18 +435,31 @@ TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
         {"restored on release", ready + "|WAIT|" + released + "|EXIT:0", {}, {}},
         {"lines ending in CR LF", ready + "\r|WAIT|" + released + "\r|EXIT:0", {}, {}},
         {"exits without a restored line", ready + "|WAIT|EXIT:0", {}, filter_text::kNotRestored},
-        {"restore failed", ready + R"(|WAIT|{"kind":"restored","ok":false,"reason":"released"}|EXIT:3)", {},
+        {"restore failed",
+         ready + R"(|WAIT|{"kind":"restored","ok":false,"reason":"released"}|EXIT:3)",
+         {},
          filter_text::kNotRestored},
-        {"hold ended by itself", ready + R"(|{"kind":"restored","ok":true,"reason":"deadline"}|WAIT|EXIT:0)", {},
+        {"hold ended by itself",
+         ready + R"(|{"kind":"restored","ok":true,"reason":"deadline"}|WAIT|EXIT:0)",
+         {},
          filter_text::kStateChanged},
         {"no tap switch", R"({"kind":"error","error":"unsupported"}|EXIT:69)", filter_text::kUnsupported, {}},
         {"process changed", R"({"kind":"error","error":"changed"}|EXIT:65)", filter_text::kStateChanged, {}},
-        {"not ready, restored", R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" + std::string(R"({"kind":"restored","ok":true,"reason":"control"}|EXIT:0)"),
-         filter_text::kStateChanged, {}},
-        {"not ready, restore failed", R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" + std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
-         filter_text::kNotRestored, {}},
-        {"untouched, restore failed", R"({"kind":"error","error":"control","pid":1,"mutated":0}|)" + std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
-         filter_text::kStateChanged, {}},
+        {"not ready, restored",
+         R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" +
+             std::string(R"({"kind":"restored","ok":true,"reason":"control"}|EXIT:0)"),
+         filter_text::kStateChanged,
+         {}},
+        {"not ready, restore failed",
+         R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" +
+             std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
+         filter_text::kNotRestored,
+         {}},
+        {"untouched, restore failed",
+         R"({"kind":"error","error":"control","pid":1,"mutated":0}|)" +
+             std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
+         filter_text::kStateChanged,
+         {}},
         {"ended without a line", "EXIT:0", filter_text::kNotRestored, {}},
         {"not JSON", "hello|WAIT|EXIT:0", filter_text::kNotRestored, {}},
     };
@@ -477,13 +491,14 @@ TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
     timer.start();
     EXPECT_EQ(finish_listener_guardian(child), filter_text::kNotRestored);
     EXPECT_GE(timer.elapsed(), 3900);
-    EXPECT_EQ(kill(child.pid(), 0), 0);  // not killed
+    EXPECT_EQ(kill(child.pid(), 0), 0);                          // not killed
     EXPECT_TRUE(eventually([&] { return gone(child.pid()); }));  // reaped once it ends, no zombie left
 }
 
 TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
     const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
-    ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"(WAIT|{"kind":"error","mutated":0}|{"kind":"restored","ok":true,"reason":"control"}|EXIT:0)", 1);
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT",
+             R"(WAIT|{"kind":"error","mutated":0}|{"kind":"restored","ok":true,"reason":"control"}|EXIT:0)", 1);
     // The guardian never gets ready before its input ends; the cancel ends the
     // wait and the release lets it finish cleanly.
     const CancelFlag cancel = make_cancel_flag();
@@ -544,8 +559,12 @@ TEST_F(Candidates, PanelStatesAsATable) {
         {"while locating", [&] { window.setCheckState(u"locating"_s); }, false, {}},
         {"no candidates", [] {}, true, u"没有找到可参与检查的全局监听软件。"_s},
         {"list unreadable", [] { world::setTapListCount(512); }, true, u"无法读取全局监听软件，请重试。"_s},
-        {"in English", [&] { window.setLanguage(u"en"_s); world::setTapListCount(512); }, true,
-         translate_message(kLanguageEnglish, filter_text::kCannotList)},
+        {"in English",
+         [&] {
+             window.setLanguage(u"en"_s);
+             world::setTapListCount(512);
+         },
+         true, translate_message(kLanguageEnglish, filter_text::kCannotList)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,9 +585,32 @@ TEST_F(Candidates, PanelStatesAsATable) {
 TEST_F(Candidates, MalformedCandidateEmptiesTheList) {
     const json good = {{"pid", 7}, {"path", "/A.app/Contents/MacOS/A"}, {"name", "A"}, {"taps", json::array()}};
     const json bad[] = {
-        json(1), [&] { json e = good; e["pid"] = -1; return e; }(), [&] { json e = good; e["pid"] = 1.5; return e; }(),
-        [&] { json e = good; e["pid"] = 4294967296ull; return e; }(), [&] { json e = good; e.erase("name"); return e; }(),
-        [&] { json e = good; e["path"] = 3; return e; }(),
+        json(1),
+        [&] {
+            json e = good;
+            e["pid"] = -1;
+            return e;
+        }(),
+        [&] {
+            json e = good;
+            e["pid"] = 1.5;
+            return e;
+        }(),
+        [&] {
+            json e = good;
+            e["pid"] = 4294967296ull;
+            return e;
+        }(),
+        [&] {
+            json e = good;
+            e.erase("name");
+            return e;
+        }(),
+        [&] {
+            json e = good;
+            e["path"] = 3;
+            return e;
+        }(),
     };
     EXPECT_EQ(std::get<std::vector<CandidateEntry>>(parse_candidates(json::array({good}))).size(), 1u);
     for (const auto& element : bad) {
@@ -587,13 +629,8 @@ TEST(NativeJson, OneValueWithinTheNestingLimit) {
         std::string text;
         bool parses;
     } cases[] = {
-        {"{\"a\":1} \t\r\n", true},
-        {"{\"a\":1} x", false},
-        {"\xff", false},
-        {nested(128, "1"), true},
-        {nested(128, ""), true},
-        {nested(129, ""), false},
-        {nested(129, "1"), false},
+        {"{\"a\":1} \t\r\n", true}, {"{\"a\":1} x", false},   {"\xff", false},           {nested(128, "1"), true},
+        {nested(128, ""), true},    {nested(129, ""), false}, {nested(129, "1"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
@@ -601,7 +638,9 @@ TEST(NativeJson, OneValueWithinTheNestingLimit) {
         std::memcpy(text, c.text.c_str(), c.text.size() + 1);
         const auto parsed = parse_native_json(text);
         EXPECT_EQ(std::holds_alternative<json>(parsed), c.parses);
-        if (!c.parses) { EXPECT_EQ(std::get<QString>(parsed), filter_text::kCannotStart); }
+        if (!c.parses) {
+            EXPECT_EQ(std::get<QString>(parsed), filter_text::kCannotStart);
+        }
     }
 }
 

@@ -39,7 +39,8 @@ class ListenerCheckWindow : public OwnServerWindowTest {};
 TEST_F(ListenerCheckWindow, ClosingTheWindowWaitsForTheRestoreThenExitsZero) {
     vn::world::ProgramSetup owner{"HotkeyDemo", {combo("ctrl+option+k")}, {}, {}, {}};
     vn::world::startProgram(owner);
-    vn::world::ProgramSetup remapper{"KeyRemapper", {}, {}, {tap("active:drop:ctrl+option+k"), tap("active:pass,at=hid")}, {}};
+    vn::world::ProgramSetup remapper{
+        "KeyRemapper", {}, {}, {tap("active:drop:ctrl+option+k"), tap("active:pass,at=hid")}, {}};
     const pid_t remapperPid = vn::world::startProgram(remapper);
     const auto before = program_tap_states();
     ASSERT_NO_FATAL_FAILURE(startApp());

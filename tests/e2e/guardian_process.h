@@ -1,19 +1,19 @@
 #pragma once
 // A child process with piped standard input and output, for tests that drive
 // the guardian through its pipes.
-#include <cerrno>
-#include <chrono>
 #include <fcntl.h>
-#include <fstream>
-#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,8 +31,10 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        if (closeOutput) posix_spawn_file_actions_addclose(&actions, 1);
-        else posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (closeOutput)
+            posix_spawn_file_actions_addclose(&actions, 1);
+        else
+            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
@@ -98,7 +100,8 @@ public:
                 pending_.erase(0, nl + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             pollfd fd{output_, POLLIN, 0};
             if (poll(&fd, 1, int(left.count())) <= 0) continue;

@@ -19,12 +19,12 @@ namespace vn {
 namespace {
 
 using nlohmann::json;
+using test_support::GuardianClock;
+using test_support::wait_until;
 using testing_support::FreshWorld;
 using testing_support::PipedProcess;
 using testing_support::program_tap_states;
 using testing_support::tap;
-using test_support::GuardianClock;
-using test_support::wait_until;
 using namespace std::chrono_literals;
 
 const char* kFlag = "--vornacle-filter-guardian";
@@ -110,10 +110,15 @@ TEST_F(Guardian, RefusalsAsATable) {
         {"end of input inside the line", [] {}, "{\"pid\":", true, false, kNone, 64},
         {"overlong line", [] {}, std::string(65535, ' '), false, false, kNone, 64},
         {"not a record", [] {}, "hello\n", false, false, kChanged, 65},
-        {"another process", [] {}, [&] { json r = record_of(pid); r["microseconds"] = r["microseconds"].get<uint64_t>() + 1; return r.dump(); }() + "\n",
+        {"another process", [] {},
+         [&] {
+             json r = record_of(pid);
+             r["microseconds"] = r["microseconds"].get<uint64_t>() + 1;
+             return r.dump();
+         }() +
+             "\n",
          false, false, kChanged, 65},
-        {"not trusted", [] { world::setTrusted(false); }, request + "\n", false, false,
-         kChanged, 65},
+        {"not trusted", [] { world::setTrusted(false); }, request + "\n", false, false, kChanged, 65},
         {"no tap switch", [] { world::setTapSwitch(world::TapSwitch::missingLibrary); }, request + "\n", false, false,
          kUnsupported, 69},
         {"no tap switch symbol", [] { world::setTapSwitch(world::TapSwitch::missingSymbol); }, request + "\n", false,
@@ -215,40 +220,52 @@ TEST_F(Guardian, FaultsAsATable) {
         bool applicationRestores = false;
     };
     const Case cases[] = {
-        {"terminated", [](PipedProcess& g, pid_t) {
+        {"terminated",
+         [](PipedProcess& g, pid_t) {
              kill(g.pid(), SIGTERM);
              return Outcome{restored(true, "signal"), 0};
          }},
-        {"deadline passes", [&](PipedProcess&, pid_t) {
+        {"deadline passes",
+         [&](PipedProcess&, pid_t) {
              advance_clock("31");
              return Outcome{restored(true, "deadline"), 0};
          }},
-        {"owner switches its tap back on", [](PipedProcess&, pid_t owner) {
+        {"owner switches its tap back on",
+         [](PipedProcess&, pid_t owner) {
              world::setTapEnabled(active_taps(owner).at(0), true);
              return Outcome{restored(true, "changed"), 0};
          }},
-        {"owner exits", [](PipedProcess&, pid_t) {
+        {"owner exits",
+         [](PipedProcess&, pid_t) {
              world::stopProgram("Tool");
              return Outcome{restored(false, "changed"), 3};
-         }, false},
-        {"one read fails at the restore", [](PipedProcess&, pid_t) {
+         },
+         false},
+        {"one read fails at the restore",
+         [](PipedProcess&, pid_t) {
              // The first failed read ends the hold, the second is the restore's.
              world::setFault(world::Call::CGGetEventTapList, -1, 2);
              return Outcome{restored(true, "changed"), 0};
          }},
-        {"crash", [](PipedProcess& g, pid_t) {
+        {"crash",
+         [](PipedProcess& g, pid_t) {
              kill(g.pid(), SIGSEGV);
              return Outcome{std::nullopt, 128 + SIGSEGV};
-         }, true, true},
-        {"killed", [](PipedProcess& g, pid_t) {
+         },
+         true, true},
+        {"killed",
+         [](PipedProcess& g, pid_t) {
              kill(g.pid(), SIGKILL);
              return Outcome{std::nullopt, 128 + SIGKILL};
-         }, true, true},
-        {"reads keep failing", [&](PipedProcess&, pid_t) {
+         },
+         true, true},
+        {"reads keep failing",
+         [&](PipedProcess&, pid_t) {
              fail_every_read();
              advance_clock("100");  // the restore's time for another read passes
              return Outcome{restored(false, "changed"), 3};
-         }, true, true},
+         },
+         true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +282,9 @@ TEST_F(Guardian, FaultsAsATable) {
         EXPECT_EQ(process->readJson(), last);
         EXPECT_EQ(process->wait(), status);
         world::clearFaults();
-        if (c.applicationRestores) { EXPECT_EQ(vn_filter_restore(request.c_str()), 0); }
+        if (c.applicationRestores) {
+            EXPECT_EQ(vn_filter_restore(request.c_str()), 0);
+        }
         auto after = program_tap_states();
         if (!c.ownerSurvives)
             for (auto it = before.begin(); it != before.end(); ++it)

@@ -40,8 +40,7 @@ protected:
 
     void wheelDown(int notches) {
         run("xdotool", {"mousemove", "--window", id, QString::number(kScrollArea.center().x()),
-                        QString::number(kScrollArea.center().y()), "click", "--repeat", QString::number(notches),
-                        "5"});
+                        QString::number(kScrollArea.center().y()), "click", "--repeat", QString::number(notches), "5"});
         park();
     }
 
@@ -104,7 +103,8 @@ TEST_F(Guide, NormalModeTabsWheelLanguagesRepositoryAndClose) {
         }));
         if (last != top) shot(QString("guide-sequence-%1-end").arg(languages[lang]));
         click(kSequenceTabX, kTabY);
-        ASSERT_TRUE(waitFor([&] { return region(id, kScrollArea) == top; })) << "the tab click did not scroll to the top";
+        ASSERT_TRUE(waitFor([&] { return region(id, kScrollArea) == top; }))
+            << "the tab click did not scroll to the top";
     }
 
     click(kFooterX, kFooterY);

@@ -1,11 +1,11 @@
 // A scripted stand-in for the sequence host, for the runner's failure paths.
 // The scenario comes from VN_FAKE_HOST; the command line is the real host's.
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "src/professional_sequence.h"
 

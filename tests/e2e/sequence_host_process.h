@@ -3,18 +3,18 @@
 // and a fresh simulated world per test.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "src/professional_sequence.h"
@@ -92,11 +92,13 @@ public:
     }
 
     // Reads exactly n bytes from stdout, waiting at most `timeout`.
-    std::optional<std::vector<uint8_t>> read(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    std::optional<std::vector<uint8_t>> read(std::size_t n,
+                                             std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
         std::vector<uint8_t> bytes;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (bytes.size() < n) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             pollfd p{out_, POLLIN, 0};
             if (poll(&p, 1, int(left.count())) <= 0) continue;
@@ -121,7 +123,8 @@ public:
         std::vector<uint8_t> bytes;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, int(left.count())) <= 0) continue;

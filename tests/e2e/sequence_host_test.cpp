@@ -3,11 +3,11 @@
 
 #include <random>
 
-#include "tests/support/plan_bytes.h"
 #include "standin/CoreFoundation.h"
 #include "standin/CoreGraphics.h"
 #include "standin/world.h"
 #include "tests/e2e/sequence_host_process.h"
+#include "tests/support/plan_bytes.h"
 
 namespace vn {
 namespace {
@@ -69,7 +69,12 @@ TEST_F(SequenceHost, GoldenStreams) {
         {"tap A, wait 100 ms",
          {tap(0), wait(100)},
          Drive::StartByte,
-         {{Ready, 0, 0}, {KeyPosted, 0, 1}, {KeyPosted, 0, 0}, {StepFinished, 0, 0}, {StepFinished, 1, 0}, {End, 0, 0}}},
+         {{Ready, 0, 0},
+          {KeyPosted, 0, 1},
+          {KeyPosted, 0, 0},
+          {StepFinished, 0, 0},
+          {StepFinished, 1, 0},
+          {End, 0, 0}}},
         {"input closed after Ready", {tap(0)}, Drive::CloseAfterReady, {{Ready, 0, 0}, {End, Stopped, 0}}},
         {"start byte 0x02", {tap(0)}, Drive::WrongStartByte, {{Ready, 0, 0}, {End, Stopped, 0}}},
         {"input closed during a tap's hold",
@@ -80,8 +85,14 @@ TEST_F(SequenceHost, GoldenStreams) {
         {"keys 55 and 56 held at cancel",
          {down(55), down(56), wait(2000), up(56), up(55)},
          Drive::CloseAfterTwoSteps,
-         {{Ready, 0, 0}, {KeyPosted, 55, 1}, {StepFinished, 0, 0}, {KeyPosted, 56, 1}, {StepFinished, 1, 0},
-          {KeyPosted, 56, 2}, {KeyPosted, 55, 2}, {End, Stopped, 0}}},
+         {{Ready, 0, 0},
+          {KeyPosted, 55, 1},
+          {StepFinished, 0, 0},
+          {KeyPosted, 56, 1},
+          {StepFinished, 1, 0},
+          {KeyPosted, 56, 2},
+          {KeyPosted, 55, 2},
+          {End, Stopped, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +173,8 @@ public:
     };
     explicit PostedEvents(int64_t marker) : marker_(marker) {
         const uint64_t mask = (1u << kCGEventKeyDown) | (1u << kCGEventKeyUp) | (1u << kCGEventFlagsChanged);
-        tap_ = CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly, mask, &callback, this);
+        tap_ =
+            CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly, mask, &callback, this);
         EXPECT_TRUE(tap_);
         source_ = CFMachPortCreateRunLoopSource(nullptr, tap_, 0);
         CFRunLoopAddSource(CFRunLoopGetCurrent(), source_, kCFRunLoopDefaultMode);
@@ -195,7 +207,8 @@ private:
     static CGEventRef callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* self_) {
         auto* self = static_cast<PostedEvents*>(self_);
         if (event && CGEventGetIntegerValueField(event, kCGEventSourceUserData) == self->marker_)
-            self->events_.push_back({type, CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode), CGEventGetFlags(event)});
+            self->events_.push_back(
+                {type, CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode), CGEventGetFlags(event)});
         return event;
     }
     int64_t marker_;

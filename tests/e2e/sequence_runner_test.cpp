@@ -2,9 +2,9 @@
 // and a whole run through the page handlers with a simulated program.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <QCoreApplication>
 #include <QTimer>
-#include <dirent.h>
 #include <fstream>
 
 #include "src/check_status.h"
@@ -71,14 +71,18 @@ struct RunOutcome {
 };
 
 template <typename P>
-bool is(const SequenceProgress& p) { return std::holds_alternative<P>(p); }
+bool is(const SequenceProgress& p) {
+    return std::holds_alternative<P>(p);
+}
 
 // A run on its own thread, watched and steered from the test's thread. Its
 // clock is real time plus what the test has moved it forward by.
 class SteppedRun {
 public:
     SteppedRun(const SequencePlan& plan, RunnerSettings settings, bool admin = false) {
-        settings.clock = [ahead = ahead_] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ahead->load()); };
+        settings.clock = [ahead = ahead_] {
+            return std::chrono::steady_clock::now() + std::chrono::milliseconds(ahead->load());
+        };
         auto [sender, receiver] = Channel<SequenceProgress>::make();
         progress_ = std::move(receiver);
         worker_ = std::thread(run_sequence_worker, std::move(sender), plan, cancel, admin, std::move(settings));
@@ -111,7 +115,9 @@ public:
         }
         return false;
     }
-    void fastForward() { fastForward([](const SequenceProgress&) { return false; }); }
+    void fastForward() {
+        fastForward([](const SequenceProgress&) { return false; });
+    }
     std::chrono::milliseconds movedOn() const { return std::chrono::milliseconds(ahead_->load()); }
 
     RunOutcome finish() {
@@ -235,8 +241,8 @@ TEST_F(SequenceRunner, FakeHostFailures) {
     const auto sending = [](SteppedRun& r) { r.reach([](auto& p) { return is<progress::Sending>(p); }); };
     struct Case {
         const char* scenario;
-        const char* failure;        // a failure text, or
-        const char* message;        // the result's message
+        const char* failure;  // a failure text, or
+        const char* message;  // the result's message
         bool release_unconfirmed;
         std::size_t sent_events;
         std::function<void(SteppedRun&)> before_time_runs = {};

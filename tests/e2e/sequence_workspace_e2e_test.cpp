@@ -10,8 +10,8 @@
 
 #include <atomic>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "src/sequence_history.h"
@@ -38,10 +38,10 @@ class PostedKeys {
 public:
     PostedKeys() {
         thread_ = std::thread([this] {
-            CFMachPortRef tap = CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
-                                                 CGEventMaskBit(kCGEventKeyDown) | CGEventMaskBit(kCGEventKeyUp) |
-                                                     CGEventMaskBit(kCGEventFlagsChanged),
-                                                 &PostedKeys::callback, this);
+            CFMachPortRef tap = CGEventTapCreate(
+                kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
+                CGEventMaskBit(kCGEventKeyDown) | CGEventMaskBit(kCGEventKeyUp) | CGEventMaskBit(kCGEventFlagsChanged),
+                &PostedKeys::callback, this);
             CFRunLoopSourceRef source = CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap, 0);
             CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
             ready_ = true;
@@ -208,9 +208,7 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     // and the rows of the list (34 px apart).
     constexpr int kActionX = 94, kKeyX = 222, kSpinTextX = 180, kAddX = 358, kFormY = 544, kPickY = 510;
     constexpr int kListX = 44, kListY = 332;
-    const auto keys = [&](const QStringList& names) {
-        run("xdotool", QStringList{"key", "--delay", "40"} + names);
-    };
+    const auto keys = [&](const QStringList& names) { run("xdotool", QStringList{"key", "--delay", "40"} + names); };
     const auto repeat = [](const QString& key, int n) {
         QStringList out;
         for (int i = 0; i < n; ++i) out << key;
@@ -233,7 +231,7 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     shot("editor-empty");
 
     choose(kActionX, 1);  // Key down
-    chooseKeyRow(0);             // Ctrl
+    chooseKeyRow(0);      // Ctrl
     click(kAddX, kFormY);
     chooseKeyRow(1);  // Option
     click(kAddX, kFormY);
@@ -245,7 +243,8 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     ASSERT_TRUE(waitFor([&] { return near(pixel(id, 300, kFormY), kDimmedAddBorder); })) << "picking did not start";
     shot("picking");
     keys({"k"});
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 300, kFormY), kAddBorder); })) << "the picked key did not end picking";
+    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 300, kFormY), kAddBorder); }))
+        << "the picked key did not end picking";
     click(kAddX, kFormY);
 
     // A wait of 100 ms, the spin box stepped from the keyboard.
@@ -256,15 +255,15 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     ASSERT_TRUE(waitFor([&] { return badgeShown(3, kBadge); })) << "four steps were not added";
 
     // Down and back up again; delete the wait and add it back.
-    click(372, kListY + 14);       // row 1: Move down
-    click(344, kListY + 34 + 14);  // row 2: Move up
+    click(372, kListY + 14);           // row 1: Move down
+    click(344, kListY + 34 + 14);      // row 2: Move up
     click(400, kListY + 3 * 34 + 14);  // row 4: Delete step
     ASSERT_TRUE(waitFor([&] { return !badgeShown(3, kBadge); })) << "the step was not deleted";
     click(kAddX, kFormY);
     ASSERT_TRUE(waitFor([&] { return badgeShown(3, kBadge); })) << "the wait was not added back";
 
     choose(kActionX, 2);  // Key up
-    chooseKeyRow(1);           // Option
+    chooseKeyRow(1);      // Option
     click(kAddX, kFormY);
     chooseKeyRow(0);  // Ctrl
     click(kAddX, kFormY);

@@ -3,11 +3,11 @@
 // does not keep the window from appearing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <sys/stat.h>
 
 #include "x_window.h"
 
@@ -25,7 +25,8 @@ TEST(StartUp, WithoutADisplayStandardErrorHoldsOneErrorLine) {
     const Case cases[] = {{"no platform chosen", nullptr}, {"xcb chosen", "xcb"}};
     for (const Case& c : cases) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_DEBUG_PLUGINS", "QT_LOGGING_RULES"})
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_DEBUG_PLUGINS", "QT_LOGGING_RULES"})
             env.remove(name);
         if (c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
         env.insert("HOME", home.path());
@@ -62,7 +63,8 @@ TEST(StartUp, AFifoAtTheHistoryPathStillShowsTheWindow) {
     QProcess app;
     app.setProcessEnvironment(env);
     app.start(VORNACLE_BIN, {});
-    EXPECT_TRUE(waitFor([&] { return !findWindow("^Vornacle v").isEmpty(); }, 60000)) << "start-up never reached the window";
+    EXPECT_TRUE(waitFor([&] { return !findWindow("^Vornacle v").isEmpty(); }, 60000))
+        << "start-up never reached the window";
     app.kill();
     app.waitForFinished(10000);
 }

@@ -19,7 +19,8 @@ protected:
 };
 
 TEST_F(WindowFlow, CaptureLocateRevealThenFindTheListenerThatSwallowsIt) {
-    const Output started = run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+option+k"}, env);
+    const Output started =
+        run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+option+k"}, env);
     ASSERT_EQ(started.code, 0);
 
     ASSERT_NO_FATAL_FAILURE(startApp());
@@ -46,7 +47,9 @@ TEST_F(WindowFlow, CaptureLocateRevealThenFindTheListenerThatSwallowsIt) {
     EXPECT_TRUE(records[2].endsWith("/programs/HotkeyDemo.app/Contents/MacOS/HotkeyDemo")) << records[2].constData();
 
     // A background program now swallows the combination with an active key tap.
-    ASSERT_EQ(run(VORNACLE_WORLD_BIN, {"program", "start", "KeyRemapper", "--tap", "active:drop:ctrl+option+k"}, env).code, 0);
+    ASSERT_EQ(
+        run(VORNACLE_WORLD_BIN, {"program", "start", "KeyRemapper", "--tap", "active:drop:ctrl+option+k"}, env).code,
+        0);
     ASSERT_NO_FATAL_FAILURE(checkListenersOfTheOnlyCandidate());
     ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "the check did not start";
     // The findings panel takes the check card's place (its fill where the card

@@ -45,7 +45,8 @@ protected:
     void startApp() {
         app.setProcessEnvironment(env);
         app.start(VORNACLE_BIN, {});
-        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); })) << "the window never appeared";
+        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); }))
+            << "the window never appeared";
         ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; }));
     }
 
@@ -54,7 +55,9 @@ protected:
         park();
     }
     // Away from every control, so no hover changes what is read back.
-    void park() { run("xdotool", {"mousemove", "--window", id, QString::number(parkAt.x()), QString::number(parkAt.y())}); }
+    void park() {
+        run("xdotool", {"mousemove", "--window", id, QString::number(parkAt.x()), QString::number(parkAt.y())});
+    }
 
     // The normal check takes ⌃⌥K: both tags, the start, then K once the card
     // shows that it waits for its key (its grid lines darken).

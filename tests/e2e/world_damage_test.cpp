@@ -21,101 +21,101 @@ namespace d = vn::standin::detail;
 CGEventRef passOn(CGEventTapProxy, CGEventType, CGEventRef e, void*) { return e; }
 
 class DamagedWorld : public FreshWorld {
- protected:
-  std::string file() const { return folder_ + "/world.bin"; }
-  void poke(size_t offset, uint64_t value, size_t width) {
-    int fd = open(file().c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, &value, width, off_t(offset)), ssize_t(width));
-    close(fd);
-  }
+protected:
+    std::string file() const { return folder_ + "/world.bin"; }
+    void poke(size_t offset, uint64_t value, size_t width) {
+        int fd = open(file().c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, &value, width, off_t(offset)), ssize_t(width));
+        close(fd);
+    }
 };
 
 TEST_F(DamagedWorld, BadCountsAndAbandonedLocksAreRepairedByTheNextUser) {
-  pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
-  const size_t lock = offsetof(d::WorldData, mutex);
-  const struct {
-    const char* what;
-    size_t offset;
-    uint64_t value;
-    size_t width;
-  } cases[] = {
-      {"shortcut count beyond its table", offsetof(d::WorldData, shortcutCount), 0xFFFFFFFFu, 4},
-      {"forced tap-list count beyond reason", offsetof(d::WorldData, tapListCount), uint64_t(1) << 40, 8},
-      {"lock word of a process that is gone", lock, uint64_t(gone), 4},
-      {"lock word naming no thread at all", lock, 0x3FFFFFF0u, 4},
-      {"lock word with waiters and no holder", lock, 0x80000000u, 4},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    poke(c.offset, c.value, c.width);
-    EXPECT_EQ(tool({"shortcut", "add", "cmd+space"}).status, 0);
-    auto status = tool({"status"});
-    EXPECT_EQ(status.status, 0) << status.err;
-    uint32_t count = 0;
-    EXPECT_EQ(CGGetEventTapList(0, nullptr, &count), kCGErrorSuccess);
-    EXPECT_LE(w::shortcuts().size(), 128u);
-    w::setTrusted(false);
-    EXPECT_FALSE(AXIsProcessTrusted());
-    w::reset();
-  }
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const size_t lock = offsetof(d::WorldData, mutex);
+    const struct {
+        const char* what;
+        size_t offset;
+        uint64_t value;
+        size_t width;
+    } cases[] = {
+        {"shortcut count beyond its table", offsetof(d::WorldData, shortcutCount), 0xFFFFFFFFu, 4},
+        {"forced tap-list count beyond reason", offsetof(d::WorldData, tapListCount), uint64_t(1) << 40, 8},
+        {"lock word of a process that is gone", lock, uint64_t(gone), 4},
+        {"lock word naming no thread at all", lock, 0x3FFFFFF0u, 4},
+        {"lock word with waiters and no holder", lock, 0x80000000u, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        poke(c.offset, c.value, c.width);
+        EXPECT_EQ(tool({"shortcut", "add", "cmd+space"}).status, 0);
+        auto status = tool({"status"});
+        EXPECT_EQ(status.status, 0) << status.err;
+        uint32_t count = 0;
+        EXPECT_EQ(CGGetEventTapList(0, nullptr, &count), kCGErrorSuccess);
+        EXPECT_LE(w::shortcuts().size(), 128u);
+        w::setTrusted(false);
+        EXPECT_FALSE(AXIsProcessTrusted());
+        w::reset();
+    }
 }
 
 TEST_F(DamagedWorld, AStoppedLockHolderMakesCallsFailWithAWayOut) {
-  pid_t holder = fork();
-  if (holder == 0) {
-    new d::Locked(d::world());  // held while stopped
-    raise(SIGSTOP);
-    _exit(0);
-  }
-  int st = 0;
-  ASSERT_EQ(waitpid(holder, &st, WUNTRACED), holder);
-  ASSERT_TRUE(WIFSTOPPED(st));
+    pid_t holder = fork();
+    if (holder == 0) {
+        new d::Locked(d::world());  // held while stopped
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(holder, &st, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(st));
 
-  auto r = tool({"status"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(file()), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("vornacle-world reset"), std::string::npos) << r.err;
-  // A platform call fails as it can fail on macOS.
-  EXPECT_EQ(CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
-                             CGEventMaskBit(kCGEventKeyDown), passOn, nullptr),
-            nullptr);
-  EXPECT_THROW(w::setTrusted(false), w::WorldError);
+    auto r = tool({"status"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(file()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("vornacle-world reset"), std::string::npos) << r.err;
+    // A platform call fails as it can fail on macOS.
+    EXPECT_EQ(CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
+                               CGEventMaskBit(kCGEventKeyDown), passOn, nullptr),
+              nullptr);
+    EXPECT_THROW(w::setTrusted(false), w::WorldError);
 
-  // The way out named in the message works, and this process follows.
-  r = tool({"reset"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(tool({"status"}).status, 0);
-  w::setTrusted(false);
-  EXPECT_FALSE(AXIsProcessTrusted());
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
+    // The way out named in the message works, and this process follows.
+    r = tool({"reset"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tool({"status"}).status, 0);
+    w::setTrusted(false);
+    EXPECT_FALSE(AXIsProcessTrusted());
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
 }
 
 TEST_F(DamagedWorld, AFileCutShortUnderItsMappingsIsLeftForAFreshWorld) {
-  CFMachPortRef tap = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
-                                       CGEventMaskBit(kCGEventKeyDown), passOn, nullptr);
-  ASSERT_NE(tap, nullptr);
-  w::setTrusted(false);
-  d::WorldData& mapped = d::world();
-  ASSERT_EQ(truncate(file().c_str(), 0), 0);
-  // A reader holding on to the mapping sees nothing instead of faulting.
-  EXPECT_EQ(__atomic_load_n(&mapped.magic, __ATOMIC_ACQUIRE), 0u);
-  // Every other call goes on in a fresh world.
-  EXPECT_TRUE(AXIsProcessTrusted());
-  EXPECT_FALSE(CGEventTapIsEnabled(tap));
-  CFRelease(tap);
-  w::setTrusted(false);
-  EXPECT_FALSE(AXIsProcessTrusted());
-  auto r = tool({"status"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\"trusted\": false"), std::string::npos) << r.out;
-  // Cut again, within its first page, under a call that only reads.
-  ASSERT_EQ(truncate(file().c_str(), 64), 0);
-  EXPECT_TRUE(AXIsProcessTrusted());
-  EXPECT_TRUE(w::taps().empty());
+    CFMachPortRef tap = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
+                                         CGEventMaskBit(kCGEventKeyDown), passOn, nullptr);
+    ASSERT_NE(tap, nullptr);
+    w::setTrusted(false);
+    d::WorldData& mapped = d::world();
+    ASSERT_EQ(truncate(file().c_str(), 0), 0);
+    // A reader holding on to the mapping sees nothing instead of faulting.
+    EXPECT_EQ(__atomic_load_n(&mapped.magic, __ATOMIC_ACQUIRE), 0u);
+    // Every other call goes on in a fresh world.
+    EXPECT_TRUE(AXIsProcessTrusted());
+    EXPECT_FALSE(CGEventTapIsEnabled(tap));
+    CFRelease(tap);
+    w::setTrusted(false);
+    EXPECT_FALSE(AXIsProcessTrusted());
+    auto r = tool({"status"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"trusted\": false"), std::string::npos) << r.out;
+    // Cut again, within its first page, under a call that only reads.
+    ASSERT_EQ(truncate(file().c_str(), 64), 0);
+    EXPECT_TRUE(AXIsProcessTrusted());
+    EXPECT_TRUE(w::taps().empty());
 }
 
 }  // namespace

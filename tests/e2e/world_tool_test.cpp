@@ -3,10 +3,10 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <functional>
 #include <thread>
-#include <unistd.h>
 
 #include "world_support.h"
 
@@ -17,188 +17,188 @@ using vn::test::FreshWorld;
 class WorldTool : public FreshWorld {};
 
 TEST_F(WorldTool, BadArgumentsAreRefusedAndLeaveTheWorldUnchanged) {
-  ASSERT_EQ(tool({"program", "start", "Holder", "--hotkey", "ctrl+option+k"}).status, 0);
-  ASSERT_EQ(tool({"hold", "shift"}).status, 0);
-  std::string before = tool({"status"}).out;
-  const std::vector<std::vector<std::string>> bad = {
-      {},
-      {"frobnicate"},
-      {"status", "extra"},
-      {"set", "trusted"},
-      {"set", "trusted", "maybe"},
-      {"set", "volume", "on"},
-      {"set", "tap-switch", "sideways"},
-      {"shortcut", "add", "ctrl+option"},
-      {"shortcut", "add", "cmd+space", "--sometimes"},
-      {"shortcut", "remove", "hyper+k"},
-      {"program", "start", "Other", "--hotkey", "ctrl+ctrl+k"},
-      {"program", "start", "Other", "--hotkey"},
-      {"program", "start", "Other", "--tap", "active:explode"},
-      {"program", "start", "Other", "--tap", "listen,at=moon"},
-      {"program", "start", "Other", "--hotkey", "cmd+k", "--bogus", "x"},
-      {"program", "start", "../Escape", "--hotkey", "cmd+k"},
-      {"program", "start", "a/b"},
-      {"program", "stop"},
-      {"hold", "nokey"},
-      {"release", "200"},
-      {"fail", "NotACall"},
-      {"fail", "CGEventTapCreate", "--times", "0"},
-      {"tap", "switch-off", "abc"},
-      {"post", "cmd+", "--marker", "x"},
-  };
-  for (const auto& args : bad) {
-    std::string joined;
-    for (auto& a : args) joined += a + " ";
-    auto r = tool(args);
-    EXPECT_EQ(r.status, 2) << joined;
-    EXPECT_NE(r.err.find("vornacle-world: "), std::string::npos) << joined << r.err;
-    EXPECT_NE(r.err.find("usage:"), std::string::npos) << joined;
-  }
-  EXPECT_EQ(tool({"status"}).out, before);
-  EXPECT_EQ(vn::world::programs().size(), 1u);  // "Other" never started
+    ASSERT_EQ(tool({"program", "start", "Holder", "--hotkey", "ctrl+option+k"}).status, 0);
+    ASSERT_EQ(tool({"hold", "shift"}).status, 0);
+    std::string before = tool({"status"}).out;
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"frobnicate"},
+        {"status", "extra"},
+        {"set", "trusted"},
+        {"set", "trusted", "maybe"},
+        {"set", "volume", "on"},
+        {"set", "tap-switch", "sideways"},
+        {"shortcut", "add", "ctrl+option"},
+        {"shortcut", "add", "cmd+space", "--sometimes"},
+        {"shortcut", "remove", "hyper+k"},
+        {"program", "start", "Other", "--hotkey", "ctrl+ctrl+k"},
+        {"program", "start", "Other", "--hotkey"},
+        {"program", "start", "Other", "--tap", "active:explode"},
+        {"program", "start", "Other", "--tap", "listen,at=moon"},
+        {"program", "start", "Other", "--hotkey", "cmd+k", "--bogus", "x"},
+        {"program", "start", "../Escape", "--hotkey", "cmd+k"},
+        {"program", "start", "a/b"},
+        {"program", "stop"},
+        {"hold", "nokey"},
+        {"release", "200"},
+        {"fail", "NotACall"},
+        {"fail", "CGEventTapCreate", "--times", "0"},
+        {"tap", "switch-off", "abc"},
+        {"post", "cmd+", "--marker", "x"},
+    };
+    for (const auto& args : bad) {
+        std::string joined;
+        for (auto& a : args) joined += a + " ";
+        auto r = tool(args);
+        EXPECT_EQ(r.status, 2) << joined;
+        EXPECT_NE(r.err.find("vornacle-world: "), std::string::npos) << joined << r.err;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << joined;
+    }
+    EXPECT_EQ(tool({"status"}).out, before);
+    EXPECT_EQ(vn::world::programs().size(), 1u);  // "Other" never started
 }
 
 TEST_F(WorldTool, SetAndShortcutCommandsChangeTheWorld) {
-  EXPECT_EQ(tool({"set", "trusted", "off"}).status, 0);
-  EXPECT_EQ(tool({"set", "secure-input", "on"}).status, 0);
-  EXPECT_EQ(tool({"set", "tap-switch", "no-symbol"}).status, 0);
-  EXPECT_EQ(tool({"shortcut", "add", "ctrl+option+k", "--disabled"}).status, 0);
-  EXPECT_EQ(tool({"shortcut", "remove", "cmd+space"}).status, 0);
-  auto status = nlohmann::json::parse(tool({"status"}).out);
-  EXPECT_FALSE(status["trusted"].get<bool>());
-  EXPECT_TRUE(status["secureInput"].get<bool>());
-  EXPECT_EQ(status["tapSwitch"], "no-symbol");
-  bool found = false;
-  for (auto& s : status["shortcuts"]) {
-    EXPECT_NE(s["combo"], "cmd+space");
-    if (s["combo"] == "ctrl+option+k") found = !s["enabled"].get<bool>();
-  }
-  EXPECT_TRUE(found);
-  EXPECT_EQ(tool({"shortcut", "remove", "cmd+space"}).status, 1);  // already gone
-  EXPECT_EQ(tool({"reset"}).status, 0);
-  status = nlohmann::json::parse(tool({"status"}).out);
-  EXPECT_TRUE(status["trusted"].get<bool>());
-  EXPECT_EQ(status["tapSwitch"], "on");
+    EXPECT_EQ(tool({"set", "trusted", "off"}).status, 0);
+    EXPECT_EQ(tool({"set", "secure-input", "on"}).status, 0);
+    EXPECT_EQ(tool({"set", "tap-switch", "no-symbol"}).status, 0);
+    EXPECT_EQ(tool({"shortcut", "add", "ctrl+option+k", "--disabled"}).status, 0);
+    EXPECT_EQ(tool({"shortcut", "remove", "cmd+space"}).status, 0);
+    auto status = nlohmann::json::parse(tool({"status"}).out);
+    EXPECT_FALSE(status["trusted"].get<bool>());
+    EXPECT_TRUE(status["secureInput"].get<bool>());
+    EXPECT_EQ(status["tapSwitch"], "no-symbol");
+    bool found = false;
+    for (auto& s : status["shortcuts"]) {
+        EXPECT_NE(s["combo"], "cmd+space");
+        if (s["combo"] == "ctrl+option+k") found = !s["enabled"].get<bool>();
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(tool({"shortcut", "remove", "cmd+space"}).status, 1);  // already gone
+    EXPECT_EQ(tool({"reset"}).status, 0);
+    status = nlohmann::json::parse(tool({"status"}).out);
+    EXPECT_TRUE(status["trusted"].get<bool>());
+    EXPECT_EQ(status["tapSwitch"], "on");
 }
 
 TEST_F(WorldTool, UnsafeWorldFoldersAreRefused) {
-  std::string shared = folder_ + "/shared";
-  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
-  setenv("VORNACLE_WORLD", shared.c_str(), 1);
-  auto r = tool({"status"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("group or others can write it"), std::string::npos) << r.err;
-  EXPECT_THROW(vn::world::useLocation(shared), vn::world::WorldError);
+    std::string shared = folder_ + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    setenv("VORNACLE_WORLD", shared.c_str(), 1);
+    auto r = tool({"status"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("group or others can write it"), std::string::npos) << r.err;
+    EXPECT_THROW(vn::world::useLocation(shared), vn::world::WorldError);
 
-  if (geteuid() == 0) {
-    std::string foreign = folder_ + "/foreign";
-    ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);
-    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
-    setenv("VORNACLE_WORLD", foreign.c_str(), 1);
-    r = tool({"status"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("owned by another user"), std::string::npos) << r.err;
-    // A world file that others may write is refused too.
-    std::string loose = folder_ + "/loose";
-    ASSERT_EQ(mkdir(loose.c_str(), 0700), 0);
-    setenv("VORNACLE_WORLD", loose.c_str(), 1);
-    ASSERT_EQ(tool({"status"}).status, 0);
-    ASSERT_EQ(chmod((loose + "/world.bin").c_str(), 0666), 0);
-    r = tool({"status"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("world file"), std::string::npos) << r.err;
-  }
-  setenv("VORNACLE_WORLD", folder_.c_str(), 1);
+    if (geteuid() == 0) {
+        std::string foreign = folder_ + "/foreign";
+        ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);
+        ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+        setenv("VORNACLE_WORLD", foreign.c_str(), 1);
+        r = tool({"status"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("owned by another user"), std::string::npos) << r.err;
+        // A world file that others may write is refused too.
+        std::string loose = folder_ + "/loose";
+        ASSERT_EQ(mkdir(loose.c_str(), 0700), 0);
+        setenv("VORNACLE_WORLD", loose.c_str(), 1);
+        ASSERT_EQ(tool({"status"}).status, 0);
+        ASSERT_EQ(chmod((loose + "/world.bin").c_str(), 0666), 0);
+        r = tool({"status"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("world file"), std::string::npos) << r.err;
+    }
+    setenv("VORNACLE_WORLD", folder_.c_str(), 1);
 }
 
 TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  std::vector<std::string> args{VORNACLE_WORLD_BIN, "program", "start", "Quiet", "--hotkey", "cmd+k"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t tool = -1;
-  ASSERT_EQ(posix_spawn(&tool, VORNACLE_WORLD_BIN, &fa, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  std::string printed;
-  for (;;) {  // the output ends when the tool ends, not when the program does
-    pollfd p{out[0], POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 5000), 1) << "the tool's output never ended";
-    char buf[64];
-    ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    printed.append(buf, size_t(n));
-  }
-  close(out[0]);
-  int st = 0;
-  waitpid(tool, &st, 0);
-  EXPECT_EQ(WEXITSTATUS(st), 0);
-  pid_t program = pid_t(std::stol(printed));
-  ASSERT_EQ(vn::world::programs().size(), 1u);
-  EXPECT_EQ(vn::world::programs()[0].pid, program);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    std::vector<std::string> args{VORNACLE_WORLD_BIN, "program", "start", "Quiet", "--hotkey", "cmd+k"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t tool = -1;
+    ASSERT_EQ(posix_spawn(&tool, VORNACLE_WORLD_BIN, &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    std::string printed;
+    for (;;) {  // the output ends when the tool ends, not when the program does
+        pollfd p{out[0], POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 5000), 1) << "the tool's output never ended";
+        char buf[64];
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        printed.append(buf, size_t(n));
+    }
+    close(out[0]);
+    int st = 0;
+    waitpid(tool, &st, 0);
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    pid_t program = pid_t(std::stol(printed));
+    ASSERT_EQ(vn::world::programs().size(), 1u);
+    EXPECT_EQ(vn::world::programs()[0].pid, program);
 
-  std::filesystem::remove_all(folder_);
-  EXPECT_TRUE(vn::test_support::wait_until([&] {
-    std::string state = vn::test::slurp("/proc/" + std::to_string(program) + "/stat");
-    size_t paren = state.rfind(')');
-    return paren == std::string::npos || state[paren + 2] == 'Z';
-  }));
+    std::filesystem::remove_all(folder_);
+    EXPECT_TRUE(vn::test_support::wait_until([&] {
+        std::string state = vn::test::slurp("/proc/" + std::to_string(program) + "/stat");
+        size_t paren = state.rfind(')');
+        return paren == std::string::npos || state[paren + 2] == 'Z';
+    }));
 }
 
 TEST_F(WorldTool, SymlinksPlantedInsideTheWorldAreNeverFollowed) {
-  namespace fs = std::filesystem;
-  const std::string victim = world_->root() + "/victim", outside = world_->root() + "/outside";
-  std::ofstream(victim) << "keep";
-  fs::create_directories(outside);
-  const std::string programs = folder_ + "/programs";
-  const struct {
-    const char* what;
-    std::function<void()> plant;
-    int status;
-  } cases[] = {
-      {"the Info.plist's temporary file",
-       [&] {
-         fs::create_directories(programs + "/Planted.app/Contents");
-         fs::create_symlink(victim, programs + "/Planted.app/Contents/Info.plist.tmp");
-       },
-       0},
-      {"the program's bundle folder", [&] { fs::create_directory_symlink(outside, programs + "/Planted.app"); }, 1},
-      {"the programs folder",
-       [&] {
-         fs::remove_all(programs);
-         fs::create_directory_symlink(outside, programs);
-       },
-       1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.plant();
-    auto r = tool({"program", "start", "Planted"});
-    EXPECT_EQ(r.status, c.status) << r.err;
-    if (c.status) {
-        EXPECT_NE(r.err.find("refusing"), std::string::npos) << r.err;
+    namespace fs = std::filesystem;
+    const std::string victim = world_->root() + "/victim", outside = world_->root() + "/outside";
+    std::ofstream(victim) << "keep";
+    fs::create_directories(outside);
+    const std::string programs = folder_ + "/programs";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        int status;
+    } cases[] = {
+        {"the Info.plist's temporary file",
+         [&] {
+             fs::create_directories(programs + "/Planted.app/Contents");
+             fs::create_symlink(victim, programs + "/Planted.app/Contents/Info.plist.tmp");
+         },
+         0},
+        {"the program's bundle folder", [&] { fs::create_directory_symlink(outside, programs + "/Planted.app"); }, 1},
+        {"the programs folder",
+         [&] {
+             fs::remove_all(programs);
+             fs::create_directory_symlink(outside, programs);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        auto r = tool({"program", "start", "Planted"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status) {
+            EXPECT_NE(r.err.find("refusing"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(vn::test::slurp(victim), "keep");
+        EXPECT_TRUE(fs::is_empty(outside));
+        vn::world::stopProgram("Planted");
+        fs::remove_all(programs);
+        fs::create_directory(programs);
     }
-    EXPECT_EQ(vn::test::slurp(victim), "keep");
-    EXPECT_TRUE(fs::is_empty(outside));
-    vn::world::stopProgram("Planted");
-    fs::remove_all(programs);
-    fs::create_directory(programs);
-  }
 }
 
 TEST_F(WorldTool, NewWorldIsPrivate) {
-  ASSERT_EQ(tool({"status"}).status, 0);
-  struct stat st {};
-  ASSERT_EQ(stat(folder_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  ASSERT_EQ(stat((folder_ + "/world.bin").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(tool({"status"}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(folder_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((folder_ + "/world.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 // Reading the real window back from the X server for the end-to-end tests:
 // helper programs run with a time limit, polling in short sleeps, the
 // window's height and the colour of one of its pixels.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -9,13 +14,8 @@
 #include <QThread>
 #include <QtEndian>
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -32,9 +32,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                        const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1024x768x24"),
-                        const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+        char* argv[] = {
+            const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+            const_cast<char*>("-screen"),   const_cast<char*>("0"),          const_cast<char*>("1024x768x24"),
+            const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),        nullptr};
         const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -68,7 +69,8 @@ struct Output {
     QByteArray out;
 };
 
-inline Output run(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+inline Output run(const QString& program, const QStringList& args,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, args);
@@ -145,7 +147,8 @@ inline bool near(std::optional<quint32> seen, quint32 want) {
 
 // The id of the visible window whose name matches, or empty while there is none.
 inline QString findWindow(const QString& namePattern) {
-    const QString found = QString::fromLatin1(run("xdotool", {"search", "--onlyvisible", "--name", namePattern}).out).trimmed();
+    const QString found =
+        QString::fromLatin1(run("xdotool", {"search", "--onlyvisible", "--name", namePattern}).out).trimmed();
     return found.contains('\n') ? QString() : found;
 }
 

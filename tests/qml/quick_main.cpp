@@ -2,16 +2,16 @@
 // Each test file runs in a process of its own with one fresh AppWindow, and
 // gets the test-only helper `VnTest` (import VornacleTest) to fill models,
 // stand in for the core's handlers and look at the accessibility tree.
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 #include <QAccessible>
 #include <QAnimationDriver>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTimer>
-#include <QVariantAnimation>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
+#include <QTimer>
+#include <QVariantAnimation>
 
 #include "ui/AppWindow.h"
 
@@ -35,8 +35,8 @@ QVariantMap describe(QAccessibleInterface* iface) {
     out["checkable"] = bool(state.checkable);
     out["checked"] = bool(state.checked);
     out["focusable"] = bool(state.focusable);
-    out["value"] = iface->valueInterface() ? iface->valueInterface()->currentValue().toString()
-                                           : iface->text(QAccessible::Value);
+    out["value"] =
+        iface->valueInterface() ? iface->valueInterface()->currentValue().toString() : iface->text(QAccessible::Value);
     out["actions"] = iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList{};
     out["object"] = QVariant::fromValue(iface->object());
     return out;
@@ -129,8 +129,9 @@ public:
 
     // Replaces one record of sent-events in place (a data change, not a reset).
     Q_INVOKABLE void setSentEvent(int index, const QVariantMap& map) {
-        window()->sentEvents()->setRow(index, vn::SentEventItem{map.value("eventKind").toString(), map.value("key").toString(),
-                                                                map.value("time").toString(), map.value("eventFlag").toBool()});
+        window()->sentEvents()->setRow(
+            index, vn::SentEventItem{map.value("eventKind").toString(), map.value("key").toString(),
+                                     map.value("time").toString(), map.value("eventFlag").toBool()});
     }
 
     // Replaces the rows of responses.
@@ -138,10 +139,11 @@ public:
         QList<vn::ResponseItem> list;
         for (const QVariant& row : rows) {
             const QVariantMap m = row.toMap();
-            list << vn::ResponseItem{m.value("app").toString(), m.value("bitness").toString(), m.value("binding").toString(),
-                                     m.value("input").toString(), m.value("responseKind").toString(), m.value("path").toString(),
-                                     m.value("time").toString(), m.value("detail").toString(), m.value("pid").toInt(),
-                                     m.value("tid").toInt(), m.value("linked").toBool()};
+            list << vn::ResponseItem{
+                m.value("app").toString(),   m.value("bitness").toString(),      m.value("binding").toString(),
+                m.value("input").toString(), m.value("responseKind").toString(), m.value("path").toString(),
+                m.value("time").toString(),  m.value("detail").toString(),       m.value("pid").toInt(),
+                m.value("tid").toInt(),      m.value("linked").toBool()};
         }
         window()->set_response_rows(list);
     }
@@ -239,7 +241,8 @@ public:
     // Runs one named action of the node ("Press", "Increase", …).
     Q_INVOKABLE bool accessibleAction(QObject* item, const QString& name) const {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
-        if (!iface || !iface->actionInterface() || !iface->actionInterface()->actionNames().contains(name)) return false;
+        if (!iface || !iface->actionInterface() || !iface->actionInterface()->actionNames().contains(name))
+            return false;
         iface->actionInterface()->doAction(name);
         return true;
     }

@@ -2,11 +2,11 @@
 // The guardian's clock for tests: a file named by VORNACLE_GUARDIAN_CLOCK
 // (inherited by every guardian started while this lives) whose number of
 // seconds the guardian adds to its monotonic clock.
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace vn::test_support {
 

@@ -2,10 +2,10 @@
 // response observer, against a fresh simulated world.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <unistd.h>
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
@@ -146,13 +146,18 @@ TEST_F(NativeObserve, CancelDuringTheWindowEndsIt) {
 }
 
 TEST(NativeObserveBytes, AReceiverPathThatIsNotUtf8IsShownWithReplacements) {
-    FreshWorld world("b\xFF" "d");
+    FreshWorld world(
+        "b\xFF"
+        "d");
     const pid_t owner = start("Owner", {"active:pass"}, {"ctrl+option+k"});
     const json result = observe();
     ASSERT_EQ(result.at("receivers").size(), 1u);
     EXPECT_EQ(result.at("receivers")[0].at("pid"), owner);
     EXPECT_EQ(result.at("receivers")[0].at("path"), lossy_utf8(path_of(owner)));
-    EXPECT_NE(lossy_utf8(path_of(owner)).find("b\xEF\xBF\xBD" "d/"), std::string::npos);
+    EXPECT_NE(lossy_utf8(path_of(owner))
+                  .find("b\xEF\xBF\xBD"
+                        "d/"),
+              std::string::npos);
     // Such a program is never a candidate: its record could not be sent back unchanged.
     EXPECT_EQ(take_text(vn_filter_candidates()), json({{"candidates", json::array()}}));
 }

@@ -113,8 +113,9 @@ TEST_F(NativeRecords, CandidateRulesAsATable) {
         if (c.listed) expected.push_back(pid);
     }
     // The test's own active key tap never makes it a candidate.
-    CFMachPortRef own = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault, 0xC00,
-                                         [](CGEventTapProxy, CGEventType, CGEventRef e, void*) { return e; }, nullptr);
+    CFMachPortRef own = CGEventTapCreate(
+        kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault, 0xC00,
+        [](CGEventTapProxy, CGEventType, CGEventRef e, void*) { return e; }, nullptr);
     ASSERT_NE(own, nullptr);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(candidate_pids(), expected);
@@ -196,9 +197,9 @@ TEST_F(NativeRecords, ValidateFollowsTheLiveProcess) {
     };
     EXPECT_EQ(changed([](json& r) { r["seconds"] = r["seconds"].get<uint64_t>() + 1; }), 1);  // reused id
     EXPECT_EQ(changed([](json& r) { r["path"] = "/Applications/Other.app/Contents/MacOS/Other"; }), 1);
-    EXPECT_EQ(changed([](json& r) { r["name"] = "Renamed"; }), 0);  // display only
+    EXPECT_EQ(changed([](json& r) { r["name"] = "Renamed"; }), 0);               // display only
     EXPECT_EQ(changed([](json& r) { r["taps"].erase(r["taps"].begin()); }), 1);  // live gained a tap
-    EXPECT_EQ(changed([](json& r) { r["taps"].push_back(r["taps"][0]); }), 1);  // live lost a tap
+    EXPECT_EQ(changed([](json& r) { r["taps"].push_back(r["taps"][0]); }), 1);   // live lost a tap
     EXPECT_EQ(changed([](json& r) { r["taps"][0]["mask"] = 0x400; }), 1);
     EXPECT_EQ(changed([](json& r) { r["taps"][0]["location"] = 2; }), 1);
     EXPECT_EQ(changed([](json& r) { r["taps"][0]["options"] = "0"; }), 1);

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers for tests against a fresh simulated world.
-#include <cstdlib>
 #include <dirent.h>
-#include <fstream>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>

@@ -39,8 +39,7 @@ TEST(TargetKeyName, NamesKeysByCodeThenByCharacters) {
         {50, QString(QChar(0x85)), "Key 0x32"},
         {50, "a" + QString(QChar(0x7F)), "Key 0x32"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(target_key_name(c.code, c.characters), c.name) << "code " << c.code;
+    for (const Case& c : cases) EXPECT_EQ(target_key_name(c.code, c.characters), c.name) << "code " << c.code;
 }
 
 constexpr NSEventModifierFlags kFn = NSEventModifierFlagFunction;
@@ -225,17 +224,15 @@ TEST_F(CaptureTest, FailuresEndInErrorWithTheirStatus) {
          unreadable, "macOS 系统错误 · -50"},
         {"table not an array", [] { vn::world::setShortcutTableShape(vn::world::ShortcutTableShape::notArray); },
          unreadable, "macOS 系统错误 · -50"},
-        {"table missing", [] { vn::world::setShortcutTableShape(vn::world::ShortcutTableShape::missing); },
-         unreadable, "macOS 系统错误 · -50"},
+        {"table missing", [] { vn::world::setShortcutTableShape(vn::world::ShortcutTableShape::missing); }, unreadable,
+         "macOS 系统错误 · -50"},
         {"table read fails", [] { vn::world::setFault(vn::world::Call::CopySymbolicHotKeys, -9868); }, unreadable,
          "macOS 系统错误 · -9868"},
-        {"dictionary key cannot be made",
-         [] { vn::world::setFault(vn::world::Call::CFStringCreateWithCString, 0, 1); }, unreadable,
-         "macOS 系统错误 · -50"},
+        {"dictionary key cannot be made", [] { vn::world::setFault(vn::world::Call::CFStringCreateWithCString, 0, 1); },
+         unreadable, "macOS 系统错误 · -50"},
         {"registration refused", [] { vn::world::setFault(vn::world::Call::RegisterEventHotKey, -9868); },
          "macOS 无法注册此组合；请换用 ⌘ 或 ⌃ 后重试。", "macOS 系统错误 · -9868"},
-        {"release fails once",
-         [] { vn::world::setFault(vn::world::Call::UnregisterEventHotKey, -9879, 1); },
+        {"release fails once", [] { vn::world::setFault(vn::world::Call::UnregisterEventHotKey, -9879, 1); },
          "临时热键释放失败，请退出 Vornacle 后重试。", "macOS 系统错误 · -9879"},
     };
     for (const Case& c : cases) {

@@ -2,11 +2,11 @@
 // thread and the hand-over to the UI thread.
 #include <unistd.h>
 
+#include "native/marked_events.h"
 #include "normal_support.h"
 #include "src/check_status.h"
 #include "src/handlers.h"
 #include "src/key_names.h"
-#include "native/marked_events.h"
 #include "src/macos/owner_probe.h"
 #include "standin/macos.h"
 
@@ -178,7 +178,8 @@ TEST_F(ProbeTest, FailuresBeforeTheObservation) {
     };
     // Both sides of Command, Shift, Option and Control.
     for (uint16_t modifier : {54, 55, 56, 58, 59, 60, 61, 62})
-        cases.push_back({"modifier " + std::to_string(modifier) + " held", [modifier] { vn::world::holdKey(modifier); }, release});
+        cases.push_back(
+            {"modifier " + std::to_string(modifier) + " held", [modifier] { vn::world::holdKey(modifier); }, release});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vn::world::reset();

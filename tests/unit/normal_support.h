@@ -61,8 +61,10 @@ protected:
         const std::string stub = folder + "/opener";
         QFile script(QString::fromStdString(stub));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + folder + "/opened.part'\n"
-                      "mv '" + folder + "/opened.part' '" + folder + "/opened'\n")
+        script.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + folder +
+                      "/opened.part'\n"
+                      "mv '" +
+                      folder + "/opened.part' '" + folder + "/opened'\n")
                          .c_str());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -1,19 +1,19 @@
 // The history file: loading, saving, the locked rewrite and crash safety.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <future>
 #include <poll.h>
-#include <random>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <random>
+#include <thread>
 
 #include "src/sequence_history.h"
 
@@ -40,7 +40,8 @@ std::vector<uint8_t> read_bytes(const fs::path& path) {
 
 void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 class HistoryFile : public testing::Test {
@@ -91,7 +92,10 @@ TEST_F(HistoryFile, LoadTable) {
         put_u32(too_long_file, s.key_code);
         put_u32(too_long_file, s.parameter);
     }
-    auto with = [](std::vector<uint8_t> v, auto edit) { edit(v); return v; };
+    auto with = [](std::vector<uint8_t> v, auto edit) {
+        edit(v);
+        return v;
+    };
     const SequencePlan full(32, {StepAction::Tap, 0, 0});
 
     struct Case {
@@ -151,12 +155,9 @@ TEST_F(HistoryFile, RewriteRecordsAndDeletes) {
         PlanList expected;
     };
     const Case cases[] = {
-        {"record P into (Q, P)", {Q, P}, true, {P, Q}},
-        {"record P into (Q, R)", {Q, R}, true, {P, Q}},
-        {"record P into (P, P)", {P, P}, true, {P}},
-        {"record P into nothing", {}, true, {P}},
-        {"delete P from (P, P)", {P, P}, false, {}},
-        {"delete P already gone", {Q, R}, false, {Q, R}},
+        {"record P into (Q, P)", {Q, P}, true, {P, Q}}, {"record P into (Q, R)", {Q, R}, true, {P, Q}},
+        {"record P into (P, P)", {P, P}, true, {P}},    {"record P into nothing", {}, true, {P}},
+        {"delete P from (P, P)", {P, P}, false, {}},    {"delete P already gone", {Q, R}, false, {Q, R}},
     };
     for (const Case& c : cases) {
         write_bytes(path_, file_of(uint32_t(c.stored.size()), c.stored));
@@ -323,8 +324,9 @@ TEST_F(HistoryFile, NonRegularFilesAreRefusedWithoutWaiting) {
         Kind kind;
     };
     const Case cases[] = {
-        {"FIFO as history", History, Fifo}, {"symlink as history", History, Link}, {"folder as history", History, Folder},
-        {"FIFO as lock", Lock, Fifo},       {"symlink as lock", Lock, Link},       {"folder as lock", Lock, Folder},
+        {"FIFO as history", History, Fifo},     {"symlink as history", History, Link},
+        {"folder as history", History, Folder}, {"FIFO as lock", Lock, Fifo},
+        {"symlink as lock", Lock, Link},        {"folder as lock", Lock, Folder},
     };
     // Runs a history call with a ceiling against hangs; a call stuck in open()
     // of a FIFO is freed by opening the other end.
@@ -344,7 +346,9 @@ TEST_F(HistoryFile, NonRegularFilesAreRefusedWithoutWaiting) {
         write_bytes(elsewhere, file_of(1, {R}));
         const fs::path planted = c.where == History ? path_ : lock;
         fs::remove(planted);
-        if (c.kind == Fifo) { ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0) << c.name; }
+        if (c.kind == Fifo) {
+            ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0) << c.name;
+        }
         if (c.kind == Link) fs::create_symlink(elsewhere, planted);
         if (c.kind == Folder) fs::create_directory(planted);
 
@@ -352,12 +356,14 @@ TEST_F(HistoryFile, NonRegularFilesAreRefusedWithoutWaiting) {
             const auto loaded = bounded([&] { return load_sequence_history(path_); }, planted);
             EXPECT_FALSE(loaded) << c.name;
         }
-        const auto rewritten =
-            bounded([&] { return rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); }); },
-                    planted);
+        const auto rewritten = bounded(
+            [&] { return rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); }); },
+            planted);
         EXPECT_FALSE(rewritten) << c.name;
         EXPECT_EQ(read_bytes(elsewhere), file_of(1, {R})) << c.name << ": the link's target changed";
-        if (c.where == Lock) { EXPECT_EQ(read_bytes(path_), file_of(1, {Q})) << c.name; }
+        if (c.where == Lock) {
+            EXPECT_EQ(read_bytes(path_), file_of(1, {Q})) << c.name;
+        }
     }
 }
 

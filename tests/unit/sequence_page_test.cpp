@@ -2,12 +2,12 @@
 // key picking, progress application and the window-event filter.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/file.h>
 #include <unistd.h>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <fstream>
 
 #include "src/check_status.h"
 #include "src/key_names.h"
@@ -58,8 +58,10 @@ protected:
     void TearDown() override { std::filesystem::remove_all(home_); }
     void add(StepAction action, int key_row_or_wait) {
         window_.setStepActionIndex(int(action));
-        if (action == StepAction::Wait) window_.setWaitMs(key_row_or_wait);
-        else window_.setSelectedKeyIndex(key_row_or_wait);
+        if (action == StepAction::Wait)
+            window_.setWaitMs(key_row_or_wait);
+        else
+            window_.setSelectedKeyIndex(key_row_or_wait);
         add_sequence_step(window_, controller_);
     }
     // Leaves a visible result behind, so that a reset can be seen.
@@ -129,7 +131,7 @@ TEST_F(SequencePage, StartUpFromTheHistory) {
     EXPECT_EQ(key_name_table()[std::size_t(fresh.selectedKeyIndex())].code, 8u);
 
     for (const auto& spoil : {std::function<void()>([] { std::ofstream(*history_path()) << "junk"; }),
-                       std::function<void()>([] { unsetenv("HOME"); })}) {
+                              std::function<void()>([] { unsetenv("HOME"); })}) {
         spoil();
         AppWindow broken;
         auto empty = load_sequence_controller(broken);
@@ -374,7 +376,12 @@ TEST_F(SequencePage, ProgressMessages) {
 }
 
 TEST_F(SequencePage, ResultTexts) {
-    auto sent = [] { SentEvent e; e.label = "A"; e.down = true; return e; };
+    auto sent = [] {
+        SentEvent e;
+        e.label = "A";
+        e.down = true;
+        return e;
+    };
     auto response = [](std::optional<std::pair<std::size_t, std::size_t>> link) {
         ObservedResponse r;
         r.path = "/Applications/Example.app/Contents/MacOS/Example";
@@ -399,12 +406,29 @@ TEST_F(SequencePage, ResultTexts) {
         {"message", [](auto& r) { r.message = "请先松开按住的按键后再测试。"; }, "测试未完成",
          "请先松开按住的按键后再测试。", 0},
         {"cancelled", [](auto& r) { r.cancelled = r.incomplete = true; }, "测试已取消", "", 0},
-        {"incomplete", [&](auto& r) { r.incomplete = true; r.sent_events = {sent()}; }, "测试结果不完整", "", 1},
-        {"linked", [&](auto& r) { r.sent_events = {sent()}; r.observed_responses = {response(std::pair{0u, 0u})}; },
+        {"incomplete",
+         [&](auto& r) {
+             r.incomplete = true;
+             r.sent_events = {sent()};
+         },
+         "测试结果不完整", "", 1},
+        {"linked",
+         [&](auto& r) {
+             r.sent_events = {sent()};
+             r.observed_responses = {response(std::pair{0u, 0u})};
+         },
          "已关联到软件响应", "", 2},
-        {"observed", [&](auto& r) { r.sent_events = {sent()}; r.observed_responses = {response({})}; },
+        {"observed",
+         [&](auto& r) {
+             r.sent_events = {sent()};
+             r.observed_responses = {response({})};
+         },
          "已观察到软件响应", "", 2},
-        {"nothing", [&](auto& r) { r.sent_events = {sent(), sent()}; }, "未观察到软件响应", "", 1},
+        {"nothing",
+         [&](auto& r) {
+             r.sent_events = {sent(), sent()};
+         },
+         "未观察到软件响应", "", 1},
     };
     for (const Case& c : cases) {
         controller_.steps = {tap(0)};
@@ -591,8 +615,8 @@ TEST_F(SequencePage, WindowEventFilter) {
     // Any event re-checks the guard.
     const std::function<void(AppWindow&)> breakers[] = {
         [](AppWindow& w) { w.setSequenceTab(1); }, [](AppWindow& w) { w.setGuideOpen(true); },
-        [](AppWindow& w) { w.setStepActionIndex(int(StepAction::Wait)); }, [](AppWindow& w) { w.setProfessionalMode(false); },
-        [](AppWindow& w) { w.setCheckState("sequence-testing"); }};
+        [](AppWindow& w) { w.setStepActionIndex(int(StepAction::Wait)); },
+        [](AppWindow& w) { w.setProfessionalMode(false); }, [](AppWindow& w) { w.setCheckState("sequence-testing"); }};
     for (const auto& breaker : breakers) {
         AppWindow w;
         w.setProfessionalMode(true);

@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "tests/support/plan_bytes.h"
 #include "src/professional_sequence.h"
+#include "tests/support/plan_bytes.h"
 
 namespace vn {
 namespace {
@@ -37,7 +37,13 @@ TEST(ValidatePlan, RulesInTheirOrder) {
     };
     const Case cases[] = {
         {"empty", {}, kNoSteps},
-        {"33 taps, judged before any step", [] { SequencePlan p(33, tap(A)); p[0] = wait(1); return p; }(), kTooMany},
+        {"33 taps, judged before any step",
+         [] {
+             SequencePlan p(33, tap(A));
+             p[0] = wait(1);
+             return p;
+         }(),
+         kTooMany},
         {"32 taps", taps32, nullptr},
         {"16 down/up pairs", pairs16, nullptr},
         {"wait 20", {wait(20), tap(A)}, nullptr},
@@ -115,12 +121,16 @@ TEST(PlanRecord, ReaderRefusals) {
         std::vector<uint8_t> bytes;
         const char* error;
     };
-    auto cut = [](std::vector<uint8_t> v, std::size_t n) { v.resize(n); return v; };
+    auto cut = [](std::vector<uint8_t> v, std::size_t n) {
+        v.resize(n);
+        return v;
+    };
     const Case cases[] = {
         {"wrong magic", record_of(magic_word("VSH1"), 1, {tap(A)}), "Invalid sequence plan"},
         {"count 0", record_of(kPlanMagic, 0, {}), "Invalid sequence length"},
         {"count 33", record_of(kPlanMagic, 33, SequencePlan(33, tap(A))), "Invalid sequence length"},
-        {"action 4 in a well-formed record", record_of(kPlanMagic, 2, {tap(A), {StepAction(4), A, 0}}), "Invalid sequence action"},
+        {"action 4 in a well-formed record", record_of(kPlanMagic, 2, {tap(A), {StepAction(4), A, 0}}),
+         "Invalid sequence action"},
         {"action 4 refused before its other fields", cut(record_of(kPlanMagic, 1, {{StepAction(4), A, 0}}), 12),
          "Invalid sequence action"},
         {"cut inside a step", cut(record_of(kPlanMagic, 1, {tap(A)}), 14), "failed to fill whole buffer"},

@@ -20,363 +20,379 @@ namespace w = vn::world;
 class Standin : public FreshWorld {};
 
 TEST_F(Standin, ObjectsAreCountedUntilTheLastRelease) {
-  long base = vn::standin::liveObjectCount();
-  CFStringRef key = CFStringCreateWithCString(kCFAllocatorDefault, "kHISymbolicHotKeyCode", kCFStringEncodingUTF8);
-  CFStringRef same = CFStringCreateWithCString(kCFAllocatorDefault, "kHISymbolicHotKeyCode", kCFStringEncodingUTF8);
-  int64_t v = 49;
-  CFNumberRef n = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &v);
-  const void* keys[] = {key};
-  const void* values[] = {n};
-  CFDictionaryRef d = CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1, &kCFTypeDictionaryKeyCallBacks,
-                                         &kCFTypeDictionaryValueCallBacks);
-  const void* items[] = {d, kCFBooleanTrue};
-  CFArrayRef a = CFArrayCreate(kCFAllocatorDefault, items, 2, &kCFTypeArrayCallBacks);
-  EXPECT_EQ(vn::standin::liveObjectCount(), base + 5);
-  CFRelease(d);
-  CFRelease(n);
-  CFRelease(key);
-  // The array keeps what it holds; a lookup compares keys by value.
-  EXPECT_EQ(CFGetTypeID(CFArrayGetValueAtIndex(a, 0)), CFDictionaryGetTypeID());
-  EXPECT_EQ(CFGetTypeID(CFArrayGetValueAtIndex(a, 1)), CFBooleanGetTypeID());
-  auto value = static_cast<CFNumberRef>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(a, 0)), same));
-  ASSERT_NE(value, nullptr);
-  int64_t out = 0;
-  EXPECT_TRUE(CFNumberGetValue(value, kCFNumberSInt64Type, &out));
-  EXPECT_EQ(out, 49);
-  CFRelease(a);
-  CFRelease(same);
-  EXPECT_EQ(vn::standin::liveObjectCount(), base);
-  // Invalid UTF-8 makes no string.
-  EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "\xC3\x28", kCFStringEncodingUTF8), nullptr);
-  // Numbers convert only exactly.
-  double half = 1.5;
-  CFNumberRef h = CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &half);
-  EXPECT_FALSE(CFNumberGetValue(h, kCFNumberSInt64Type, &out));
-  CFRelease(h);
+    long base = vn::standin::liveObjectCount();
+    CFStringRef key = CFStringCreateWithCString(kCFAllocatorDefault, "kHISymbolicHotKeyCode", kCFStringEncodingUTF8);
+    CFStringRef same = CFStringCreateWithCString(kCFAllocatorDefault, "kHISymbolicHotKeyCode", kCFStringEncodingUTF8);
+    int64_t v = 49;
+    CFNumberRef n = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &v);
+    const void* keys[] = {key};
+    const void* values[] = {n};
+    CFDictionaryRef d = CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1, &kCFTypeDictionaryKeyCallBacks,
+                                           &kCFTypeDictionaryValueCallBacks);
+    const void* items[] = {d, kCFBooleanTrue};
+    CFArrayRef a = CFArrayCreate(kCFAllocatorDefault, items, 2, &kCFTypeArrayCallBacks);
+    EXPECT_EQ(vn::standin::liveObjectCount(), base + 5);
+    CFRelease(d);
+    CFRelease(n);
+    CFRelease(key);
+    // The array keeps what it holds; a lookup compares keys by value.
+    EXPECT_EQ(CFGetTypeID(CFArrayGetValueAtIndex(a, 0)), CFDictionaryGetTypeID());
+    EXPECT_EQ(CFGetTypeID(CFArrayGetValueAtIndex(a, 1)), CFBooleanGetTypeID());
+    auto value = static_cast<CFNumberRef>(
+        CFDictionaryGetValue(static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(a, 0)), same));
+    ASSERT_NE(value, nullptr);
+    int64_t out = 0;
+    EXPECT_TRUE(CFNumberGetValue(value, kCFNumberSInt64Type, &out));
+    EXPECT_EQ(out, 49);
+    CFRelease(a);
+    CFRelease(same);
+    EXPECT_EQ(vn::standin::liveObjectCount(), base);
+    // Invalid UTF-8 makes no string.
+    EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "\xC3\x28", kCFStringEncodingUTF8), nullptr);
+    // Numbers convert only exactly.
+    double half = 1.5;
+    CFNumberRef h = CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &half);
+    EXPECT_FALSE(CFNumberGetValue(h, kCFNumberSInt64Type, &out));
+    CFRelease(h);
 }
 
 TEST_F(Standin, AutoreleasedObjectsLiveUntilThePoolEnds) {
-  long base = vn::standin::liveObjectCount();
-  {
-    NSAutoreleasePool pool;
-    NSEvent* e = NSEvent::otherEventWithType(NSEventTypeSystemDefined, NSZeroPoint, 0xA00, 0, 0, nullptr, 8,
-                                             (0x10 << 16) | 0xA00, -1);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->subtype(), 8);
-    EXPECT_EQ(e->data1(), 0x100A00);
-    EXPECT_EQ(e->data2(), -1);
-    CGEventRef cg = static_cast<CGEventRef>(const_cast<void*>(CFRetain(e->CGEvent())));
-    EXPECT_EQ(CGEventGetType(cg), kCGEventSystemDefined);
-    EXPECT_EQ(CGEventGetFlags(cg), 0xA00u);
-    EXPECT_GT(vn::standin::liveObjectCount(), base);
-    CFRelease(cg);
-  }
-  EXPECT_EQ(vn::standin::liveObjectCount(), base);
+    long base = vn::standin::liveObjectCount();
+    {
+        NSAutoreleasePool pool;
+        NSEvent* e = NSEvent::otherEventWithType(NSEventTypeSystemDefined, NSZeroPoint, 0xA00, 0, 0, nullptr, 8,
+                                                 (0x10 << 16) | 0xA00, -1);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->subtype(), 8);
+        EXPECT_EQ(e->data1(), 0x100A00);
+        EXPECT_EQ(e->data2(), -1);
+        CGEventRef cg = static_cast<CGEventRef>(const_cast<void*>(CFRetain(e->CGEvent())));
+        EXPECT_EQ(CGEventGetType(cg), kCGEventSystemDefined);
+        EXPECT_EQ(CGEventGetFlags(cg), 0xA00u);
+        EXPECT_GT(vn::standin::liveObjectCount(), base);
+        CFRelease(cg);
+    }
+    EXPECT_EQ(vn::standin::liveObjectCount(), base);
 }
 
 TEST_F(Standin, SymbolicHotKeysCarryTheWorldsTable) {
-  w::addShortcut({40, controlKey | optionKey | 0x20000, true, false});
-  w::addShortcut({41, cmdKey, false, false});
-  CFArrayRef table = nullptr;
-  ASSERT_EQ(CopySymbolicHotKeys(&table), noErr);
-  ASSERT_NE(table, nullptr);
-  ASSERT_EQ(CFGetTypeID(table), CFArrayGetTypeID());
-  CFStringRef kCode = CFStringCreateWithCString(nullptr, "kHISymbolicHotKeyCode", kCFStringEncodingUTF8);
-  CFStringRef kMods = CFStringCreateWithCString(nullptr, "kHISymbolicHotKeyModifiers", kCFStringEncodingUTF8);
-  CFStringRef kEnabled = CFStringCreateWithCString(nullptr, "kHISymbolicHotKeyEnabled", kCFStringEncodingUTF8);
-  bool spotlight = false, extraBits = false, disabled = false;
-  for (CFIndex i = 0; i < CFArrayGetCount(table); ++i) {
-    auto d = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(table, i));
-    int64_t code = 0, mods = 0;
-    ASSERT_TRUE(CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(d, kCode)), kCFNumberSInt64Type, &code));
-    ASSERT_TRUE(CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(d, kMods)), kCFNumberSInt64Type, &mods));
-    auto enabled = CFDictionaryGetValue(d, kEnabled);
-    ASSERT_EQ(CFGetTypeID(enabled), CFBooleanGetTypeID());
-    bool on = CFBooleanGetValue(static_cast<CFBooleanRef>(enabled));
-    spotlight |= code == 49 && mods == cmdKey && on;
-    extraBits |= code == 40 && mods == (controlKey | optionKey | 0x20000) && on;
-    disabled |= code == 41 && mods == cmdKey && !on;
-  }
-  EXPECT_TRUE(spotlight);
-  EXPECT_TRUE(extraBits);
-  EXPECT_TRUE(disabled);
-  CFRelease(table);
+    w::addShortcut({40, controlKey | optionKey | 0x20000, true, false});
+    w::addShortcut({41, cmdKey, false, false});
+    CFArrayRef table = nullptr;
+    ASSERT_EQ(CopySymbolicHotKeys(&table), noErr);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(CFGetTypeID(table), CFArrayGetTypeID());
+    CFStringRef kCode = CFStringCreateWithCString(nullptr, "kHISymbolicHotKeyCode", kCFStringEncodingUTF8);
+    CFStringRef kMods = CFStringCreateWithCString(nullptr, "kHISymbolicHotKeyModifiers", kCFStringEncodingUTF8);
+    CFStringRef kEnabled = CFStringCreateWithCString(nullptr, "kHISymbolicHotKeyEnabled", kCFStringEncodingUTF8);
+    bool spotlight = false, extraBits = false, disabled = false;
+    for (CFIndex i = 0; i < CFArrayGetCount(table); ++i) {
+        auto d = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(table, i));
+        int64_t code = 0, mods = 0;
+        ASSERT_TRUE(
+            CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(d, kCode)), kCFNumberSInt64Type, &code));
+        ASSERT_TRUE(
+            CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(d, kMods)), kCFNumberSInt64Type, &mods));
+        auto enabled = CFDictionaryGetValue(d, kEnabled);
+        ASSERT_EQ(CFGetTypeID(enabled), CFBooleanGetTypeID());
+        bool on = CFBooleanGetValue(static_cast<CFBooleanRef>(enabled));
+        spotlight |= code == 49 && mods == cmdKey && on;
+        extraBits |= code == 40 && mods == (controlKey | optionKey | 0x20000) && on;
+        disabled |= code == 41 && mods == cmdKey && !on;
+    }
+    EXPECT_TRUE(spotlight);
+    EXPECT_TRUE(extraBits);
+    EXPECT_TRUE(disabled);
+    CFRelease(table);
 
-  // A malformed entry, other result shapes and a failing call.
-  w::addShortcut({42, cmdKey, true, true});
-  ASSERT_EQ(CopySymbolicHotKeys(&table), noErr);
-  auto last = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(table, CFArrayGetCount(table) - 1));
-  EXPECT_EQ(CFGetTypeID(CFDictionaryGetValue(last, kEnabled)), CFNumberGetTypeID());
-  CFRelease(table);
-  w::setShortcutTableShape(w::ShortcutTableShape::notArray);
-  ASSERT_EQ(CopySymbolicHotKeys(&table), noErr);
-  EXPECT_EQ(CFGetTypeID(table), CFDictionaryGetTypeID());
-  CFRelease(table);
-  w::setShortcutTableShape(w::ShortcutTableShape::missing);
-  ASSERT_EQ(CopySymbolicHotKeys(&table), noErr);
-  EXPECT_EQ(table, nullptr);
-  w::setFault(w::Call::CopySymbolicHotKeys, -9868, 1);
-  EXPECT_EQ(CopySymbolicHotKeys(&table), -9868);
-  for (CFStringRef k : {kCode, kMods, kEnabled}) CFRelease(k);
-  EXPECT_EQ(vn::standin::liveObjectCount(), 0);
+    // A malformed entry, other result shapes and a failing call.
+    w::addShortcut({42, cmdKey, true, true});
+    ASSERT_EQ(CopySymbolicHotKeys(&table), noErr);
+    auto last = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(table, CFArrayGetCount(table) - 1));
+    EXPECT_EQ(CFGetTypeID(CFDictionaryGetValue(last, kEnabled)), CFNumberGetTypeID());
+    CFRelease(table);
+    w::setShortcutTableShape(w::ShortcutTableShape::notArray);
+    ASSERT_EQ(CopySymbolicHotKeys(&table), noErr);
+    EXPECT_EQ(CFGetTypeID(table), CFDictionaryGetTypeID());
+    CFRelease(table);
+    w::setShortcutTableShape(w::ShortcutTableShape::missing);
+    ASSERT_EQ(CopySymbolicHotKeys(&table), noErr);
+    EXPECT_EQ(table, nullptr);
+    w::setFault(w::Call::CopySymbolicHotKeys, -9868, 1);
+    EXPECT_EQ(CopySymbolicHotKeys(&table), -9868);
+    for (CFStringRef k : {kCode, kMods, kEnabled}) CFRelease(k);
+    EXPECT_EQ(vn::standin::liveObjectCount(), 0);
 }
 
 TEST_F(Standin, FaultSwitchesFailTheirCallsForTheAskedCount) {
-  w::setFault(w::Call::CGEventTapCreate, -1, 2);
-  auto cb = [](CGEventTapProxy, CGEventType, CGEventRef e, void*) { return e; };
-  EXPECT_EQ(CGEventTapCreate(2, 1, 1, 0x4000, cb, nullptr), nullptr);
-  EXPECT_EQ(CGEventTapCreate(2, 1, 1, 0x4000, cb, nullptr), nullptr);
-  CFMachPortRef tap = CGEventTapCreate(2, 1, 1, 0x4000, cb, nullptr);
-  ASSERT_NE(tap, nullptr);
-  w::setFault(w::Call::CFMachPortCreateRunLoopSource);
-  EXPECT_EQ(CFMachPortCreateRunLoopSource(nullptr, tap, 0), nullptr);
-  EXPECT_EQ(CFMachPortCreateRunLoopSource(nullptr, tap, 0), nullptr);  // until cleared
-  w::clearFaults();
-  CFRunLoopSourceRef src = CFMachPortCreateRunLoopSource(nullptr, tap, 0);
-  ASSERT_NE(src, nullptr);
-  CFRelease(src);
-  CFMachPortInvalidate(tap);
-  EXPECT_TRUE(w::taps().empty());
-  CFRelease(tap);
+    w::setFault(w::Call::CGEventTapCreate, -1, 2);
+    auto cb = [](CGEventTapProxy, CGEventType, CGEventRef e, void*) { return e; };
+    EXPECT_EQ(CGEventTapCreate(2, 1, 1, 0x4000, cb, nullptr), nullptr);
+    EXPECT_EQ(CGEventTapCreate(2, 1, 1, 0x4000, cb, nullptr), nullptr);
+    CFMachPortRef tap = CGEventTapCreate(2, 1, 1, 0x4000, cb, nullptr);
+    ASSERT_NE(tap, nullptr);
+    w::setFault(w::Call::CFMachPortCreateRunLoopSource);
+    EXPECT_EQ(CFMachPortCreateRunLoopSource(nullptr, tap, 0), nullptr);
+    EXPECT_EQ(CFMachPortCreateRunLoopSource(nullptr, tap, 0), nullptr);  // until cleared
+    w::clearFaults();
+    CFRunLoopSourceRef src = CFMachPortCreateRunLoopSource(nullptr, tap, 0);
+    ASSERT_NE(src, nullptr);
+    CFRelease(src);
+    CFMachPortInvalidate(tap);
+    EXPECT_TRUE(w::taps().empty());
+    CFRelease(tap);
 
-  struct Case {
-    w::Call call;
-    std::function<bool()> fails;
-  };
-  const Case cases[] = {
-      {w::Call::CGEventSourceCreate, [] { return CGEventSourceCreate(kCGEventSourceStatePrivate) == nullptr; }},
-      {w::Call::CGEventCreateKeyboardEvent, [] { return CGEventCreateKeyboardEvent(nullptr, 0, true) == nullptr; }},
-      {w::Call::CFStringCreateWithCString, [] { return CFStringCreateWithCString(nullptr, "x", kCFStringEncodingUTF8) == nullptr; }},
-      {w::Call::MachTimebaseInfo, [] { mach_timebase_info_data_t tb{}; return mach_timebase_info(&tb) != KERN_SUCCESS; }},
-      {w::Call::ProcPidpath, [] { char b[64]; return proc_pidpath(getpid(), b, sizeof b) == 0; }},
-  };
-  for (const auto& c : cases) {
-    w::setFault(c.call, -1, 1);
-    EXPECT_TRUE(c.fails());
-  }
-  // Each fault was used up: the calls work again.
-  CGEventSourceRef s = CGEventSourceCreate(kCGEventSourceStatePrivate);
-  ASSERT_NE(s, nullptr);
-  CFRelease(s);
-  mach_timebase_info_data_t tb{};
-  EXPECT_EQ(mach_timebase_info(&tb), KERN_SUCCESS);
-  EXPECT_EQ(tb.numer, 1u);
-  EXPECT_EQ(tb.denom, 1u);
-  w::setFault(w::Call::MachTimebaseInfo, 0, 1);
-  EXPECT_EQ(mach_timebase_info(&tb), KERN_SUCCESS);
-  EXPECT_EQ(tb.denom, 0u);
+    struct Case {
+        w::Call call;
+        std::function<bool()> fails;
+    };
+    const Case cases[] = {
+        {w::Call::CGEventSourceCreate, [] { return CGEventSourceCreate(kCGEventSourceStatePrivate) == nullptr; }},
+        {w::Call::CGEventCreateKeyboardEvent, [] { return CGEventCreateKeyboardEvent(nullptr, 0, true) == nullptr; }},
+        {w::Call::CFStringCreateWithCString,
+         [] { return CFStringCreateWithCString(nullptr, "x", kCFStringEncodingUTF8) == nullptr; }},
+        {w::Call::MachTimebaseInfo,
+         [] {
+             mach_timebase_info_data_t tb{};
+             return mach_timebase_info(&tb) != KERN_SUCCESS;
+         }},
+        {w::Call::ProcPidpath,
+         [] {
+             char b[64];
+             return proc_pidpath(getpid(), b, sizeof b) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        w::setFault(c.call, -1, 1);
+        EXPECT_TRUE(c.fails());
+    }
+    // Each fault was used up: the calls work again.
+    CGEventSourceRef s = CGEventSourceCreate(kCGEventSourceStatePrivate);
+    ASSERT_NE(s, nullptr);
+    CFRelease(s);
+    mach_timebase_info_data_t tb{};
+    EXPECT_EQ(mach_timebase_info(&tb), KERN_SUCCESS);
+    EXPECT_EQ(tb.numer, 1u);
+    EXPECT_EQ(tb.denom, 1u);
+    w::setFault(w::Call::MachTimebaseInfo, 0, 1);
+    EXPECT_EQ(mach_timebase_info(&tb), KERN_SUCCESS);
+    EXPECT_EQ(tb.denom, 0u);
 
-  w::setFault(w::Call::UnregisterEventHotKey, -9868, 1);
-  EventHotKeyRef ref = nullptr;
-  ASSERT_EQ(RegisterEventHotKey(40, controlKey, {FourCC("VNrh"), 1}, GetApplicationEventTarget(), 1, &ref), noErr);
-  EXPECT_EQ(UnregisterEventHotKey(ref), -9868);
-  EXPECT_EQ(w::registrations().size(), 1u);
-  EXPECT_EQ(UnregisterEventHotKey(ref), noErr);
-  EXPECT_TRUE(w::registrations().empty());
-  EXPECT_EQ(vn::standin::liveObjectCount(), 0);
+    w::setFault(w::Call::UnregisterEventHotKey, -9868, 1);
+    EventHotKeyRef ref = nullptr;
+    ASSERT_EQ(RegisterEventHotKey(40, controlKey, {FourCC("VNrh"), 1}, GetApplicationEventTarget(), 1, &ref), noErr);
+    EXPECT_EQ(UnregisterEventHotKey(ref), -9868);
+    EXPECT_EQ(w::registrations().size(), 1u);
+    EXPECT_EQ(UnregisterEventHotKey(ref), noErr);
+    EXPECT_TRUE(w::registrations().empty());
+    EXPECT_EQ(vn::standin::liveObjectCount(), 0);
 }
 
 TEST_F(Standin, AProcessDyingInsideTheLockLeavesTheWorldUsable) {
-  pid_t child = fork();
-  if (child == 0) {
-    auto& world = vn::standin::detail::world();
-    new vn::standin::detail::Locked(world);  // held when the process ends
-    _exit(0);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  w::setTrusted(false);
-  EXPECT_FALSE(AXIsProcessTrusted());
-  w::setTrusted(true);
-  EXPECT_TRUE(AXIsProcessTrusted());
+    pid_t child = fork();
+    if (child == 0) {
+        auto& world = vn::standin::detail::world();
+        new vn::standin::detail::Locked(world);  // held when the process ends
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    w::setTrusted(false);
+    EXPECT_FALSE(AXIsProcessTrusted());
+    w::setTrusted(true);
+    EXPECT_TRUE(AXIsProcessTrusted());
 }
 
 TEST_F(Standin, TrustSecureInputAndKeyStateFollowTheWorld) {
-  EXPECT_TRUE(AXIsProcessTrusted());
-  EXPECT_FALSE(IsSecureEventInputEnabled());
-  w::setTrusted(false);
-  w::setSecureInput(true);
-  EXPECT_FALSE(AXIsProcessTrusted());
-  EXPECT_TRUE(IsSecureEventInputEnabled());
-  EXPECT_FALSE(CGRequestPostEventAccess());  // asks, changes nothing
-  EXPECT_FALSE(AXIsProcessTrusted());
-  EXPECT_EQ(w::statusJson()["accessRequests"], 1);
-  // Untrusted: no keyboard taps, posts go nowhere.
-  auto cb = [](CGEventTapProxy, CGEventType, CGEventRef e, void*) { return e; };
-  EXPECT_EQ(CGEventTapCreate(0, 0, 1, CGEventMaskBit(kCGEventKeyDown), cb, nullptr), nullptr);
+    EXPECT_TRUE(AXIsProcessTrusted());
+    EXPECT_FALSE(IsSecureEventInputEnabled());
+    w::setTrusted(false);
+    w::setSecureInput(true);
+    EXPECT_FALSE(AXIsProcessTrusted());
+    EXPECT_TRUE(IsSecureEventInputEnabled());
+    EXPECT_FALSE(CGRequestPostEventAccess());  // asks, changes nothing
+    EXPECT_FALSE(AXIsProcessTrusted());
+    EXPECT_EQ(w::statusJson()["accessRequests"], 1);
+    // Untrusted: no keyboard taps, posts go nowhere.
+    auto cb = [](CGEventTapProxy, CGEventType, CGEventRef e, void*) { return e; };
+    EXPECT_EQ(CGEventTapCreate(0, 0, 1, CGEventMaskBit(kCGEventKeyDown), cb, nullptr), nullptr);
 
-  w::holdKey(56);
-  w::holdKey(62);
-  EXPECT_TRUE(CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, 56));
-  EXPECT_FALSE(CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, 57));
-  EXPECT_EQ(CGEventSourceFlagsState(kCGEventSourceStateHIDSystemState), 0x20002u | 0x42000u);
-  w::releaseKey(56);
-  EXPECT_FALSE(CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, 56));
+    w::holdKey(56);
+    w::holdKey(62);
+    EXPECT_TRUE(CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, 56));
+    EXPECT_FALSE(CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, 57));
+    EXPECT_EQ(CGEventSourceFlagsState(kCGEventSourceStateHIDSystemState), 0x20002u | 0x42000u);
+    w::releaseKey(56);
+    EXPECT_FALSE(CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, 56));
 }
 
 TEST_F(Standin, SecureInputHidesKeyboardEventsFromTaps) {
-  std::vector<CGEventType> seen;
-  auto cb = [](CGEventTapProxy, CGEventType t, CGEventRef e, void* info) {
-    static_cast<std::vector<CGEventType>*>(info)->push_back(t);
-    return e;
-  };
-  CFMachPortRef tap = CGEventTapCreate(0, 0, 1, CGEventMaskBit(kCGEventKeyDown), cb, &seen);
-  CFRunLoopSourceRef src = CFMachPortCreateRunLoopSource(nullptr, tap, 0);
-  CFRunLoopAddSource(CFRunLoopGetCurrent(), src, kCFRunLoopCommonModes);
-  CGEventRef down = CGEventCreateKeyboardEvent(nullptr, 0, true);
-  w::setSecureInput(true);
-  CGEventPost(kCGHIDEventTap, down);
-  w::setSecureInput(false);
-  CGEventPost(kCGHIDEventTap, down);
-  EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.5, true), kCFRunLoopRunHandledSource);
-  EXPECT_EQ(seen.size(), 1u);
-  CFRunLoopRemoveSource(CFRunLoopGetCurrent(), src, kCFRunLoopCommonModes);
-  EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.5, false), kCFRunLoopRunFinished);
-  CFRelease(src);
-  CFRelease(down);
-  CFRelease(tap);  // the last reference removes the tap
-  EXPECT_TRUE(w::taps().empty());
-  EXPECT_EQ(vn::standin::liveObjectCount(), 0);
+    std::vector<CGEventType> seen;
+    auto cb = [](CGEventTapProxy, CGEventType t, CGEventRef e, void* info) {
+        static_cast<std::vector<CGEventType>*>(info)->push_back(t);
+        return e;
+    };
+    CFMachPortRef tap = CGEventTapCreate(0, 0, 1, CGEventMaskBit(kCGEventKeyDown), cb, &seen);
+    CFRunLoopSourceRef src = CFMachPortCreateRunLoopSource(nullptr, tap, 0);
+    CFRunLoopAddSource(CFRunLoopGetCurrent(), src, kCFRunLoopCommonModes);
+    CGEventRef down = CGEventCreateKeyboardEvent(nullptr, 0, true);
+    w::setSecureInput(true);
+    CGEventPost(kCGHIDEventTap, down);
+    w::setSecureInput(false);
+    CGEventPost(kCGHIDEventTap, down);
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.5, true), kCFRunLoopRunHandledSource);
+    EXPECT_EQ(seen.size(), 1u);
+    CFRunLoopRemoveSource(CFRunLoopGetCurrent(), src, kCFRunLoopCommonModes);
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.5, false), kCFRunLoopRunFinished);
+    CFRelease(src);
+    CFRelease(down);
+    CFRelease(tap);  // the last reference removes the tap
+    EXPECT_TRUE(w::taps().empty());
+    EXPECT_EQ(vn::standin::liveObjectCount(), 0);
 }
 
 TEST_F(Standin, BundleInfoFromBinaryAndXmlPlists) {
-  std::string bundle = folder_ + "/Outer.app/Contents/Helpers/Inner.app";
-  std::filesystem::create_directories(bundle + "/Contents");
-  std::ofstream(bundle + "/Contents/Info.plist")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-         "<key>CFBundleIdentifier</key><string>com.example.inner</string>"
-         "<key>CFBundleDisplayName</key><string>Inner Tool</string>"
-         "<key>CFBundleName</key><integer>7</integer></dict></plist>\n";
-  NSAutoreleasePool pool;
-  NSBundle* b = NSBundle::bundleWithPath(bundle);
-  ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->bundleIdentifier().value_or(""), "com.example.inner");
-  EXPECT_EQ(vn::standin::stringFromCF(static_cast<CFStringRef>(b->objectForInfoDictionaryKey("CFBundleDisplayName"))),
-            "Inner Tool");
-  EXPECT_EQ(CFGetTypeID(b->objectForInfoDictionaryKey("CFBundleName")), CFNumberGetTypeID());
-  NSBundle* bare = NSBundle::bundleWithPath(folder_ + "/Outer.app");
-  ASSERT_NE(bare, nullptr);
-  EXPECT_FALSE(bare->bundleIdentifier().has_value());
-  EXPECT_EQ(NSBundle::bundleWithPath(folder_ + "/missing.app"), nullptr);
+    std::string bundle = folder_ + "/Outer.app/Contents/Helpers/Inner.app";
+    std::filesystem::create_directories(bundle + "/Contents");
+    std::ofstream(bundle + "/Contents/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>com.example.inner</string>"
+           "<key>CFBundleDisplayName</key><string>Inner Tool</string>"
+           "<key>CFBundleName</key><integer>7</integer></dict></plist>\n";
+    NSAutoreleasePool pool;
+    NSBundle* b = NSBundle::bundleWithPath(bundle);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->bundleIdentifier().value_or(""), "com.example.inner");
+    EXPECT_EQ(vn::standin::stringFromCF(static_cast<CFStringRef>(b->objectForInfoDictionaryKey("CFBundleDisplayName"))),
+              "Inner Tool");
+    EXPECT_EQ(CFGetTypeID(b->objectForInfoDictionaryKey("CFBundleName")), CFNumberGetTypeID());
+    NSBundle* bare = NSBundle::bundleWithPath(folder_ + "/Outer.app");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_FALSE(bare->bundleIdentifier().has_value());
+    EXPECT_EQ(NSBundle::bundleWithPath(folder_ + "/missing.app"), nullptr);
 }
 
 // An Info.plist whose top dictionary names the bundle and holds `depth`
 // arrays, each inside the one before.
 std::string nestedXmlPlist(const std::string& name, int depth) {
-  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                  "<key>CFBundleName</key><string>" + name + "</string><key>Nested</key>";
-  for (int i = 0; i < depth; ++i) s += "<array>";
-  for (int i = 0; i < depth; ++i) s += "</array>";
-  return s + "</dict></plist>\n";
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>CFBundleName</key><string>" +
+        name + "</string><key>Nested</key>";
+    for (int i = 0; i < depth; ++i) s += "<array>";
+    for (int i = 0; i < depth; ++i) s += "</array>";
+    return s + "</dict></plist>\n";
 }
 
 // The same as a binary list: object 0 the dictionary, 1-3 its texts, 4... the arrays.
 std::string nestedBinaryPlist(const std::string& name, uint32_t depth) {
-  std::string out = "bplist00";
-  std::vector<uint32_t> offsets;
-  auto ref = [&](uint32_t r) { out += {char(r >> 16), char(r >> 8), char(r)}; };
-  auto text = [&](const std::string& t) {
+    std::string out = "bplist00";
+    std::vector<uint32_t> offsets;
+    auto ref = [&](uint32_t r) { out += {char(r >> 16), char(r >> 8), char(r)}; };
+    auto text = [&](const std::string& t) {
+        offsets.push_back(uint32_t(out.size()));
+        out += char(0x50 | t.size());
+        out += t;
+    };
     offsets.push_back(uint32_t(out.size()));
-    out += char(0x50 | t.size());
-    out += t;
-  };
-  offsets.push_back(uint32_t(out.size()));
-  out += char(0xD2);
-  ref(1), ref(3), ref(2), ref(4);
-  text("CFBundleName"), text(name), text("Nested");
-  for (uint32_t i = 0; i < depth; ++i) {
-    offsets.push_back(uint32_t(out.size()));
-    out += char(i + 1 < depth ? 0xA1 : 0xA0);
-    if (i + 1 < depth) ref(4 + i + 1);
-  }
-  uint64_t table = out.size();
-  for (uint32_t o : offsets) out += {char(o >> 24), char(o >> 16), char(o >> 8), char(o)};
-  auto be64 = [&](uint64_t v) {
-    for (int b = 7; b >= 0; --b) out += char(v >> (8 * b));
-  };
-  out += std::string(6, '\0');
-  out += {char(4), char(3)};
-  be64(offsets.size()), be64(0), be64(table);
-  return out;
+    out += char(0xD2);
+    ref(1), ref(3), ref(2), ref(4);
+    text("CFBundleName"), text(name), text("Nested");
+    for (uint32_t i = 0; i < depth; ++i) {
+        offsets.push_back(uint32_t(out.size()));
+        out += char(i + 1 < depth ? 0xA1 : 0xA0);
+        if (i + 1 < depth) ref(4 + i + 1);
+    }
+    uint64_t table = out.size();
+    for (uint32_t o : offsets) out += {char(o >> 24), char(o >> 16), char(o >> 8), char(o)};
+    auto be64 = [&](uint64_t v) {
+        for (int b = 7; b >= 0; --b) out += char(v >> (8 * b));
+    };
+    out += std::string(6, '\0');
+    out += {char(4), char(3)};
+    be64(offsets.size()), be64(0), be64(table);
+    return out;
 }
 
 TEST_F(Standin, BundlesBeyondTheReadingBoundsHaveNoUsableName) {
-  const struct {
-    const char* what;
-    std::string plist;
-    bool named;
-  } cases[] = {
-      {"nesting a real list might have", nestedXmlPlist("Nested", 100), true},
-      {"the same in binary", nestedBinaryPlist("Nested", 100), true},
-      {"50,000 nested arrays", nestedXmlPlist("Too Deep", 50000), false},
-      {"100,000 nested arrays in binary", nestedBinaryPlist("Too Deep", 100000), false},
-      {"a file of two megabytes", nestedXmlPlist(std::string(2 << 20, 'n'), 1), false},
-      {"a name of 5,000 bytes", nestedXmlPlist(std::string(5000, 'n'), 1), false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string bundle = folder_ + "/Bounds.app";
-    std::filesystem::create_directories(bundle + "/Contents");
-    std::ofstream(bundle + "/Contents/Info.plist", std::ios::binary | std::ios::trunc) << c.plist;
-    NSAutoreleasePool pool;
-    NSBundle* b = NSBundle::bundleWithPath(bundle);
-    ASSERT_NE(b, nullptr);
-    CFTypeRef name = b->objectForInfoDictionaryKey("CFBundleName");
-    EXPECT_EQ(name != nullptr, c.named);
-    if (c.named && name) {
-      EXPECT_EQ(vn::standin::stringFromCF(static_cast<CFStringRef>(name)), "Nested");
+    const struct {
+        const char* what;
+        std::string plist;
+        bool named;
+    } cases[] = {
+        {"nesting a real list might have", nestedXmlPlist("Nested", 100), true},
+        {"the same in binary", nestedBinaryPlist("Nested", 100), true},
+        {"50,000 nested arrays", nestedXmlPlist("Too Deep", 50000), false},
+        {"100,000 nested arrays in binary", nestedBinaryPlist("Too Deep", 100000), false},
+        {"a file of two megabytes", nestedXmlPlist(std::string(2 << 20, 'n'), 1), false},
+        {"a name of 5,000 bytes", nestedXmlPlist(std::string(5000, 'n'), 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bundle = folder_ + "/Bounds.app";
+        std::filesystem::create_directories(bundle + "/Contents");
+        std::ofstream(bundle + "/Contents/Info.plist", std::ios::binary | std::ios::trunc) << c.plist;
+        NSAutoreleasePool pool;
+        NSBundle* b = NSBundle::bundleWithPath(bundle);
+        ASSERT_NE(b, nullptr);
+        CFTypeRef name = b->objectForInfoDictionaryKey("CFBundleName");
+        EXPECT_EQ(name != nullptr, c.named);
+        if (c.named && name) {
+            EXPECT_EQ(vn::standin::stringFromCF(static_cast<CFStringRef>(name)), "Nested");
+        }
     }
-  }
 }
 
 TEST_F(Standin, OpenerRunsTheSettingWithArgvAndDoesNotWait) {
-  std::string stub = folder_ + "/stub.sh";
-  std::string record = folder_ + "/opened";
-  std::ofstream(stub) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << record << ".tmp\nmv "
-                      << record << ".tmp " << record << "\n";
-  chmod(stub.c_str(), 0700);
-  setenv("VORNACLE_OPENER", stub.c_str(), 1);
-  EXPECT_EQ(vn::standin::openWithSystem({"-R", "/tmp/a b; rm -rf x"}), "");
-  EXPECT_TRUE(vn::test_support::wait_until([&] { return access(record.c_str(), F_OK) == 0; }));
-  EXPECT_EQ(vn::test::slurp(record), "-R\n/tmp/a b; rm -rf x\n");
-  setenv("VORNACLE_OPENER", (folder_ + "/no-such-opener").c_str(), 1);
-  EXPECT_NE(vn::standin::openWithSystem({"https://example.invalid"}), "");
-  unsetenv("VORNACLE_OPENER");
-  // The settings address opens nothing here.
-  EXPECT_EQ(vn::standin::openWithSystem({"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"}), "");
+    std::string stub = folder_ + "/stub.sh";
+    std::string record = folder_ + "/opened";
+    std::ofstream(stub) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << record << ".tmp\nmv "
+                        << record << ".tmp " << record << "\n";
+    chmod(stub.c_str(), 0700);
+    setenv("VORNACLE_OPENER", stub.c_str(), 1);
+    EXPECT_EQ(vn::standin::openWithSystem({"-R", "/tmp/a b; rm -rf x"}), "");
+    EXPECT_TRUE(vn::test_support::wait_until([&] { return access(record.c_str(), F_OK) == 0; }));
+    EXPECT_EQ(vn::test::slurp(record), "-R\n/tmp/a b; rm -rf x\n");
+    setenv("VORNACLE_OPENER", (folder_ + "/no-such-opener").c_str(), 1);
+    EXPECT_NE(vn::standin::openWithSystem({"https://example.invalid"}), "");
+    unsetenv("VORNACLE_OPENER");
+    // The settings address opens nothing here.
+    EXPECT_EQ(
+        vn::standin::openWithSystem({"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"}),
+        "");
 }
 
 TEST_F(Standin, CombinationsAndTapRulesParseAsPeopleWriteThem) {
-  struct Case {
-    const char* text;
-    std::optional<w::Combo> combo;
-  };
-  const Case cases[] = {
-      {"ctrl+option+k", w::Combo{40, 0x1800}},
-      {"CMD+Space", w::Combo{49, 0x100}},
-      {"shift+cmd+3", w::Combo{20, 0x300}},
-      {"f5", w::Combo{96, 0}},
-      {"ctrl+up", w::Combo{126, 0x1000}},
-      {"alt+keycode:10", w::Combo{10, 0x800}},
-      {"ctrl+", std::nullopt},
-      {"ctrl+ctrl+k", std::nullopt},
-      {"hyper+k", std::nullopt},
-      {"ctrl+shift", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(w::parseCombo(c.text), c.combo) << c.text;
-  std::string why;
-  auto t = w::parseTapRule("active:strip:ctrl+option+k,at=annotated,place=tail,mask=0x4400", &why);
-  ASSERT_TRUE(t) << why;
-  EXPECT_FALSE(t->listenOnly);
-  EXPECT_EQ(t->action, w::TapRule::Action::strip);
-  EXPECT_EQ(t->location, 2u);
-  EXPECT_EQ(t->placement, 1u);
-  EXPECT_EQ(t->mask, 0x4400u);
-  EXPECT_FALSE(w::parseTapRule("active", &why));
-  EXPECT_FALSE(w::parseTapRule("listen,loud", &why));
-  EXPECT_NE(why.find("loud"), std::string::npos);
+    struct Case {
+        const char* text;
+        std::optional<w::Combo> combo;
+    };
+    const Case cases[] = {
+        {"ctrl+option+k", w::Combo{40, 0x1800}},
+        {"CMD+Space", w::Combo{49, 0x100}},
+        {"shift+cmd+3", w::Combo{20, 0x300}},
+        {"f5", w::Combo{96, 0}},
+        {"ctrl+up", w::Combo{126, 0x1000}},
+        {"alt+keycode:10", w::Combo{10, 0x800}},
+        {"ctrl+", std::nullopt},
+        {"ctrl+ctrl+k", std::nullopt},
+        {"hyper+k", std::nullopt},
+        {"ctrl+shift", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(w::parseCombo(c.text), c.combo) << c.text;
+    std::string why;
+    auto t = w::parseTapRule("active:strip:ctrl+option+k,at=annotated,place=tail,mask=0x4400", &why);
+    ASSERT_TRUE(t) << why;
+    EXPECT_FALSE(t->listenOnly);
+    EXPECT_EQ(t->action, w::TapRule::Action::strip);
+    EXPECT_EQ(t->location, 2u);
+    EXPECT_EQ(t->placement, 1u);
+    EXPECT_EQ(t->mask, 0x4400u);
+    EXPECT_FALSE(w::parseTapRule("active", &why));
+    EXPECT_FALSE(w::parseTapRule("listen,loud", &why));
+    EXPECT_NE(why.find("loud"), std::string::npos);
 }
 
 }  // namespace

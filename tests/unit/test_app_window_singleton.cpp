@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
@@ -27,8 +27,10 @@ TEST(AppWindowSingleton, QmlSharesTheEntrysInstance) {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine);
-    component.setData("import QtQml\nimport Vornacle\nQtObject { property var seen: AppWindow; property string version: AppWindow.appVersion }",
-                      QUrl(QStringLiteral("qrc:/probe.qml")));
+    component.setData(
+        "import QtQml\nimport Vornacle\nQtObject { property var seen: AppWindow; property string version: "
+        "AppWindow.appVersion }",
+        QUrl(QStringLiteral("qrc:/probe.qml")));
     std::unique_ptr<QObject> probe(component.create());
     ASSERT_TRUE(probe) << component.errorString().toStdString();
     EXPECT_EQ(probe->property("seen").value<QObject*>(), &window);

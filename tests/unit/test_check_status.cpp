@@ -26,8 +26,9 @@ TEST_F(CheckStatus, WritesTranslatedTextsAndClearsPerCallState) {
     window.setLanguage(u"en"_s);
     dirty();
     const QString badge = hotkey_label(0x1100, u"A"_s);
-    set_check_status(window, u"available"_s, u"此组合可临时注册"_s, u"临时注册已释放；应用内快捷键与监听不在检测范围。"_s,
-                     badge, u"注册检测 · 不涵盖所有键盘监听"_s, u"再测一次"_s, QColor(0x00, 0x7A, 0x7E));
+    set_check_status(window, u"available"_s, u"此组合可临时注册"_s,
+                     u"临时注册已释放；应用内快捷键与监听不在检测范围。"_s, badge, u"注册检测 · 不涵盖所有键盘监听"_s,
+                     u"再测一次"_s, QColor(0x00, 0x7A, 0x7E));
     EXPECT_EQ(window.checkState(), u"available"_s);
     EXPECT_EQ(window.statusTitle(), u"Temporary registration succeeded"_s);
     EXPECT_EQ(window.statusDetail(), u"Released; app shortcuts and listeners are not checked."_s);
@@ -44,9 +45,9 @@ TEST_F(CheckStatus, WritesTranslatedTextsAndClearsPerCallState) {
 // Only exactly "idle" and "waiting-key" drop the captured combination and the panel.
 TEST_F(CheckStatus, CombinationAndPanelClearedOnlyForIdleAndWaitingKey) {
     const std::pair<QString, bool> cases[] = {
-        {u"idle"_s, true},         {u"waiting-key"_s, true},   {u"locating"_s, false},
-        {u"available"_s, false},   {u"owner-found"_s, false},  {u"sequence-idle"_s, false},
-        {u"Idle"_s, false},        {u"idle "_s, false},        {u"waiting"_s, false},
+        {u"idle"_s, true},       {u"waiting-key"_s, true},  {u"locating"_s, false},
+        {u"available"_s, false}, {u"owner-found"_s, false}, {u"sequence-idle"_s, false},
+        {u"Idle"_s, false},      {u"idle "_s, false},       {u"waiting"_s, false},
     };
     for (const auto& [state, clears] : cases) {
         SCOPED_TRACE(state.toStdString());

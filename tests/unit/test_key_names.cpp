@@ -36,12 +36,18 @@ TEST(KeyNameTable, OrderAndUniqueness) {
 
 TEST(KeyNameLookup, KnownAndUnknownCodes) {
     const std::pair<KeyCode, const char*> cases[] = {
-        {0, "A"},           {8, "C"},
-        {10, "ISO Section"}, {54, "RCommand"},
-        {59, "Ctrl"},       {71, "Num Clear"},
-        {16, "Y"},          {0x10010, "Media Play/Pause"},
-        {0x10007, "Volume Mute"}, {127, "VK 127"},
-        {0x10004, "VK 65540"},    {4294967295u, "VK 4294967295"},
+        {0, "A"},
+        {8, "C"},
+        {10, "ISO Section"},
+        {54, "RCommand"},
+        {59, "Ctrl"},
+        {71, "Num Clear"},
+        {16, "Y"},
+        {0x10010, "Media Play/Pause"},
+        {0x10007, "Volume Mute"},
+        {127, "VK 127"},
+        {0x10004, "VK 65540"},
+        {4294967295u, "VK 4294967295"},
     };
     for (const auto& [code, name] : cases) EXPECT_EQ(key_name_lookup(code).toStdString(), name) << code;
 }

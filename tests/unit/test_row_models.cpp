@@ -70,7 +70,8 @@ TEST(RowModels, KeepTheModelContractThroughTheAppsChanges) {
     EXPECT_EQ(window.historyEntries()->rowCount(), 1);
 
     // The listener candidates: listed, ticked and unticked in place, listed anew.
-    window.listenerCandidates()->setRows({{u"Grabber"_s, u"/p/Grabber"_s, 10, false}, {u"Other"_s, u"/p/Other"_s, 11, false}});
+    window.listenerCandidates()->setRows(
+        {{u"Grabber"_s, u"/p/Grabber"_s, 10, false}, {u"Other"_s, u"/p/Other"_s, 11, false}});
     const WindowRef ref(&window);
     toggle_candidate_selection(ref, 1, true);
     toggle_candidate_selection(ref, 0, true);

@@ -42,323 +42,349 @@ const char* kUsage =
     "A world whose file was damaged or whose lock stays held: vornacle-world reset.\n";
 
 struct Usage {
-  std::string message;
+    std::string message;
 };
 
 [[noreturn]] void bad(const std::string& message) { throw Usage{message}; }
 
 std::optional<long long> number(const std::string& s) {
-  if (s.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(s.c_str(), &end, 0);
-  if (errno || *end) return std::nullopt;
-  return v;
+    if (s.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(s.c_str(), &end, 0);
+    if (errno || *end) return std::nullopt;
+    return v;
 }
 
 w::Combo combo(const std::string& text) {
-  auto c = w::parseCombo(text);
-  if (!c) bad("\"" + text + "\" is not a key combination (write it like ctrl+option+k or cmd+space)");
-  return *c;
+    auto c = w::parseCombo(text);
+    if (!c) bad("\"" + text + "\" is not a key combination (write it like ctrl+option+k or cmd+space)");
+    return *c;
 }
 
 bool onOff(const std::string& what, const std::string& v) {
-  if (v == "on") return true;
-  if (v == "off") return false;
-  bad(what + " takes on or off, not \"" + v + "\"");
+    if (v == "on") return true;
+    if (v == "off") return false;
+    bad(what + " takes on or off, not \"" + v + "\"");
 }
 
 uint16_t keyArg(const std::string& text) {
-  auto k = w::parseKeyName(text);
-  if (!k) {
-    auto n = number(text);
-    if (n && *n >= 0 && *n <= 127) return uint16_t(*n);
-    bad("\"" + text + "\" is not a key (a name such as shift, a, f5, or a key code 0-127)");
-  }
-  if (*k > 127) bad("\"" + text + "\" has no hardware key state");
-  return *k;
+    auto k = w::parseKeyName(text);
+    if (!k) {
+        auto n = number(text);
+        if (n && *n >= 0 && *n <= 127) return uint16_t(*n);
+        bad("\"" + text + "\" is not a key (a name such as shift, a, f5, or a key code 0-127)");
+    }
+    if (*k > 127) bad("\"" + text + "\" has no hardware key state");
+    return *k;
 }
 
 using Args = std::vector<std::string>;
 using Action = std::function<int()>;
 
 void need(const Args& a, size_t n) {
-  if (a.size() < n) bad("\"" + a[0] + "\" needs more arguments");
+    if (a.size() < n) bad("\"" + a[0] + "\" needs more arguments");
 }
 void noMore(const Args& a, size_t n) {
-  if (a.size() > n) bad("unexpected argument \"" + a[n] + "\"");
+    if (a.size() > n) bad("unexpected argument \"" + a[n] + "\"");
 }
 
 // Each command's parser checks all of its arguments and returns the action,
 // so a bad argument changes nothing.
 Action parseStatus(const Args& a) {
-  noMore(a, 1);
-  return [] {
-    std::cout << w::statusJson().dump(2) << "\n";
-    return 0;
-  };
+    noMore(a, 1);
+    return [] {
+        std::cout << w::statusJson().dump(2) << "\n";
+        return 0;
+    };
 }
 
 Action parseReset(const Args& a) {
-  noMore(a, 1);
-  return [] {
-    w::reset();
-    return 0;
-  };
+    noMore(a, 1);
+    return [] {
+        w::reset();
+        return 0;
+    };
 }
 
 Action parseSet(const Args& a) {
-  need(a, 3);
-  noMore(a, 3);
-  const std::string& what = a[1];
-  const std::string& v = a[2];
-  if (what == "trusted") {
-    bool on = onOff(what, v);
-    return [on] { w::setTrusted(on); return 0; };
-  }
-  if (what == "secure-input") {
-    bool on = onOff(what, v);
-    return [on] { w::setSecureInput(on); return 0; };
-  }
-  if (what == "tap-switch") {
-    w::TapSwitch s = v == "no-symbol" ? w::TapSwitch::missingSymbol
-                                      : (onOff(what + " (or no-symbol)", v) ? w::TapSwitch::present : w::TapSwitch::missingLibrary);
-    return [s] { w::setTapSwitch(s); return 0; };
-  }
-  if (what == "tap-list-count") {
-    std::optional<uint32_t> count;
-    if (v != "real") {
-      auto n = number(v);
-      if (!n || *n < 0 || *n > 100000) bad("tap-list-count takes a count or real, not \"" + v + "\"");
-      count = uint32_t(*n);
+    need(a, 3);
+    noMore(a, 3);
+    const std::string& what = a[1];
+    const std::string& v = a[2];
+    if (what == "trusted") {
+        bool on = onOff(what, v);
+        return [on] {
+            w::setTrusted(on);
+            return 0;
+        };
     }
-    return [count] { w::setTapListCount(count); return 0; };
-  }
-  bad("cannot set \"" + what + "\" (trusted, secure-input, tap-switch, tap-list-count)");
+    if (what == "secure-input") {
+        bool on = onOff(what, v);
+        return [on] {
+            w::setSecureInput(on);
+            return 0;
+        };
+    }
+    if (what == "tap-switch") {
+        w::TapSwitch s = v == "no-symbol" ? w::TapSwitch::missingSymbol
+                                          : (onOff(what + " (or no-symbol)", v) ? w::TapSwitch::present
+                                                                                : w::TapSwitch::missingLibrary);
+        return [s] {
+            w::setTapSwitch(s);
+            return 0;
+        };
+    }
+    if (what == "tap-list-count") {
+        std::optional<uint32_t> count;
+        if (v != "real") {
+            auto n = number(v);
+            if (!n || *n < 0 || *n > 100000) bad("tap-list-count takes a count or real, not \"" + v + "\"");
+            count = uint32_t(*n);
+        }
+        return [count] {
+            w::setTapListCount(count);
+            return 0;
+        };
+    }
+    bad("cannot set \"" + what + "\" (trusted, secure-input, tap-switch, tap-list-count)");
 }
 
 Action parseShortcut(const Args& a) {
-  need(a, 2);
-  if (a[1] == "list") {
-    noMore(a, 2);
-    return [] {
-      for (const auto& s : w::shortcuts())
-        std::cout << w::formatCombo({s.keyCode, s.modifiers}) << (s.enabled ? "" : " (disabled)") << "\n";
-      return 0;
-    };
-  }
-  if (a[1] == "add") {
-    need(a, 3);
-    w::Combo c = combo(a[2]);
-    bool disabled = false;
-    for (size_t i = 3; i < a.size(); ++i) {
-      if (a[i] == "--disabled") disabled = true;
-      else bad("unexpected argument \"" + a[i] + "\"");
+    need(a, 2);
+    if (a[1] == "list") {
+        noMore(a, 2);
+        return [] {
+            for (const auto& s : w::shortcuts())
+                std::cout << w::formatCombo({s.keyCode, s.modifiers}) << (s.enabled ? "" : " (disabled)") << "\n";
+            return 0;
+        };
     }
-    return [c, disabled] {
-      w::addShortcut({c.keyCode, c.modifiers, !disabled, false});
-      return 0;
-    };
-  }
-  if (a[1] == "remove") {
-    need(a, 3);
-    noMore(a, 3);
-    w::Combo c = combo(a[2]);
-    return [c] {
-      if (w::removeShortcut(c.keyCode, c.modifiers)) return 0;
-      std::cerr << "vornacle-world: no system shortcut " << w::formatCombo(c) << "\n";
-      return 1;
-    };
-  }
-  bad("shortcut takes add, remove or list");
+    if (a[1] == "add") {
+        need(a, 3);
+        w::Combo c = combo(a[2]);
+        bool disabled = false;
+        for (size_t i = 3; i < a.size(); ++i) {
+            if (a[i] == "--disabled")
+                disabled = true;
+            else
+                bad("unexpected argument \"" + a[i] + "\"");
+        }
+        return [c, disabled] {
+            w::addShortcut({c.keyCode, c.modifiers, !disabled, false});
+            return 0;
+        };
+    }
+    if (a[1] == "remove") {
+        need(a, 3);
+        noMore(a, 3);
+        w::Combo c = combo(a[2]);
+        return [c] {
+            if (w::removeShortcut(c.keyCode, c.modifiers)) return 0;
+            std::cerr << "vornacle-world: no system shortcut " << w::formatCombo(c) << "\n";
+            return 1;
+        };
+    }
+    bad("shortcut takes add, remove or list");
 }
 
 Action parseProgram(const Args& a) {
-  need(a, 2);
-  if (a[1] == "list") {
-    noMore(a, 2);
-    return [] {
-      for (const auto& p : w::programs()) std::cout << p.pid << " " << p.name << " " << p.path << "\n";
-      return 0;
-    };
-  }
-  if (a[1] == "stop") {
-    need(a, 3);
-    noMore(a, 3);
-    const std::string& name = a[2];
-    return [name] {
-      if (w::stopProgram(name)) return 0;
-      std::cerr << "vornacle-world: no program named " << name << " is running\n";
-      return 1;
-    };
-  }
-  if (a[1] == "start") {
-    need(a, 3);
-    w::ProgramSetup setup;
-    setup.name = a[2];
-    if (setup.name.empty() || setup.name[0] == '-') bad("program start needs a NAME first");
-    if (!w::isUsableProgramName(setup.name))
-      bad("\"" + setup.name + "\" is not a usable program name (letters, digits, space, - _ . only)");
-    for (size_t i = 3; i < a.size(); ++i) {
-      const std::string& opt = a[i];
-      if (opt != "--hotkey" && opt != "--shared-hotkey" && opt != "--tap") bad("unknown option \"" + opt + "\"");
-      if (i + 1 >= a.size()) bad(opt + " needs a value");
-      const std::string& v = a[++i];
-      if (opt == "--hotkey") setup.hotkeys.push_back(combo(v));
-      else if (opt == "--shared-hotkey") setup.sharedHotkeys.push_back(combo(v));
-      else {
-        std::string why;
-        auto t = w::parseTapRule(v, &why);
-        if (!t) bad(why);
-        setup.taps.push_back(*t);
-      }
+    need(a, 2);
+    if (a[1] == "list") {
+        noMore(a, 2);
+        return [] {
+            for (const auto& p : w::programs()) std::cout << p.pid << " " << p.name << " " << p.path << "\n";
+            return 0;
+        };
     }
-    return [setup] {
-      std::cout << w::startProgram(setup) << "\n";
-      return 0;
-    };
-  }
-  bad("program takes start, stop or list");
+    if (a[1] == "stop") {
+        need(a, 3);
+        noMore(a, 3);
+        const std::string& name = a[2];
+        return [name] {
+            if (w::stopProgram(name)) return 0;
+            std::cerr << "vornacle-world: no program named " << name << " is running\n";
+            return 1;
+        };
+    }
+    if (a[1] == "start") {
+        need(a, 3);
+        w::ProgramSetup setup;
+        setup.name = a[2];
+        if (setup.name.empty() || setup.name[0] == '-') bad("program start needs a NAME first");
+        if (!w::isUsableProgramName(setup.name))
+            bad("\"" + setup.name + "\" is not a usable program name (letters, digits, space, - _ . only)");
+        for (size_t i = 3; i < a.size(); ++i) {
+            const std::string& opt = a[i];
+            if (opt != "--hotkey" && opt != "--shared-hotkey" && opt != "--tap") bad("unknown option \"" + opt + "\"");
+            if (i + 1 >= a.size()) bad(opt + " needs a value");
+            const std::string& v = a[++i];
+            if (opt == "--hotkey")
+                setup.hotkeys.push_back(combo(v));
+            else if (opt == "--shared-hotkey")
+                setup.sharedHotkeys.push_back(combo(v));
+            else {
+                std::string why;
+                auto t = w::parseTapRule(v, &why);
+                if (!t) bad(why);
+                setup.taps.push_back(*t);
+            }
+        }
+        return [setup] {
+            std::cout << w::startProgram(setup) << "\n";
+            return 0;
+        };
+    }
+    bad("program takes start, stop or list");
 }
 
 Action parseTap(const Args& a) {
-  need(a, 3);
-  if (a[1] != "switch-off") bad("tap takes switch-off");
-  auto id = number(a[2]);
-  if (!id || *id <= 0 || *id > 0xFFFFFFFFll) bad("\"" + a[2] + "\" is not a tap id");
-  bool byTimeout = true;
-  for (size_t i = 3; i < a.size(); ++i) {
-    if (a[i] == "--user-input") byTimeout = false;
-    else bad("unexpected argument \"" + a[i] + "\"");
-  }
-  uint32_t tapId = uint32_t(*id);
-  return [tapId, byTimeout] {
-    if (w::switchOffTap(tapId, byTimeout)) return 0;
-    std::cerr << "vornacle-world: no tap " << tapId << "\n";
-    return 1;
-  };
+    need(a, 3);
+    if (a[1] != "switch-off") bad("tap takes switch-off");
+    auto id = number(a[2]);
+    if (!id || *id <= 0 || *id > 0xFFFFFFFFll) bad("\"" + a[2] + "\" is not a tap id");
+    bool byTimeout = true;
+    for (size_t i = 3; i < a.size(); ++i) {
+        if (a[i] == "--user-input")
+            byTimeout = false;
+        else
+            bad("unexpected argument \"" + a[i] + "\"");
+    }
+    uint32_t tapId = uint32_t(*id);
+    return [tapId, byTimeout] {
+        if (w::switchOffTap(tapId, byTimeout)) return 0;
+        std::cerr << "vornacle-world: no tap " << tapId << "\n";
+        return 1;
+    };
 }
 
 Action parseFail(const Args& a) {
-  need(a, 2);
-  if (a[1] == "clear") {
-    noMore(a, 2);
-    return [] { w::clearFaults(); return 0; };
-  }
-  auto call = w::parseCall(a[1]);
-  if (!call) bad("\"" + a[1] + "\" is not a call that can be made to fail");
-  int32_t status = -1;
-  int times = -1;
-  for (size_t i = 2; i < a.size(); ++i) {
-    if (a[i] != "--status" && a[i] != "--times") bad("unexpected argument \"" + a[i] + "\"");
-    if (i + 1 >= a.size()) bad(a[i] + " needs a value");
-    auto n = number(a[i + 1]);
-    if (!n || *n < INT32_MIN || *n > INT32_MAX || (a[i] == "--times" && *n <= 0))
-      bad("\"" + a[i + 1] + "\" is not a valid value for " + a[i]);
-    if (a[i] == "--status") status = int32_t(*n);
-    else times = int(*n);
-    ++i;
-  }
-  w::Call c = *call;
-  return [c, status, times] { w::setFault(c, status, times); return 0; };
+    need(a, 2);
+    if (a[1] == "clear") {
+        noMore(a, 2);
+        return [] {
+            w::clearFaults();
+            return 0;
+        };
+    }
+    auto call = w::parseCall(a[1]);
+    if (!call) bad("\"" + a[1] + "\" is not a call that can be made to fail");
+    int32_t status = -1;
+    int times = -1;
+    for (size_t i = 2; i < a.size(); ++i) {
+        if (a[i] != "--status" && a[i] != "--times") bad("unexpected argument \"" + a[i] + "\"");
+        if (i + 1 >= a.size()) bad(a[i] + " needs a value");
+        auto n = number(a[i + 1]);
+        if (!n || *n < INT32_MIN || *n > INT32_MAX || (a[i] == "--times" && *n <= 0))
+            bad("\"" + a[i + 1] + "\" is not a valid value for " + a[i]);
+        if (a[i] == "--status")
+            status = int32_t(*n);
+        else
+            times = int(*n);
+        ++i;
+    }
+    w::Call c = *call;
+    return [c, status, times] {
+        w::setFault(c, status, times);
+        return 0;
+    };
 }
 
 Action parseHoldOrRelease(const Args& a) {
-  need(a, 2);
-  noMore(a, 2);
-  uint16_t k = keyArg(a[1]);
-  bool hold = a[0] == "hold";
-  return [k, hold] {
-    hold ? w::holdKey(k) : w::releaseKey(k);
-    return 0;
-  };
+    need(a, 2);
+    noMore(a, 2);
+    uint16_t k = keyArg(a[1]);
+    bool hold = a[0] == "hold";
+    return [k, hold] {
+        hold ? w::holdKey(k) : w::releaseKey(k);
+        return 0;
+    };
 }
 
 Action parsePost(const Args& a) {
-  need(a, 2);
-  w::Combo c = combo(a[1]);
-  int64_t marker = 0;
-  for (size_t i = 2; i < a.size(); ++i) {
-    if (a[i] != "--marker") bad("unexpected argument \"" + a[i] + "\"");
-    if (i + 1 >= a.size()) bad("--marker needs a value");
-    auto n = number(a[++i]);
-    if (!n) bad("\"" + a[i] + "\" is not a marker number");
-    marker = *n;
-  }
-  return [c, marker] {
-    CGEventFlags flags = 0;
-    if (c.modifiers & 0x1000) flags |= kCGEventFlagMaskControl;
-    if (c.modifiers & 0x800) flags |= kCGEventFlagMaskAlternate;
-    if (c.modifiers & 0x200) flags |= kCGEventFlagMaskShift;
-    if (c.modifiers & 0x100) flags |= kCGEventFlagMaskCommand;
-    CGEventSourceRef source = CGEventSourceCreate(kCGEventSourceStatePrivate);
-    CGEventRef down = CGEventCreateKeyboardEvent(source, c.keyCode, true);
-    CGEventRef up = CGEventCreateKeyboardEvent(source, c.keyCode, false);
-    int rc = 1;
-    if (down && up) {
-      CGEventSetFlags(down, flags);
-      CGEventSetIntegerValueField(down, kCGEventSourceUserData, marker);
-      CGEventSetIntegerValueField(up, kCGEventSourceUserData, marker);
-      CGEventPost(kCGHIDEventTap, down);
-      CGEventPost(kCGHIDEventTap, up);
-      rc = 0;
+    need(a, 2);
+    w::Combo c = combo(a[1]);
+    int64_t marker = 0;
+    for (size_t i = 2; i < a.size(); ++i) {
+        if (a[i] != "--marker") bad("unexpected argument \"" + a[i] + "\"");
+        if (i + 1 >= a.size()) bad("--marker needs a value");
+        auto n = number(a[++i]);
+        if (!n) bad("\"" + a[i] + "\" is not a marker number");
+        marker = *n;
     }
-    for (CFTypeRef o : {CFTypeRef(up), CFTypeRef(down), CFTypeRef(source)})
-      if (o) CFRelease(o);
-    return rc;
-  };
+    return [c, marker] {
+        CGEventFlags flags = 0;
+        if (c.modifiers & 0x1000) flags |= kCGEventFlagMaskControl;
+        if (c.modifiers & 0x800) flags |= kCGEventFlagMaskAlternate;
+        if (c.modifiers & 0x200) flags |= kCGEventFlagMaskShift;
+        if (c.modifiers & 0x100) flags |= kCGEventFlagMaskCommand;
+        CGEventSourceRef source = CGEventSourceCreate(kCGEventSourceStatePrivate);
+        CGEventRef down = CGEventCreateKeyboardEvent(source, c.keyCode, true);
+        CGEventRef up = CGEventCreateKeyboardEvent(source, c.keyCode, false);
+        int rc = 1;
+        if (down && up) {
+            CGEventSetFlags(down, flags);
+            CGEventSetIntegerValueField(down, kCGEventSourceUserData, marker);
+            CGEventSetIntegerValueField(up, kCGEventSourceUserData, marker);
+            CGEventPost(kCGHIDEventTap, down);
+            CGEventPost(kCGHIDEventTap, up);
+            rc = 0;
+        }
+        for (CFTypeRef o : {CFTypeRef(up), CFTypeRef(down), CFTypeRef(source)})
+            if (o) CFRelease(o);
+        return rc;
+    };
 }
 
 struct Command {
-  const char* name;
-  Action (*parse)(const Args&);
+    const char* name;
+    Action (*parse)(const Args&);
 };
 
 constexpr Command kCommands[] = {
-    {"status", parseStatus}, {"reset", parseReset}, {"set", parseSet},
-    {"shortcut", parseShortcut}, {"program", parseProgram}, {"tap", parseTap},
-    {"fail", parseFail}, {"hold", parseHoldOrRelease}, {"release", parseHoldOrRelease},
-    {"post", parsePost},
+    {"status", parseStatus},         {"reset", parseReset}, {"set", parseSet},   {"shortcut", parseShortcut},
+    {"program", parseProgram},       {"tap", parseTap},     {"fail", parseFail}, {"hold", parseHoldOrRelease},
+    {"release", parseHoldOrRelease}, {"post", parsePost},
 };
 
 Action parse(const Args& a) {
-  if (a.empty()) bad("no command given");
-  for (const Command& command : kCommands)
-    if (a[0] == command.name) return command.parse(a);
-  bad("unknown command \"" + a[0] + "\"");
+    if (a.empty()) bad("no command given");
+    for (const Command& command : kCommands)
+        if (a[0] == command.name) return command.parse(a);
+    bad("unknown command \"" + a[0] + "\"");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 3 && args[0] == "__program") {
-    // The body of a simulated program (started by program start).
-    try {
-      return w::runProgram(w::programSetupFromJson(args[2]), std::atoi(args[1].c_str()));
-    } catch (const std::exception& e) {
-      std::string line = std::string("error ") + e.what() + "\n";
-      ssize_t ignored = write(std::atoi(args[1].c_str()), line.data(), line.size());
-      (void) ignored;
-      return 1;
+    signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "__program") {
+        // The body of a simulated program (started by program start).
+        try {
+            return w::runProgram(w::programSetupFromJson(args[2]), std::atoi(args[1].c_str()));
+        } catch (const std::exception& e) {
+            std::string line = std::string("error ") + e.what() + "\n";
+            ssize_t ignored = write(std::atoi(args[1].c_str()), line.data(), line.size());
+            (void)ignored;
+            return 1;
+        }
     }
-  }
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
-    std::cout << kUsage;
-    return 0;
-  }
-  std::function<int()> action;
-  try {
-    action = parse(args);
-  } catch (const Usage& u) {
-    std::cerr << "vornacle-world: " << u.message << "\n" << kUsage;
-    return 2;
-  }
-  try {
-    return action();
-  } catch (const std::exception& e) {
-    std::cerr << "vornacle-world: " << e.what() << "\n";
-    return 1;
-  }
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    std::function<int()> action;
+    try {
+        action = parse(args);
+    } catch (const Usage& u) {
+        std::cerr << "vornacle-world: " << u.message << "\n" << kUsage;
+        return 2;
+    }
+    try {
+        return action();
+    } catch (const std::exception& e) {
+        std::cerr << "vornacle-world: " << e.what() << "\n";
+        return 1;
+    }
 }
