@@ -271,7 +271,8 @@ Action parseFail(const Args& a) {
     if (!call) bad("\"" + a[1] + "\" is not a call that can be made to fail");
     int32_t status = -1;
     int times = -1;
-    for (size_t i = 2; i < a.size(); ++i) {
+    // Options come in pairs: a name, then its value.
+    for (size_t i = 2; i < a.size(); i += 2) {
         if (a[i] != "--status" && a[i] != "--times") bad("unexpected argument \"" + a[i] + "\"");
         if (i + 1 >= a.size()) bad(a[i] + " needs a value");
         auto n = number(a[i + 1]);
@@ -281,7 +282,6 @@ Action parseFail(const Args& a) {
             status = int32_t(*n);
         else
             times = int(*n);
-        ++i;
     }
     w::Call c = *call;
     return [c, status, times] {
