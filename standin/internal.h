@@ -195,6 +195,9 @@ WorldData& world();
 WorldData* worldOrNull();
 std::string worldFolder();
 
+// The running executable's path; empty when it cannot be read.
+std::string ownExecutable();
+
 // A file the project installs, found from the folder of the running executable
 // (`installed` is relative to it); otherwise the one built with the project
 // (`built`).

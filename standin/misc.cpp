@@ -194,11 +194,15 @@ std::string vn::standin::openWithSystem(const std::vector<std::string>& args) {
 
 // ---- Files of the project ------------------------------------------------------------
 
-std::string vn::standin::detail::projectFile(const char* installed, const char* built) {
+std::string vn::standin::detail::ownExecutable() {
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        std::string path(self, size_t(n));
+    return n > 0 ? std::string(self, size_t(n)) : std::string();
+}
+
+std::string vn::standin::detail::projectFile(const char* installed, const char* built) {
+    std::string path = ownExecutable();
+    if (!path.empty()) {
         path.erase(path.rfind('/') + 1);
         path += installed;
         if (access(path.c_str(), F_OK) == 0) return path;

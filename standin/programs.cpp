@@ -281,9 +281,7 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
     try {
         WorldData& w = vn::standin::detail::world();
         Identity self = selfIdentity();
-        char path[1024] = {0};
-        ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-        if (n > 0) path[n] = 0;
+        const std::string path = ownExecutable();
         {
             Locked lock(w);
             cleanupDead(w);
@@ -301,7 +299,7 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
                                  std::to_string(kMaxPrograms) + ")");
             slot->owner = self;
             std::snprintf(slot->name, sizeof slot->name, "%s", setup.name.c_str());
-            std::snprintf(slot->path, sizeof slot->path, "%s", path);
+            std::snprintf(slot->path, sizeof slot->path, "%s", path.c_str());
             __atomic_store_n(&slot->used, 1u, __ATOMIC_RELEASE);
         }
         auto reg = [&](const Combo& c, bool exclusive) {

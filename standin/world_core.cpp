@@ -348,8 +348,8 @@ void discardWorldFile() {
     std::lock_guard<std::mutex> lock(gOpenMutex);
     if (!gWorld) return;
     Mapping* m = mappingOf(gWorld);
-    struct stat mine {
-    }, now{};
+    struct stat mine = {};
+    struct stat now = {};
     if (m && fstat(m->fd, &mine) == 0 && lstat(m->file.c_str(), &now) == 0 && now.st_ino == mine.st_ino &&
         now.st_dev == mine.st_dev)
         unlink(m->file.c_str());
