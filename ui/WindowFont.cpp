@@ -1,15 +1,50 @@
 #include "ui/WindowFont.h"
 
+#include <QByteArray>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QResource>
 
 #include "ui/AppWindow.h"
 
 namespace vn {
 
 namespace {
+
+// "JP" for Japanese, "SC" (Simplified Chinese) for every other language.
+QString cjk_form(const QString& language) {
+    return language == QLatin1String("ja") ? QStringLiteral("JP") : QStringLiteral("SC");
+}
+
+// Registers the cut faces of one form, Regular and Bold (the weights the full
+// face has, so weight matching picks the same outlines), and removes the other
+// form's. The bytes stay where the program's resources are: the font database
+// reads them in place and only the pages it needs are ever touched. Removing
+// also flushes Qt's font cache, which keys a font's fallbacks by its first
+// family alone: without it a change of form would keep drawing the old forms.
+void use_cut_faces(const QString& form) {
+    static QString current;
+    static QList<int> registered;
+    if (form == current) return;
+    for (const int id : std::as_const(registered)) QFontDatabase::removeApplicationFont(id);
+    registered.clear();
+    current = form;
+    for (const char* weight : {"Regular", "Bold"}) {
+        const QResource font(QStringLiteral(":/Vornacle/fonts/VornacleCJK%1-%2.otf").arg(form, QLatin1String(weight)));
+        const int id = font.isValid() && font.compressionAlgorithm() == QResource::NoCompression
+                           ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                                 reinterpret_cast<const char*>(font.data()), qsizetype(font.size())))
+                           : -1;
+        if (id < 0)
+            qWarning("vornacle: the window's %s %s face is unusable; the full face serves instead", qPrintable(form),
+                     weight);
+        else
+            registered.append(id);
+    }
+}
 
 // Items keep the font they were built with, so each one is given the new faces.
 void refont(QQuickItem* item, const QStringList& families) {
@@ -25,6 +60,7 @@ void refont(QQuickItem* item, const QStringList& families) {
 }
 
 void apply(AppWindow& window) {
+    use_cut_faces(cjk_form(window.language()));
     const QStringList families = window_font_families(window.language());
     QFont font = QGuiApplication::font();
     font.setFamilies(families);
@@ -35,8 +71,8 @@ void apply(AppWindow& window) {
 }  // namespace
 
 QStringList window_font_families(const QString& language) {
-    return {QStringLiteral("Inter"),
-            language == QLatin1String("ja") ? QStringLiteral("Noto Sans CJK JP") : QStringLiteral("Noto Sans CJK SC")};
+    const QString form = cjk_form(language);
+    return {QStringLiteral("Inter"), QStringLiteral("Vornacle CJK ") + form, QStringLiteral("Noto Sans CJK ") + form};
 }
 
 void follow_language_font(AppWindow& window) {

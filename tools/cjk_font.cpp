@@ -1,0 +1,332 @@
+// Makes the window's small CJK faces at build time. The full Noto Sans CJK
+// collections are 19 MB each and the window shows a few hundred of their
+// characters; a face holding only those keeps FreeType from touching megabytes
+// of cmap, charstrings and layout tables at every start.
+//
+//   vornacle-cjk-font chars OUTPUT FILE...
+//       every code point above U+007E found in the UTF-8 FILEs, sorted, as one
+//       line of UTF-8; OUTPUT is left untouched when it already says that, so
+//       nothing after it is rebuilt for an edit that adds no character
+//   vornacle-cjk-font subset HB_SUBSET COLLECTION FAMILY CHARS NEW_FAMILY OUTPUT
+//       the face of COLLECTION named FAMILY, cut down by HB_SUBSET to the
+//       characters of CHARS (hinting and layout kept), renamed NEW_FAMILY so
+//       it never competes with the full face in the font database
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::string;
+
+[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
+
+std::optional<Bytes> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const Bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), std::streamsize(data.size()));
+    if (!out.flush()) fail("cannot write " + path);
+}
+
+// ---- characters ----
+
+void append_utf8(Bytes& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+void collect(const std::string& path, const Bytes& text, std::set<char32_t>& found) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || end - p <= extra) fail(path + ": not UTF-8");
+        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) fail(path + ": not UTF-8");
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        p += extra + 1;
+        if (c > 0x7E) found.insert(c);
+    }
+}
+
+int chars(int argc, char** argv) {
+    std::set<char32_t> found;
+    for (int i = 3; i < argc; ++i) {
+        const auto text = read_file(argv[i]);
+        if (!text) fail(std::string("cannot read ") + argv[i]);
+        collect(argv[i], *text, found);
+    }
+    Bytes line;
+    for (char32_t c : found) append_utf8(line, c);
+    line += '\n';
+    if (read_file(argv[2]) != line) write_file(argv[2], line);
+    return 0;
+}
+
+// ---- OpenType ----
+
+uint32_t u16(const Bytes& b, size_t at) {
+    if (at + 2 > b.size()) fail("font is cut short");
+    return uint32_t(uint8_t(b[at])) << 8 | uint8_t(b[at + 1]);
+}
+
+uint32_t u32(const Bytes& b, size_t at) { return u16(b, at) << 16 | u16(b, at + 2); }
+
+void put16(Bytes& b, uint32_t v) {
+    b += char(v >> 8);
+    b += char(v);
+}
+
+void put32(Bytes& b, uint32_t v) {
+    put16(b, v >> 16);
+    put16(b, v & 0xFFFF);
+}
+
+uint32_t checksum(const Bytes& b) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < b.size(); i += 4) {
+        uint32_t word = 0;
+        for (size_t k = 0; k < 4; ++k) word = word << 8 | (i + k < b.size() ? uint8_t(b[i + k]) : 0);
+        sum += word;
+    }
+    return sum;
+}
+
+constexpr uint32_t tag(const char (&t)[5]) {
+    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
+           uint8_t(t[3]);
+}
+
+struct Table {
+    uint32_t tag;
+    Bytes data;
+};
+
+// The tables of the face whose directory starts at `at`, in directory order.
+std::vector<Table> read_face(const Bytes& file, size_t at) {
+    std::vector<Table> tables;
+    const uint32_t count = u16(file, at + 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t record = at + 12 + 16 * i;
+        const uint32_t offset = u32(file, record + 8), length = u32(file, record + 12);
+        if (size_t(offset) + length > file.size()) fail("table lies outside the font");
+        tables.push_back({u32(file, record), file.substr(offset, length)});
+    }
+    return tables;
+}
+
+const Bytes& table(const std::vector<Table>& tables, uint32_t wanted) {
+    for (const Table& t : tables)
+        if (t.tag == wanted) return t.data;
+    fail("font has no required table");
+}
+
+struct NameRecord {
+    uint32_t platform, encoding, language, id;
+    Bytes text;
+    auto key() const { return std::tuple(platform, encoding, language, id); }
+};
+
+std::vector<NameRecord> read_names(const Bytes& name) {
+    std::vector<NameRecord> records;
+    const uint32_t count = u16(name, 2), storage = u16(name, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t r = 6 + 12 * i;
+        const uint32_t length = u16(name, r + 8), offset = storage + u16(name, r + 10);
+        if (size_t(offset) + length > name.size()) fail("name record lies outside its table");
+        records.push_back({u16(name, r), u16(name, r + 2), u16(name, r + 4), u16(name, r + 6),
+                           name.substr(offset, length)});
+    }
+    return records;
+}
+
+constexpr uint32_t kWindows = 3, kUnicodeBmp = 1, kEnglishUs = 0x409;
+
+// Windows English names are UTF-16BE; the names this tool reads and writes are ASCII.
+std::optional<std::string> english_name(const std::vector<NameRecord>& records, uint32_t id) {
+    for (const NameRecord& r : records) {
+        if (r.platform != kWindows || r.encoding != kUnicodeBmp || r.language != kEnglishUs || r.id != id) continue;
+        std::string ascii;
+        for (size_t i = 0; i + 1 < r.text.size(); i += 2) ascii += r.text[i] ? '?' : r.text[i + 1];
+        return ascii;
+    }
+    return std::nullopt;
+}
+
+Bytes utf16be(const std::string& ascii) {
+    Bytes out;
+    for (char c : ascii) put16(out, uint8_t(c));
+    return out;
+}
+
+// Offsets of every face's table directory: a collection lists them, a single font is one at 0.
+std::vector<size_t> faces(const Bytes& file) {
+    if (u32(file, 0) != tag("ttcf")) return {0};
+    std::vector<size_t> offsets;
+    for (uint32_t i = 0, n = u32(file, 8); i < n; ++i) offsets.push_back(u32(file, 12 + 4 * i));
+    return offsets;
+}
+
+// The face's family as font databases see it: the typographic family if it has one.
+std::optional<std::string> family(const std::vector<Table>& tables) {
+    const auto records = read_names(table(tables, tag("name")));
+    if (auto typographic = english_name(records, 16)) return typographic;
+    return english_name(records, 1);
+}
+
+int face_index(const std::string& path, const std::string& wanted) {
+    const auto file = read_file(path);
+    if (!file) fail("cannot read " + path + " (scripts/install-deps installs fonts-noto-cjk)");
+    const auto offsets = faces(*file);
+    for (size_t i = 0; i < offsets.size(); ++i)
+        if (family(read_face(*file, offsets[i])) == wanted) return int(i);
+    fail(path + " has no face of the family " + wanted);
+}
+
+// The family's own names (English, Windows) in place of every name that says
+// which family, style or face this is; copyright, licence and version stay.
+Bytes renamed(const Bytes& name, const std::string& newFamily) {
+    std::vector<NameRecord> records = read_names(name);
+    const std::string style = english_name(records, 2).value_or("Regular");
+    std::string postscript;
+    for (char c : newFamily)
+        if (c != ' ') postscript += c;
+    const std::set<uint32_t> naming = {1, 2, 3, 4, 6, 16, 17, 18, 20, 21, 22, 25};
+    std::erase_if(records, [&](const NameRecord& r) { return naming.count(r.id) || r.language >= 0x8000; });
+    const auto add = [&](uint32_t id, const std::string& text) {
+        records.push_back({kWindows, kUnicodeBmp, kEnglishUs, id, utf16be(text)});
+    };
+    add(1, newFamily);
+    add(2, style);
+    add(4, style == "Regular" ? newFamily : newFamily + " " + style);
+    add(6, postscript + "-" + style);
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
+
+    Bytes out, storage;
+    put16(out, 0);
+    put16(out, uint32_t(records.size()));
+    put16(out, uint32_t(6 + 12 * records.size()));
+    for (const NameRecord& r : records) {
+        for (uint32_t v : {r.platform, r.encoding, r.language, r.id, uint32_t(r.text.size()), uint32_t(storage.size())})
+            put16(out, v);
+        storage += r.text;
+    }
+    return out + storage;
+}
+
+// A whole font from its tables: directory sorted by tag, tables 4-byte aligned,
+// every checksum and head.checkSumAdjustment made anew.
+Bytes assemble(uint32_t version, std::vector<Table> tables) {
+    std::sort(tables.begin(), tables.end(), [](const Table& a, const Table& b) { return a.tag < b.tag; });
+    for (Table& t : tables)
+        if (t.tag == tag("head")) {
+            if (t.data.size() < 12) fail("head table is cut short");
+            t.data.replace(8, 4, 4, '\0');
+        }
+    const uint32_t count = uint32_t(tables.size());
+    uint32_t power = 1, log2 = 0;
+    while (power * 2 <= count) power *= 2, ++log2;
+    Bytes font;
+    put32(font, version);
+    put16(font, count);
+    put16(font, power * 16);
+    put16(font, log2);
+    put16(font, count * 16 - power * 16);
+    size_t offset = 12 + 16 * tables.size();
+    for (const Table& t : tables) {
+        put32(font, t.tag);
+        put32(font, checksum(t.data));
+        put32(font, uint32_t(offset));
+        put32(font, uint32_t(t.data.size()));
+        offset += (t.data.size() + 3) & ~size_t(3);
+    }
+    size_t headAt = 0;
+    for (const Table& t : tables) {
+        if (t.tag == tag("head")) headAt = font.size();
+        font += t.data;
+        font.append((4 - font.size() % 4) % 4, '\0');
+    }
+    const uint32_t adjustment = 0xB1B0AFBAu - checksum(font);
+    for (int i = 0; i < 4; ++i) font[headAt + 8 + i] = char(adjustment >> (24 - 8 * i));
+    return font;
+}
+
+void run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        fail("cannot run " + args[0] + " (scripts/install-deps installs libharfbuzz-bin)");
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {}
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(args[0] + " failed");
+}
+
+int subset(char** argv) {
+    const std::string hbSubset = argv[2], collection = argv[3], family = argv[4], chars = argv[5];
+    const std::string newFamily = argv[6], output = argv[7], cut = output + ".cut";
+    const int index = face_index(collection, family);
+    run({hbSubset, "--face-index=" + std::to_string(index), "--text-file=" + chars, "--output-file=" + cut,
+         collection});
+    const auto file = read_file(cut);
+    std::remove(cut.c_str());
+    if (!file) fail(hbSubset + " wrote no font");
+    std::vector<Table> tables = read_face(*file, 0);
+    for (Table& t : tables)
+        if (t.tag == tag("name")) t.data = renamed(t.data, newFamily);
+    write_file(output, assemble(u32(*file, 0), std::move(tables)));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    try {
+        if (command == "chars" && argc >= 3) return chars(argc, argv);
+        if (command == "subset" && argc == 8) return subset(argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vornacle-cjk-font: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr,
+                 "usage: vornacle-cjk-font chars OUTPUT FILE...\n"
+                 "       vornacle-cjk-font subset HB_SUBSET COLLECTION FAMILY CHARS NEW_FAMILY OUTPUT\n");
+    return 2;
+}
