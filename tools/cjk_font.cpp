@@ -14,6 +14,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "src/base/result.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,8 +23,6 @@
 #include <iterator>
 #include <optional>
 #include <set>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -32,8 +32,8 @@ extern char** environ;
 namespace {
 
 using Bytes = std::string;
-
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
+using vn::Failure;
+using vn::Result;
 
 std::optional<Bytes> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -41,10 +41,11 @@ std::optional<Bytes> read_file(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void write_file(const std::string& path, const Bytes& data) {
+Failure write_file(const std::string& path, const Bytes& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), std::streamsize(data.size()));
-    if (!out.flush()) fail("cannot write " + path);
+    if (!out.flush()) return "cannot write " + path;
+    return std::nullopt;
 }
 
 // ---- characters ----
@@ -67,41 +68,43 @@ void append_utf8(Bytes& out, char32_t c) {
     }
 }
 
-void collect(const std::string& path, const Bytes& text, std::set<char32_t>& found) {
+Failure collect(const std::string& path, const Bytes& text, std::set<char32_t>& found) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
         const unsigned char lead = *p;
         int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || end - p <= extra) fail(path + ": not UTF-8");
+        if (extra < 0 || end - p <= extra) return path + ": not UTF-8";
         char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
         for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) fail(path + ": not UTF-8");
+            if ((p[i] & 0xC0) != 0x80) return path + ": not UTF-8";
             c = (c << 6) | (p[i] & 0x3F);
         }
         p += extra + 1;
         if (c > 0x7E) found.insert(c);
     }
+    return std::nullopt;
 }
 
-int chars(int argc, char** argv) {
+Failure chars(int argc, char** argv) {
     std::set<char32_t> found;
     for (int i = 3; i < argc; ++i) {
         const auto text = read_file(argv[i]);
-        if (!text) fail(std::string("cannot read ") + argv[i]);
-        collect(argv[i], *text, found);
+        if (!text) return std::string("cannot read ") + argv[i];
+        if (Failure failure = collect(argv[i], *text, found)) return failure;
     }
     Bytes line;
     for (char32_t c : found) append_utf8(line, c);
     line += '\n';
-    if (read_file(argv[2]) != line) write_file(argv[2], line);
-    return 0;
+    if (read_file(argv[2]) == line) return std::nullopt;
+    return write_file(argv[2], line);
 }
 
 // ---- OpenType ----
 
+// Callers check the bounds first; a read past the end gives 0.
 uint32_t u16(const Bytes& b, size_t at) {
-    if (at + 2 > b.size()) fail("font is cut short");
+    if (at + 2 > b.size()) return 0;
     return uint32_t(uint8_t(b[at])) << 8 | uint8_t(b[at + 1]);
 }
 
@@ -138,22 +141,24 @@ struct Table {
 };
 
 // The tables of the face whose directory starts at `at`, in directory order.
-std::vector<Table> read_face(const Bytes& file, size_t at) {
+Result<std::vector<Table>> read_face(const Bytes& file, size_t at) {
     std::vector<Table> tables;
     const uint32_t count = u16(file, at + 4);
+    if (at + 12 + 16 * size_t(count) > file.size()) return Result<std::vector<Table>>::failure("font is cut short");
     for (uint32_t i = 0; i < count; ++i) {
         const size_t record = at + 12 + 16 * i;
         const uint32_t offset = u32(file, record + 8), length = u32(file, record + 12);
-        if (size_t(offset) + length > file.size()) fail("table lies outside the font");
+        if (size_t(offset) + length > file.size())
+            return Result<std::vector<Table>>::failure("a table lies outside the font");
         tables.push_back({u32(file, record), file.substr(offset, length)});
     }
     return tables;
 }
 
-const Bytes& table(const std::vector<Table>& tables, uint32_t wanted) {
+const Bytes* table(const std::vector<Table>& tables, uint32_t wanted) {
     for (const Table& t : tables)
-        if (t.tag == wanted) return t.data;
-    fail("font has no required table");
+        if (t.tag == wanted) return &t.data;
+    return nullptr;
 }
 
 struct NameRecord {
@@ -162,13 +167,16 @@ struct NameRecord {
     auto key() const { return std::tuple(platform, encoding, language, id); }
 };
 
-std::vector<NameRecord> read_names(const Bytes& name) {
+Result<std::vector<NameRecord>> read_names(const Bytes& name) {
     std::vector<NameRecord> records;
     const uint32_t count = u16(name, 2), storage = u16(name, 4);
+    if (name.size() < 6 + 12 * size_t(count))
+        return Result<std::vector<NameRecord>>::failure("the name table is cut short");
     for (uint32_t i = 0; i < count; ++i) {
         const size_t r = 6 + 12 * i;
         const uint32_t length = u16(name, r + 8), offset = storage + u16(name, r + 10);
-        if (size_t(offset) + length > name.size()) fail("name record lies outside its table");
+        if (size_t(offset) + length > name.size())
+            return Result<std::vector<NameRecord>>::failure("a name lies outside its table");
         records.push_back({u16(name, r), u16(name, r + 2), u16(name, r + 4), u16(name, r + 6),
                            name.substr(offset, length)});
     }
@@ -203,25 +211,30 @@ std::vector<size_t> faces(const Bytes& file) {
 }
 
 // The face's family as font databases see it: the typographic family if it has one.
-std::optional<std::string> family(const std::vector<Table>& tables) {
-    const auto records = read_names(table(tables, tag("name")));
-    if (auto typographic = english_name(records, 16)) return typographic;
-    return english_name(records, 1);
+std::optional<std::string> family(const Bytes& file, size_t at) {
+    const auto tables = read_face(file, at);
+    const Bytes* name = tables ? table(*tables, tag("name")) : nullptr;
+    const auto records = name ? read_names(*name) : Result<std::vector<NameRecord>>::failure("");
+    if (!records) return std::nullopt;
+    if (auto typographic = english_name(*records, 16)) return typographic;
+    return english_name(*records, 1);
 }
 
-int face_index(const std::string& path, const std::string& wanted) {
+Result<int> face_index(const std::string& path, const std::string& wanted) {
     const auto file = read_file(path);
-    if (!file) fail("cannot read " + path + " (scripts/install-deps installs fonts-noto-cjk)");
+    if (!file) return Result<int>::failure("cannot read " + path + " (scripts/install-deps installs fonts-noto-cjk)");
     const auto offsets = faces(*file);
     for (size_t i = 0; i < offsets.size(); ++i)
-        if (family(read_face(*file, offsets[i])) == wanted) return int(i);
-    fail(path + " has no face of the family " + wanted);
+        if (family(*file, offsets[i]) == wanted) return int(i);
+    return Result<int>::failure(path + " has no face of the family " + wanted);
 }
 
 // The family's own names (English, Windows) in place of every name that says
 // which family, style or face this is; copyright, licence and version stay.
-Bytes renamed(const Bytes& name, const std::string& newFamily) {
-    std::vector<NameRecord> records = read_names(name);
+Result<Bytes> renamed(const Bytes& name, const std::string& newFamily) {
+    auto read = read_names(name);
+    if (!read) return Result<Bytes>::failure(read.error());
+    std::vector<NameRecord>& records = *read;
     const std::string style = english_name(records, 2).value_or("Regular");
     std::string postscript;
     for (char c : newFamily)
@@ -251,11 +264,11 @@ Bytes renamed(const Bytes& name, const std::string& newFamily) {
 
 // A whole font from its tables: directory sorted by tag, tables 4-byte aligned,
 // every checksum and head.checkSumAdjustment made anew.
-Bytes assemble(uint32_t version, std::vector<Table> tables) {
+Result<Bytes> assemble(uint32_t version, std::vector<Table> tables) {
     std::sort(tables.begin(), tables.end(), [](const Table& a, const Table& b) { return a.tag < b.tag; });
     for (Table& t : tables)
         if (t.tag == tag("head")) {
-            if (t.data.size() < 12) fail("head table is cut short");
+            if (t.data.size() < 12) return Result<Bytes>::failure("the head table is cut short");
             t.data.replace(8, 4, 4, '\0');
         }
     const uint32_t count = uint32_t(tables.size());
@@ -286,43 +299,51 @@ Bytes assemble(uint32_t version, std::vector<Table> tables) {
     return font;
 }
 
-void run(const std::vector<std::string>& args) {
+Failure run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        fail("cannot run " + args[0] + " (scripts/install-deps installs libharfbuzz-bin)");
+        return "cannot run " + args[0] + " (scripts/install-deps installs libharfbuzz-bin)";
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {}
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(args[0] + " failed");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return args[0] + " failed";
+    return std::nullopt;
 }
 
-int subset(char** argv) {
+Failure subset(char** argv) {
     const std::string hbSubset = argv[2], collection = argv[3], family = argv[4], chars = argv[5];
     const std::string newFamily = argv[6], output = argv[7], cut = output + ".cut";
-    const int index = face_index(collection, family);
-    run({hbSubset, "--face-index=" + std::to_string(index), "--text-file=" + chars, "--output-file=" + cut,
-         collection});
+    const Result<int> index = face_index(collection, family);
+    if (!index) return index.error();
+    if (Failure failure = run({hbSubset, "--face-index=" + std::to_string(*index), "--text-file=" + chars,
+                               "--output-file=" + cut, collection}))
+        return failure;
     const auto file = read_file(cut);
     std::remove(cut.c_str());
-    if (!file) fail(hbSubset + " wrote no font");
-    std::vector<Table> tables = read_face(*file, 0);
-    for (Table& t : tables)
-        if (t.tag == tag("name")) t.data = renamed(t.data, newFamily);
-    write_file(output, assemble(u32(*file, 0), std::move(tables)));
-    return 0;
+    if (!file) return hbSubset + " wrote no font";
+    auto tables = read_face(*file, 0);
+    if (!tables) return tables.error();
+    for (Table& t : *tables) {
+        if (t.tag != tag("name")) continue;
+        Result<Bytes> name = renamed(t.data, newFamily);
+        if (!name) return name.error();
+        t.data = std::move(*name);
+    }
+    const Result<Bytes> font = assemble(u32(*file, 0), std::move(*tables));
+    if (!font) return font.error();
+    return write_file(output, *font);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    try {
-        if (command == "chars" && argc >= 3) return chars(argc, argv);
-        if (command == "subset" && argc == 8) return subset(argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vornacle-cjk-font: %s\n", e.what());
+    if ((command == "chars" && argc >= 3) || (command == "subset" && argc == 8)) {
+        const Failure failure = command == "chars" ? chars(argc, argv) : subset(argv);
+        if (!failure) return 0;
+        std::fprintf(stderr, "vornacle-cjk-font: %s\n", failure->c_str());
         return 1;
     }
     std::fprintf(stderr,
