@@ -367,7 +367,8 @@ std::vector<Pending> takeQueued(VnCFRunLoop& rl, CFRunLoopMode mode) {
         uint64_t tail = __atomic_load_n(&t.tail, __ATOMIC_ACQUIRE);
         if (tail - head > kRing) continue;  // being reset under us
         size_t first = out.size();
-        for (; head < tail; ++head) out.push_back({t.ring[head % kRing], p});
+        const WireEvent* ring = ringOf(*rl.world, t);
+        for (; head < tail; ++head) out.push_back({ring[head % kRing], p});
         __atomic_store_n(&t.head, head, __ATOMIC_RELEASE);
         // The slot may have been given to another tap meanwhile: not ours then.
         if (!__atomic_load_n(&t.used, __ATOMIC_ACQUIRE) || __atomic_load_n(&t.id, __ATOMIC_ACQUIRE) != p->id)

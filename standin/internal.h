@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -114,9 +115,8 @@ struct TapSlot {
     uint32_t pad;
     uint64_t delivered;
     uint64_t dropped;
-    uint64_t head;
+    uint64_t head;  // events [head, tail) of the tap's ring are queued
     uint64_t tail;
-    WireEvent ring[kRing];
 };
 
 struct HotkeySlot {
@@ -142,7 +142,6 @@ struct ProgramSlot {
     uint32_t pad;
     Identity owner;
     char name[64];
-    char path[1024];
 };
 
 struct Bell {
@@ -161,8 +160,14 @@ struct FaultSlot {
 };
 
 constexpr uint64_t kMagic = 0x564e574f524c4431ull;  // "VNWORLD1"
-constexpr uint32_t kVersion = 5;
+constexpr uint32_t kVersion = 6;
 
+// Every lock walks the tables (sanitize, cleanup of dead processes), so they
+// lie together in the first pages. What is large and read only for one entry,
+// the programs' paths and the taps' event rings (~44 KB each), lies after
+// them: kept inside their slots, they spread the tables over hundreds of pages
+// and each process would map all of them (with the kernel's fault-around,
+// megabytes once the file is in the page cache).
 struct WorldData {
     uint64_t magic;
     uint32_t version;
@@ -187,7 +192,19 @@ struct WorldData {
     Bell bells[kMaxBells];
     FaultSlot faults[kMaxFaults];
     TapSlot taps[kMaxTaps];
+    // Apart from the tables (see above); reach them through pathOf and ringOf.
+    char programPaths[kMaxPrograms][1024];
+    WireEvent rings[kMaxTaps][kRing];
 };
+
+static_assert(offsetof(WorldData, programPaths) <= 16 * 4096,
+              "the tables every lock walks stay within a few pages: large per-entry data goes after them");
+static_assert(sizeof(WorldData) <= UINT32_MAX, "WorldData::size holds the file's size");
+
+// The executable path of a program slot of w.
+inline char* pathOf(WorldData& w, const ProgramSlot& p) { return w.programPaths[&p - w.programs]; }
+// The event ring of a tap slot of w (kRing events).
+inline WireEvent* ringOf(WorldData& w, const TapSlot& t) { return w.rings[&t - w.taps]; }
 
 // The world this process uses; throws vn::world::WorldError when it cannot be opened.
 WorldData& world();

@@ -260,7 +260,7 @@ std::vector<ProgramInfo> programs() {
         cleanupDead(w);
         std::vector<ProgramInfo> out;
         for (const auto& p : w.programs)
-            if (p.used) out.push_back({p.name, p.owner.pid, p.path});
+            if (p.used) out.push_back({p.name, p.owner.pid, pathOf(w, p)});
         return out;
     });
 }
@@ -299,7 +299,7 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
                                  std::to_string(kMaxPrograms) + ")");
             slot->owner = self;
             std::snprintf(slot->name, sizeof slot->name, "%s", setup.name.c_str());
-            std::snprintf(slot->path, sizeof slot->path, "%s", path.c_str());
+            std::snprintf(pathOf(w, *slot), sizeof w.programPaths[0], "%s", path.c_str());
             __atomic_store_n(&slot->used, 1u, __ATOMIC_RELEASE);
         }
         auto reg = [&](const Combo& c, bool exclusive) {

@@ -373,7 +373,9 @@ void sanitize(WorldData& w) {
     }
     for (auto& p : w.programs) {
         if (p.name[sizeof p.name - 1]) p.name[sizeof p.name - 1] = 0;
-        if (p.path[sizeof p.path - 1]) p.path[sizeof p.path - 1] = 0;
+        // Only used slots' paths are read: the others' pages stay untouched.
+        constexpr size_t last = sizeof w.programPaths[0] - 1;
+        if (char* path = pathOf(w, p); p.used && path[last]) path[last] = 0;
     }
 }
 
@@ -610,7 +612,7 @@ void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_
         ++t.dropped;
         return;
     }
-    t.ring[t.tail % kRing] = e;
+    ringOf(w, t)[t.tail % kRing] = e;
     __atomic_store_n(&t.tail, t.tail + 1, __ATOMIC_RELEASE);
     ++t.delivered;
     if (t.bell >= 0 && w.bells[t.bell].used) {

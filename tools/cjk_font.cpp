@@ -17,6 +17,7 @@
 #include "src/base/result.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -131,8 +132,7 @@ uint32_t checksum(const Bytes& b) {
 }
 
 constexpr uint32_t tag(const char (&t)[5]) {
-    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
-           uint8_t(t[3]);
+    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 | uint8_t(t[3]);
 }
 
 struct Table {
@@ -177,8 +177,8 @@ Result<std::vector<NameRecord>> read_names(const Bytes& name) {
         const uint32_t length = u16(name, r + 8), offset = storage + u16(name, r + 10);
         if (size_t(offset) + length > name.size())
             return Result<std::vector<NameRecord>>::failure("a name lies outside its table");
-        records.push_back({u16(name, r), u16(name, r + 2), u16(name, r + 4), u16(name, r + 6),
-                           name.substr(offset, length)});
+        records.push_back(
+            {u16(name, r), u16(name, r + 2), u16(name, r + 4), u16(name, r + 6), name.substr(offset, length)});
     }
     return records;
 }
@@ -307,7 +307,8 @@ Failure run(const std::vector<std::string>& args) {
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return "cannot run " + args[0] + " (scripts/install-deps installs libharfbuzz-bin)";
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {}
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return args[0] + " was lost";
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return args[0] + " failed";
     return std::nullopt;
 }

@@ -70,8 +70,9 @@ Window {
     property bool languageMenuEnabled: AppWindow.checkState !== CheckState.locating && !AppWindow.sequenceRunning
     property bool languageMenuOpen: false
     property int languageMenuHighlight: 0
-    // The language menu that is open, if any.
-    property LanguageMenu languageMenuPopup: null
+    // The language menu that is open, if any. Not typed as the menu: naming
+    // its type here would load the menu and its popup library at start-up.
+    property var languageMenuPopup: null
 
     readonly property bool anyTagSelected: AppWindow.controlSelected || AppWindow.optionSelected
                                            || AppWindow.shiftSelected || AppWindow.commandSelected

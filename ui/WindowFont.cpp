@@ -8,6 +8,8 @@
 #include <QQuickWindow>
 #include <QResource>
 
+#include <memory>
+
 #include "ui/AppWindow.h"
 
 namespace vn {
@@ -19,19 +21,23 @@ QString cjk_form(const QString& language) {
     return language == QLatin1String("ja") ? QStringLiteral("JP") : QStringLiteral("SC");
 }
 
+// The cut faces registered for one window.
+struct CutFaces {
+    QString form;
+    QList<int> ids;
+};
+
 // Registers the cut faces of one form, Regular and Bold (the weights the full
 // face has, so weight matching picks the same outlines), and removes the other
 // form's. The bytes stay where the program's resources are: the font database
 // reads them in place and only the pages it needs are ever touched. Removing
 // also flushes Qt's font cache, which keys a font's fallbacks by its first
 // family alone: without it a change of form would keep drawing the old forms.
-void use_cut_faces(const QString& form) {
-    static QString current;
-    static QList<int> registered;
-    if (form == current) return;
-    for (const int id : std::as_const(registered)) QFontDatabase::removeApplicationFont(id);
-    registered.clear();
-    current = form;
+void use_cut_faces(CutFaces& faces, const QString& form) {
+    if (form == faces.form) return;
+    for (const int id : std::as_const(faces.ids)) QFontDatabase::removeApplicationFont(id);
+    faces.ids.clear();
+    faces.form = form;
     for (const char* weight : {"Regular", "Bold"}) {
         const QResource font(QStringLiteral(":/Vornacle/fonts/VornacleCJK%1-%2.otf").arg(form, QLatin1String(weight)));
         const int id = font.isValid() && font.compressionAlgorithm() == QResource::NoCompression
@@ -42,7 +48,7 @@ void use_cut_faces(const QString& form) {
             qWarning("vornacle: the window's %s %s face is unusable; the full face serves instead", qPrintable(form),
                      weight);
         else
-            registered.append(id);
+            faces.ids.append(id);
     }
 }
 
@@ -59,8 +65,8 @@ void refont(QQuickItem* item, const QStringList& families) {
     for (QQuickItem* child : item->childItems()) refont(child, families);
 }
 
-void apply(AppWindow& window) {
-    use_cut_faces(cjk_form(window.language()));
+void apply(AppWindow& window, CutFaces& faces) {
+    use_cut_faces(faces, cjk_form(window.language()));
     const QStringList families = window_font_families(window.language());
     QFont font = QGuiApplication::font();
     font.setFamilies(families);
@@ -76,8 +82,9 @@ QStringList window_font_families(const QString& language) {
 }
 
 void follow_language_font(AppWindow& window) {
-    apply(window);
-    QObject::connect(&window, &AppWindow::languageChanged, &window, [&window] { apply(window); });
+    auto faces = std::make_shared<CutFaces>();
+    apply(window, *faces);
+    QObject::connect(&window, &AppWindow::languageChanged, &window, [&window, faces] { apply(window, *faces); });
 }
 
 }  // namespace vn

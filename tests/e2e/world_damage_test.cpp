@@ -63,6 +63,19 @@ TEST_F(DamagedWorld, BadCountsAndAbandonedLocksAreRepairedByTheNextUser) {
     }
 }
 
+// A world file of another layout can have the very same size: its version
+// alone tells, and such a world is replaced by a fresh one.
+TEST_F(DamagedWorld, AWorldOfAnotherLayoutIsReplacedByAFreshOne) {
+    for (uint32_t version : {d::kVersion - 1, d::kVersion + 1}) {
+        SCOPED_TRACE(version);
+        w::setTrusted(false);
+        poke(offsetof(d::WorldData, version), version, 4);
+        auto r = tool({"status"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\"trusted\": true"), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(DamagedWorld, AStoppedLockHolderMakesCallsFailWithAWayOut) {
     pid_t holder = fork();
     if (holder == 0) {

@@ -4,3 +4,8 @@ vn_add_gtest(test_app_window_singleton SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ap
 # The window's list models under QAbstractItemModelTester through the changes the app makes.
 vn_add_gtest(test_row_models SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_row_models.cpp LIBS vornacle_core Qt6::Test
   LABELS unit ENV QT_QPA_PLATFORM=offscreen)
+# The window's texts in the window's faces, buttons included, across languages;
+# the cut CJK faces hold every character the build collected.
+vn_add_gtest(test_window_font SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_window_font.cpp LIBS vornacle_core Qt6::Quick
+  LABELS unit ENV QT_QPA_PLATFORM=offscreen)
+target_compile_definitions(test_window_font PRIVATE VORNACLE_WINDOW_CHARS="${PROJECT_BINARY_DIR}/ui/window-chars.txt")

@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Templates as T
 import Vornacle
 
 // What both button forms share: an opacity layer over a rounded body with a
 // centred one-line label, a touch area, a conditional focus ring, and one
 // click path for the pointer and the accessibility default action.
 // Use ProgramButton or PrimaryButton, not this.
-T.Control {
+FocusItem {
     id: control
 
     property string text
@@ -29,6 +28,8 @@ T.Control {
     readonly property bool hasHover: touch.containsMouse && enabled
     readonly property bool hasFocus: activeFocus
     readonly property alias label: label
+    // The label's face: the window's font at the button's size and weight.
+    property alias font: label.font
     // The control itself, which takes the focus, is what assistive clients see
     // as the button (states and actions: ui/AccessibleItem.h).
     readonly property Item accessibleNode: control
@@ -45,12 +46,10 @@ T.Control {
 
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
-    font.pixelSize: 13
-    font.weight: 650
 
     Behavior on opacity { ButtonStateAnimation {} }
 
-    // A control resets its attached role; the window's accessible interface reads this one.
+    // The window's accessible interface reads this role.
     readonly property int accessibleRole: Accessible.Button
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
@@ -78,7 +77,8 @@ T.Control {
             x: (body.width - width) / 2
             y: (body.height - height) / 2
             text: control.text
-            font: control.font
+            font.pixelSize: 13
+            font.weight: 650
             color: control.labelColor
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.NoWrap

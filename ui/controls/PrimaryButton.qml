@@ -9,7 +9,6 @@ ButtonBase {
     // A page may keep its main button out of pointer focus.
     property bool focusOnClick: true
 
-    focusPolicy: focusOnClick ? Qt.StrongFocus : Qt.TabFocus
     radius: 10
     fillColor: Theme.primaryFill
     borderWidth: 0

@@ -10,7 +10,6 @@ ButtonBase {
     // The current focus arrived by keyboard navigation or programmatically.
     property bool ringVisible: false
 
-    focusPolicy: Qt.TabFocus
     opacity: enabled ? 1.0 : Theme.disabledOpacity
     fillColor: pressed ? Theme.buttonPressed : hasHover ? Theme.buttonHovered : Theme.buttonIdle
     animateFill: true

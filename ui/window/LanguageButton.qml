@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Shapes
-import QtQuick.Templates as T
 import Vornacle
 
 // The header's language button. It has no focus ring: its border darkens
@@ -63,11 +62,10 @@ Item {
         }
 
         // Takes the focus by Tab only, never from a pointer press.
-        T.Control {
+        FocusItem {
             id: scope
             width: Theme.languageButtonWidth
             height: Theme.controlHeight
-            focusPolicy: Qt.TabFocus
             // Read by the window's accessible interface (ui/AccessibleItem.h).
             readonly property string accessibleValue: button.text
             readonly property bool accessibleExpanded: button.expanded

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Vornacle
 
 // One modifier tag of the check card: a toggle that takes the keyboard focus
@@ -56,11 +55,10 @@ Item {
             Accessible.ignored: true
         }
 
-        T.Control {
+        FocusItem {
             id: scope
             width: tag.width
             height: Theme.controlHeight
-            focusPolicy: Qt.StrongFocus
             // Read by the window's accessible interface (ui/AccessibleItem.h).
             readonly property int accessibleRole: Accessible.Button
             Accessible.role: Accessible.Button

@@ -1,0 +1,25 @@
+#include "ui/FocusItem.h"
+
+#include <QFocusEvent>
+
+namespace vn {
+
+FocusItem::FocusItem(QQuickItem* parent) : QQuickItem(parent) { setActiveFocusOnTab(true); }
+
+void FocusItem::focusInEvent(QFocusEvent* event) {
+    setFocusReason(event->reason());
+    QQuickItem::focusInEvent(event);
+}
+
+void FocusItem::focusOutEvent(QFocusEvent* event) {
+    setFocusReason(event->reason());
+    QQuickItem::focusOutEvent(event);
+}
+
+void FocusItem::setFocusReason(Qt::FocusReason reason) {
+    if (reason == m_focusReason) return;
+    m_focusReason = reason;
+    emit focusReasonChanged();
+}
+
+}  // namespace vn
