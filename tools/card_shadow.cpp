@@ -8,9 +8,10 @@
 // live blur this replaces did. The pixels carry the shadow colour #26343C at
 // full alpha; the component draws them at 38/255 opacity and 7 px lower.
 //
-// The rectangle is just wide enough that the middle rows and columns are
-// uniform: stretching them gives the exact shadow of any card at least
-// 2 × (14 + 18) px on each side.
+// The rectangle is wide enough that a band of middle rows and columns is
+// uniform: repeating it gives the exact shadow of any card at least
+// 2 × (14 + 18) px on each side. Repeated, not stretched: stretching makes the
+// software renderer scale the image, on a pool of threads started for it.
 //
 //   vornacle-card-shadow OUTPUT.png
 #include <QImage>
@@ -24,8 +25,9 @@ namespace {
 
 constexpr int kCornerRadius = 14;
 constexpr int kBlurRadius = 18;
-// Corner plus blur on both sides, and four uniform pixels between.
-constexpr int kRectSide = 2 * (kCornerRadius + kBlurRadius) + 4;
+// Corner plus blur on both sides, and a uniform band between, wide enough that
+// a card's edge takes few repeats.
+constexpr int kRectSide = 2 * (kCornerRadius + kBlurRadius) + 32;
 constexpr int kImageSide = kRectSide + 2 * kBlurRadius;
 constexpr double kThickness = 0.98;
 

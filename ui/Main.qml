@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Window
 import Vornacle
 
 // The main window: header, check card, action row, the two header buttons and

@@ -3,7 +3,8 @@ import QtQuick
 // The soft shadow of a card (corner radius 14): give it the card's geometry
 // and place it before the card; it draws outside those bounds. The blur is
 // rendered once at build time into a 9-patch image, so drawing it costs no
-// run-time effect; it is exact for cards of at least 64 × 64.
+// run-time effect; it is exact for cards of at least 64 × 64. The uniform
+// middle band repeats: stretched, the software renderer would scale it.
 Item {
     // The blur reaches this far beyond the card; the shadow falls this far down.
     readonly property int blurRadius: 18
@@ -17,6 +18,8 @@ Item {
         // Corner radius plus the blur on both sides of the card's edge.
         border { left: 50; top: 50; right: 50; bottom: 50 }
         source: "../assets/card-shadow.png"
+        horizontalTileMode: BorderImage.Repeat
+        verticalTileMode: BorderImage.Repeat
         // The image holds the shadow colour at full strength.
         opacity: 38 / 255
     }
