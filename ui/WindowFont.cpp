@@ -21,34 +21,44 @@ QString cjk_form(const QString& language) {
     return language == QLatin1String("ja") ? QStringLiteral("JP") : QStringLiteral("SC");
 }
 
-// The cut faces registered for one window.
+// Registers one cut face of the program's resources, or says why not. The
+// bytes stay where the resources are: the font database reads them in place
+// and only the pages it needs are ever touched.
+int add_cut_face(const QString& file) {
+    const QResource font(QStringLiteral(":/Vornacle/fonts/") + file);
+    const int id = font.isValid() && font.compressionAlgorithm() == QResource::NoCompression
+                       ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                             reinterpret_cast<const char*>(font.data()), qsizetype(font.size())))
+                       : -1;
+    if (id < 0) qWarning("vornacle: the window's face %s is unusable; the full face serves instead", qPrintable(file));
+    return id;
+}
+
+// The cut faces registered for one window: the Latin ones once, in the order
+// Regular, SemiBold, Bold (a weight between two, 650, takes the first of them,
+// as it does among the full family's), and those of one CJK form.
 struct CutFaces {
+    CutFaces() {
+        for (const char* weight : {"Regular", "SemiBold", "Bold"})
+            add_cut_face(QStringLiteral("VornacleInter-%1.otf").arg(QLatin1String(weight)));
+    }
     QString form;
     QList<int> ids;
 };
 
-// Registers the cut faces of one form, Regular and Bold (the weights the full
-// face has, so weight matching picks the same outlines), and removes the other
-// form's. The bytes stay where the program's resources are: the font database
-// reads them in place and only the pages it needs are ever touched. Removing
-// also flushes Qt's font cache, which keys a font's fallbacks by its first
-// family alone: without it a change of form would keep drawing the old forms.
+// Registers the CJK cut faces of one form, Regular and Bold (the weights the
+// full face has, so weight matching picks the same outlines), and removes the
+// other form's. Removing also flushes Qt's font cache, which keys a font's
+// fallbacks by its first family alone: without it a change of form would keep
+// drawing the old forms.
 void use_cut_faces(CutFaces& faces, const QString& form) {
     if (form == faces.form) return;
     for (const int id : std::as_const(faces.ids)) QFontDatabase::removeApplicationFont(id);
     faces.ids.clear();
     faces.form = form;
     for (const char* weight : {"Regular", "Bold"}) {
-        const QResource font(QStringLiteral(":/Vornacle/fonts/VornacleCJK%1-%2.otf").arg(form, QLatin1String(weight)));
-        const int id = font.isValid() && font.compressionAlgorithm() == QResource::NoCompression
-                           ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-                                 reinterpret_cast<const char*>(font.data()), qsizetype(font.size())))
-                           : -1;
-        if (id < 0)
-            qWarning("vornacle: the window's %s %s face is unusable; the full face serves instead", qPrintable(form),
-                     weight);
-        else
-            faces.ids.append(id);
+        const int id = add_cut_face(QStringLiteral("VornacleCJK%1-%2.otf").arg(form, QLatin1String(weight)));
+        if (id >= 0) faces.ids.append(id);
     }
 }
 
@@ -78,7 +88,8 @@ void apply(AppWindow& window, CutFaces& faces) {
 
 QStringList window_font_families(const QString& language) {
     const QString form = cjk_form(language);
-    return {QStringLiteral("Inter"), QStringLiteral("Vornacle CJK ") + form, QStringLiteral("Noto Sans CJK ") + form};
+    return {QStringLiteral("Vornacle Inter"), QStringLiteral("Inter"), QStringLiteral("Vornacle CJK ") + form,
+            QStringLiteral("Noto Sans CJK ") + form};
 }
 
 void follow_language_font(AppWindow& window) {

@@ -1,12 +1,13 @@
 #pragma once
 // The window's text face. Latin text uses Inter, the closest face on Debian to
-// the macOS system font's metrics. Han characters come from Noto Sans CJK in
-// the form of the window's language (Japanese forms for "ja", Simplified
-// Chinese for every other value), whatever the process locale says: first from
-// "Vornacle CJK SC"/"Vornacle CJK JP", build-time cuts of that face holding
-// only the characters of the window's own texts (built into the program, so
-// start-up never opens the 19 MB collections for them), then from the full
-// face for any other character (program names, paths, history entries).
+// the macOS system font's metrics, and Han characters Noto Sans CJK in the form
+// of the window's language (Japanese forms for "ja", Simplified Chinese for
+// every other value), whatever the process locale says. Each comes first from
+// a build-time cut built into the program ("Vornacle Inter", "Vornacle CJK
+// SC"/"JP") holding only the characters of the window's own texts (and, for
+// Latin, printable ASCII and U+00A0-U+017F), so start-up never opens the full
+// faces for them, then from the full face for any other character (program
+// names, paths, history entries).
 #include <QStringList>
 
 class QQuickWindow;
@@ -19,10 +20,10 @@ class AppWindow;
 QStringList window_font_families(const QString& language);
 
 // Sets the application font for the current language and follows every later
-// change of AppWindow.language, registering the cut faces of the language's
-// form (only that form's). Call it before the window is built: items take the
-// application font when they are made, and on a change the items of
-// AppWindow.quickWindow are given the new faces.
+// change of AppWindow.language, registering the Latin cut faces and the CJK
+// ones of the language's form (only that form's). Call it before the window is
+// built: items take the application font when they are made, and on a change
+// the items of AppWindow.quickWindow are given the new faces.
 void follow_language_font(AppWindow& window);
 
 }  // namespace vn

@@ -1,9 +1,9 @@
 // Every text of the window is drawn in the window's faces for its language,
 // the buttons' labels included (a toolkit control would hand its label the
-// platform theme's font instead), at start and after a language change. Han
-// characters come first from the window's cut CJK faces, built into the
-// program with every character of the window's texts and the full face's
-// outlines and advances, and from the full face for every other character.
+// platform theme's font instead), at start and after a language change. Latin
+// and Han characters come first from the window's cut faces, built into the
+// program with every character of the window's texts and the full faces'
+// outlines and advances, and from the full faces for every other character.
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -89,39 +89,60 @@ QRawFont full_face(const QString& family, QFont::Weight weight) {
     return QRawFont::fromFont(font);
 }
 
+// Printable ASCII and U+00A0-U+017F, which the Latin cuts hold beside the window's characters.
+QString common_latin() {
+    QString text;
+    for (char16_t c = 0x20; c <= 0x17F; ++c)
+        if (c <= 0x7E || c >= 0xA0) text += QChar(c);
+    return text;
+}
+
 TEST(WindowFont, CutFacesHoldEveryWindowCharacterTheFullFaceHas) {
     App app;
     const QString chars = window_chars();
     ASSERT_GT(chars.size(), 300) << "the build collected too few characters from " VORNACLE_WINDOW_CHARS;
     ASSERT_TRUE(chars.contains(QChar(0x68C0))) << "检 of the idle page is missing";
-    for (const QString form : {"SC", "JP"}) {
-        for (const auto& [style, weight] : {std::pair{"Regular", QFont::Normal}, std::pair{"Bold", QFont::Bold}}) {
-            SCOPED_TRACE((form + ' ' + style).toStdString());
-            const QResource resource(QStringLiteral(":/Vornacle/fonts/VornacleCJK%1-%2.otf").arg(form, style));
-            ASSERT_TRUE(resource.isValid());
-            EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression);
-            const QRawFont cut(QByteArray(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())),
-                               16);
-            ASSERT_TRUE(cut.isValid());
-            EXPECT_EQ(cut.familyName(), "Vornacle CJK " + form);
-            EXPECT_EQ(cut.styleName(), QLatin1String(style));
-            const QRawFont full = full_face("Noto Sans CJK " + form, weight);
-            ASSERT_EQ(full.familyName(), "Noto Sans CJK " + form);
-            ASSERT_EQ(full.styleName(), QLatin1String(style));
-            QString missing, moved;
-            for (const QChar c : chars) {
-                if (!full.supportsCharacter(c)) continue;
-                if (!cut.supportsCharacter(c)) {
-                    missing += c;
-                    continue;
-                }
-                const QList<QPointF> a = cut.advancesForGlyphIndexes(cut.glyphIndexesForString(c));
-                const QList<QPointF> b = full.advancesForGlyphIndexes(full.glyphIndexesForString(c));
-                if (a != b) moved += c;
+    ASSERT_TRUE(chars.contains(QChar(0x2318))) << "⌘ of the idle page is missing";
+    const struct {
+        const char* file;
+        const char* family;
+        const char* fullFamily;
+        QFont::Weight weight;
+        QString chars;
+    } cuts[] = {
+        {"VornacleInter-Regular", "Vornacle Inter", "Inter", QFont::Normal, common_latin() + chars},
+        {"VornacleInter-SemiBold", "Vornacle Inter", "Inter", QFont::DemiBold, common_latin() + chars},
+        {"VornacleInter-Bold", "Vornacle Inter", "Inter", QFont::Bold, common_latin() + chars},
+        {"VornacleCJKSC-Regular", "Vornacle CJK SC", "Noto Sans CJK SC", QFont::Normal, chars},
+        {"VornacleCJKSC-Bold", "Vornacle CJK SC", "Noto Sans CJK SC", QFont::Bold, chars},
+        {"VornacleCJKJP-Regular", "Vornacle CJK JP", "Noto Sans CJK JP", QFont::Normal, chars},
+        {"VornacleCJKJP-Bold", "Vornacle CJK JP", "Noto Sans CJK JP", QFont::Bold, chars},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.file);
+        const QResource resource(QStringLiteral(":/Vornacle/fonts/%1.otf").arg(QLatin1String(c.file)));
+        ASSERT_TRUE(resource.isValid());
+        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression);
+        const QRawFont cut(QByteArray(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())), 16);
+        ASSERT_TRUE(cut.isValid());
+        const QRawFont full = full_face(QLatin1String(c.fullFamily), c.weight);
+        ASSERT_EQ(full.familyName(), QLatin1String(c.fullFamily));
+        ASSERT_EQ(full.weight(), c.weight);
+        EXPECT_EQ(cut.familyName(), QLatin1String(c.family));
+        EXPECT_EQ(cut.styleName(), full.styleName());
+        QString missing, moved;
+        for (const QChar ch : c.chars) {
+            if (!full.supportsCharacter(ch)) continue;
+            if (!cut.supportsCharacter(ch)) {
+                missing += ch;
+                continue;
             }
-            EXPECT_TRUE(missing.isEmpty()) << "not in the cut face: " << missing.toStdString();
-            EXPECT_TRUE(moved.isEmpty()) << "other advance than the full face: " << moved.toStdString();
+            const QList<QPointF> a = cut.advancesForGlyphIndexes(cut.glyphIndexesForString(ch));
+            const QList<QPointF> b = full.advancesForGlyphIndexes(full.glyphIndexesForString(ch));
+            if (a != b) moved += ch;
         }
+        EXPECT_TRUE(missing.isEmpty()) << "not in the cut face: " << missing.toStdString();
+        EXPECT_TRUE(moved.isEmpty()) << "other advance than the full face: " << moved.toStdString();
     }
 }
 
@@ -141,10 +162,11 @@ QStringList faces_used(QFont font, int weight, const QString& text) {
 
 // Back and forth between the forms: Qt caches a font's fallbacks by its first
 // family, so a change that left the cache alone would keep the earlier forms.
-TEST(WindowFont, EachLanguageDrawsHanWithItsCutFaceAndOtherHanWithTheFullFace) {
+TEST(WindowFont, EachLanguageDrawsWithTheCutFacesAndOtherCharactersWithTheFullFaces) {
     App app;
-    // 龘 is in the full faces but in no text of the window.
+    // 龘 and ș are in the full faces but in no text of the window nor in the Latin cut.
     ASSERT_FALSE(window_chars().contains(QChar(0x9F98)));
+    ASSERT_FALSE(window_chars().contains(QChar(0x0219)));
     AppWindow window;
     follow_language_font(window);
     const struct {
@@ -156,17 +178,24 @@ TEST(WindowFont, EachLanguageDrawsHanWithItsCutFaceAndOtherHanWithTheFullFace) {
         window.setLanguage(QLatin1String(step.language));
         const QString form = QLatin1String(step.form);
         const QFont font = QGuiApplication::font();
-        EXPECT_EQ(font.families(), QStringList({"Inter", "Vornacle CJK " + form, "Noto Sans CJK " + form}));
+        EXPECT_EQ(font.families(),
+                  QStringList({"Vornacle Inter", "Inter", "Vornacle CJK " + form, "Noto Sans CJK " + form}));
         EXPECT_EQ(window_font_families(QLatin1String(step.language)), font.families());
-        // The idle page's weights; the full faces have only Regular and Bold, and so do the cut ones.
-        for (const auto& [weight, style] :
-             {std::pair{400, "Regular"}, std::pair{650, "Bold"}, std::pair{700, "Bold"}}) {
-            SCOPED_TRACE(weight);
-            EXPECT_EQ(faces_used(font, weight, QStringLiteral("检")),
-                      QStringList("Vornacle CJK " + form + ' ' + style));
-            EXPECT_EQ(faces_used(font, weight, QStringLiteral("龘")),
-                      QStringList("Noto Sans CJK " + form + ' ' + style));
-            EXPECT_EQ(faces_used(font, weight, QStringLiteral("A")).value(0).section(' ', 0, 0), "Inter");
+        // The idle page's weights. Noto Sans CJK has only Regular and Bold, and
+        // so do its cuts; 650 lies halfway between Inter's SemiBold and Bold, and
+        // the cut must settle it as the full family does (ș shows what that does).
+        const struct {
+            int weight;
+            const char* latin;
+            const char* han;
+        } weights[] = {{400, "Regular", "Regular"}, {650, "Semi Bold", "Bold"}, {700, "Bold", "Bold"}};
+        for (const auto& w : weights) {
+            SCOPED_TRACE(w.weight);
+            const QString latin = QLatin1String(w.latin), han = QLatin1String(w.han);
+            EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("检")), QStringList("Vornacle CJK " + form + ' ' + han));
+            EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("龘")), QStringList("Noto Sans CJK " + form + ' ' + han));
+            EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("Zoë ⌘ …")), QStringList("Vornacle Inter " + latin));
+            EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("ș")), QStringList("Inter " + latin));
         }
     }
 }

@@ -1,16 +1,18 @@
-// Makes the window's small CJK faces at build time. The full Noto Sans CJK
-// collections are 19 MB each and the window shows a few hundred of their
-// characters; a face holding only those keeps FreeType from touching megabytes
-// of cmap, charstrings and layout tables at every start.
+// Makes the window's small faces at build time. The full faces hold thousands
+// of glyphs (Noto Sans CJK's collections are 19 MB each) and the window shows
+// a few hundred of their characters; a face holding only those keeps FreeType
+// and HarfBuzz from touching cmap, charstrings and layout tables they never
+// need at every start.
 //
-//   vornacle-cjk-font chars OUTPUT FILE...
+//   vornacle-window-font chars OUTPUT FILE...
 //       every code point above U+007E found in the UTF-8 FILEs, sorted, as one
 //       line of UTF-8; OUTPUT is left untouched when it already says that, so
 //       nothing after it is rebuilt for an edit that adds no character
-//   vornacle-cjk-font subset HB_SUBSET COLLECTION FAMILY CHARS NEW_FAMILY OUTPUT
-//       the face of COLLECTION named FAMILY, cut down by HB_SUBSET to the
-//       characters of CHARS (hinting and layout kept), renamed NEW_FAMILY so
-//       it never competes with the full face in the font database
+//   vornacle-window-font subset HB_SUBSET FONT FAMILY CHARS NEW_FAMILY OUTPUT [UNICODES]
+//       the face of FONT (a collection or a single font) named FAMILY, cut
+//       down by HB_SUBSET to the characters of CHARS and the code points or
+//       ranges of UNICODES ("20-7E,A0-17F"; hinting and layout kept), renamed
+//       NEW_FAMILY so it never competes with the full face in the font database
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -222,7 +224,7 @@ std::optional<std::string> family(const Bytes& file, size_t at) {
 
 Result<int> face_index(const std::string& path, const std::string& wanted) {
     const auto file = read_file(path);
-    if (!file) return Result<int>::failure("cannot read " + path + " (scripts/install-deps installs fonts-noto-cjk)");
+    if (!file) return Result<int>::failure("cannot read " + path + " (scripts/install-deps installs fonts-noto-cjk and fonts-inter)");
     const auto offsets = faces(*file);
     for (size_t i = 0; i < offsets.size(); ++i)
         if (family(*file, offsets[i]) == wanted) return int(i);
@@ -231,23 +233,32 @@ Result<int> face_index(const std::string& path, const std::string& wanted) {
 
 // The family's own names (English, Windows) in place of every name that says
 // which family, style or face this is; copyright, licence and version stay.
+// A face beyond the four classic styles keeps its typographic names (Inter
+// Semi Bold: family "Inter", style "Semi Bold", legacy family "Inter Semi Bold").
 Result<Bytes> renamed(const Bytes& name, const std::string& newFamily) {
     auto read = read_names(name);
     if (!read) return Result<Bytes>::failure(read.error());
     std::vector<NameRecord>& records = *read;
     const std::string style = english_name(records, 2).value_or("Regular");
+    const auto typographicFamily = english_name(records, 16), typographicStyle = english_name(records, 17);
+    const std::string faceStyle = typographicStyle.value_or(style);
+    std::string legacyFamily = newFamily;
+    if (const auto family = english_name(records, 1); family && typographicFamily && family->starts_with(*typographicFamily))
+        legacyFamily += family->substr(typographicFamily->size());
     std::string postscript;
-    for (char c : newFamily)
+    for (char c : newFamily + "-" + faceStyle)
         if (c != ' ') postscript += c;
     const std::set<uint32_t> naming = {1, 2, 3, 4, 6, 16, 17, 18, 20, 21, 22, 25};
     std::erase_if(records, [&](const NameRecord& r) { return naming.count(r.id) || r.language >= 0x8000; });
     const auto add = [&](uint32_t id, const std::string& text) {
         records.push_back({kWindows, kUnicodeBmp, kEnglishUs, id, utf16be(text)});
     };
-    add(1, newFamily);
+    add(1, legacyFamily);
     add(2, style);
-    add(4, style == "Regular" ? newFamily : newFamily + " " + style);
-    add(6, postscript + "-" + style);
+    add(4, faceStyle == "Regular" ? newFamily : newFamily + " " + faceStyle);
+    add(6, postscript);
+    if (typographicFamily) add(16, newFamily);
+    if (typographicStyle) add(17, *typographicStyle);
     std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
 
     Bytes out, storage;
@@ -313,14 +324,17 @@ Failure run(const std::vector<std::string>& args) {
     return std::nullopt;
 }
 
-Failure subset(char** argv) {
-    const std::string hbSubset = argv[2], collection = argv[3], family = argv[4], chars = argv[5];
+Failure subset(int argc, char** argv) {
+    const std::string hbSubset = argv[2], source = argv[3], family = argv[4], chars = argv[5];
     const std::string newFamily = argv[6], output = argv[7], cut = output + ".cut";
-    const Result<int> index = face_index(collection, family);
+    const Result<int> index = face_index(source, family);
     if (!index) return index.error();
-    if (Failure failure = run({hbSubset, "--face-index=" + std::to_string(*index), "--text-file=" + chars,
-                               "--output-file=" + cut, collection}))
-        return failure;
+    // The typographic names too: hb-subset keeps only 0-6 unless told.
+    std::vector<std::string> args = {hbSubset, "--face-index=" + std::to_string(*index), "--text-file=" + chars,
+                                     "--name-IDs+=16,17", "--output-file=" + cut};
+    if (argc == 9) args.push_back(std::string("--unicodes+=") + argv[8]);
+    args.push_back(source);
+    if (Failure failure = run(args)) return failure;
     const auto file = read_file(cut);
     std::remove(cut.c_str());
     if (!file) return hbSubset + " wrote no font";
@@ -341,14 +355,14 @@ Failure subset(char** argv) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if ((command == "chars" && argc >= 3) || (command == "subset" && argc == 8)) {
-        const Failure failure = command == "chars" ? chars(argc, argv) : subset(argv);
+    if ((command == "chars" && argc >= 3) || (command == "subset" && (argc == 8 || argc == 9))) {
+        const Failure failure = command == "chars" ? chars(argc, argv) : subset(argc, argv);
         if (!failure) return 0;
-        std::fprintf(stderr, "vornacle-cjk-font: %s\n", failure->c_str());
+        std::fprintf(stderr, "vornacle-window-font: %s\n", failure->c_str());
         return 1;
     }
     std::fprintf(stderr,
-                 "usage: vornacle-cjk-font chars OUTPUT FILE...\n"
-                 "       vornacle-cjk-font subset HB_SUBSET COLLECTION FAMILY CHARS NEW_FAMILY OUTPUT\n");
+                 "usage: vornacle-window-font chars OUTPUT FILE...\n"
+                 "       vornacle-window-font subset HB_SUBSET FONT FAMILY CHARS NEW_FAMILY OUTPUT [UNICODES]\n");
     return 2;
 }
