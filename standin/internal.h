@@ -199,7 +199,8 @@ struct WorldData {
 
 static_assert(offsetof(WorldData, programPaths) <= 16 * 4096,
               "the tables every lock walks stay within a few pages: large per-entry data goes after them");
-static_assert(sizeof(WorldData) <= UINT32_MAX, "WorldData::size holds the file's size");
+constexpr std::size_t kWorldBytes = sizeof(WorldData);
+static_assert(kWorldBytes <= UINT32_MAX, "WorldData::size holds the file's size");
 
 // The executable path of a program slot of w.
 inline char* pathOf(WorldData& w, const ProgramSlot& p) { return w.programPaths[&p - w.programs]; }
