@@ -224,7 +224,9 @@ std::optional<std::string> family(const Bytes& file, size_t at) {
 
 Result<int> face_index(const std::string& path, const std::string& wanted) {
     const auto file = read_file(path);
-    if (!file) return Result<int>::failure("cannot read " + path + " (scripts/install-deps installs fonts-noto-cjk and fonts-inter)");
+    if (!file)
+        return Result<int>::failure("cannot read " + path +
+                                    " (scripts/install-deps installs fonts-noto-cjk and fonts-inter)");
     const auto offsets = faces(*file);
     for (size_t i = 0; i < offsets.size(); ++i)
         if (family(*file, offsets[i]) == wanted) return int(i);
@@ -243,7 +245,8 @@ Result<Bytes> renamed(const Bytes& name, const std::string& newFamily) {
     const auto typographicFamily = english_name(records, 16), typographicStyle = english_name(records, 17);
     const std::string faceStyle = typographicStyle.value_or(style);
     std::string legacyFamily = newFamily;
-    if (const auto family = english_name(records, 1); family && typographicFamily && family->starts_with(*typographicFamily))
+    if (const auto family = english_name(records, 1);
+        family && typographicFamily && family->starts_with(*typographicFamily))
         legacyFamily += family->substr(typographicFamily->size());
     std::string postscript;
     for (char c : newFamily + "-" + faceStyle)

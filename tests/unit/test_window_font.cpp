@@ -192,8 +192,10 @@ TEST(WindowFont, EachLanguageDrawsWithTheCutFacesAndOtherCharactersWithTheFullFa
         for (const auto& w : weights) {
             SCOPED_TRACE(w.weight);
             const QString latin = QLatin1String(w.latin), han = QLatin1String(w.han);
-            EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("检")), QStringList("Vornacle CJK " + form + ' ' + han));
-            EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("龘")), QStringList("Noto Sans CJK " + form + ' ' + han));
+            EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("检")),
+                      QStringList("Vornacle CJK " + form + ' ' + han));
+            EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("龘")),
+                      QStringList("Noto Sans CJK " + form + ' ' + han));
             EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("Zoë ⌘ …")), QStringList("Vornacle Inter " + latin));
             EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("ș")), QStringList("Inter " + latin));
         }
