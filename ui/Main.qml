@@ -324,22 +324,25 @@ Window {
                 border.color: Theme.cardBorder
                 radius: Theme.cardRadius
 
-                Repeater {
-                    model: [29, 57, 85, 113]
-                    Rectangle {
-                        required property int modelData
-                        x: 18; y: modelData; width: 368; height: 1
-                        color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridRowWaiting : Theme.gridRow
-                    }
+                // The card's grid: fixed lines, written out rather than repeated
+                // from a model, so the idle page needs no model machinery.
+                component GridRow: Rectangle {
+                    x: 18; width: 368; height: 1
+                    color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridRowWaiting : Theme.gridRow
                 }
-                Repeater {
-                    model: [79, 151, 223, 295, 367]
-                    Rectangle {
-                        required property int modelData
-                        x: modelData; y: 16; width: 1; height: 110
-                        color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridColumnWaiting : Theme.gridColumn
-                    }
+                component GridColumn: Rectangle {
+                    y: 16; width: 1; height: 110
+                    color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridColumnWaiting : Theme.gridColumn
                 }
+                GridRow { y: 29 }
+                GridRow { y: 57 }
+                GridRow { y: 85 }
+                GridRow { y: 113 }
+                GridColumn { x: 79 }
+                GridColumn { x: 151 }
+                GridColumn { x: 223 }
+                GridColumn { x: 295 }
+                GridColumn { x: 367 }
 
                 Row {
                     x: 18; y: 17; width: 368; height: 30

@@ -1,7 +1,8 @@
 import QtQuick
 
 // Three traces with one raised pulse each and an end mark, drawn while a
-// capture waits for its key or a probe runs.
+// capture waits for its key or a probe runs. The segments are written out
+// rather than repeated from a model, so the idle page needs no model machinery.
 Item {
     id: trace
 
@@ -10,25 +11,24 @@ Item {
     width: 196
     height: 46
 
-    Item {
-        width: 196
-        height: 46
-        Repeater {
-            // x, y, width, height of each segment.
-            model: [
-                [0, 9, 39, 2], [38, 3, 2, 8], [39, 3, 29, 2], [67, 3, 2, 8], [68, 9, 128, 2],
-                [0, 23, 69, 2], [68, 16, 2, 9], [69, 16, 31, 2], [99, 16, 2, 9], [100, 23, 96, 2],
-                [0, 37, 105, 2], [104, 30, 2, 9], [105, 30, 31, 2], [135, 30, 2, 9], [136, 37, 60, 2],
-                [195, 9, 2, 30]
-            ]
-            Rectangle {
-                required property var modelData
-                x: modelData[0]
-                y: modelData[1]
-                width: modelData[2]
-                height: modelData[3]
-                color: trace.color // qmllint disable unqualified
-            }
-        }
+    component Segment: Rectangle {
+        color: trace.color // qmllint disable unqualified
     }
+
+    Segment { x: 0; y: 9; width: 39; height: 2 }
+    Segment { x: 38; y: 3; width: 2; height: 8 }
+    Segment { x: 39; y: 3; width: 29; height: 2 }
+    Segment { x: 67; y: 3; width: 2; height: 8 }
+    Segment { x: 68; y: 9; width: 128; height: 2 }
+    Segment { x: 0; y: 23; width: 69; height: 2 }
+    Segment { x: 68; y: 16; width: 2; height: 9 }
+    Segment { x: 69; y: 16; width: 31; height: 2 }
+    Segment { x: 99; y: 16; width: 2; height: 9 }
+    Segment { x: 100; y: 23; width: 96; height: 2 }
+    Segment { x: 0; y: 37; width: 105; height: 2 }
+    Segment { x: 104; y: 30; width: 2; height: 9 }
+    Segment { x: 105; y: 30; width: 31; height: 2 }
+    Segment { x: 135; y: 30; width: 2; height: 9 }
+    Segment { x: 136; y: 37; width: 60; height: 2 }
+    Segment { x: 195; y: 9; width: 2; height: 30 }
 }
