@@ -39,12 +39,15 @@ QStringList texts_in_other_faces(QQuickItem* item, const QStringList& families, 
     return wrong;
 }
 
-TEST(WindowFont, EveryTextTakesTheWindowsFacesForItsLanguage) {
+struct App {
     int argc = 1;
-    char name[] = "test_window_font";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    char name[5] = "test";
+    char* argv[2] = {name, nullptr};
+    QGuiApplication app{argc, argv};
+};
 
+TEST(WindowFont, EveryTextTakesTheWindowsFacesForItsLanguage) {
+    App app;
     AppWindow window;
     AppWindow::setInstance(&window);
     follow_language_font(window);
@@ -66,13 +69,6 @@ TEST(WindowFont, EveryTextTakesTheWindowsFacesForItsLanguage) {
     }
     AppWindow::setInstance(nullptr);
 }
-
-struct App {
-    int argc = 1;
-    char name[5] = "test";
-    char* argv[2] = {name, nullptr};
-    QGuiApplication app{argc, argv};
-};
 
 // What the build collected from the window's sources.
 QString window_chars() {
