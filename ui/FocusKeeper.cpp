@@ -106,11 +106,10 @@ void FocusKeeper::settle() {
     if (!m_pending || !m_window) return;
     m_pending = false;
     if (stopOf(m_window->activeFocusItem())) return;
-    // Cleared on purpose (a pointer press on the focused button): nothing was lost.
-    if (usable(m_held.item, m_window)) return;
-    QQuickItem* to = target();
-    if (!to) return;
-    to->forceActiveFocus(m_held.reason == Qt::MouseFocusReason ? Qt::MouseFocusReason : Qt::OtherFocusReason);
+    // Cleared on purpose (a pointer press on the focused button): nothing was
+    // lost. Focus the pointer gave is the pointer's: no ring appears for it elsewhere.
+    if (usable(m_held.item, m_window) || m_held.reason == Qt::MouseFocusReason) return;
+    if (QQuickItem* to = target()) to->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 QQuickItem* FocusKeeper::target() const {

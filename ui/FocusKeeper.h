@@ -10,8 +10,8 @@
 // lost item (the main action button around the key capture); else to the
 // usable control nearest to where the lost one was, inside the open panel if
 // there is one. A focus cleared on purpose while its control stays usable (a
-// pointer press on a focused button) is left alone, and focus that came from
-// the pointer comes back as pointer focus, so no ring appears for it.
+// pointer press on a focused button) is left alone, and so is focus that the
+// pointer gave: a pointer user sees no ring appear elsewhere.
 //
 // A panel is an item with `focusPanel: true` (the guide's host, the app
 // selection panel's host, the language menu).

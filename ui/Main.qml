@@ -109,10 +109,12 @@ Window {
         } else if (state === CheckState.occupied || (macos && (state === CheckState.available || state === CheckState.reserved))) {
             AppWindow.locateOwner()
         } else {
+            // Pressed from the keyboard the button holds the focus; a click gives it none.
+            const byKeyboard = actionButton.activeFocus
             AppWindow.startCheck(AppWindow.controlSelected, AppWindow.optionSelected,
                                  AppWindow.shiftSelected, AppWindow.commandSelected)
             // The handler has entered "waiting-key" by now, which enables the scope.
-            keyCapture.forceActiveFocus()
+            keyCapture.forceActiveFocus(byKeyboard ? Qt.OtherFocusReason : Qt.MouseFocusReason)
         }
     }
 
@@ -506,7 +508,9 @@ Window {
                     // Takes the target key while a capture waits for it. Inside
                     // the button, so while it holds the focus a screen reader
                     // has the button, which then reads "Cancel", as its current object.
-                    FocusScope {
+                    // A focus item, which remembers how its focus came: after the
+                    // verdict only keyboard focus goes on to the button (ui/FocusKeeper.h).
+                    FocusItem {
                         id: keyCapture
                         objectName: "keyCapture"
                         x: -1; y: -1; width: 1; height: 1

@@ -76,16 +76,19 @@ TestCase {
     }
 
     // A focused button disabled by its own action hands the focus to the
-    // nearest usable control; focus that the pointer gave comes back without a ring.
+    // nearest usable control, with its ring. Focus the pointer gave is left
+    // where it fell: a pointer user sees no ring appear elsewhere.
     function test_disabled_button_data() {
-        return [{ tag: "keyboard focus", reason: Qt.TabFocusReason, ring: true },
-                { tag: "pointer focus", reason: Qt.MouseFocusReason, ring: false }]
+        return [{ tag: "keyboard focus", reason: Qt.TabFocusReason, moves: true },
+                { tag: "pointer focus", reason: Qt.MouseFocusReason, moves: false }]
     }
     function test_disabled_button(data) {
         win.lone.forceActiveFocus(data.reason)
         win.lone.enabled = false
-        tryVerify(() => win.rows.itemAt(0).activeFocus)
-        compare(win.rows.itemAt(0).ring !== null, data.ring)
+        waitForRendering(win.contentItem)
+        const row = win.rows.itemAt(0)
+        compare(row.activeFocus, data.moves)
+        compare(row.ring !== null, data.moves)
     }
 
     // A focus cleared on purpose while its button stays usable (a pointer
