@@ -344,8 +344,15 @@ void sendState(QQuickItem* item, void (*mark)(QAccessible::State&)) {
 
 bool is_accessible_control(QQuickItem* item) {
     if (!item || !isNode(item)) return false;
-    const QAccessible::Role role = roleOf(item, attachedOf(item));
-    return role != QAccessible::StaticText;
+    switch (roleOf(item, attachedOf(item))) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::SpinBox:
+    case QAccessible::ListItem: return true;
+    default: return false;
+    }
 }
 
 void install_accessible_items() {

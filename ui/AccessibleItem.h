@@ -32,8 +32,8 @@ namespace vn {
 // no item has been described by the toolkit's own interface yet.
 void install_accessible_items();
 
-// Whether assistive clients see the item as a control (not a text, not a
-// transparent item): what the keyboard focus may rest on.
+// Whether assistive clients see the item as a control (a button, check box,
+// radio button, combo box, spin box or list entry): what the keyboard focus may rest on.
 bool is_accessible_control(QQuickItem* item);
 
 // Tells assistive clients when an item's enabled or expanded state or its
