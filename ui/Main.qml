@@ -133,8 +133,10 @@ Window {
         const byKeyboard = guideButton.activeFocus
         AppWindow.guideOpen = true
         // The guide's host, then its first tab, so a screen reader has it and
-        // Tab goes on from there.
-        guideScope.focusFirstControl(byKeyboard)
+        // Tab goes on from there: once the new panel is in place, or a screen
+        // reader misses the first tab of a guide built for the first time.
+        guideScope.forceActiveFocus()
+        Qt.callLater(() => guideScope.focusFirstControl(byKeyboard))
     }
 
     // The accessible default and expand actions both open the menu.

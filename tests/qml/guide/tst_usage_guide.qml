@@ -113,7 +113,7 @@ TestCase {
         // the pointer opened the guide, no ring shows.
         compare(placeIn(find(guide, "guideCard"), find(win, "guideScope")), Qt.rect(28, 72, 404, 500))
         verify(find(win, "guideScope").activeFocus)
-        verify(find(guide, "guideNormalTab").activeFocus)
+        tryVerify(() => find(guide, "guideNormalTab").activeFocus)
         for (const name of ["guideNormalTab", "guideSequenceTab", "repositoryButton"])
             compare(find(guide, name).ring, null)
         win.guideButtonClicked()
@@ -134,7 +134,7 @@ TestCase {
         const guide = findChild(win, "usageGuidePanel")
         verify(guide !== null)
         const first = find(guide, "guideNormalTab")
-        verify(first.activeFocus)
+        tryVerify(() => first.activeFocus)
         verify(first.ring !== null)
         const names = []
         for (let i = 0; i < 2 && names.length < 12; ) {
