@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/opener.h"
 #include "src/check_status.h"
 #include "src/messages.h"
-#include "src/platform/opener.h"
 
 namespace vn {
 

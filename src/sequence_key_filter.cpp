@@ -4,9 +4,9 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 
+#include "platform/key_event.h"
 #include "src/check_status.h"
 #include "src/key_names.h"
-#include "src/platform/key_event.h"
 #include "src/professional_sequence.h"
 #include "src/sequence_key_filter.h"
 

@@ -14,7 +14,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
-#include "src/base/cf_ref.h"
+#include "base/cf_ref.h"
 #include "src/check_status.h"
 #include "src/handlers.h"
 #include "src/macos/capture.h"

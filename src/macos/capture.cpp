@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "src/base/cf_ref.h"
+#include "base/cf_ref.h"
 #include "src/check_status.h"
 #include "src/key_classes.h"
 #include "src/key_names.h"

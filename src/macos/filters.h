@@ -16,8 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/base/unique_fd.h"
-#include "src/channel.h"
+#include "base/channel.h"
+#include "base/unique_fd.h"
 #include "src/macos/capture.h"
 #include "src/macos/owner_probe.h"
 #include "ui/AppWindow.h"

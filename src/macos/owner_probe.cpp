@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/cf_ref.h"
 #include "native/marked_events.h"
-#include "src/base/cf_ref.h"
 #include "src/check_status.h"
 #include "src/handlers.h"
 #include "src/key_names.h"
