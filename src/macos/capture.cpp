@@ -3,9 +3,9 @@
 #include <array>
 
 #include "base/cf_ref.h"
-#include "src/check_status.h"
 #include "src/key_classes.h"
 #include "src/key_names.h"
+#include "src/pages/check_status.h"
 #include "standin/macos.h"
 
 namespace vn {

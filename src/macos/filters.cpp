@@ -8,10 +8,10 @@
 
 #include "native/text.h"
 #include "native/vornacle_native.h"
-#include "src/check_status.h"
 #include "src/key_names.h"
 #include "src/macos/filters_messages.h"
-#include "src/messages.h"
+#include "src/pages/check_status.h"
+#include "src/pages/messages.h"
 
 namespace vn {
 

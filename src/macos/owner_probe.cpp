@@ -8,9 +8,9 @@
 
 #include "base/cf_ref.h"
 #include "native/marked_events.h"
-#include "src/check_status.h"
-#include "src/handlers.h"
 #include "src/key_names.h"
+#include "src/pages/check_status.h"
+#include "src/pages/handlers.h"
 #include "standin/macos.h"
 
 namespace vn {

@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "native/vornacle_native.h"
-#include "src/check_status.h"
-#include "src/handlers.h"
 #include "src/macos/filters.h"
 #include "src/macos/filters_messages.h"
-#include "src/messages.h"
+#include "src/pages/check_status.h"
+#include "src/pages/handlers.h"
+#include "src/pages/messages.h"
 #include "standin/CoreFoundation.h"
 #include "tests/support/guardian_clock.h"
 #include "tests/support/wait_until.h"

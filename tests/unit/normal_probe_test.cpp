@@ -4,10 +4,10 @@
 
 #include "native/marked_events.h"
 #include "normal_support.h"
-#include "src/check_status.h"
-#include "src/handlers.h"
 #include "src/key_names.h"
 #include "src/macos/owner_probe.h"
+#include "src/pages/check_status.h"
+#include "src/pages/handlers.h"
 #include "standin/macos.h"
 
 namespace vn {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "src/macos/filters.h"
-#include "src/plan_view.h"
+#include "src/pages/plan_view.h"
 #include "ui/AppWindow.h"
 
 namespace vn {

@@ -5,10 +5,10 @@
 #include <QQuickWindow>
 
 #include "platform/key_event.h"
-#include "src/check_status.h"
 #include "src/key_names.h"
+#include "src/pages/check_status.h"
+#include "src/pages/sequence_key_filter.h"
 #include "src/professional_sequence.h"
-#include "src/sequence_key_filter.h"
 
 namespace vn {
 
