@@ -15,11 +15,11 @@
 #include <QQuickWindow>
 
 #include "base/cf_ref.h"
-#include "src/macos/capture.h"
-#include "src/macos/filters.h"
-#include "src/macos/owner_probe.h"
+#include "src/pages/capture_page.h"
 #include "src/pages/check_status.h"
 #include "src/pages/handlers.h"
+#include "src/pages/listener_page.h"
+#include "src/pages/owner_probe_page.h"
 #include "src/pages/plan_view.h"
 #include "src/pages/sequence_editor.h"
 #include "src/pages/sequence_key_filter.h"

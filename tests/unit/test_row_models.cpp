@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "src/macos/filters.h"
+#include "src/pages/listener_page.h"
 #include "src/pages/plan_view.h"
 #include "ui/AppWindow.h"
 
