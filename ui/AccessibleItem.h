@@ -7,7 +7,7 @@
 //
 // Every item with an `Accessible` attached object gets our interface, and so
 // does the window; only items whose role is Button, CheckBox, ComboBox, SpinBox,
-// ListItem (a drop-down's entry) or StaticText and that are neither ignored
+// ListItem (a drop-down's entry), StaticText or Notification (the announcer) and that are neither ignored
 // nor hidden appear in the tree, every other item is transparent. The role
 // is the item's own `accessibleRole` where it declares
 // one (a Qt Quick control resets its attached role), else the attached role.
@@ -19,7 +19,9 @@
 // Actions: a button presses (Accessible.pressAction), a check box toggles
 // (Accessible.toggleAction), a combo box presses and expands (both
 // Accessible.pressAction), a spin box steps up and down, a drop-down's entry
-// is chosen by its press; texts have none.
+// is chosen by its press; texts have none, nor has a list item that cannot be
+// clicked (a result row, focusable so that Tab reaches it, and named by its
+// texts unless it names itself).
 #include <QObject>
 
 class QQuickItem;
@@ -29,6 +31,10 @@ namespace vn {
 // Installs the interface factory; call once before the window is built, so
 // no item has been described by the toolkit's own interface yet.
 void install_accessible_items();
+
+// The `Accessible` attached object that describes `item`, or null when the
+// item declares no role of its own.
+QObject* accessible_attached(QObject* item);
 
 // Tells assistive clients when an item's enabled or expanded state or its
 // value changes (the toolkit reports name and checked changes itself).
@@ -40,6 +46,11 @@ public slots:
     void enabledChanged();
     void expandedChanged();
     void valueChanged();
+
+signals:
+    // A combo box's new value: Orca reads no value change of a combo box, so
+    // the announcer speaks it while the box has the focus.
+    void comboValueChanged(const QString& value);
 
 private:
     QQuickItem* m_item;

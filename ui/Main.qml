@@ -132,6 +132,15 @@ Window {
         guideScope.forceActiveFocus()
     }
 
+    // The page's title and explanation, and a listener check's findings under them.
+    function announceStatus() {
+        if (AppWindow.guideOpen)
+            return
+        const details = AppWindow.checkState === CheckState.filterResult ? AppWindow.resultDetails : ""
+        announcer.announce("status", [AppWindow.statusTitle, AppWindow.statusDetail, details]
+                           .filter((part) => part !== "").join(" "))
+    }
+
     // The accessible default and expand actions both open the menu.
     function languageButtonActivate() { showLanguageMenu() }
 
@@ -577,6 +586,30 @@ Window {
             objectName: "sequenceRunBarSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
             source: "sequence/SequenceRunBar.qml"
+        }
+
+        // Speaks each outcome once, in the window's language, without taking
+        // the focus; also a focused control's new label (ui/Announcer.h).
+        Announcer {
+            id: announcer
+            objectName: "announcer"
+            Accessible.name: text
+        }
+        // What the window reads out as the outcome of what the user did.
+        Connections {
+            target: AppWindow
+            function onAnnouncementRequested(topic: string, message: string) { announcer.announce(topic, message) }
+            function onStatusTitleChanged() { root.announceStatus() }
+            function onStatusDetailChanged() { root.announceStatus() }
+            function onResultDetailsChanged() { root.announceStatus() }
+            function onAppPanelStatusChanged() { announcer.announce("panel", AppWindow.appPanelStatus) }
+            function onSequenceStatusChanged() { announcer.announce("sequence", AppWindow.sequenceStatus) }
+            function onPlanMessageChanged() { announcer.announce("plan", AppWindow.planMessage) }
+            function onPlanSummaryChanged() { announcer.announce("steps", AppWindow.planSummary) }
+            function onLanguageChanged() {
+                const index = root.languageCodes.indexOf(AppWindow.language)
+                announcer.announceAlone("language", root.languageNames[index < 0 ? 0 : index])
+            }
         }
 
         FocusScope {
