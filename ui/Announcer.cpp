@@ -26,6 +26,14 @@ void Announcer::setInterval(int ms) {
     if (ms == m_interval) return;
     m_interval = ms;
     emit intervalChanged();
+    m_flush.stop();
+    schedule();
+}
+
+void Announcer::setPacedTopics(const QStringList& topics) {
+    if (topics == m_paced) return;
+    m_paced = topics;
+    emit pacedTopicsChanged();
 }
 
 void Announcer::announce(const QString& topic, const QString& message) {
@@ -72,7 +80,7 @@ void Announcer::flush() {
             ++it;
             continue;
         }
-        m_spoken[it->topic].start();
+        if (m_paced.contains(it->topic)) m_spoken[it->topic].start();
         if (it->topic == kFocusTopic)
             focusLabel = it->message;
         else if (!ready.contains(it->message))
@@ -87,6 +95,7 @@ void Announcer::flush() {
         m_text = text;
         emit textChanged();
     }
+    emit announced();
     if (!QAccessible::isActive()) return;
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);

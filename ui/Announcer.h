@@ -6,9 +6,9 @@
 // it and reports it shown again. Messages asked for in one turn of the event
 // loop go out as one, each under a topic: a later message of a topic replaces
 // the earlier one, so a handler that sets several texts is heard once and in
-// their final form. A topic speaks at most once in `interval` ms (its latest
-// message waits for the rest), so a fast stream of progress is not read out
-// tick by tick.
+// their final form. A paced topic speaks at most once in `interval` ms (its
+// latest message waits for the rest), so a fast stream of progress is not
+// read out tick by tick.
 //
 // It also speaks a new label of the focused control, and a focused combo
 // box's new value: Qt 6.4 reports a name change with the object where clients
@@ -32,6 +32,7 @@ class Announcer : public QQuickItem {
     // The message last spoken; the node's accessible name binds to it.
     Q_PROPERTY(QString text READ text NOTIFY textChanged FINAL)
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged FINAL)
+    Q_PROPERTY(QStringList pacedTopics READ pacedTopics WRITE setPacedTopics NOTIFY pacedTopicsChanged FINAL)
     Q_PROPERTY(int accessibleRole READ accessibleRole CONSTANT FINAL)
 
 public:
@@ -40,6 +41,8 @@ public:
     QString text() const { return m_text; }
     int interval() const { return m_interval; }
     void setInterval(int ms);
+    QStringList pacedTopics() const { return m_paced; }
+    void setPacedTopics(const QStringList& topics);
     static int accessibleRole();
 
     // Queues `message` under `topic`; an empty message withdraws the topic's queued one.
@@ -51,7 +54,10 @@ public:
 
 signals:
     void textChanged();
+    // Each time the node is shown for a screen reader, its text new or not.
+    void announced();
     void intervalChanged();
+    void pacedTopicsChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& data) override;
@@ -69,8 +75,9 @@ private:
         QString message;
     };
     QList<Pending> m_pending;
-    QString m_alone;                         // the topic that speaks alone this turn
-    QHash<QString, QElapsedTimer> m_spoken;  // when each topic last spoke
+    QString m_alone;  // the topic that speaks alone this turn
+    QStringList m_paced;
+    QHash<QString, QElapsedTimer> m_spoken;  // when each paced topic last spoke
     QString m_text;
     int m_interval = 1000;
     QTimer m_flush;

@@ -136,9 +136,10 @@ Window {
     function announceStatus() {
         if (AppWindow.guideOpen)
             return
-        const details = AppWindow.checkState === CheckState.filterResult ? AppWindow.resultDetails : ""
-        announcer.announce("status", [AppWindow.statusTitle, AppWindow.statusDetail, details]
-                           .filter((part) => part !== "").join(" "))
+        let spoken = AppWindow.statusTitle + " " + AppWindow.statusDetail
+        if (AppWindow.checkState === CheckState.filterResult)
+            spoken += " " + AppWindow.resultDetails
+        announcer.announce("status", spoken.trim())
     }
 
     // The accessible default and expand actions both open the menu.
@@ -593,6 +594,8 @@ Window {
         Announcer {
             id: announcer
             objectName: "announcer"
+            // Progress is read at most once a second: a countdown by its seconds, not by its ticks.
+            pacedTopics: ["panel", "sequence"]
             Accessible.name: text
         }
         // What the window reads out as the outcome of what the user did.

@@ -90,6 +90,8 @@ def main():
             ("the page of a mode switch", press("Professional"),
              ["Build a key sequence Send keys in order and observe app responses."], []),
             ("a plan hint", key_up_first, ["Add Key down before Key up for this key."], []),
+            ("a focused drop-down's new value", lambda: (focus(w, window_id, "Action"), key(window_id, "Down")),
+             ["Wait"], []),
             ("a focused button's new label", pick_key, ["Cancel"], []),
             ("its label back", lambda: key(window_id, "k"), ["Pick key"], []),
             ("a workspace page", press("Responses (0)"),
@@ -99,7 +101,8 @@ def main():
                                                              choose(w, w.find("Action", COMBO), "Tap"),
                                                              do(w.find("Add", BUTTON), "Press"),
                                                              do(w.find("Test sequence", BUTTON), "Press")),
-             ["3 seconds until sending", "2 seconds until sending", "1 seconds until sending", "Sent ("], []),
+             ["3 seconds until sending", "2 seconds until sending", "1 seconds until sending",
+              "No app response observed", "Sent ("], []),
         ]
         for what, act, expected, unsaid in steps:
             ANNOUNCED.clear()
