@@ -608,6 +608,11 @@ Window {
             function onAppPanelStatusChanged() { announcer.announce("panel", AppWindow.appPanelStatus) }
             function onSequenceStatusChanged() { announcer.announce("sequence", AppWindow.sequenceStatus) }
             function onPlanMessageChanged() { announcer.announce("plan", AppWindow.planMessage) }
+            // Back from the guide, the page is heard again.
+            function onGuideOpenChanged() {
+                if (!AppWindow.guideOpen)
+                    root.announceStatus()
+            }
             function onPlanSummaryChanged() { announcer.announce("steps", AppWindow.planSummary) }
             function onLanguageChanged() {
                 const index = root.languageCodes.indexOf(AppWindow.language)
