@@ -48,7 +48,7 @@ bool isNode(QQuickItem* item) {
     const QAccessible::Role role = roleOf(item, attached);
     return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton ||
            role == QAccessible::ComboBox || role == QAccessible::SpinBox || role == QAccessible::ListItem ||
-           role == QAccessible::StaticText;
+           role == QAccessible::StaticText || role == QAccessible::Notification;
 }
 
 // The node that stands for the item holding the keyboard focus: the item
@@ -175,11 +175,24 @@ public:
         QObject* a = attached();
         if (!a) return {};
         switch (t) {
-        case QAccessible::Name: return a->property("name").toString();
+        case QAccessible::Name: {
+            const QString name = a->property("name").toString();
+            return name.isEmpty() && role() == QAccessible::ListItem ? textsInside() : name;
+        }
         case QAccessible::Description: return a->property("description").toString();
         case QAccessible::Value: return valueOf(item(), role());
         default: return {};
         }
+    }
+
+    // A result row is read as the texts it shows, in order.
+    QString textsInside() const {
+        QStringList texts;
+        for (QQuickItem* node : nodesIn(item())) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(node);
+            if (iface && iface->role() == QAccessible::StaticText) texts << iface->text(QAccessible::Name);
+        }
+        return texts.join(QLatin1Char(' '));
     }
 
     QAccessible::State state() const override {
@@ -189,7 +202,7 @@ public:
         if (!w || !w->isVisible() || !it->isVisible() || qFuzzyIsNull(it->opacity())) st.invisible = true;
         st.disabled = !it->isEnabled();
         const QAccessible::Role r = role();
-        if (r == QAccessible::StaticText) return st;
+        if (r == QAccessible::StaticText || r == QAccessible::Notification) return st;
         st.focusable = it->activeFocusOnTab() || it->hasActiveFocus();
         st.focused = it->hasActiveFocus() || (w && focusedNodeOf(w) == it);
         QObject* a = attached();
@@ -241,8 +254,10 @@ public:
     QStringList actionNames() const override {
         switch (role()) {
         case QAccessible::Button:
-        case QAccessible::RadioButton:
-        case QAccessible::ListItem: return {pressAction()};
+        case QAccessible::RadioButton: return {pressAction()};
+        // A drop-down's entry is chosen by a press; a result row only reads out.
+        case QAccessible::ListItem:
+            return item()->metaObject()->indexOfSignal("clicked()") >= 0 ? QStringList{pressAction()} : QStringList{};
         case QAccessible::CheckBox: return {toggleAction()};
         case QAccessible::ComboBox: return {pressAction(), kExpandAction};
         case QAccessible::SpinBox: return {increaseAction(), decreaseAction()};
@@ -355,6 +370,11 @@ bool is_accessible_control(QQuickItem* item) {
     }
 }
 
+QObject* accessible_attached(QObject* item) {
+    QObject* attached = attachedOf(item);
+    return attached && roleOf(item, attached) != QAccessible::NoRole ? attached : nullptr;
+}
+
 void install_accessible_items() {
     static bool installed = false;
     if (installed) return;
@@ -381,6 +401,7 @@ void AccessibleStateNotifier::valueChanged() {
     if (!QAccessible::isActive()) return;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(m_item);
     if (!iface) return;
+    if (iface->role() == QAccessible::ComboBox) emit comboValueChanged(iface->text(QAccessible::Value));
     QAccessibleValueChangeEvent event(m_item, iface->role() == QAccessible::SpinBox
                                                   ? m_item->property("value")
                                                   : QVariant(iface->text(QAccessible::Value)));

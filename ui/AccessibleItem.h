@@ -7,7 +7,7 @@
 //
 // Every item with an `Accessible` attached object gets our interface, and so
 // does the window; only items whose role is Button, CheckBox, ComboBox, SpinBox,
-// RadioButton, ListItem (a drop-down's entry) or StaticText and that are neither ignored
+// RadioButton, ListItem (a drop-down's entry), StaticText or Notification (the announcer) and that are neither ignored
 // nor hidden appear in the tree, every other item is transparent. The role
 // is the item's own `accessibleRole` where it declares
 // one (a Qt Quick control resets its attached role), else the attached role.
@@ -21,7 +21,9 @@
 // checked state). Actions: a button or radio button presses (Accessible.pressAction), a check box toggles
 // (Accessible.toggleAction), a combo box presses and expands (both
 // Accessible.pressAction), a spin box steps up and down, a drop-down's entry
-// is chosen by its press; texts have none.
+// is chosen by its press; texts have none, nor has a list item that cannot be
+// clicked (a result row, focusable so that Tab reaches it, and named by its
+// texts unless it names itself).
 #include <QObject>
 
 class QQuickItem;
@@ -36,6 +38,10 @@ void install_accessible_items();
 // radio button, combo box, spin box or list entry): what the keyboard focus may rest on.
 bool is_accessible_control(QQuickItem* item);
 
+// The `Accessible` attached object that describes `item`, or null when the
+// item declares no role of its own.
+QObject* accessible_attached(QObject* item);
+
 // Tells assistive clients when an item's enabled or expanded state or its
 // value changes (the toolkit reports name and checked changes itself).
 class AccessibleStateNotifier : public QObject {
@@ -46,6 +52,11 @@ public slots:
     void enabledChanged();
     void expandedChanged();
     void valueChanged();
+
+signals:
+    // A combo box's new value: Orca reads no value change of a combo box, so
+    // the announcer speaks it while the box has the focus.
+    void comboValueChanged(const QString& value);
 
 private:
     QQuickItem* m_item;

@@ -140,6 +140,12 @@ public:
     QQuickWindow* quickWindow() const { return m_quickWindow.data(); }
     void setQuickWindow(QQuickWindow* window) { m_quickWindow = window; }
 
+    // Asks the window's announcer to speak `message` under `topic` (ui/Announcer.h):
+    // how a component that shows an outcome has it heard.
+    Q_INVOKABLE void announce(const QString& topic, const QString& message) {
+        emit announcementRequested(topic, message);
+    }
+
     // Installs the one handler of a callback; a second install replaces the first.
     template <typename... Args, typename F>
     void install(void (AppWindow::*signal)(Args...), F&& handler) {
@@ -169,6 +175,8 @@ signals:
     void listListenerCandidates();
     void startListenerCheck();
     void appRowToggled(int index, bool ticked);
+    // Window-internal: what announce() asked for.
+    void announcementRequested(const QString& topic, const QString& message);
 
 private:
     void updateDerived();

@@ -139,6 +139,16 @@ Window {
         Qt.callLater(() => guideScope.focusFirstControl(byKeyboard))
     }
 
+    // The page's title and explanation, and a listener check's findings under them.
+    function announceStatus() {
+        if (AppWindow.guideOpen)
+            return
+        let spoken = AppWindow.statusTitle + " " + AppWindow.statusDetail
+        if (AppWindow.checkState === CheckState.filterResult)
+            spoken += " " + AppWindow.resultDetails
+        announcer.announce("status", spoken.trim())
+    }
+
     // The accessible default and expand actions both open the menu.
     function languageButtonActivate() { showLanguageMenu() }
 
@@ -606,6 +616,37 @@ Window {
             objectName: "sequenceRunBarSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
             source: "sequence/SequenceRunBar.qml"
+        }
+
+        // Speaks each outcome once, in the window's language, without taking
+        // the focus; also a focused control's new label (ui/Announcer.h).
+        Announcer {
+            id: announcer
+            objectName: "announcer"
+            // Progress is read at most once a second: a countdown by its seconds, not by its ticks.
+            pacedTopics: ["panel", "sequence"]
+            Accessible.name: text
+        }
+        // What the window reads out as the outcome of what the user did.
+        Connections {
+            target: AppWindow
+            function onAnnouncementRequested(topic: string, message: string) { announcer.announce(topic, message) }
+            function onStatusTitleChanged() { root.announceStatus() }
+            function onStatusDetailChanged() { root.announceStatus() }
+            function onResultDetailsChanged() { root.announceStatus() }
+            function onAppPanelStatusChanged() { announcer.announce("panel", AppWindow.appPanelStatus) }
+            function onSequenceStatusChanged() { announcer.announce("sequence", AppWindow.sequenceStatus) }
+            function onPlanMessageChanged() { announcer.announce("plan", AppWindow.planMessage) }
+            // Back from the guide, the page is heard again.
+            function onGuideOpenChanged() {
+                if (!AppWindow.guideOpen)
+                    root.announceStatus()
+            }
+            function onPlanSummaryChanged() { announcer.announce("steps", AppWindow.planSummary) }
+            function onLanguageChanged() {
+                const index = root.languageCodes.indexOf(AppWindow.language)
+                announcer.announceAlone("language", root.languageNames[index < 0 ? 0 : index])
+            }
         }
 
         PanelScope {

@@ -117,7 +117,7 @@ def main():
         press("Return", "Cancel", BUTTON, "picking started")
         press("k", "Pick key", BUTTON, "K picked")
         add = tab_to("Add", BUTTON)
-        key_box = [n for n in w.nodes() if n.get_role() == COMBO and n.get_name() not in ("Language", "Tap")][0]
+        key_box = w.find("Key", COMBO)
         assert text_of(key_box) == "K"
         press("Return", "Add", BUTTON, "the first step added")
         shows("Tap K")

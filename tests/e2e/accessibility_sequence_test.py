@@ -60,21 +60,21 @@ def main():
             # The chosen tab is shown by its face only; it reports no toggle state.
             assert enabled(tab) and actions(tab) == ["Press"]
             assert not has(tab, Atspi.StateType.CHECKABLE) and not has(tab, Atspi.StateType.CHECKED)
-        action = w.find("Tap", COMBO)
-        key_box = [c for c in of_role(w, COMBO) if c not in (language, action)][0]
+        # The step editor's fields are named by their titles; what they hold is their value.
+        action, key_box = w.find("Action", COMBO), w.find("Key", COMBO)
         for combo in (action, key_box):
             assert enabled(combo) and actions(combo) == ["Press", "Expand"]
             assert has(combo, Atspi.StateType.EXPANDABLE) and not has(combo, Atspi.StateType.EXPANDED)
-        assert text_of(action) == "Tap" and text_of(key_box) == key_box.get_name() != ""
+        assert text_of(action) == "Tap" and text_of(key_box) not in ("", "Key")
         pick, add = w.find("Pick key", BUTTON), w.find("Add", BUTTON)
         assert enabled(pick) and enabled(add)
-        editor = ["Sequence", "Sent (0)", "Responses (0)", "Pick key", "Tap", key_box.get_name(), "Add"]
+        editor = ["Sequence", "Sent (0)", "Responses (0)", "Pick key", "Action", "Key", "Add"]
         header = ["Open instructions", "Language", "Normal", "Professional"]
         assert w.tab_cycle(window_id, "Sequence") == editor + header
 
         # ---- The wait spin box: its value through the value interface and its step actions.
         choose(w, action, "Wait")
-        spin = w.find("100", Atspi.Role.SPIN_BUTTON)
+        spin = w.find("Wait (ms)", Atspi.Role.SPIN_BUTTON)
         value = spin.get_value_iface()
         assert (value.get_current_value(), value.get_minimum_value(), value.get_maximum_value()) == (100, 20, 2000)
         assert value.get_minimum_increment() == 20
@@ -82,10 +82,10 @@ def main():
         do(spin, "Increase")
         wait_for(lambda: value.get_current_value() == 120, "the spin box to step up to 120")
         value.set_current_value(40)
-        wait_for(lambda: value.get_current_value() == 40 and spin.get_name() == "40", "the spin box to take 40")
+        wait_for(lambda: value.get_current_value() == 40 and spin.get_name() == "Wait (ms)", "the spin box to take 40")
         w.check_tree()
-        assert w.tab_cycle(window_id, "Wait") == ["Wait", "40", "Add"] + header + ["Sequence", "Sent (0)",
-                                                                                   "Responses (0)"]
+        assert w.tab_cycle(window_id, "Action") == ["Action", "Wait (ms)", "Add"] + header + ["Sequence", "Sent (0)",
+                                                                                              "Responses (0)"]
         do(w.find("Add", BUTTON), "Press")
         w.find("Wait 40 ms")
 
@@ -98,7 +98,7 @@ def main():
                  "the tabs and Add to report disabled while picking")
         key(window_id, "k")
         wait_for(lambda: cancel.get_name() == "Pick key", "picking to end")
-        key_box = [c for c in of_role(w, COMBO) if c not in (language, action)][0]
+        key_box = w.find("Key", COMBO)
         wait_for(lambda: text_of(key_box) == "K", "the key drop-down to show K")
         do(w.find("Add", BUTTON), "Press")
         w.find("Tap K")
@@ -108,9 +108,12 @@ def main():
         ups, downs, deletes = (step_buttons(w, name) for name in ("Move up", "Move down", "Delete step"))
         assert [enabled(b) for b in ups] == [False, True] and [enabled(b) for b in downs] == [True, False]
         assert all(enabled(b) for b in deletes) and enabled(clear) and enabled(run)
+        # Each row's buttons tell which step they act on.
+        for buttons in (ups, downs, deletes):
+            assert [b.get_description() for b in buttons] == ["Step 1: Wait 40 ms", "Step 2: Tap K"]
         w.check_tree()
         assert w.tab_cycle(window_id, "Sequence")[3:10] == ["Move down", "Delete step", "Move up", "Delete step",
-                                                           "Pick key", "Tap", "K"]
+                                                           "Pick key", "Action", "Key"]
         do(downs[0], "Press")
         wait_for(lambda: [n for n in labels(w) if n in ("Tap K", "Wait 40 ms")] == ["Tap K", "Wait 40 ms"],
                  "the rows to swap")
@@ -139,8 +142,13 @@ def main():
         do(sent, "Press")
         wait_for(lambda: not any(n.get_name() == "Add" for n in of_role(w, BUTTON)), "the Sent page")
         w.check_tree()
+        # Tab reaches each sent event, read as the texts of its row.
+        rows = of_role(w, LIST_ITEM)
+        assert rows and all(actions(r) == [] and r.get_name() for r in rows)
+        names = [r.get_name() for r in rows]
+        assert all(n.endswith(("Down", "Up")) for n in names), names
         order = w.tab_cycle(window_id, sent.get_name())
-        assert order[:2] == [sent.get_name(), "Responses (0)"] and "Test again" in order, order
+        assert order[:2 + len(names)] == [sent.get_name(), "Responses (0)"] + names and "Test again" in order, order
         do(w.find("Responses (0)", BUTTON), "Press")
         w.find("No supported response observed. This does not rule out other keyboard listeners.")
         w.check_tree()
@@ -151,6 +159,8 @@ def main():
         do(w.find("日本語", BUTTON), "Press")
         for name in ("上へ", "下へ", "ステップを削除", "追加", "キーを入力", "消去"):
             w.find(name, BUTTON)
+        w.find("操作", COMBO)
+        assert w.find("下へ", BUTTON).get_description().startswith("ステップ 1：")
         print("ok")
         return 0
 

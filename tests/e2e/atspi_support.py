@@ -23,6 +23,8 @@ CONTROL_ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.CHECK_
                  Atspi.Role.SPIN_BUTTON, Atspi.Role.LIST_ITEM}
 # A control's state changes seen as events, as a screen reader hears them: (name, state, value).
 EVENTS = []
+# What the window announced: the name of each notification node as it was shown, in order.
+ANNOUNCED = []
 SEEN = None  # describes the window's nodes when a wait times out
 
 
@@ -89,7 +91,8 @@ class Window:
     def find(self, name, role=None):
         def look():
             for node in self.nodes():
-                if node.get_name() == name and (role is None or node.get_role() == role):
+                if node.get_name() == name and (node.get_role() == role if role is not None
+                                                 else node.get_role() != Atspi.Role.NOTIFICATION):
                     return node
             return None
         return wait_for(look, f"a node named {name!r}")
@@ -128,8 +131,10 @@ class Window:
         """What every page must hold: named focusable nodes, labels that are only labels, actions once each."""
         for node in self.nodes():
             role, name, acts = node.get_role(), node.get_name(), actions(node)
-            assert role in CONTROL_ROLES | {Atspi.Role.LABEL, Atspi.Role.STATIC, Atspi.Role.FRAME}, \
-                f"{node.get_role_name()} {name!r} is in the tree"
+            assert role in CONTROL_ROLES | {Atspi.Role.LABEL, Atspi.Role.STATIC, Atspi.Role.FRAME,
+                            Atspi.Role.NOTIFICATION}, f"{node.get_role_name()} {name!r} is in the tree"
+            if role == Atspi.Role.NOTIFICATION:  # the announcer: spoken when shown, never focused or acted on
+                assert acts == [] and not has(node, Atspi.StateType.FOCUSABLE), f"announcer {name!r}"
             if has(node, Atspi.StateType.FOCUSABLE):
                 assert name, f"an unnamed focusable {node.get_role_name()}"
             assert len(acts) == len(set(acts)), f"{name!r} lists {acts}"
@@ -151,6 +156,11 @@ def enabled(node):
 def on_event(event):
     kind = event.type.split(":")[-1]
     try:
+        if kind == "showing":
+            # What Orca speaks: a notification that is shown, read by its name.
+            if event.detail1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
+                ANNOUNCED.append(event.source.get_name())
+            return
         EVENTS.append((event.source.get_name(), kind, event.detail1))
     except GLib.Error:
         pass
@@ -184,6 +194,7 @@ def session(vornacle, world_tool, programs):
         Atspi.init()
         listener = Atspi.EventListener.new(on_event)
         listener.register("object:state-changed:enabled")
+        listener.register("object:state-changed:showing")
         app = subprocess.Popen([vornacle], env=env)
 
         def find_app():

@@ -32,6 +32,8 @@ Item {
             font.weight: 700
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            // The guide is a page of its own: heard by its title when it opens.
+            Component.onCompleted: AppWindow.announce("page", text)
         }
 
         Item {

@@ -36,7 +36,8 @@ Item {
         }
         // A control resets its attached role; the window's accessible interface reads this one.
         readonly property int accessibleRole: Accessible.ComboBox
-        Accessible.name: displayText
+        // Named by the title over it; the chosen action is its value.
+        Accessible.name: Lang.pick("动作", "Action", "操作")
         Accessible.onPressAction: popup.open()
     }
 
@@ -53,7 +54,7 @@ Item {
             enabled: AppWindow.sequenceEditable
             onActivated: AppWindow.selectedKeyIndex = currentIndex
             readonly property int accessibleRole: Accessible.ComboBox
-            Accessible.name: displayText
+            Accessible.name: Lang.pick("按键", "Key", "キー")
             Accessible.onPressAction: popup.open()
         }
     }
@@ -76,9 +77,8 @@ Item {
                 return Number.isInteger(typed) && typed >= from && typed <= to ? typed : value
             }
             onValueModified: AppWindow.waitMs = value
-            // Qt 6.4 gives QML tooling no description of QLocale, the type of a control's locale.
             readonly property int accessibleRole: Accessible.SpinBox
-            Accessible.name: textFromValue(value, locale) // qmllint disable type
+            Accessible.name: Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
         }
     }
 

@@ -13,4 +13,7 @@ Text {
     elide: Text.ElideRight
     Accessible.role: Accessible.StaticText
     Accessible.name: text
+    // Heard when it appears and when the failure changes.
+    onTextChanged: AppWindow.announce("history", text)
+    Component.onCompleted: AppWindow.announce("history", text)
 }

@@ -48,6 +48,10 @@ Item {
         wrapMode: Text.NoWrap
     }
 
+    // Tab reaches each row, which is read as the texts it shows.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+
     width: parent ? parent.width : 372
     height: lines.implicitHeight
     implicitHeight: lines.implicitHeight
@@ -102,5 +106,10 @@ Item {
             text: row.path
             font.pixelSize: 10
         }
+    }
+
+    Loader {
+        active: row.activeFocus
+        sourceComponent: FocusRing { target: row } // qmllint disable unqualified
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import Vornacle
 
-// The notice over an empty result list.
+// The notice over an empty result list, heard when its page is shown.
 Text {
     color: Theme.quietText
     font.pixelSize: 12
@@ -9,4 +9,5 @@ Text {
     wrapMode: Text.WordWrap
     Accessible.role: Accessible.StaticText
     Accessible.name: text
+    Component.onCompleted: AppWindow.announce("notice", text)
 }

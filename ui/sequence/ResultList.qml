@@ -21,6 +21,18 @@ Flickable {
         policy: ScrollBar.AsNeeded
     }
 
+    // A row that Tab reaches scrolls into view.
+    readonly property Item focusedItem: Window.activeFocusItem
+    onFocusedItemChanged: {
+        const row = focusedItem
+        if (!row || row.parent !== stack)
+            return
+        if (row.y < contentY)
+            contentY = row.y
+        else if (row.y + row.height > contentY + height)
+            contentY = Math.min(row.y + row.height - height, contentHeight - height)
+    }
+
     // Takes every press first, so a drag never moves the content.
     MouseArea {
         width: list.contentWidth

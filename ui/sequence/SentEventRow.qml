@@ -23,6 +23,10 @@ Item {
     readonly property color kindColor: eventKind === "up-missing" ? Theme.statusOchre
                                        : eventKind === "up" ? Theme.textSecondary : Theme.statusTeal
 
+    // Tab reaches each row, which is read as the texts it shows.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+
     width: parent ? parent.width : 372
     height: 26
 
@@ -57,5 +61,10 @@ Item {
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+    }
+
+    Loader {
+        active: row.activeFocus
+        sourceComponent: FocusRing { target: row } // qmllint disable unqualified
     }
 }

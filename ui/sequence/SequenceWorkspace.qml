@@ -16,6 +16,9 @@ Item {
 
     x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 420
 
+    // A new page is heard by its tab's name, whether chosen or shown by a result.
+    onTabChanged: AppWindow.announce("page", tabBar.words[tab] ?? "")
+
     CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
 
     Rectangle {

@@ -22,6 +22,10 @@ Item {
                    : Lang.pick("等待 ", "Wait ", "待機 ")
         return word + (action === StepAction.Wait ? parameter + " ms" : keyLabel)
     }
+    // Which step the row's buttons act on, for assistive clients: three
+    // buttons of the same name in every row tell nothing else apart.
+    readonly property string buttonDescription: Lang.pick("第 %1 步：", "Step %1: ", "ステップ %1：").arg(stepIndex + 1)
+                                                + stepText
     readonly property bool moveUpEnabled: AppWindow.sequenceEditable && stepIndex > 0
     readonly property bool moveDownEnabled: AppWindow.sequenceEditable && AppWindow.planSteps.count > stepIndex + 1
     readonly property bool deleteStepEnabled: AppWindow.sequenceEditable
@@ -108,6 +112,7 @@ Item {
                 iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
                 enabled: row.moveUpEnabled
                 accessibleName: Lang.pick("上移", "Move up", "上へ")
+                Accessible.description: row.buttonDescription
                 onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
             }
             StepIconButton {
@@ -117,6 +122,7 @@ Item {
                 iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
                 enabled: row.moveDownEnabled
                 accessibleName: Lang.pick("下移", "Move down", "下へ")
+                Accessible.description: row.buttonDescription
                 onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveDown)
             }
             StepIconButton {
@@ -126,6 +132,7 @@ Item {
                 iconX: 9; iconY: 9; iconWidth: 10; iconHeight: 10
                 enabled: row.deleteStepEnabled
                 accessibleName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
+                Accessible.description: row.buttonDescription
                 onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)
             }
         }

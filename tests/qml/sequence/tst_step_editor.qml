@@ -289,9 +289,9 @@ TestCase {
 
     function test_form_layout_and_texts_data() {
         return [
-            { tag: "en", lang: "en", names: ["Tap", "Key down", "Key up", "Wait"], add: "Add" },
-            { tag: "ja", lang: "ja", names: ["押して離す", "押下", "解放", "待機"], add: "追加" },
-            { tag: "zh", lang: "zh", names: ["点按", "按下", "松开", "等待"], add: "添加" },
+            { tag: "en", lang: "en", names: ["Tap", "Key down", "Key up", "Wait"], add: "Add", title: "Action" },
+            { tag: "ja", lang: "ja", names: ["押して離す", "押下", "解放", "待機"], add: "追加", title: "操作" },
+            { tag: "zh", lang: "zh", names: ["点按", "按下", "松开", "等待"], add: "添加", title: "动作" },
         ]
     }
     function test_form_layout_and_texts(data) {
@@ -311,9 +311,11 @@ TestCase {
         compare(action.displayText, data.names[2])
         compare(add.text, data.add)
         compare(add.label.x, (116 - add.label.width) / 2)
+        // Named by the title over it, in the window's language; the chosen action is its value.
         let node = VnTest.accessible(action)
         compare(node.role, Accessible.ComboBox)
-        compare(node.name, data.names[2])
+        compare(node.name, data.title)
+        compare(node.value, data.names[2])
         node = VnTest.accessible(add.accessibleNode)
         compare(node.role, Accessible.Button)
         compare(node.name, data.add)
@@ -352,12 +354,13 @@ TestCase {
     }
 
     function test_key_combo_and_spin_box_accessibility() {
+        AppWindow.language = "en"
         AppWindow.selectedKeyIndex = 3
         const form = editor().form
         const key = part(form, "stepKeyComboBoxSlot")
         let node = VnTest.accessible(key)
         compare(node.role, Accessible.ComboBox)
-        compare(node.name, "F")
+        compare([node.name, node.value], ["Key", "F"])
         compare(node.enabled, true)
         // Its press action opens the list.
         verify(VnTest.accessibleAction(key, "Press"))
@@ -369,7 +372,7 @@ TestCase {
         const spin = part(form, "waitDurationSpinBoxSlot")
         node = VnTest.accessible(spin)
         compare(node.role, Accessible.SpinBox)
-        compare(node.value, "1500")
+        compare([node.name, node.value], ["Wait (ms)", "1500"])
     }
 
     function test_wait_spin_box_data() {

@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""What the window announces, heard as a screen reader hears it: the shown
+notification node on the accessibility bus (AT-SPI).
+
+The window is driven as in the other accessibility tests (default actions
+through the bus, real key presses for Tab and the target key) through a normal
+check, a receiver probe, a listener check, the Professional page, a plan hint
+and a sequence run, against a fresh world in which Holder holds ⌃⌥K and
+Grabber swallows it. Each step lists what must be announced after it, each
+text once, and what must stay unsaid; a focused button's new label counts
+among them. Every wait polls under a generous ceiling that only guards against hangs.
+"""
+import sys
+
+from atspi_support import ANNOUNCED, Atspi, do, has, key, session, available, wait_for
+
+VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
+BUTTON, CHECK, RADIO, COMBO, LIST_ITEM = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
+                                         Atspi.Role.COMBO_BOX, Atspi.Role.LIST_ITEM)
+
+
+def focus(w, window_id, name):
+    """Tabs until the control named `name` holds the focus."""
+    current = w.focused()
+    before = current.get_name() if current is not None else None
+    for _ in range(30):
+        if before == name:
+            return
+        before = w.tab(window_id, before).get_name()
+    raise AssertionError(f"Tab never reached {name!r}")
+
+
+def choose(w, combo, entry):
+    do(combo, "Expand")
+    wait_for(lambda: has(combo, Atspi.StateType.EXPANDED), f"{combo.get_name()!r} to open")
+    do(w.find(entry, LIST_ITEM), "Press")
+    wait_for(lambda: not has(combo, Atspi.StateType.EXPANDED), f"{combo.get_name()!r} to close")
+
+
+def main():
+    if not available():
+        return 77
+    programs = [("Holder", "--hotkey", "ctrl+option+k"), ("Grabber", "--tap", "active:drop:ctrl+option+k")]
+    with session(VORNACLE, WORLD_TOOL, programs) as (w, window_id, world):
+        def press(name, role=BUTTON):
+            return lambda: do(w.find(name, role), "Press")
+
+        def tick_grabber():
+            row = wait_for(lambda: next((n for n in w.nodes() if n.get_role() == Atspi.Role.CHECK_BOX
+                                         and n.get_name().startswith("Grabber · PID ")), None), "the Grabber row")
+            do(row, "Toggle")
+            wait_for(lambda: has(row, Atspi.StateType.CHECKED), "Grabber to be ticked")
+
+        def language(entry):
+            def act():
+                combo = next(n for n in w.nodes() if n.get_role() == COMBO and n.get_name() in ("语言", "Language"))
+                do(combo, "Expand")
+                do(w.find(entry, BUTTON), "Press")
+            return act
+
+        def start_check():
+            for tag in ("Add ⌃ Ctrl", "Add ⌥ Opt"):
+                do(w.find(tag, CHECK), "Toggle")
+            w.find("Remove ⌥ Opt", CHECK)
+            # The focused button's rename to Cancel is heard, though the capture takes the keys.
+            focus(w, window_id, "Start check")
+            do(w.find("Start check", BUTTON), "Press")
+
+        def key_up_first():
+            choose(w, w.find("Action", COMBO), "Key up")
+            do(w.find("Add", BUTTON), "Press")
+
+        def pick_key():
+            choose(w, w.find("Action", COMBO), "Key down")
+            focus(w, window_id, "Pick key")
+            do(w.find("Pick key", BUTTON), "Press")
+
+        # (what, action, texts each announced exactly once, texts never announced)
+        steps = [
+            ("the new language, alone", language("English"), ["English"], ["Choose modifiers", "Language"]),
+            ("the prompt and the focused button's new label", start_check,
+             ["Press one target key Press A, F9, Space, or another target key without modifiers.", "Cancel"], []),
+            ("the verdict and the next action", lambda: key(window_id, "k"),
+             ["Registration conflict found", "Locate the app"], []),
+            ("the locate result", press("Locate the app"),
+             ["Locating the app", "No receiving app observed", "Run again"], []),
+            ("the candidates of a listener check", press("Check global listeners"),
+             ["These are candidates; use of this shortcut has not been confirmed."], []),
+            ("the listener check's progress and findings", lambda: (tick_grabber(), do(w.find("Start check", BUTTON), "Press")),
+             ["Checking global listeners", "Global listener check complete Check finished. Selected listeners restored.",
+              "Grabber · PID"], []),
+            ("the page of a mode switch", press("Professional", RADIO),
+             ["Build a key sequence Send keys in order and observe app responses."], []),
+            ("a plan hint", key_up_first, ["Add Key down before Key up for this key."], []),
+            ("a focused drop-down's new value", lambda: (focus(w, window_id, "Action"), key(window_id, "Down")),
+             ["Wait"], []),
+            ("a focused button's new label", pick_key, ["Cancel"], []),
+            ("its label back", lambda: key(window_id, "k"), ["Pick key"], []),
+            ("the guide's page", press("Open instructions"), ["How to use"], []),
+            ("the page back from the guide", press("Close instructions"),
+             ["Build a key sequence Send keys in order and observe app responses."], []),
+            ("a workspace page", press("Responses (0)"),
+             ["Responses (0)", "No supported response observed. This does not rule out other keyboard listeners."], []),
+            ("the sequence's countdown and result", lambda: (do(w.find("Sequence", BUTTON), "Press"),
+                                                             do(w.find("Clear", BUTTON), "Press"),
+                                                             choose(w, w.find("Action", COMBO), "Tap"),
+                                                             do(w.find("Add", BUTTON), "Press"),
+                                                             do(w.find("Test sequence", BUTTON), "Press")),
+             ["3 seconds until sending", "2 seconds until sending", "1 seconds until sending",
+              "No app response observed", "Sent ("], []),
+        ]
+        for what, act, expected, unsaid in steps:
+            ANNOUNCED.clear()
+            act()
+            for text in expected:
+                wait_for(lambda: any(text in said for said in ANNOUNCED), f"{text!r} to be announced ({what}); "
+                         f"announced so far: {ANNOUNCED}")
+            # Whatever followed in the same turn has been spoken by the time the last text is.
+            for text in expected:
+                count = sum(said.count(text) for said in ANNOUNCED)
+                assert count == 1, f"{text!r} announced {count} times ({what}): {ANNOUNCED}"
+            for text in unsaid:
+                assert not any(text in said for said in ANNOUNCED), f"{text!r} announced ({what}): {ANNOUNCED}"
+        print("ok")
+        return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

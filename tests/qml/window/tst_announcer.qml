@@ -1,0 +1,96 @@
+import QtQuick
+import QtTest
+import Vornacle
+
+// The announcer's batching, pacing and following of the focused control. What a
+// screen reader hears of it is tested over the accessibility bus (tests/e2e).
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    Announcer {
+        id: announcer
+        pacedTopics: ["progress"]
+        Accessible.name: text
+    }
+    ProgramButton { id: first; x: 10; y: 10; width: 120; height: 32; text: "Start check" }
+    ProgramButton { id: second; x: 10; y: 60; width: 120; height: 32; text: "Open" }
+    // Takes the keys without being a control of its own, as the key capture does.
+    FocusScope { id: capture; width: 1; height: 1 }
+
+    SignalSpy { id: spoken; target: announcer; signalName: "announced" }
+
+    TestCase {
+        name: "Announcer"
+        when: windowShown
+
+        function init() {
+            announcer.interval = 1000
+            first.text = "Start check"
+            second.text = "Open"
+            first.forceActiveFocus()
+            wait(0)
+            spoken.clear()
+        }
+
+        // One turn's messages are heard once, each topic in its last form, the focused label last.
+        function test_turn_data() {
+            return [
+                { tag: "replaced", calls: [["status", "Waiting"], ["status", "Press a key"]], heard: "Press a key" },
+                { tag: "two topics", calls: [["status", "Done"], ["plan", "Add steps"]], heard: "Done Add steps" },
+                { tag: "withdrawn", calls: [["status", "Done"], ["plan", "Hint"], ["plan", ""]], heard: "Done" },
+                { tag: "same text twice", calls: [["status", "Done"], ["page", "Done"]], heard: "Done" },
+                { tag: "label after outcome", calls: [["focus-label", "Cancel"], ["status", "Press a key"]],
+                  heard: "Press a key Cancel" },
+                { tag: "alone", calls: [["status", "Done"], ["alone", "English"], ["status", "Ready"]], heard: "English" },
+            ]
+        }
+        function test_turn(data) {
+            for (const [topic, message] of data.calls) {
+                if (topic === "focus-label")
+                    first.text = message
+                else if (topic === "alone")
+                    announcer.announceAlone("language", message)
+                else
+                    announcer.announce(topic, message)
+            }
+            tryCompare(spoken, "count", 1)
+            compare(announcer.text, data.heard)
+            wait(20)
+            compare(spoken.count, 1)
+        }
+
+        // A paced topic waits for its interval; others are not held behind it.
+        function test_paced() {
+            announcer.announce("progress", "3 seconds")
+            tryCompare(announcer, "text", "3 seconds")
+            announcer.interval = 3600000
+            announcer.announce("progress", "2 seconds")
+            announcer.announce("progress", "1 second")
+            announcer.announce("status", "Testing")
+            tryCompare(announcer, "text", "Testing")
+            wait(20)
+            compare(announcer.text, "Testing")
+            announcer.interval = 0
+            tryCompare(announcer, "text", "1 second")
+        }
+
+        // The control a reader takes as current: the focused one, or the last
+        // one before the focus went to an item that is no control.
+        function test_follows_focus() {
+            second.text = "Close"
+            wait(20)
+            compare(spoken.count, 0, "an unfocused button's rename")
+            capture.forceActiveFocus()
+            first.text = "Cancel"
+            tryCompare(announcer, "text", "Cancel")
+            second.forceActiveFocus()
+            first.text = "Locate the app"
+            second.text = "Open"
+            tryCompare(announcer, "text", "Open")
+            wait(20)
+            compare(announcer.text, "Open")
+        }
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Speaks the window's outcomes to screen readers without moving the focus.
+//
+// Qt 6.4 has no announcement call. What Orca speaks is a notification node
+// that is shown: the announcer is such a node, and each announcement renames
+// it and reports it shown again. Messages asked for in one turn of the event
+// loop go out as one, each under a topic: a later message of a topic replaces
+// the earlier one, so a handler that sets several texts is heard once and in
+// their final form. A paced topic speaks at most once in `interval` ms (its
+// latest message waits for the rest), so a fast stream of progress is not
+// read out tick by tick.
+//
+// It also speaks a new label of the focused control, and a focused combo
+// box's new value: Qt 6.4 reports a name change with the object where clients
+// expect the new name, so Orca never reads a focused button's rename, and Orca
+// reads no value change of a combo box.
+#include <QtQml/qqmlregistration.h>
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMetaObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QStringList>
+#include <QTimer>
+
+namespace vn {
+
+class Announcer : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // The message last spoken; the node's accessible name binds to it.
+    Q_PROPERTY(QString text READ text NOTIFY textChanged FINAL)
+    Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged FINAL)
+    Q_PROPERTY(QStringList pacedTopics READ pacedTopics WRITE setPacedTopics NOTIFY pacedTopicsChanged FINAL)
+    Q_PROPERTY(int accessibleRole READ accessibleRole CONSTANT FINAL)
+
+public:
+    explicit Announcer(QQuickItem* parent = nullptr);
+
+    QString text() const { return m_text; }
+    int interval() const { return m_interval; }
+    void setInterval(int ms);
+    QStringList pacedTopics() const { return m_paced; }
+    void setPacedTopics(const QStringList& topics);
+    static int accessibleRole();
+
+    // Queues `message` under `topic`; an empty message withdraws the topic's queued one.
+    Q_INVOKABLE void announce(const QString& topic, const QString& message);
+    // Queues `message` as the only one of this turn: every other topic's
+    // message, queued or still to come in the turn, is dropped (a new language
+    // rewrites every text, and only the language is news).
+    Q_INVOKABLE void announceAlone(const QString& topic, const QString& message);
+
+signals:
+    void textChanged();
+    // Each time the node is shown for a screen reader, its text new or not.
+    void announced();
+    void intervalChanged();
+    void pacedTopicsChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+
+private slots:
+    void focusedNameChanged();
+
+private:
+    void flush();
+    void schedule();
+    void followFocus();
+
+    struct Pending {
+        QString topic;
+        QString message;
+    };
+    QList<Pending> m_pending;
+    QString m_alone;  // the topic that speaks alone this turn
+    QStringList m_paced;
+    QHash<QString, QElapsedTimer> m_spoken;  // when each paced topic last spoke
+    QString m_text;
+    int m_interval = 1000;
+    QTimer m_flush;
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_windowFocus;
+    QPointer<QQuickItem> m_focused;
+    QMetaObject::Connection m_focusedName;
+    QMetaObject::Connection m_focusedValue;
+};
+
+}  // namespace vn
