@@ -3,12 +3,13 @@
 //   1. this machine's sleep overshoot (std::this_thread::sleep_for, 2 ms);
 //   2. the sequence host's gaps between posted key events against its plan,
 //      for waits of 20, 50, 100 and 500 ms: from the world's delivery times
-//      to a listening program (vornacle-world deliveries), and from when the
-//      host's KeyPosted records reach this process;
+//      to a listening program (as vornacle-world deliveries prints them), and
+//      from when the host's KeyPosted records reach this process;
 //   3. the listener observation (vn_filter_observe): its whole call against
 //      the 20 ms key gap plus the 800 ms window;
 //   4. the global-listener check over 1, 2 and 6 programs against
-//      (2 + 3n) observations of 820 ms.
+//      (2 + 3n) observations of 820 ms, and that less its 2n guardian
+//      start-release cycles timed alone.
 //
 //   bench_timing [rounds]
 //
@@ -98,6 +99,30 @@ Spread sleep_overshoot(int samples) {
 }
 
 // ---- the sequence host ----
+
+// What the world tool prints for the arguments (argv, no shell).
+std::string tool_output(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC)) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<std::string> all{VORNACLE_WORLD_BIN};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawn(&pid, VORNACLE_WORLD_BIN, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(n));
+    close(out[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return text;
+}
 
 constexpr uint32_t kKeyK = 40;
 constexpr uint32_t kHoldMs = 30, kSettleMs = 30;
@@ -195,8 +220,11 @@ HostRun run_host(int taps, uint32_t waitMs) {
     for (const auto& tap : vn::world::taps()) {
         if (tap.owner != listenerPid) continue;
         std::vector<double> delivered;
-        for (const auto& d : vn::world::deliveries(tap.id))
-            if (d.marker == 42) delivered.push_back(double(d.ns) / 1e6);
+        const auto listed = vn::json::parse(tool_output({"deliveries", std::to_string(tap.id)}), nullptr, false);
+        if (listed.is_array() && listed.size() == 1)
+            for (const auto& event : listed[0].value("events", vn::json::array()))
+                if (event.value("marker", 0) == 42 && event.value("key", -1) == int(kKeyK))
+                    delivered.push_back(event.value("ns", 0.0) / 1e6);
         run.deliveryGaps = errors(delivered, planned);
     }
     return run;
@@ -236,10 +264,22 @@ void observation(int rounds) {
     print_spread("overrun", spread(over));
 }
 
+// One guardian started and released for the first listed program: what a
+// check spends on each of its 2n guardians besides the observations.
+double guardian_cycle_ms(const vn::CandidateEntry& entry) {
+    const auto start = Clock::now();
+    auto started = vn::start_listener_guardian(entry, vn::make_cancel_flag());
+    if (auto* child = std::get_if<std::unique_ptr<vn::GuardianChild>>(&started))
+        (void)vn::finish_listener_guardian(**child);
+    return ms(Clock::now() - start);
+}
+
 void listener_checks(int rounds) {
-    std::printf("\nlistener check: whole check - (2 + 3n) x 820 ms\n");
+    std::printf(
+        "\nlistener check: whole check - (2 + 3n) x 820 ms; then also less its 2n guardian start-release\n"
+        "cycles, each timed alone beside the check (this executable is the guardian here)\n");
     for (int n : {1, 2, 6}) {
-        std::vector<double> over;
+        std::vector<double> over, beyond;
         for (int r = 0; r < rounds; ++r) {
             const World world;
             for (int i = 0; i < n; ++i) {
@@ -255,6 +295,8 @@ void listener_checks(int rounds) {
                 std::fprintf(stderr, "the programs were not listed\n");
                 return;
             }
+            std::vector<double> cycles;
+            for (int i = 0; i < 2 * n; ++i) cycles.push_back(guardian_cycle_ms(chosen->front()));
             vn::ListenerCheckJob job{0x1000 | 0x800,
                                      uint16_t(kKeyK),
                                      QStringLiteral("K"),
@@ -264,13 +306,18 @@ void listener_checks(int rounds) {
                                      {}};
             const auto start = Clock::now();
             const auto outcome = vn::check_listeners(job);
-            over.push_back(ms(Clock::now() - start) - (2 + 3 * n) * 820.0);
+            const double late = ms(Clock::now() - start) - (2 + 3 * n) * 820.0;
+            over.push_back(late);
+            double guardians = 0;
+            for (double c : cycles) guardians += c;
+            beyond.push_back(late - guardians);
             if (std::holds_alternative<vn::ListenerCheckOutcome::Failed>(outcome.value))
                 std::fprintf(stderr, "the check failed: %s\n",
                              qPrintable(std::get<vn::ListenerCheckOutcome::Failed>(outcome.value).message));
         }
         const std::string what = std::to_string(n) + " program(s), over " + std::to_string((2 + 3 * n) * 820) + " ms";
         print_spread(what.c_str(), spread(over));
+        print_spread("  less the guardian cycles", spread(beyond));
     }
 }
 
