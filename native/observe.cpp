@@ -6,11 +6,11 @@
 #include <set>
 #include <thread>
 
+#include "base/cf_ref.h"
+#include "base/slices.h"
 #include "native/marked_events.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
-#include "src/base/cf_ref.h"
-#include "src/base/slices.h"
 
 namespace vn::native {
 

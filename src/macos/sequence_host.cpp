@@ -1,6 +1,6 @@
 #include "src/macos/sequence_host.h"
 
-#include "src/fd_io.h"
+#include "base/fd_io.h"
 
 #include <unistd.h>
 #include <atomic>
@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/slices.h"
 #include "native/vornacle_native.h"
-#include "src/base/slices.h"
 #include "src/professional_sequence.h"
 #include "standin/ApplicationServices.h"
 

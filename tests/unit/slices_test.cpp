@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "src/base/slices.h"
+#include "base/slices.h"
 
 namespace vn {
 namespace {
