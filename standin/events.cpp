@@ -448,6 +448,7 @@ bool walk(WorldData& w, WireEvent& e, uint32_t from, std::vector<uint32_t*>& wak
     });
     for (int k = 0; k < n; ++k) {
         TapSlot& t = w.taps[order[k]];
+        recordDelivery(w, t, e);
         if (t.options == kCGEventTapOptionListenOnly || !t.simulated) {
             deliverCopy(w, t, e, wake);
             continue;

@@ -629,6 +629,17 @@ void deliverCopy(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint3
     pushEvent(w, t, e, wake);
 }
 
+void recordDelivery(WorldData& w, const TapSlot& t, const WireEvent& e) {
+    DeliveryLog& log = deliveriesOf(w, t);
+    if (log.tapId != t.id) {
+        log.tapId = t.id;
+        log.count = 0;
+    }
+    log.records[log.count % kDeliveryLog] = {monotonicNs(), e.seq,   e.type,     e.subtype,
+                                             e.keycode,     e.flags, e.userData, e.data1};
+    ++log.count;
+}
+
 void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint32_t*>& wake) {
     t.enabled = 0;
     WireEvent e{};

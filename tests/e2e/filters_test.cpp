@@ -264,7 +264,7 @@ TEST_F(ListenerCheck, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
         auto started = start_listener_guardian(entry, make_cancel_flag());
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
         auto child = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
-        EXPECT_TRUE(candidate_still_matches(entry, true));
+        EXPECT_TRUE(candidates_still_match({entry}, {true}));
         c.end(child->pid());
         EXPECT_EQ(finish_listener_guardian(*child), filter_text::kStateChanged);
         EXPECT_EQ(program_tap_states(), before);
@@ -283,7 +283,7 @@ TEST_F(ListenerCheck, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
     const pid_t guardian = child->pid();
     kill(guardian, SIGSTOP);
     EXPECT_EQ(finish_listener_guardian(*child), filter_text::kNotRestored);
-    EXPECT_TRUE(candidate_still_matches(entry, true));
+    EXPECT_TRUE(candidates_still_match({entry}, {true}));
     kill(guardian, SIGKILL);
     EXPECT_TRUE(eventually([&] { return gone(guardian) && program_tap_states() == before; }));
     EXPECT_EQ(program_tap_states(), before);
