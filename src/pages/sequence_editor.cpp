@@ -5,10 +5,22 @@
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/plan_view.h"
+#include "ui/StepVocabulary.h"
 
 namespace vn {
 
 namespace {
+
+// QML sends and reads the plan's numbers through its own copy of the vocabulary.
+namespace qml_action = step_action_enum;
+namespace qml_op = step_edit_op_enum;
+static_assert(int(StepAction::Tap) == int(qml_action::StepAction::Tap) &&
+              int(StepAction::KeyDown) == int(qml_action::StepAction::KeyDown) &&
+              int(StepAction::KeyUp) == int(qml_action::StepAction::KeyUp) &&
+              int(StepAction::Wait) == int(qml_action::StepAction::Wait));
+static_assert(int(StepEditOp::MoveUp) == int(qml_op::StepEditOp::MoveUp) &&
+              int(StepEditOp::Remove) == int(qml_op::StepEditOp::Remove) &&
+              int(StepEditOp::MoveDown) == int(qml_op::StepEditOp::MoveDown));
 
 // The common frame: only while the window exists on the UI thread, and never
 // while a test runs.
