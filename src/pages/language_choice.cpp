@@ -1,9 +1,5 @@
-#include "src/pages/handlers.h"
+#include "src/pages/language_choice.h"
 
-#include <cstdio>
-
-#include "platform/opener.h"
-#include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 
 namespace vn {
@@ -33,49 +29,6 @@ void apply_language_choice(const WindowRef& ref, const QString& code) {
     window->setCombinationLabel(translate_message(language, window->combinationLabel()));
     window->setStatusNote(translate_message(language, window->statusNote()));
     window->setActionLabel(translate_message(language, window->actionLabel()));
-}
-
-void cancel_running_check(const WindowRef& ref, const CancelCell& checkCancel) {
-    take_and_set_cancel(checkCancel);
-    AppWindow* window = ref.get();
-    if (!window) return;
-    if (window->listenerCheckRunning()) {
-        // The listener check must switch the listeners back on before it ends;
-        // its outcome writes the next state.
-        window->setStatusTitle(translate_for_window(*window, QStringLiteral("正在恢复全局监听")));
-        window->setActionEnabled(false);
-        return;
-    }
-    reset_check_status(*window);
-}
-
-void reset_normal_check(const WindowRef& ref) {
-    if (AppWindow* window = ref.get()) reset_check_status(*window);
-}
-
-void reveal_in_finder(const WindowRef& ref) {
-    AppWindow* window = ref.get();
-    if (!window) return;
-    const QString path = window->ownerPath();
-    if (path.isEmpty()) return;
-    if (start_opener({QStringLiteral("-R"), path}))
-        window->setStatusNote(translate_for_window(*window, QStringLiteral("无法打开文件位置 · 请按上方路径手动打开")));
-}
-
-void open_repository_link() {
-    if (auto error = start_opener({QStringLiteral(VORNACLE_REPOSITORY_URL)}))
-        std::fprintf(stderr, "Could not open the repository page: %s\n", error->toUtf8().constData());
-}
-
-}  // namespace vn
-
-namespace vn {
-
-std::optional<QString> start_opener(const QStringList& arguments) {
-    std::vector<std::string> args;
-    for (const QString& argument : arguments) args.push_back(argument.toStdString());
-    if (auto error = platform::open_with_system(args)) return QString::fromStdString(*error);
-    return std::nullopt;
 }
 
 }  // namespace vn
