@@ -124,7 +124,7 @@ int run_windowed(int argc, char** argv) {
     const vn::SharedController sequence = vn::load_sequence_controller(window);
     vn::fill_sequence_views(window, *sequence);
     vn::install_sequence_editor_handlers(window, sequence);
-    vn::install_test_window_filter(window);
+    vn::install_key_pick_filter(window);
     vn::install_sequence_test_handler(window, sequence);
     vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
 

@@ -75,7 +75,7 @@ TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
         picked.push_back(code);
         pick_step_key(window, controller, code);
     });
-    ASSERT_FALSE(install_test_window_filter(window));
+    ASSERT_FALSE(install_key_pick_filter(window));
 
     window.setPickingKey(true);
     // Sent to the window itself, so a pointer moved by a parallel test cannot

@@ -523,7 +523,7 @@ TEST_F(SequencePage, WindowEventFilter) {
         picked.push_back(code);
         pick_step_key(window_, controller_, code);
     });
-    TestWindowFilter filter(&window_);
+    KeyPickFilter filter(&window_);
     auto press = [&](quint32 scan, bool repeat = false, bool sameTime = false) {
         auto e = key(QEvent::KeyPress, scan, repeat);
         stamp(e, sameTime);
@@ -622,7 +622,7 @@ TEST_F(SequencePage, WindowEventFilter) {
         w.setProfessionalMode(true);
         w.setPickingKey(true);
         breaker(w);
-        TestWindowFilter f(&w);
+        KeyPickFilter f(&w);
         QEvent move(QEvent::MouseMove);
         EXPECT_FALSE(f.filter_test_window_event(&move));
         EXPECT_FALSE(w.pickingKey());
