@@ -20,19 +20,22 @@ class QQmlEngine;
 class QJSEngine;
 
 // A stored property with getter, equality-checked setter and change signal.
-#define VN_PROPERTY(Type, name, Name, init)                              \
-    Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed) \
-public:                                                                  \
-    Type name() const { return m_##name; }                               \
-    void set##Name(const Type& value) {                                  \
-        if (m_##name == value) return;                                   \
-        m_##name = value;                                                \
-        emit name##Changed();                                            \
-        updateDerived();                                                 \
-    }                                                                    \
-    Q_SIGNAL void name##Changed();                                       \
-                                                                         \
-private:                                                                 \
+#define VN_PROPERTY(Type, name, Name, init) VN_PROPERTY_READ(Type, name, Name, name, init)
+
+// The same, read in C++ through a getter of another name (one the logic uses by name).
+#define VN_PROPERTY_READ(Type, name, Name, getter, init)                   \
+    Q_PROPERTY(Type name READ getter WRITE set##Name NOTIFY name##Changed) \
+public:                                                                    \
+    Type getter() const { return m_##name; }                               \
+    void set##Name(const Type& value) {                                    \
+        if (m_##name == value) return;                                     \
+        m_##name = value;                                                  \
+        emit name##Changed();                                              \
+        updateDerived();                                                   \
+    }                                                                      \
+    Q_SIGNAL void name##Changed();                                         \
+                                                                           \
+private:                                                                   \
     Type m_##name = init;
 
 // A property computed from others; it is never set.
@@ -100,13 +103,13 @@ class AppWindow : public QObject {
     VN_PROPERTY(bool, sequenceAdminListening, SequenceAdminListening, false)
     VN_PROPERTY(QString, sequenceStatus, SequenceStatus, {})
     VN_PROPERTY(int, stepActionIndex, StepActionIndex, 0)
-    VN_PROPERTY(int, waitMs, WaitMs, 100)
+    VN_PROPERTY_READ(int, waitMs, WaitMs, get_wait_ms, 100)
     VN_DERIVED(bool, sequenceEditable)
     VN_MODEL(StringListModel, StringListModel, historyEntries)
     VN_PROPERTY(QString, historyError, HistoryError, {})
     VN_PROPERTY(int, selectedKeyIndex, SelectedKeyIndex, 0)
     VN_PROPERTY(bool, keyNotListed, KeyNotListed, false)
-    VN_PROPERTY(bool, pickingKey, PickingKey, false)
+    VN_PROPERTY_READ(bool, pickingKey, PickingKey, get_picking_key, false)
     VN_MODEL(StringListModel, StringListModel, keyOptions)
     VN_PROPERTY(bool, sequenceStarted, SequenceStarted, false)
     VN_MODEL(StepModel, RowModelBase, planSteps)
@@ -133,8 +136,6 @@ public:
     // Typed operations the logic uses by name.
     void set_sent_event_rows(QList<SentEventItem> rows) { m_sentEvents->setRows(std::move(rows)); }
     void set_response_rows(QList<ResponseItem> rows) { m_responses->setRows(std::move(rows)); }
-    int get_wait_ms() const { return waitMs(); }
-    bool get_picking_key() const { return pickingKey(); }
 
     // The toolkit window that shows this contract (set by whoever loads the QML).
     QQuickWindow* quickWindow() const { return m_quickWindow.data(); }

@@ -55,7 +55,7 @@ void install_sequence_editor_handlers(AppWindow& window, const SharedController&
 // --- editor handlers ----------------------------------------------------------------
 
 void add_sequence_step(AppWindow& window, SequenceController& controller) {
-    if (controller.running_test || window.pickingKey()) return;
+    if (controller.running_test || window.get_picking_key()) return;
     if (controller.steps.size() >= kMaxPlanSteps) {
         window.setPlanMessage(translate_for_window(window, QStringLiteral("最多编排 32 个步骤。")));
         return;
@@ -79,7 +79,7 @@ void add_sequence_step(AppWindow& window, SequenceController& controller) {
 
 void edit_sequence_step(AppWindow& window, SequenceController& controller, int index, StepEditOp op) {
     auto& steps = controller.steps;
-    if (controller.running_test || window.pickingKey() || index < 0 || std::size_t(index) >= steps.size()) return;
+    if (controller.running_test || window.get_picking_key() || index < 0 || std::size_t(index) >= steps.size()) return;
     const std::size_t i = std::size_t(index);
     if (op == StepEditOp::MoveDown && i + 1 < steps.size())
         std::swap(steps[i], steps[i + 1]);
@@ -93,7 +93,7 @@ void edit_sequence_step(AppWindow& window, SequenceController& controller, int i
 }
 
 void clear_sequence_steps(AppWindow& window, SequenceController& controller) {
-    if (controller.running_test || window.pickingKey()) return;
+    if (controller.running_test || window.get_picking_key()) return;
     controller.steps.clear();
     apply_plan_change(window, controller);
 }
@@ -108,7 +108,8 @@ void toggle_key_picking(AppWindow& window, const SequenceController& controller)
 }
 
 void handle_history_entry(AppWindow& window, SequenceController& controller, int index, bool remove) {
-    if (controller.running_test || window.pickingKey() || index < 0 || std::size_t(index) >= controller.history.size())
+    if (controller.running_test || window.get_picking_key() || index < 0 ||
+        std::size_t(index) >= controller.history.size())
         return;
     const SequencePlan chosen = controller.history[std::size_t(index)];
     if (!remove) {
@@ -140,7 +141,7 @@ void switch_mode(AppWindow& window, SequenceController& controller, bool profess
 }
 
 void pick_step_key(AppWindow& window, const SequenceController& controller, int key_code) {
-    if (!window.pickingKey() || controller.running_test || !window.professionalMode() || window.guideOpen() ||
+    if (!window.get_picking_key() || controller.running_test || !window.professionalMode() || window.guideOpen() ||
         window.sequenceTab() != 0 || window.stepActionIndex() == int(StepAction::Wait))
         return;
     const int row = key_code < 0 ? -1 : key_name_position(KeyCode(key_code));

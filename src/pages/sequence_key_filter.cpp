@@ -59,7 +59,7 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
         const bool was_held = held_keys_.contains(key);
         held_keys_.insert(key);
         if (consumed_keys_.contains(key)) return true;
-        if (!window->pickingKey()) return false;
+        if (!window->get_picking_key()) return false;
         if (was_held) return true;
         consumed_keys_.insert(key);
         if (key_event->isAutoRepeat()) return true;

@@ -83,7 +83,7 @@ TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     xdotool({"key", "--window", id, "a"});
     spin_until([&] { return !picked.empty(); });
     EXPECT_EQ(picked, std::vector<int>{0});
-    EXPECT_FALSE(window.pickingKey());
+    EXPECT_FALSE(window.get_picking_key());
 
     // With picking over, keys reach the toolkit unchanged; they come after the
     // release of A, which never reached it.
