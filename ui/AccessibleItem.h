@@ -42,7 +42,7 @@ public slots:
     void valueChanged();
 
 private:
-    QQuickItem* m_item;
+    QQuickItem* item_;
 };
 
 }  // namespace vn

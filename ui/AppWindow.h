@@ -26,27 +26,27 @@ class QJSEngine;
 #define VN_PROPERTY_READ(Type, name, Name, getter, init)                   \
     Q_PROPERTY(Type name READ getter WRITE set##Name NOTIFY name##Changed) \
 public:                                                                    \
-    Type getter() const { return m_##name; }                               \
+    Type getter() const { return name##_; }                                \
     void set##Name(const Type& value) {                                    \
-        if (m_##name == value) return;                                     \
-        m_##name = value;                                                  \
+        if (name##_ == value) return;                                      \
+        name##_ = value;                                                   \
         emit name##Changed();                                              \
         updateDerived();                                                   \
     }                                                                      \
     Q_SIGNAL void name##Changed();                                         \
                                                                            \
 private:                                                                   \
-    Type m_##name = init;
+    Type name##_ = init;
 
 // A property computed from others; it is never set.
 #define VN_DERIVED(Type, name)                           \
     Q_PROPERTY(Type name READ name NOTIFY name##Changed) \
 public:                                                  \
-    Type name() const { return m_##name; }               \
+    Type name() const { return name##_; }                \
     Q_SIGNAL void name##Changed();                       \
                                                          \
 private:                                                 \
-    Type m_##name{};
+    Type name##_{};
 
 // A list model that the window owns for its whole life; the logic replaces its rows.
 // QML sees it as Face: a registered class without template arguments that
@@ -55,11 +55,11 @@ private:                                                 \
 #define VN_MODEL(Type, Face, name)                       \
     Q_PROPERTY(vn::Face* name READ name##Model CONSTANT) \
 public:                                                  \
-    Type* name() const { return m_##name; }              \
-    Face* name##Model() const { return m_##name; }       \
+    Type* name() const { return name##_; }               \
+    Face* name##Model() const { return name##_; }        \
                                                          \
 private:                                                 \
-    Type* m_##name = new Type(this);
+    Type* name##_ = new Type(this);
 // NOLINTEND(bugprone-macro-parentheses)
 
 namespace vn {
@@ -134,19 +134,19 @@ public:
     static AppWindow* instance();
 
     // Typed operations the logic uses by name.
-    void set_sent_event_rows(QList<SentEventItem> rows) { m_sentEvents->setRows(std::move(rows)); }
-    void set_response_rows(QList<ResponseItem> rows) { m_responses->setRows(std::move(rows)); }
+    void set_sent_event_rows(QList<SentEventItem> rows) { sentEvents_->setRows(std::move(rows)); }
+    void set_response_rows(QList<ResponseItem> rows) { responses_->setRows(std::move(rows)); }
 
     // The toolkit window that shows this contract (set by whoever loads the QML).
-    QQuickWindow* quickWindow() const { return m_quickWindow.data(); }
-    void setQuickWindow(QQuickWindow* window) { m_quickWindow = window; }
+    QQuickWindow* quickWindow() const { return quickWindow_.data(); }
+    void setQuickWindow(QQuickWindow* window) { quickWindow_ = window; }
 
     // Installs the one handler of a callback; a second install replaces the first.
     template <typename... Args, typename F>
     void install(void (AppWindow::*signal)(Args...), F&& handler) {
         const int key = QMetaMethod::fromSignal(signal).methodIndex();
-        if (auto it = m_handlers.find(key); it != m_handlers.end()) disconnect(it.value());
-        m_handlers.insert(key, connect(this, signal, this, std::forward<F>(handler)));
+        if (auto it = handlers_.find(key); it != handlers_.end()) disconnect(it.value());
+        handlers_.insert(key, connect(this, signal, this, std::forward<F>(handler)));
     }
 
 signals:
@@ -174,8 +174,8 @@ signals:
 private:
     void updateDerived();
 
-    QHash<int, QMetaObject::Connection> m_handlers;
-    QPointer<QQuickWindow> m_quickWindow;
+    QHash<int, QMetaObject::Connection> handlers_;
+    QPointer<QQuickWindow> quickWindow_;
 };
 
 // The QML face of AppWindow. Qt 6.4 constructs a default-constructible
@@ -195,12 +195,12 @@ public:
 class WindowRef {
 public:
     WindowRef() = default;
-    explicit WindowRef(AppWindow* window) : m_window(window) {}
+    explicit WindowRef(AppWindow* window) : window_(window) {}
     AppWindow* get() const;
     explicit operator bool() const { return get() != nullptr; }
 
 private:
-    QPointer<AppWindow> m_window;
+    QPointer<AppWindow> window_;
 };
 
 }  // namespace vn

@@ -17,8 +17,8 @@ void FocusItem::focusOutEvent(QFocusEvent* event) {
 }
 
 void FocusItem::setFocusReason(Qt::FocusReason reason) {
-    if (reason == m_focusReason) return;
-    m_focusReason = reason;
+    if (reason == focusReason_) return;
+    focusReason_ = reason;
     emit focusReasonChanged();
 }
 

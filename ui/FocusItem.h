@@ -16,7 +16,7 @@ class FocusItem : public QQuickItem {
 
 public:
     explicit FocusItem(QQuickItem* parent = nullptr);
-    Qt::FocusReason focusReason() const { return m_focusReason; }
+    Qt::FocusReason focusReason() const { return focusReason_; }
 
 signals:
     void focusReasonChanged();
@@ -27,7 +27,7 @@ protected:
 
 private:
     void setFocusReason(Qt::FocusReason reason);
-    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
+    Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
 };
 
 }  // namespace vn
