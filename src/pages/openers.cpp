@@ -20,14 +20,13 @@ void reveal_in_finder(const WindowRef& ref) {
 
 void open_repository_link() {
     if (auto error = start_opener({QStringLiteral(VORNACLE_REPOSITORY_URL)}))
-        std::fprintf(stderr, "Could not open the repository page: %s\n", error->toUtf8().constData());
+        std::fprintf(stderr, "Could not open the repository page: %s\n", error->c_str());
 }
 
-std::optional<QString> start_opener(const QStringList& arguments) {
+Failure start_opener(const QStringList& arguments) {
     std::vector<std::string> args;
     for (const QString& argument : arguments) args.push_back(argument.toStdString());
-    if (auto error = platform::open_with_system(args)) return QString::fromStdString(*error);
-    return std::nullopt;
+    return platform::open_with_system(args);
 }
 
 }  // namespace vn

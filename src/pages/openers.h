@@ -1,10 +1,9 @@
 #pragma once
 // What the window opens through the system's opener: the repository page, a
 // found program's file location, the Accessibility settings.
-#include <QString>
 #include <QStringList>
-#include <optional>
 
+#include "base/result.h"
 #include "ui/AppWindow.h"
 
 namespace vn {
@@ -18,6 +17,6 @@ void open_repository_link();
 // Starts the system's opener with these arguments (argv, no shell), detached
 // and never waited for. Returns the system's description of the error when it
 // cannot be started.
-std::optional<QString> start_opener(const QStringList& arguments);
+Failure start_opener(const QStringList& arguments);
 
 }  // namespace vn
