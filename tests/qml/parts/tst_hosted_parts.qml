@@ -91,18 +91,32 @@ TestCase {
         }
     }
 
-    function test_listener_button_moves_focus_into_the_panel() {
+    // The panel's first control takes the focus, shown as keyboard focus only
+    // when the keyboard pressed the button; Tab goes on from there.
+    function test_listener_button_moves_focus_into_the_panel_data() {
+        return [{ tag: "pointer", keyboard: false }, { tag: "Return", keyboard: true },
+                { tag: "Space", keyboard: true, key: Qt.Key_Space }]
+    }
+    function test_listener_button_moves_focus_into_the_panel(data) {
         window.requestActivate()
         tryCompare(window, "active", true)
         AppWindow.combinationReady = true
         AppWindow.checkState = CheckState.occupied
         VnTest.installListenerHandlers([{ name: "Tool", path: "/bin/tool", pid: 42 }], "")
         const button = part("checkListenersButtonSlot")
-        mouseClick(button)
+        if (data.keyboard) {
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key ?? Qt.Key_Return)
+        } else {
+            mouseClick(button)
+        }
         verify(AppWindow.appPanelOpen)
         verify(find(window.contentItem, "appPanelScope").activeFocus)
-        keyClick(Qt.Key_Tab)
         const panel = part("appSelectionPanelSlot")
-        verify(panel.rows.itemAt(0).checkBox.activeFocus)
+        const box = panel.rows.itemAt(0).checkBox
+        verify(box.activeFocus)
+        compare(box.visualFocus, data.keyboard)
+        keyClick(Qt.Key_Tab)
+        verify(panel.backButton.activeFocus)
     }
 }

@@ -10,7 +10,7 @@ Item {
     height: 700
 
     // Stands in for the main window's focus scope around the app selection panel.
-    FocusScope {
+    PanelScope {
         id: panelScope
         objectName: "appPanelScope"
         width: 10; height: 10
@@ -53,7 +53,8 @@ Item {
         }
 
         // Every button of the parts, found as an assistive client finds them,
-        // does what a click does when its default action runs.
+        // does what a click does when its default action runs. The mode
+        // switch's two are radio buttons, whose checked state a screen reader speaks.
         function test_every_button_is_an_accessible_button_that_clicks() {
             AppWindow.language = "en"
             AppWindow.checkState = CheckState.ownerFound
@@ -62,9 +63,12 @@ Item {
             VnTest.installListenerHandlers([{ name: "Tool", path: "/bin/tool", pid: 42 }], "")
             const host = createTemporaryObject(hostComponent, root)
             const before = VnTest.listings()
-            const buttons = VnTest.accessibleTree(host).filter(function(n) { return n.role === Accessible.Button })
+            const nodes = VnTest.accessibleTree(host)
+            const buttons = nodes.filter(function(n) { return n.role === Accessible.Button || n.role === Accessible.RadioButton })
             compare(buttons.map(function(n) { return n.name }).sort(),
                     ["Check global listeners", "Normal", "Open file location", "Professional"])
+            compare(nodes.filter(function(n) { return n.role === Accessible.RadioButton }).map(function(n) {
+                return [n.name, n.checkable, n.checked] }), [["Normal", true, true], ["Professional", true, false]])
             for (const node of buttons) {
                 verify(node.actions.indexOf("Press") >= 0, node.name)
                 verify(VnTest.accessibleDefaultAction(node.object), node.name)

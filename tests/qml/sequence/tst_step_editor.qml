@@ -191,15 +191,17 @@ TestCase {
         verify(up.ring !== null)
         compare(Qt.rect(up.ring.x, up.ring.y, up.ring.width, up.ring.height), Qt.rect(-2, -2, 32, 32))
         compare(up.ring.radius, 6)
-        // Keys do nothing; a press on the focused button drops focus and ring, the click still happens.
+        // Space and Return click as the pointer does; a press on the focused
+        // button drops focus and ring, the click still happens.
         keyClick(Qt.Key_Space)
         keyClick(Qt.Key_Return)
-        compare(editSpy.count, 0)
+        compare(editSpy.count, 2)
+        compare([editSpy.signalArguments[0][0], editSpy.signalArguments[0][1]], [1, StepEditOp.MoveUp])
         mousePress(up)
         compare(up.activeFocus, false)
         compare(up.ring, null)
         mouseRelease(up)
-        compare(editSpy.count, 1)
+        compare(editSpy.count, 3)
         // A new model rebuilds every row.
         up.forceActiveFocus(Qt.TabFocusReason)
         VnTest.setSteps(steps(2))
@@ -414,6 +416,10 @@ TestCase {
         tryCompare(add, "opacity", data.on ? 1.0 : 0.42)
         mouseClick(add)
         compare(addSpy.count, data.on ? 1 : 0)
+        // The accessibility action reaches add-step even at the limit, whose
+        // handler then refuses with its message.
+        verify(VnTest.accessibleDefaultAction(add.accessibleNode))
+        compare(addSpy.count, data.on ? 2 : 1)
         if (data.n === 32) {
             compare(rowsOf(ed.list)[31].y, 1054)
             compare(ed.list.contentHeight, 1086)
@@ -433,10 +439,11 @@ TestCase {
         compare(add.ring.radius, 10)
         keyClick(Qt.Key_Space)
         keyClick(Qt.Key_Return)
-        compare(addSpy.count, 0)
+        compare(addSpy.count, 2)
+        verify(add.activeFocus)
         mouseClick(add)
         compare(add.ring, null)
-        compare(addSpy.count, 1)
+        compare(addSpy.count, 3)
         // The ring goes when picking disables the button.
         add.forceActiveFocus(Qt.TabFocusReason)
         AppWindow.pickingKey = true

@@ -14,6 +14,7 @@ TestCase {
 
     // QAccessible roles as assistive clients see them.
     readonly property int roleButton: 0x2B
+    readonly property int roleCheckBox: 0x2C
     readonly property int roleComboBox: 0x2E
 
     SignalSpy { id: startSpy; target: AppWindow; signalName: "startCheck" }
@@ -549,7 +550,7 @@ TestCase {
         // Through the accessibility action of a row; the ring flag keeps its value.
         const again = openMenuByClick()
         win.languageButtonRingVisible = true
-        verify(VnTest.accessibleDefaultAction(menuRows(again)[2]))
+        verify(VnTest.accessibleDefaultAction(menuRows(again)[2].focusTarget))
         compare(list(languageSpy.signalArguments[1]), ["ja"])
         compare(windowTexts(), {
             tagline: "1 キーで競合を検出",
@@ -599,10 +600,13 @@ TestCase {
             { name: "commandTag", flag: "commandSelected", label: "⌘ Cmd" },
         ]
         let node
+        // A tag is a check box: a screen reader speaks a check box's state and
+        // no push button's. Its toggle action clicks it.
         for (const t of tags) {
             const tag = find(t.name)
             node = VnTest.accessible(tag.accessibleNode)
-            compare(node.role, roleButton, t.name)
+            compare(node.role, roleCheckBox, t.name)
+            compare(node.actions, ["Toggle"])
             compare(node.name, "添加 " + t.label)
             verify(node.checkable)
             verify(!node.checked)
@@ -632,7 +636,7 @@ TestCase {
         language.accessibleNode.Accessible.pressAction()
         verify(win.languageMenuPopup !== null)
         const rows = menuRows(win.languageMenuPopup)
-        compare(rows.map(r => VnTest.accessible(r).role), [roleButton, roleButton, roleButton])
+        compare(rows.map(r => VnTest.accessible(r.focusTarget).role), [roleButton, roleButton, roleButton])
         win.closeLanguageMenu()
 
         const action = find("actionButton")
@@ -642,5 +646,77 @@ TestCase {
         verify(node.enabled)
         verify(VnTest.accessibleDefaultAction(action.accessibleNode))
         compare(startSpy.count, 1)
+    }
+
+    // ---- Keyboard ------------------------------------------------------------
+
+    // Space and Return do what a click does on the tags, the main action
+    // button, the instructions button and the language button; the focus
+    // stays on a named control throughout.
+    function test_keyboard_runs_the_check_page() {
+        startHandler.enabled = true
+        const tag = find("optionTag")
+        tag.focusScope.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        verify(AppWindow.optionSelected)
+        compare(resetSpy.count, 1)
+        verify(tag.focusScope.activeFocus)
+        keyClick(Qt.Key_Return)
+        verify(!AppWindow.optionSelected)
+
+        const action = find("actionButton")
+        action.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(startSpy.count, 1)
+        verify(find("keyCapture").activeFocus)
+        // A disabled tag refuses its key as it refuses the pointer.
+        verify(!tag.enabled)
+        tag.activated()
+        verify(!AppWindow.optionSelected)
+        // The verdict ends the capture: the focus goes to the main action
+        // button around it, never back to the window itself.
+        AppWindow.checkState = "occupied"
+        tryVerify(() => action.activeFocus)
+        keyClick(Qt.Key_Space)
+        compare(locateSpy.count, 1)
+    }
+
+    // The language menu from the keyboard: Space opens it on the current
+    // language, the arrows move round the rows, Return chooses, Escape closes;
+    // the focus comes back to the language button either way.
+    function test_language_menu_by_keyboard() {
+        languageHandler.enabled = true
+        AppWindow.language = "en"
+        const button = find("languageButton")
+        button.focusScope.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        let menu = win.languageMenuPopup
+        verify(menu !== null)
+        tryVerify(() => menu.opened)
+        verify(win.languageMenuOpen)
+        let rows = menuRows(menu)
+        verify(rows[1].focusTarget.activeFocus)
+        compare(VnTest.accessible(button.accessibleNode).value, "English")
+        keyClick(Qt.Key_Down)
+        verify(rows[2].focusTarget.activeFocus)
+        compare(win.languageMenuHighlight, 2)
+        keyClick(Qt.Key_Down)
+        verify(rows[0].focusTarget.activeFocus)
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Return)
+        compare(list(languageSpy.signalArguments[0]), ["ja"])
+        compare(win.languageMenuPopup, null)
+        tryVerify(() => button.focusScope.activeFocus)
+        tryVerify(() => !win.languageMenuOpen)
+
+        keyClick(Qt.Key_Return)
+        menu = win.languageMenuPopup
+        tryVerify(() => menu.opened)
+        verify(menuRows(menu)[2].focusTarget.activeFocus)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !menu.visible)
+        compare(languageSpy.count, 1)
+        tryVerify(() => button.focusScope.activeFocus)
+        tryVerify(() => !win.languageMenuOpen)
     }
 }
