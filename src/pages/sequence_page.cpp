@@ -117,7 +117,7 @@ void apply_finished(AppWindow& window, SequenceController& controller, progress:
 }  // namespace
 
 void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
-    if (!window.professionalMode() || window.pickingKey()) return;
+    if (!window.professionalMode() || window.get_picking_key()) return;
     if (controller.running_test) {
         controller.running_test->cancel();
         controller.cancelling = true;

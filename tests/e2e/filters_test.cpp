@@ -16,7 +16,6 @@
 #include "src/macos/filters.h"
 #include "src/macos/filters_messages.h"
 #include "src/pages/check_status.h"
-#include "src/pages/handlers.h"
 #include "src/pages/listener_page.h"
 #include "src/pages/messages.h"
 #include "standin/CoreFoundation.h"

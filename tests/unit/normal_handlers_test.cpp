@@ -1,8 +1,9 @@
 // The core's window handlers: language change, cancel, reset and the openers.
 #include "normal_support.h"
 #include "src/pages/check_status.h"
-#include "src/pages/handlers.h"
+#include "src/pages/language_choice.h"
 #include "src/pages/messages.h"
+#include "src/pages/openers.h"
 
 namespace vn {
 namespace {

@@ -238,7 +238,7 @@ TEST_F(SequencePage, EditsIgnoredWhilePickingOrRunning) {
     toggle_key_picking(window_, controller_);
     switch_mode(window_, controller_, false);
     EXPECT_EQ(controller_.steps, before);
-    EXPECT_FALSE(window_.pickingKey());
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_TRUE(window_.professionalMode());
 }
 
@@ -258,26 +258,26 @@ TEST_F(SequencePage, KeyPickingToggleAndPick) {
         w.setProfessionalMode(true);
         g.set(w);
         toggle_key_picking(w, controller_);
-        EXPECT_FALSE(w.pickingKey()) << g.name;
+        EXPECT_FALSE(w.get_picking_key()) << g.name;
         w.setPickingKey(true);
         pick_step_key(w, controller_, 56);
-        EXPECT_TRUE(w.pickingKey()) << g.name << ": a pick outside the conditions does nothing";
+        EXPECT_TRUE(w.get_picking_key()) << g.name << ": a pick outside the conditions does nothing";
     }
 
     window_.setKeyNotListed(true);
     toggle_key_picking(window_, controller_);
-    EXPECT_TRUE(window_.pickingKey());
+    EXPECT_TRUE(window_.get_picking_key());
     EXPECT_FALSE(window_.keyNotListed());
     pick_step_key(window_, controller_, 127);
     EXPECT_TRUE(window_.keyNotListed());
-    EXPECT_TRUE(window_.pickingKey()) << "picking goes on after an unlisted key";
+    EXPECT_TRUE(window_.get_picking_key()) << "picking goes on after an unlisted key";
     pick_step_key(window_, controller_, 56);
     EXPECT_EQ(window_.selectedKeyIndex(), key_name_position(56));
-    EXPECT_FALSE(window_.pickingKey());
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_FALSE(window_.keyNotListed());
     toggle_key_picking(window_, controller_);
     toggle_key_picking(window_, controller_);
-    EXPECT_FALSE(window_.pickingKey()) << "the toggle turns picking off again";
+    EXPECT_FALSE(window_.get_picking_key()) << "the toggle turns picking off again";
 }
 
 TEST_F(SequencePage, SwitchMode) {
@@ -286,11 +286,11 @@ TEST_F(SequencePage, SwitchMode) {
     w.setCombinationReady(true);
     w.setPickingKey(true);
     switch_mode(w, controller_, false);
-    EXPECT_TRUE(w.pickingKey()) << "already in Normal mode: nothing changes";
+    EXPECT_TRUE(w.get_picking_key()) << "already in Normal mode: nothing changes";
     switch_mode(w, controller_, true);
     EXPECT_EQ(w.checkState(), "sequence-idle");
     EXPECT_FALSE(w.combinationReady());
-    EXPECT_FALSE(w.pickingKey());
+    EXPECT_FALSE(w.get_picking_key());
     switch_mode(w, controller_, false);
     EXPECT_EQ(w.checkState(), "idle");
 
@@ -523,7 +523,7 @@ TEST_F(SequencePage, WindowEventFilter) {
         picked.push_back(code);
         pick_step_key(window_, controller_, code);
     });
-    TestWindowFilter filter(&window_);
+    KeyPickFilter filter(&window_);
     auto press = [&](quint32 scan, bool repeat = false, bool sameTime = false) {
         auto e = key(QEvent::KeyPress, scan, repeat);
         stamp(e, sameTime);
@@ -550,7 +550,7 @@ TEST_F(SequencePage, WindowEventFilter) {
     window_.setPickingKey(true);
     EXPECT_TRUE(press(kScanA));
     EXPECT_EQ(picked, std::vector<int>{0});
-    EXPECT_FALSE(window_.pickingKey());
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_TRUE(press(kScanA, true));
     EXPECT_TRUE(release(kScanA));
     EXPECT_FALSE(press(kScanA)) << "with picking over, A reaches the toolkit again";
@@ -589,17 +589,17 @@ TEST_F(SequencePage, WindowEventFilter) {
     EXPECT_FALSE(release(kScanB, true));
     EXPECT_TRUE(press(kScanB, true));
     EXPECT_EQ(picked.back(), 0) << "B's repeats picked nothing";
-    EXPECT_TRUE(window_.pickingKey());
+    EXPECT_TRUE(window_.get_picking_key());
     EXPECT_FALSE(release(kScanB));
     EXPECT_TRUE(press(kScanA));
-    EXPECT_FALSE(window_.pickingKey());
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_TRUE(release(kScanA));
 
     // Esc is picked like any key; a key without a macOS code is not listed.
     window_.setPickingKey(true);
     EXPECT_TRUE(press(0));
     EXPECT_TRUE(window_.keyNotListed());
-    EXPECT_TRUE(window_.pickingKey());
+    EXPECT_TRUE(window_.get_picking_key());
     EXPECT_TRUE(press(kScanEsc));
     ASSERT_FALSE(picked.empty());
     EXPECT_EQ(picked.back(), 53);
@@ -609,7 +609,7 @@ TEST_F(SequencePage, WindowEventFilter) {
     EXPECT_TRUE(press(kScanA, true));  // a repeat: consumed, not picked
     QFocusEvent out(QEvent::FocusOut);
     EXPECT_FALSE(filter.filter_test_window_event(&out));
-    EXPECT_FALSE(window_.pickingKey());
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_FALSE(release(kScanA));
 
     // Any event re-checks the guard.
@@ -622,10 +622,10 @@ TEST_F(SequencePage, WindowEventFilter) {
         w.setProfessionalMode(true);
         w.setPickingKey(true);
         breaker(w);
-        TestWindowFilter f(&w);
+        KeyPickFilter f(&w);
         QEvent move(QEvent::MouseMove);
         EXPECT_FALSE(f.filter_test_window_event(&move));
-        EXPECT_FALSE(w.pickingKey());
+        EXPECT_FALSE(w.get_picking_key());
     }
 }
 
