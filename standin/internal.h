@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/CoreGraphics.h"
@@ -34,6 +35,10 @@ enum TypeId : CFTypeID {
 void countObject(int delta);
 // A counted CFString (never affected by fault switches).
 CFStringRef makeString(std::string s);
+bool validUtf8(const std::string& s);
+// The top dictionary of an Info.plist's bytes (XML or binary), or null when
+// they are malformed or beyond the reading bounds.
+CFDictionaryRef infoDictionaryFromBytes(std::string_view data);
 
 }  // namespace vn::standin::detail
 

@@ -23,6 +23,17 @@
 #include "standin/Carbon.h"
 #include "standin/internal.h"
 
+// ThreadSanitizer does not intercept pthread_mutex_clocklock (clang 14): it is
+// told of the lock by hand, or it takes every world access for a race.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VN_TSAN 1
+#endif
+#endif
+#ifdef VN_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace vn::standin::detail {
 
 using vn::world::WorldError;
@@ -433,7 +444,14 @@ void Locked::acquire() {
             until.tv_nsec -= 1000000000;
             ++until.tv_sec;
         }
+#ifdef VN_TSAN
+        __tsan_mutex_pre_lock(&w_.mutex, __tsan_mutex_try_lock);
+#endif
         int r = pthread_mutex_clocklock(&w_.mutex, CLOCK_MONOTONIC, &until);
+#ifdef VN_TSAN
+        const bool had = r == 0 || r == EOWNERDEAD;
+        __tsan_mutex_post_lock(&w_.mutex, __tsan_mutex_try_lock | (had ? 0 : __tsan_mutex_try_lock_failed), 0);
+#endif
         if (r == 0) break;
         if (r == EOWNERDEAD) {
             // The previous holder died inside the lock: records are written "used"
