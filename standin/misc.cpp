@@ -1,5 +1,6 @@
 // libproc over /proc, the opener in place of /usr/bin/open, and where the
 // private tap switch is loaded from.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -212,10 +214,39 @@ std::string vn::standin::detail::projectFile(const char* installed, const char* 
 
 // ---- Tap switch location ------------------------------------------------------------
 
+namespace {
+// What the stand-in's tap-switch library calls once attached: this process's
+// world, so the process maps the world once, however often the library is
+// loaded, and the library keeps no world state of its own to outlive it.
+int32_t switchTapInThisWorld(uint32_t tapID, int32_t enable) {
+    try {
+        return vn::world::setTapEnabled(tapID, enable != 0) ? 0 : 1;
+    } catch (const vn::world::WorldError&) {
+        return 2;
+    }
+}
+
+// Loads the library at `path` once, keeps it for the process's life and
+// attaches it to this process's world (a library without the attach point,
+// such as another tap switch named by the setting, is only kept).
+void attachTapSwitch(const std::string& path) {
+    static std::mutex m;
+    static std::set<std::string> attached;
+    std::lock_guard<std::mutex> lock(m);
+    if (attached.count(path)) return;
+    void* library = dlopen(path.c_str(), RTLD_LAZY);
+    if (!library) return;  // tried again at the next look-up
+    attached.insert(path);
+    using Attach = void (*)(SLEventTapIDEnableFn);
+    if (auto attach = reinterpret_cast<Attach>(dlsym(library, kSkyLightAttachSymbol))) attach(&switchTapInThisWorld);
+}
+}  // namespace
+
 const char* SkyLightFrameworkPath() {
     static thread_local std::string path;
     if (const char* p = std::getenv("VORNACLE_SKYLIGHT"); p && *p) {
         path = p;
+        attachTapSwitch(path);
         return path.c_str();
     }
     uint32_t state = uint32_t(vn::world::TapSwitch::present);
@@ -225,7 +256,10 @@ const char* SkyLightFrameworkPath() {
     case vn::world::TapSwitch::missingSymbol:
         path = projectFile(VORNACLE_INSTALLED_SKYLIGHT_NOSYM_LIB, VORNACLE_SKYLIGHT_NOSYM_LIB);
         break;
-    default: path = projectFile(VORNACLE_INSTALLED_SKYLIGHT_LIB, VORNACLE_SKYLIGHT_LIB); break;
+    default:
+        path = projectFile(VORNACLE_INSTALLED_SKYLIGHT_LIB, VORNACLE_SKYLIGHT_LIB);
+        attachTapSwitch(path);
+        break;
     }
     return path.c_str();
 }
