@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
-#include "src/base/result.h"
 
 namespace vn::native {
 
