@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/CoreGraphics.h"
@@ -34,6 +35,10 @@ enum TypeId : CFTypeID {
 void countObject(int delta);
 // A counted CFString (never affected by fault switches).
 CFStringRef makeString(std::string s);
+bool validUtf8(const std::string& s);
+// The top dictionary of an Info.plist's bytes (XML or binary), or null when
+// they are malformed or beyond the reading bounds.
+CFDictionaryRef infoDictionaryFromBytes(std::string_view data);
 
 }  // namespace vn::standin::detail
 
@@ -95,9 +100,17 @@ constexpr int kMaxPrograms = 64;
 constexpr int kMaxBells = 128;
 constexpr int kMaxFaults = 32;
 
+// A tap's owner reads `used`, `id`, `head` and `tail` without the world's lock
+// (and publishes `head`); every access to them, under the lock or not, is
+// atomic. They take the room of the plain integers they were.
+using SharedU32 = std::atomic<uint32_t>;
+using SharedU64 = std::atomic<uint64_t>;
+static_assert(sizeof(SharedU32) == 4 && alignof(SharedU32) == 4 && SharedU32::is_always_lock_free);
+static_assert(sizeof(SharedU64) == 8 && alignof(SharedU64) == 8 && SharedU64::is_always_lock_free);
+
 struct TapSlot {
-    uint32_t used;
-    uint32_t id;
+    SharedU32 used;
+    SharedU32 id;
     Identity owner;
     int32_t target;
     uint32_t location;
@@ -115,8 +128,8 @@ struct TapSlot {
     uint32_t pad;
     uint64_t delivered;
     uint64_t dropped;
-    uint64_t head;  // events [head, tail) of the tap's ring are queued
-    uint64_t tail;
+    SharedU64 head;  // events [head, tail) of the tap's ring are queued
+    SharedU64 tail;
 };
 
 struct HotkeySlot {

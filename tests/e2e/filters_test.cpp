@@ -288,6 +288,32 @@ TEST_F(ListenerCheck, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
     EXPECT_EQ(program_tap_states(), before);
 }
 
+// A late guardian that ends abnormally while a newer check's guardian holds
+// the same taps off: its restore leaves those taps to the newer guardian.
+TEST_F(ListenerCheck, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
+    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid", "listen"});
+    const auto before = program_tap_states();
+    const CandidateEntry entry = entry_of(owner);
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
+    auto late = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
+    kill(late->pid(), SIGSTOP);
+    // Its taps come back on without it (as if its restore ran before it stalled).
+    for (const auto& [id, on] : before) world::setTapEnabled(id, on);
+    EXPECT_EQ(finish_listener_guardian(*late), filter_text::kNotRestored);
+
+    const CandidateEntry again = entry_of(owner);
+    started = start_listener_guardian(again, make_cancel_flag());
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
+    auto newer = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
+    const pid_t lateGuardian = late->pid();
+    kill(lateGuardian, SIGKILL);
+    EXPECT_TRUE(eventually([&] { return gone(lateGuardian); }));  // reaped after its restore
+    EXPECT_TRUE(candidates_still_match({again}, {true}));
+    EXPECT_EQ(finish_listener_guardian(*newer), std::nullopt);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
 // ---- the handler on the UI thread ----
 
 class StartHandler : public testing::Test {
