@@ -21,7 +21,9 @@
 #include "src/macos/filters_messages.h"
 #include "src/messages.h"
 #include "standin/CoreFoundation.h"
+#include "standin/internal.h"
 #include "tests/support/guardian_clock.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
 
@@ -283,7 +285,15 @@ TEST_F(ListenerCheck, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
     auto child = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
     const pid_t guardian = child->pid();
-    kill(guardian, SIGSTOP);
+    // Stopped while this process holds the world's lock: a guardian stopped
+    // inside it (it reads the world every 20 ms) would keep every other
+    // caller of the world out until it is killed.
+    standin::detail::locked([guardian](standin::detail::WorldData&) {
+        kill(guardian, SIGSTOP);
+        siginfo_t info{};
+        while (waitid(P_PID, id_t(guardian), &info, WSTOPPED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+    });
     EXPECT_EQ(finish_listener_guardian(*child), filter_text::kNotRestored);
     EXPECT_TRUE(candidate_still_matches(entry, true));
     kill(guardian, SIGKILL);
