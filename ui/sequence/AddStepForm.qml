@@ -14,6 +14,10 @@ Item {
                                         Lang.pick("松开", "Key up", "解放"),
                                         Lang.pick("等待", "Wait", "待機")]
 
+    // Add takes the wait the field shows: a number typed but not yet confirmed
+    // is confirmed first (a pointer click on Add leaves the focus in the field).
+    signal confirmTypedWait()
+
     width: 372
     height: 32
 
@@ -62,10 +66,14 @@ Item {
         x: 108; width: 140; height: 32
         active: AppWindow.stepActionIndex === StepAction.Wait
         sourceComponent: SpinBox {
+            id: waitSpin
             objectName: "waitDurationSpinBox"
             from: 20
             to: 2000
-            stepSize: 20
+            // A step that would leave the range changes nothing, where the
+            // toolkit would clamp it: 25 stepped down stays 25. The toolkit
+            // marks the indicator pressed before it steps, by key or pointer.
+            stepSize: (down.pressed && value - 20 < from) || (up.pressed && value + 20 > to) ? 0 : 20
             editable: true
             value: AppWindow.waitMs
             enabled: AppWindow.sequenceEditable
@@ -76,6 +84,13 @@ Item {
                 return Number.isInteger(typed) && typed >= from && typed <= to ? typed : value
             }
             onValueModified: AppWindow.waitMs = value
+            Connections {
+                target: form // qmllint disable unqualified
+                function onConfirmTypedWait() {
+                    const typed = waitSpin.valueFromText((waitSpin.contentItem as TextInput).text, waitSpin.locale) // qmllint disable type
+                    if (typed !== waitSpin.value) AppWindow.waitMs = typed
+                }
+            }
             // Qt 6.4 gives QML tooling no description of QLocale, the type of a control's locale.
             readonly property int accessibleRole: Accessible.SpinBox
             Accessible.name: textFromValue(value, locale) // qmllint disable type
@@ -88,6 +103,6 @@ Item {
         font.pixelSize: 12
         text: Lang.pick("添加", "Add", "追加")
         enabled: AppWindow.sequenceEditable && AppWindow.planSteps.count < 32
-        onClicked: AppWindow.addStep()
+        onClicked: { form.confirmTypedWait(); AppWindow.addStep() }
     }
 }

@@ -378,6 +378,9 @@ TestCase {
             { tag: "step up", start: 100, step: Qt.Key_Up, value: 120 },
             { tag: "step up at the top", start: 2000, step: Qt.Key_Up, value: 2000 },
             { tag: "step down at the bottom", start: 20, step: Qt.Key_Down, value: 20 },
+            { tag: "step down off the grid", start: 25, step: Qt.Key_Down, value: 25 },
+            { tag: "step up off the grid", start: 1990, step: Qt.Key_Up, value: 1990 },
+            { tag: "step up off the grid in range", start: 25, step: Qt.Key_Up, value: 45 },
         ]
     }
     function test_wait_spin_box(data) {
@@ -397,6 +400,47 @@ TestCase {
         }
         compare(spin.value, data.value)
         compare(AppWindow.waitMs, data.value)
+    }
+
+    // A pointer click on Add takes the number the field shows, confirmed or not;
+    // one out of range is refused as a confirmed one is. A step down by
+    // pointer from an off-grid wait changes nothing.
+    property int waitAtAdd: 0
+    Connections {
+        target: AppWindow
+        function onAddStep() { testCase.waitAtAdd = AppWindow.waitMs }
+    }
+    function test_add_takes_the_typed_wait_data() {
+        return [
+            { tag: "typed", keys: "400", value: 400 },
+            { tag: "typed above the range", keys: "2500", value: 300 },
+        ]
+    }
+    function test_add_takes_the_typed_wait(data) {
+        AppWindow.stepActionIndex = 3
+        AppWindow.waitMs = 300
+        const ed = editor()
+        const spin = part(ed.form, "waitDurationSpinBoxSlot")
+        mouseClick(spin.contentItem)
+        spin.contentItem.selectAll()
+        for (const c of data.keys) keyClick(c)
+        mouseClick(find(ed.form, "addButton"))
+        compare(addSpy.count, 1)
+        compare(waitAtAdd, data.value)
+        compare(spin.value, data.value)
+    }
+    function test_pointer_step_down_off_the_grid() {
+        AppWindow.stepActionIndex = 3
+        AppWindow.waitMs = 25
+        const spin = part(editor().form, "waitDurationSpinBoxSlot")
+        const indicator = spin.down.indicator
+        mouseClick(indicator, indicator.width / 2, indicator.height / 2)
+        compare(spin.value, 25)
+        compare(AppWindow.waitMs, 25)
+        AppWindow.waitMs = 65
+        mouseClick(indicator, indicator.width / 2, indicator.height / 2)
+        compare(spin.value, 45)
+        compare(AppWindow.waitMs, 45)
     }
 
     function test_add_button_limit_data() {
