@@ -13,6 +13,7 @@
 #include "src/plan_view.h"
 #include "src/sequence_editor.h"
 #include "src/sequence_key_filter.h"
+#include "tests/support/qt_printers.h"
 
 namespace vn {
 namespace {

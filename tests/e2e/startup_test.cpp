@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "tests/support/qt_printers.h"
 #include "x_window.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "src/macos/filters.h"
 #include "src/plan_view.h"
+#include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 
 namespace vn {
