@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "tests/support/qt_printers.h"
 #include "x_window.h"
 
 namespace {

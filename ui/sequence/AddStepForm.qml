@@ -70,10 +70,7 @@ Item {
             objectName: "waitDurationSpinBox"
             from: 20
             to: 2000
-            // A step that would leave the range changes nothing, where the
-            // toolkit would clamp it: 25 stepped down stays 25. The toolkit
-            // marks the indicator pressed before it steps, by key or pointer.
-            stepSize: (down.pressed && value - 20 < from) || (up.pressed && value + 20 > to) ? 0 : 20
+            stepSize: 20
             editable: true
             value: AppWindow.waitMs
             enabled: AppWindow.sequenceEditable

@@ -378,9 +378,7 @@ TestCase {
             { tag: "step up", start: 100, step: Qt.Key_Up, value: 120 },
             { tag: "step up at the top", start: 2000, step: Qt.Key_Up, value: 2000 },
             { tag: "step down at the bottom", start: 20, step: Qt.Key_Down, value: 20 },
-            { tag: "step down off the grid", start: 25, step: Qt.Key_Down, value: 25 },
-            { tag: "step up off the grid", start: 1990, step: Qt.Key_Up, value: 1990 },
-            { tag: "step up off the grid in range", start: 25, step: Qt.Key_Up, value: 45 },
+            { tag: "step up off the grid", start: 25, step: Qt.Key_Up, value: 45 },
         ]
     }
     function test_wait_spin_box(data) {
@@ -403,8 +401,7 @@ TestCase {
     }
 
     // A pointer click on Add takes the number the field shows, confirmed or not;
-    // one out of range is refused as a confirmed one is. A step down by
-    // pointer from an off-grid wait changes nothing.
+    // one out of range is refused as a confirmed one is.
     property int waitAtAdd: 0
     Connections {
         target: AppWindow
@@ -429,20 +426,6 @@ TestCase {
         compare(waitAtAdd, data.value)
         compare(spin.value, data.value)
     }
-    function test_pointer_step_down_off_the_grid() {
-        AppWindow.stepActionIndex = 3
-        AppWindow.waitMs = 25
-        const spin = part(editor().form, "waitDurationSpinBoxSlot")
-        const indicator = spin.down.indicator
-        mouseClick(indicator, indicator.width / 2, indicator.height / 2)
-        compare(spin.value, 25)
-        compare(AppWindow.waitMs, 25)
-        AppWindow.waitMs = 65
-        mouseClick(indicator, indicator.width / 2, indicator.height / 2)
-        compare(spin.value, 45)
-        compare(AppWindow.waitMs, 45)
-    }
-
     function test_add_button_limit_data() {
         return [
             { tag: "empty plan", n: 0, on: true },
