@@ -1,8 +1,8 @@
 #include "src/sequence_runner.h"
 
-#include "src/base/unique_fd.h"
-#include "src/child_process.h"
-#include "src/fd_io.h"
+#include "base/child_process.h"
+#include "base/fd_io.h"
+#include "base/unique_fd.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,9 +16,9 @@
 
 #include "native/marked_events.h"
 #include "native/vornacle_native.h"
+#include "platform/process.h"
 #include "src/key_names.h"
 #include "src/macos/sequence_host.h"
-#include "src/platform/process.h"
 #include "standin/ApplicationServices.h"
 
 namespace vn {

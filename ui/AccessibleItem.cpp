@@ -46,8 +46,18 @@ bool isNode(QQuickItem* item) {
     QObject* attached = attachedOf(item);
     if (!attached || attached->property("ignored").toBool()) return false;
     const QAccessible::Role role = roleOf(item, attached);
-    return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::ComboBox ||
-           role == QAccessible::SpinBox || role == QAccessible::ListItem || role == QAccessible::StaticText;
+    return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton ||
+           role == QAccessible::ComboBox || role == QAccessible::SpinBox || role == QAccessible::ListItem ||
+           role == QAccessible::StaticText;
+}
+
+// The node that stands for the item holding the keyboard focus: the item
+// itself or the node around it (a control's inner text field, the key
+// capture inside the main action button).
+QQuickItem* focusedNodeOf(const QQuickWindow* window) {
+    for (QQuickItem* item = window ? window->activeFocusItem() : nullptr; item; item = item->parentItem())
+        if (isNode(item)) return item;
+    return nullptr;
 }
 
 // The toolkit's own drop-down and spin box need no declarations: a combo box's
@@ -138,9 +148,8 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override { return nodeAt(nodesIn(quick()->contentItem()), x, y); }
     // The node that holds the keyboard focus, or the one around the focused item.
     QAccessibleInterface* focusChild() const override {
-        for (QQuickItem* item = quick()->activeFocusItem(); item; item = item->parentItem())
-            if (isNode(item)) return QAccessible::queryAccessibleInterface(item);
-        return nullptr;
+        QQuickItem* node = focusedNodeOf(quick());
+        return node ? QAccessible::queryAccessibleInterface(node) : nullptr;
     }
 };
 
@@ -182,9 +191,10 @@ public:
         const QAccessible::Role r = role();
         if (r == QAccessible::StaticText) return st;
         st.focusable = it->activeFocusOnTab() || it->hasActiveFocus();
-        st.focused = it->hasActiveFocus();
+        st.focused = it->hasActiveFocus() || (w && focusedNodeOf(w) == it);
         QObject* a = attached();
-        st.checkable = r == QAccessible::CheckBox || (a && a->property("checkable").toBool());
+        st.checkable =
+            r == QAccessible::CheckBox || r == QAccessible::RadioButton || (a && a->property("checkable").toBool());
         st.checked = st.checkable && a && a->property("checked").toBool();
         if (r == QAccessible::ComboBox) {
             st.expandable = true;
@@ -231,6 +241,7 @@ public:
     QStringList actionNames() const override {
         switch (role()) {
         case QAccessible::Button:
+        case QAccessible::RadioButton:
         case QAccessible::ListItem: return {pressAction()};
         case QAccessible::CheckBox: return {toggleAction()};
         case QAccessible::ComboBox: return {pressAction(), kExpandAction};
@@ -330,6 +341,19 @@ void sendState(QQuickItem* item, void (*mark)(QAccessible::State&)) {
 }
 
 }  // namespace
+
+bool is_accessible_control(QQuickItem* item) {
+    if (!item || !isNode(item)) return false;
+    switch (roleOf(item, attachedOf(item))) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::SpinBox:
+    case QAccessible::ListItem: return true;
+    default: return false;
+    }
+}
 
 void install_accessible_items() {
     static bool installed = false;

@@ -7,7 +7,7 @@
 //
 // Every item with an `Accessible` attached object gets our interface, and so
 // does the window; only items whose role is Button, CheckBox, ComboBox, SpinBox,
-// ListItem (a drop-down's entry) or StaticText and that are neither ignored
+// RadioButton, ListItem (a drop-down's entry) or StaticText and that are neither ignored
 // nor hidden appear in the tree, every other item is transparent. The role
 // is the item's own `accessibleRole` where it declares
 // one (a Qt Quick control resets its attached role), else the attached role.
@@ -16,7 +16,9 @@
 // `accessibleValue` (string) and `accessibleExpanded` (bool); the toolkit's
 // ComboBox is read from its shown text and its popup, the toolkit's SpinBox
 // gives its number, range and step (value interface).
-// Actions: a button presses (Accessible.pressAction), a check box toggles
+// A radio button reports checkable and checked (Qt 6.4's bridge drops
+// checkable on a push button, and a screen reader speaks no push button's
+// checked state). Actions: a button or radio button presses (Accessible.pressAction), a check box toggles
 // (Accessible.toggleAction), a combo box presses and expands (both
 // Accessible.pressAction), a spin box steps up and down, a drop-down's entry
 // is chosen by its press; texts have none.
@@ -29,6 +31,10 @@ namespace vn {
 // Installs the interface factory; call once before the window is built, so
 // no item has been described by the toolkit's own interface yet.
 void install_accessible_items();
+
+// Whether assistive clients see the item as a control (a button, check box,
+// radio button, combo box, spin box or list entry): what the keyboard focus may rest on.
+bool is_accessible_control(QQuickItem* item);
 
 // Tells assistive clients when an item's enabled or expanded state or its
 // value changes (the toolkit reports name and checked changes itself).

@@ -1,8 +1,15 @@
 #include "ui/FocusItem.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 namespace vn {
+
+bool is_activation_key(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    return (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 FocusItem::FocusItem(QQuickItem* parent) : QQuickItem(parent) { setActiveFocusOnTab(true); }
 
@@ -14,6 +21,24 @@ void FocusItem::focusInEvent(QFocusEvent* event) {
 void FocusItem::focusOutEvent(QFocusEvent* event) {
     setFocusReason(event->reason());
     QQuickItem::focusOutEvent(event);
+}
+
+// Acts on the press, as the pointer acts on its click; the repeats of a held
+// key are taken without acting again, so one press is one click.
+void FocusItem::keyPressEvent(QKeyEvent* event) {
+    if (!is_activation_key(*event)) {
+        QQuickItem::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat()) emit keyActivated();
+}
+
+void FocusItem::keyReleaseEvent(QKeyEvent* event) {
+    if (is_activation_key(*event))
+        event->accept();
+    else
+        QQuickItem::keyReleaseEvent(event);
 }
 
 void FocusItem::setFocusReason(Qt::FocusReason reason) {

@@ -109,10 +109,12 @@ Window {
         } else if (state === CheckState.occupied || (macos && (state === CheckState.available || state === CheckState.reserved))) {
             AppWindow.locateOwner()
         } else {
+            // Pressed from the keyboard the button holds the focus; a click gives it none.
+            const byKeyboard = actionButton.activeFocus
             AppWindow.startCheck(AppWindow.controlSelected, AppWindow.optionSelected,
                                  AppWindow.shiftSelected, AppWindow.commandSelected)
             // The handler has entered "waiting-key" by now, which enables the scope.
-            keyCapture.forceActiveFocus()
+            keyCapture.forceActiveFocus(byKeyboard ? Qt.OtherFocusReason : Qt.MouseFocusReason)
         }
     }
 
@@ -128,8 +130,13 @@ Window {
         AppWindow.guideSequenceTab = AppWindow.professionalMode
         AppWindow.guideScrollY = 0
         AppWindow.pickingKey = false
+        const byKeyboard = guideButton.activeFocus
         AppWindow.guideOpen = true
+        // The guide's host, then its first tab, so a screen reader has it and
+        // Tab goes on from there: once the new panel is in place, or a screen
+        // reader misses the first tab of a guide built for the first time.
         guideScope.forceActiveFocus()
+        Qt.callLater(() => guideScope.focusFirstControl(byKeyboard))
     }
 
     // The accessible default and expand actions both open the menu.
@@ -149,7 +156,8 @@ Window {
             parent: languageButton,
             names: root.languageNames,
             currentIndex: root.languageIndex,
-            highlight: root.languageMenuHighlight
+            highlight: root.languageMenuHighlight,
+            returnsKeyboardFocus: root.languageButtonRingVisible
         })
         menu.names = Qt.binding(() => root.languageNames)
         menu.currentIndex = Qt.binding(() => root.languageIndex)
@@ -157,11 +165,23 @@ Window {
         menu.scopeFocusChanged.connect((hasFocus) => root.languageMenuOpen = hasFocus)
         menu.rowClicked.connect((index) => root.chooseLanguageRow(index, true))
         menu.rowActivated.connect((index) => root.chooseLanguageRow(index, false))
-        menu.closed.connect(() => menu.destroy())
+        menu.highlightMoved.connect((index) => root.languageMenuHighlight = index)
+        menu.closed.connect(() => {
+            // Escape, a choice or a click outside: the focus goes back to the
+            // button unless the click gave it to another control.
+            if (!root.activeFocusItem || !root.activeFocusItem.activeFocusOnTab) {
+                const shown = root.languageButtonRingVisible || menu.returnsKeyboardFocus
+                languageButton.focusScope.forceActiveFocus(shown ? Qt.TabFocusReason : Qt.OtherFocusReason)
+            }
+            menu.destroy()
+        })
         closeLanguageMenu()
         languageMenuPopup = menu
         languageMenuPopup.open()
         languageMenuPopup.focusScope.forceActiveFocus()
+        // The highlighted row holds the focus, so the arrows and Return work
+        // and a screen reader speaks the row.
+        languageMenuPopup.focusRow(languageMenuHighlight)
     }
 
     // Takes the popup handle first, so a second close request finds nothing.
@@ -173,8 +193,11 @@ Window {
     }
 
     function chooseLanguageRow(index, byPointer) {
-        if (byPointer)
+        if (byPointer) {
             languageButtonRingVisible = false
+            if (languageMenuPopup)
+                languageMenuPopup.returnsKeyboardFocus = false
+        }
         languageRowChosen(languageCodes[index] ?? "")
         closeLanguageMenu()
     }
@@ -188,28 +211,15 @@ Window {
         return languageMenuType
     }
 
+    // Brings the focus back to a control when the one that held it goes away.
+    FocusKeeper { window: root }
+
     // ---- Element tree, in drawing order -----------------------------------
 
     Item {
         id: rootArea
         width: Theme.windowWidth
         height: AppWindow.pageHeight
-
-        // Takes the target key while a capture waits for it.
-        FocusScope {
-            id: keyCapture
-            objectName: "keyCapture"
-            x: -1; y: -1; width: 1; height: 1
-            enabled: AppWindow.checkState === CheckState.waitingKey && !AppWindow.guideOpen
-            activeFocusOnTab: true
-            Keys.onPressed: (event) => {
-                const held = Qt.AltModifier | Qt.ControlModifier | Qt.ShiftModifier | Qt.MetaModifier
-                if ((event.modifiers & held) === 0)
-                    AppWindow.captureKeyPressed(event.text, AppWindow.controlSelected, AppWindow.optionSelected,
-                                                AppWindow.shiftSelected, AppWindow.commandSelected)
-                event.accepted = true
-            }
-        }
 
         Item {
             id: header
@@ -495,8 +505,28 @@ Window {
                     enabled: AppWindow.actionEnabled
                     // A click acts without taking the keyboard focus.
                     focusOnClick: false
-                    // Its accessibility default action takes the same click path.
+                    // Space, Return and its accessibility default action take the same click path.
                     onClicked: root.actionButtonClicked()
+                    // Takes the target key while a capture waits for it. Inside
+                    // the button, so while it holds the focus a screen reader
+                    // has the button, which then reads "Cancel", as its current object.
+                    // A focus item, which remembers how its focus came: after the
+                    // verdict only keyboard focus goes on to the button (ui/FocusKeeper.h).
+                    FocusItem {
+                        id: keyCapture
+                        objectName: "keyCapture"
+                        x: -1; y: -1; width: 1; height: 1
+                        enabled: AppWindow.checkState === CheckState.waitingKey && !AppWindow.guideOpen
+                        activeFocusOnTab: true
+                        Keys.onPressed: (event) => {
+                            const held = Qt.AltModifier | Qt.ControlModifier | Qt.ShiftModifier | Qt.MetaModifier
+                            if ((event.modifiers & held) === 0)
+                                AppWindow.captureKeyPressed(event.text, AppWindow.controlSelected,
+                                                            AppWindow.optionSelected, AppWindow.shiftSelected,
+                                                            AppWindow.commandSelected)
+                            event.accepted = true
+                        }
+                    }
                 }
             }
         }
@@ -514,12 +544,11 @@ Window {
             source: "parts/StatusDetailPanel.qml"
         }
 
-        FocusScope {
+        PanelScope {
             id: guideScope
             objectName: "guideScope"
             width: Theme.windowWidth; height: AppWindow.pageHeight
             enabled: AppWindow.guideOpen
-            activeFocusOnTab: true
             Loader {
                 objectName: "usageGuidePanelSlot"
                 active: AppWindow.guideOpen
@@ -579,12 +608,11 @@ Window {
             source: "sequence/SequenceRunBar.qml"
         }
 
-        FocusScope {
+        PanelScope {
             id: appPanelScope
             objectName: "appPanelScope"
             width: Theme.windowWidth; height: AppWindow.pageHeight
             enabled: AppWindow.appPanelOpen
-            activeFocusOnTab: true
             Loader {
                 objectName: "appSelectionPanelSlot"
                 active: AppWindow.appPanelOpen

@@ -44,7 +44,8 @@ def main():
         do(language, "Expand")
         do(w.find("English", BUTTON), "Press")
         wait_for(lambda: language.get_name() == "Language", "the English window")
-        professional = w.find("Professional", BUTTON)
+        # A radio button: its checked state is what a screen reader speaks.
+        professional = w.find("Professional", Atspi.Role.RADIO_BUTTON)
         do(professional, "Press")
         wait_for(lambda: has(professional, Atspi.StateType.CHECKED), "the Professional mode")
 

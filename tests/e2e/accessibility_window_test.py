@@ -30,14 +30,16 @@ def main():
                  and not has(language, Atspi.StateType.EXPANDED), "the English window")
         w.check_tree()
 
-        tags = [w.find("Add " + name, Atspi.Role.PUSH_BUTTON) for name in ("⌃ Ctrl", "⌥ Opt", "⇧ Shift", "⌘ Cmd")]
-        # Qt 6.4's bridge carries no checkable state for a button; the check mark it does carry.
+        # The tags are check boxes and the mode switch two radio buttons: Qt 6.4's
+        # bridge drops a push button's checkable state and a screen reader speaks
+        # no push button's checked state, but it speaks theirs.
+        tags = [w.find("Add " + name, Atspi.Role.CHECK_BOX) for name in ("⌃ Ctrl", "⌥ Opt", "⇧ Shift", "⌘ Cmd")]
         for tag in tags:
             assert not has(tag, Atspi.StateType.CHECKED) and enabled(tag)
-            assert actions(tag) == ["Press"]
-        normal = w.find("Normal", Atspi.Role.PUSH_BUTTON)
+            assert actions(tag) == ["Toggle"]
+        normal = w.find("Normal", Atspi.Role.RADIO_BUTTON)
         assert has(normal, Atspi.StateType.CHECKED)
-        assert not has(w.find("Professional", Atspi.Role.PUSH_BUTTON), Atspi.StateType.CHECKED)
+        assert not has(w.find("Professional", Atspi.Role.RADIO_BUTTON), Atspi.StateType.CHECKED)
         start = w.find("Start check", Atspi.Role.PUSH_BUTTON)
         assert enabled(start) and actions(start) == ["Press"]
 
@@ -45,10 +47,10 @@ def main():
                       "Language", "Normal", "Professional"]
         assert w.tab_cycle(window_id, idle_order[0]) == idle_order
 
-        # The tags' default action ticks them; the check mark and the label follow.
-        do(tags[0], "Press")
-        do(tags[1], "Press")
-        ctrl = w.find("Remove ⌃ Ctrl", Atspi.Role.PUSH_BUTTON)
+        # The tags' toggle action ticks them; the check mark and the label follow.
+        do(tags[0], "Toggle")
+        do(tags[1], "Toggle")
+        ctrl = w.find("Remove ⌃ Ctrl", Atspi.Role.CHECK_BOX)
         wait_for(lambda: has(ctrl, Atspi.StateType.CHECKED), "the Control tag to report checked")
 
         # ---- A capture: the tags are disabled while the window waits for the key.
@@ -90,7 +92,7 @@ def main():
         assert not has(grabber, Atspi.StateType.CHECKED) and enabled(grabber)
         assert not enabled(start_panel)
         w.check_tree()
-        rows = [n.get_name() for n in w.nodes() if n.get_role() == Atspi.Role.CHECK_BOX]
+        rows = [n.get_name() for n in w.nodes() if n.get_role() == Atspi.Role.CHECK_BOX and " · PID " in n.get_name()]
         assert w.tab_cycle(window_id, rows[0]) == rows + ["Back", "Refresh"]
         do(grabber, "Toggle")
         wait_for(lambda: has(grabber, Atspi.StateType.CHECKED) and enabled(start_panel), "Start check to be enabled")

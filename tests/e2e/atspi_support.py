@@ -19,8 +19,8 @@ from gi.repository import Atspi, GLib  # noqa: E402
 warnings.simplefilter("ignore", DeprecationWarning)
 
 CEILING = 90.0
-CONTROL_ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.CHECK_BOX, Atspi.Role.SPIN_BUTTON,
-                 Atspi.Role.LIST_ITEM}
+CONTROL_ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
+                 Atspi.Role.SPIN_BUTTON, Atspi.Role.LIST_ITEM}
 # A control's state changes seen as events, as a screen reader hears them: (name, state, value).
 EVENTS = []
 SEEN = None  # describes the window's nodes when a wait times out

@@ -3,7 +3,7 @@ import Vornacle
 
 // What both button forms share: an opacity layer over a rounded body with a
 // centred one-line label, a touch area, a conditional focus ring, and one
-// click path for the pointer and the accessibility default action.
+// click path for the pointer, Space, Return and the accessibility default action.
 // Use ProgramButton or PrimaryButton, not this.
 FocusItem {
     id: control
@@ -18,9 +18,17 @@ FocusItem {
     property real borderWidth: 1
     property color labelColor: Theme.buttonLabel
     property real ringInset: 2
-    // For buttons that show a selection (the mode switch): reported to assistive clients.
+    // For buttons that show a selection (the mode switch, the guide's tabs):
+    // reported to assistive clients under `accessibleRole`, the role under
+    // which a screen reader speaks that state (a radio button's checked); a
+    // push button's checked state is not spoken.
     property bool checkable: false
     property bool checked: false
+    // The role assistive clients see; the window's accessible interface reads it.
+    property int accessibleRole: Accessible.Button
+    // A button whose handler refuses by itself, with a message, is pressed by
+    // its accessibility action even while disabled, so the message is shown.
+    property bool handlerRefuses: false
     // Whether the focus ring exists; each form binds its own condition.
     property bool ringShown: false
 
@@ -43,19 +51,23 @@ FocusItem {
         if (enabled)
             clicked()
     }
+    // The accessibility default action: the click, or the handler's refusal.
+    function press() {
+        if (enabled || handlerRefuses)
+            clicked()
+    }
 
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
 
     Behavior on opacity { ButtonStateAnimation {} }
 
-    // The window's accessible interface reads this role.
-    readonly property int accessibleRole: Accessible.Button
-    Accessible.role: Accessible.Button
+    Accessible.role: accessibleRole
     Accessible.name: accessibleName
     Accessible.checkable: checkable
     Accessible.checked: checked
-    Accessible.onPressAction: click()
+    Accessible.onPressAction: press()
+    onKeyActivated: click()
 
     Rectangle {
         id: body

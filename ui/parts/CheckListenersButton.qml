@@ -2,12 +2,12 @@ import QtQuick
 import Vornacle
 
 // Lists the global-listener candidates, which opens the app selection panel,
-// and hands the keyboard focus to the panel's focus scope so that nothing of
-// the check card keeps it while the panel covers the page. Places itself.
+// and hands the keyboard focus to the panel's first control so that nothing
+// of the check card keeps it while the panel covers the page. Places itself.
 ProgramButton {
     // The main window's focus scope around the app selection panel; when the
     // host does not hand it in, the window's item named "appPanelScope".
-    property Item panelFocusScope: null
+    property PanelScope panelFocusScope: null
 
     function findPanelScope() {
         if (panelFocusScope)
@@ -35,9 +35,11 @@ ProgramButton {
     font.pixelSize: 13
     text: Lang.pick("检查全局监听", "Check global listeners", "グローバル監視を調べる")
     onClicked: {
+        // Pressed from the keyboard the button holds the focus; a pointer press took it away.
+        const byKeyboard = activeFocus
         AppWindow.listListenerCandidates()
         const scope = findPanelScope()
         if (scope)
-            scope.forceActiveFocus(Qt.OtherFocusReason)
+            scope.focusFirstControl(byKeyboard)
     }
 }

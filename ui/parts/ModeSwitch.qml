@@ -3,6 +3,8 @@ import Vornacle
 
 // The Normal / Professional pair. The selected look follows professionalMode,
 // which only the switch-mode handler changes. Places itself on the page.
+// Assistive clients see two radio buttons, the role under which a screen
+// reader speaks which mode is chosen.
 Item {
     id: modeSwitch
 
@@ -32,6 +34,7 @@ Item {
         text: Lang.pick("普通模式", "Normal", "通常モード")
         fillColor: AppWindow.professionalMode ? Theme.buttonIdle : Theme.field
         borderColor: AppWindow.professionalMode ? Theme.buttonBorder : Theme.ink
+        accessibleRole: Accessible.RadioButton
         checkable: true
         checked: !AppWindow.professionalMode
         onClicked: AppWindow.switchMode(false)
@@ -48,6 +51,7 @@ Item {
         text: Lang.pick("专业模式", "Professional", "プロモード")
         fillColor: AppWindow.professionalMode ? Theme.field : Theme.buttonIdle
         borderColor: AppWindow.professionalMode ? Theme.statusTeal : Theme.buttonBorder
+        accessibleRole: Accessible.RadioButton
         checkable: true
         checked: AppWindow.professionalMode
         onClicked: AppWindow.switchMode(true)

@@ -19,7 +19,7 @@ Item {
     readonly property bool hovered: touch.containsMouse
 
     signal clicked()
-    // The accessibility default action.
+    // The accessibility default and expand actions, and Space or Return on the focused button.
     signal activated()
     signal focusGained(int reason)
     signal focusLost()
@@ -64,6 +64,7 @@ Item {
         // Takes the focus by Tab only, never from a pointer press.
         FocusItem {
             id: scope
+            objectName: "languageButtonFocus"
             width: Theme.languageButtonWidth
             height: Theme.controlHeight
             // Read by the window's accessible interface (ui/AccessibleItem.h).
@@ -72,8 +73,9 @@ Item {
             readonly property int accessibleRole: Accessible.ComboBox
             Accessible.role: Accessible.ComboBox
             Accessible.name: button.accessibleLabel
-            // The default and the expand action both open the menu.
+            // The default and the expand action both open the menu, as do Space and Return.
             Accessible.onPressAction: button.activated()
+            onKeyActivated: button.activated()
             onActiveFocusChanged: {
                 if (activeFocus)
                     button.focusGained(focusReason)

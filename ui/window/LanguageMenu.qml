@@ -3,11 +3,15 @@ import QtQuick.Templates as T
 import Vornacle
 
 // The popup under the language button listing the three languages. A new one
-// is made for each opening and destroyed when it closes.
+// is made for each opening and destroyed when it closes. From the keyboard:
+// Up and Down move between the rows, Space or Return chooses, Escape closes.
 T.Popup {
     id: menu
 
     property var names: []
+    // The language button showed its keyboard focus when the menu opened and
+    // shows it again when the focus comes back (unless the pointer chose a row).
+    property bool returnsKeyboardFocus: false
     property int currentIndex
     property int highlight
     readonly property alias focusScope: scope
@@ -16,6 +20,26 @@ T.Popup {
     signal scopeFocusChanged(bool hasFocus)
     signal rowClicked(int index)
     signal rowActivated(int index)
+    // The keyboard moved to another row.
+    signal highlightMoved(int index)
+
+    function focusRow(index) {
+        const row = rows.itemAt(index) as LanguageMenuRow
+        if (row)
+            row.focusTarget.forceActiveFocus()
+    }
+    // One row up or down, round the ends.
+    function step(by) {
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i) as LanguageMenuRow
+            if (row && row.focusTarget.activeFocus) {
+                const next = (i + by + rows.count) % rows.count
+                focusRow(next)
+                highlightMoved(next)
+                return
+            }
+        }
+    }
 
     x: 0
     y: 35
@@ -24,6 +48,8 @@ T.Popup {
     padding: 0
     focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    // Part of the language button for the window's focus keeping (ui/FocusKeeper.h).
+    readonly property bool focusPanel: true
 
     background: Rectangle {
         color: Theme.field
@@ -38,8 +64,14 @@ T.Popup {
         width: Theme.languageButtonWidth
         height: 104
         onActiveFocusChanged: menu.scopeFocusChanged(activeFocus)
+        Keys.onUpPressed: menu.step(-1)
+        Keys.onDownPressed: menu.step(1)
+        // Tab stays on the rows while the menu is open.
+        Keys.onTabPressed: menu.step(1)
+        Keys.onBacktabPressed: menu.step(-1)
 
         Repeater {
+            id: rows
             model: menu.names
             LanguageMenuRow {
                 required property string modelData

@@ -12,8 +12,11 @@ Rectangle {
     property int highlight
 
     signal clicked()
-    // The accessibility default action.
+    // The accessibility default action, and Space or Return on the focused row.
     signal activated()
+
+    // What takes the keyboard focus; assistive clients see it as the row.
+    readonly property alias focusTarget: focusTarget
 
     x: 4
     y: 4 + 32 * index
@@ -21,10 +24,6 @@ Rectangle {
     height: 32
     radius: 5
     color: touch.containsMouse || index === highlight ? Theme.menuHighlight : "transparent"
-
-    Accessible.role: Accessible.Button
-    Accessible.name: label
-    Accessible.onPressAction: row.activated()
 
     Text {
         x: 8
@@ -37,6 +36,19 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+    }
+
+    FocusItem {
+        id: focusTarget
+        width: 104
+        height: 32
+        // Inside the menu the arrows move; Tab is the menu's.
+        activeFocusOnTab: false
+        readonly property int accessibleRole: Accessible.Button
+        Accessible.role: Accessible.Button
+        Accessible.name: row.label
+        Accessible.onPressAction: row.activated()
+        onKeyActivated: row.activated()
     }
 
     MouseArea {

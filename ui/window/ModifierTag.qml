@@ -18,7 +18,7 @@ Item {
 
     // The touch-area click, after the tag took the focus.
     signal clicked()
-    // The accessibility default action.
+    // The accessibility toggle action, and Space or Return on the focused tag.
     signal activated()
 
     // The touch-area click: focus first, then the tag's own action. A disabled
@@ -59,13 +59,16 @@ Item {
             id: scope
             width: tag.width
             height: Theme.controlHeight
-            // Read by the window's accessible interface (ui/AccessibleItem.h).
-            readonly property int accessibleRole: Accessible.Button
-            Accessible.role: Accessible.Button
+            // A check box, not a button: a screen reader speaks a check box's
+            // state and no push button's. Read by the window's accessible
+            // interface (ui/AccessibleItem.h).
+            readonly property int accessibleRole: Accessible.CheckBox
+            Accessible.role: Accessible.CheckBox
             Accessible.name: tag.accessibleLabel
             Accessible.checkable: true
             Accessible.checked: tag.selected
-            Accessible.onPressAction: tag.activated()
+            Accessible.onToggleAction: tag.activated()
+            onKeyActivated: tag.activated()
         }
 
         MouseArea {

@@ -23,6 +23,7 @@ TestCase {
     when: windowShown
 
     readonly property int roleButton: 0x2B
+    readonly property int roleRadioButton: 0x2D
     readonly property int roleStaticText: 0x29
     readonly property var mainComponent: Qt.createComponent("qrc:/Vornacle/Main.qml")
 
@@ -77,7 +78,7 @@ TestCase {
         AppWindow.guideOpen = false
         AppWindow.guideSequenceTab = false
         AppWindow.guideScrollY = 0
-        AppWindow.checkState = "idle"
+        AppWindow.checkState = CheckState.idle
         repositorySpy.clear()
     }
 
@@ -108,13 +109,47 @@ TestCase {
         compare(page(guide).objectName, data.page)
         compare(find(guide, "guideNormalTab").checked, !data.pro)
         compare(find(guide, "guideSequenceTab").checked, data.pro)
-        // The card in the host; the host has the focus, no button and no ring.
+        // The card in the host; the first tab has the focus inside it, and as
+        // the pointer opened the guide, no ring shows.
         compare(placeIn(find(guide, "guideCard"), find(win, "guideScope")), Qt.rect(28, 72, 404, 500))
         verify(find(win, "guideScope").activeFocus)
+        tryVerify(() => find(guide, "guideNormalTab").activeFocus)
         for (const name of ["guideNormalTab", "guideSequenceTab", "repositoryButton"])
             compare(find(guide, name).ring, null)
         win.guideButtonClicked()
         compare(find(win, "usageGuidePanelSlot").item, null)
+    }
+
+    // Opened from the keyboard, the guide's first tab shows its ring; a round
+    // of forward Tab comes back to both tabs, and closing gives the focus back
+    // to the button that opened the guide.
+    function test_keyboard_round_through_the_guide() {
+        const win = createTemporaryObject(mainComponent, null)
+        win.show()
+        win.requestActivate()
+        tryCompare(win, "active", true)
+        const button = find(win, "guideButton")
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        const guide = findChild(win, "usageGuidePanel")
+        verify(guide !== null)
+        const first = find(guide, "guideNormalTab")
+        tryVerify(() => first.activeFocus)
+        verify(first.ring !== null)
+        const names = []
+        for (let i = 0; i < 2 && names.length < 12; ) {
+            keyClick(Qt.Key_Tab)
+            const item = win.activeFocusItem
+            names.push(item.objectName)
+            if (item === first)
+                ++i
+        }
+        compare(names, ["guideSequenceTab", "repositoryButton", "guideButton", "languageButtonFocus", "guideNormalTab",
+                        "guideSequenceTab", "repositoryButton", "guideButton", "languageButtonFocus", "guideNormalTab"])
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        verify(!AppWindow.guideOpen)
+        verify(button.activeFocus)
     }
 
     // A language chosen from the menu re-reads the page from its top.
@@ -204,7 +239,8 @@ TestCase {
         verify(Qt.colorEqual(tabs[1].fillColor, "#00F8FAFB"))
     }
 
-    function test_keyboard_rings_and_no_key_clicks() {
+    // Tab shows each button's ring; Space, Return and Enter then do what a click does.
+    function test_keyboard_rings_and_key_clicks() {
         const guide = panel()
         host.forceActiveFocus()
         const order = ["guideNormalTab", "guideSequenceTab", "repositoryButton"]
@@ -215,27 +251,40 @@ TestCase {
             verify(button.ring !== null, name)
             compare([button.ring.x, button.ring.y, button.ring.width, button.ring.height, button.ring.radius],
                     [-2, -2, button.width + 4, 34, 10])
-            for (const key of [Qt.Key_Space, Qt.Key_Return, Qt.Key_Enter])
-                keyClick(key)
-            compare(AppWindow.guideSequenceTab, false, name)
-            compare(repositorySpy.count, 0, name)
         }
         compare(find(guide, "repositoryButton").ring.width, 112)
-        // A press on the focused button takes its focus and ring; the click still runs.
+        const clicks = [[Qt.Key_Space, "guideSequenceTab", true], [Qt.Key_Return, "guideNormalTab", false],
+                        [Qt.Key_Enter, "guideSequenceTab", true]]
+        for (const [key, name, sequence] of clicks) {
+            const tab = find(guide, name)
+            tab.forceActiveFocus(Qt.TabFocusReason)
+            AppWindow.guideScrollY = -20
+            keyClick(key)
+            compare(AppWindow.guideSequenceTab, sequence, name)
+            compare(AppWindow.guideScrollY, 0, name)
+            verify(tab.activeFocus, name)
+        }
         const footer = find(guide, "repositoryButton")
+        footer.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(repositorySpy.count, 1)
+        // A press on the focused button takes its focus and ring; the click still runs.
         mousePress(footer)
         verify(!footer.activeFocus)
         compare(footer.ring, null)
         mouseRelease(footer)
-        compare(repositorySpy.count, 1)
+        compare(repositorySpy.count, 2)
     }
 
     function test_accessibility_of_the_card() {
         AppWindow.language = "en"
         const guide = panel()
         const nodes = VnTest.accessibleTree(guide)
-        const buttons = nodes.filter(n => n.role === roleButton)
+        // The tabs are radio buttons: a screen reader speaks a radio button's
+        // checked state, and no push button's.
+        const buttons = nodes.filter(n => n.role === roleButton || n.role === roleRadioButton)
         compare(buttons.map(n => n.name), ["Normal check", "Sequence test", "Open GitHub repository"])
+        compare(buttons.map(n => n.role), [roleRadioButton, roleRadioButton, roleButton])
         compare(buttons.map(n => n.checkable), [true, true, false])
         compare(buttons.map(n => n.checked), [true, false, false])
         for (const node of buttons)
@@ -249,7 +298,7 @@ TestCase {
         verify(VnTest.accessibleDefaultAction(find(guide, "guideSequenceTab").accessibleNode))
         compare(AppWindow.guideSequenceTab, true)
         compare(AppWindow.guideScrollY, 0)
-        const after = VnTest.accessibleTree(guide).filter(n => n.role === roleButton)
+        const after = VnTest.accessibleTree(guide).filter(n => n.role === roleButton || n.role === roleRadioButton)
         compare(after.map(n => n.checked), [false, true, false])
 
         verify(VnTest.accessibleDefaultAction(find(guide, "repositoryButton").accessibleNode))

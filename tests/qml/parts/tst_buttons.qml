@@ -109,12 +109,24 @@ TestCase {
         compare(button.ring, null)
     }
 
-    function test_keys_do_not_click_a_program_button() {
-        const button = make("program")
-        button.forceActiveFocus()
-        keyClick(Qt.Key_Space)
-        keyClick(Qt.Key_Return)
-        compare(button.clicks, 0)
+    // Space, Return and Enter click a focused button, as the pointer does;
+    // with a modifier held they do not, nor does another key; the button
+    // keeps the focus and its ring.
+    function test_keys_click_a_focused_button_data() {
+        return [ { tag: "program", kind: "program" }, { tag: "primary", kind: "primary" } ]
+    }
+    function test_keys_click_a_focused_button(data) {
+        const button = make(data.kind)
+        button.forceActiveFocus(Qt.TabFocusReason)
+        for (const key of [Qt.Key_Space, Qt.Key_Return, Qt.Key_Enter])
+            keyClick(key)
+        compare(button.clicks, 3)
+        keyClick(Qt.Key_Return, Qt.ControlModifier)
+        keyClick(Qt.Key_Space, Qt.ShiftModifier)
+        keyClick(Qt.Key_A)
+        compare(button.clicks, 3)
+        verify(button.activeFocus)
+        verify(button.ring !== null)
     }
 
     function test_hover_and_press_looks() {
@@ -175,6 +187,11 @@ TestCase {
         button.enabled = false
         VnTest.accessibleDefaultAction(button.accessibleNode)
         compare(button.clicks, 1)
+        // A button whose handler refuses with a message of its own is pressed
+        // even while disabled, so that the message is shown.
+        button.handlerRefuses = true
+        verify(VnTest.accessibleDefaultAction(button.accessibleNode))
+        compare(button.clicks, 2)
     }
 
     function test_wide_label_keeps_its_width_and_stays_centred() {

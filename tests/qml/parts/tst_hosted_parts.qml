@@ -54,21 +54,21 @@ TestCase {
         AppWindow.appPanelOpen = false
         AppWindow.professionalMode = false
         AppWindow.combinationReady = false
-        AppWindow.checkState = "idle"
+        AppWindow.checkState = CheckState.idle
     }
 
     function test_places_on_the_page_data() {
         return [
-            { tag: "hint line", state: "idle", slot: "checkHintLineSlot", text: "macOS", x: 28, y: 354, h: 44 },
-            { tag: "open file location", state: "owner-found", slot: "openFileLocationButtonSlot",
+            { tag: "hint line", state: CheckState.idle, slot: "checkHintLineSlot", text: "macOS", x: 28, y: 354, h: 44 },
+            { tag: "open file location", state: CheckState.ownerFound, slot: "openFileLocationButtonSlot",
               text: "Open file location", rect: Qt.rect(28, 354, 132, 44) },
-            { tag: "check listeners", state: "occupied", ready: true, slot: "checkListenersButtonSlot",
+            { tag: "check listeners", state: CheckState.occupied, ready: true, slot: "checkListenersButtonSlot",
               text: "Check global listeners", rect: Qt.rect(28, 410, 404, 36) },
-            { tag: "mode switch", state: "idle", slot: "modeSwitchSlot", rect: Qt.rect(28, 73, 230, 30) },
-            { tag: "status detail", state: "filter-result", slot: "statusDetailPanelSlot", rect: Qt.rect(28, 178, 404, 160) },
-            { tag: "sequence summary", state: "sequence-idle", professional: true, slot: "sequenceResultSummarySlot",
+            { tag: "mode switch", state: CheckState.idle, slot: "modeSwitchSlot", rect: Qt.rect(28, 73, 230, 30) },
+            { tag: "status detail", state: CheckState.filterResult, slot: "statusDetailPanelSlot", rect: Qt.rect(28, 178, 404, 160) },
+            { tag: "sequence summary", state: CheckState.sequenceIdle, professional: true, slot: "sequenceResultSummarySlot",
               text: "3-second countdown · Actions will run", rect: Qt.rect(28, 608, 404, 28) },
-            { tag: "app selection", state: "occupied", ready: true, panel: true, slot: "appSelectionPanelSlot",
+            { tag: "app selection", state: CheckState.occupied, ready: true, panel: true, slot: "appSelectionPanelSlot",
               rect: Qt.rect(0, 0, 460, 560) },
         ]
     }
@@ -91,18 +91,32 @@ TestCase {
         }
     }
 
-    function test_listener_button_moves_focus_into_the_panel() {
+    // The panel's first control takes the focus, shown as keyboard focus only
+    // when the keyboard pressed the button; Tab goes on from there.
+    function test_listener_button_moves_focus_into_the_panel_data() {
+        return [{ tag: "pointer", keyboard: false }, { tag: "Return", keyboard: true },
+                { tag: "Space", keyboard: true, key: Qt.Key_Space }]
+    }
+    function test_listener_button_moves_focus_into_the_panel(data) {
         window.requestActivate()
         tryCompare(window, "active", true)
         AppWindow.combinationReady = true
-        AppWindow.checkState = "occupied"
+        AppWindow.checkState = CheckState.occupied
         VnTest.installListenerHandlers([{ name: "Tool", path: "/bin/tool", pid: 42 }], "")
         const button = part("checkListenersButtonSlot")
-        mouseClick(button)
+        if (data.keyboard) {
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key ?? Qt.Key_Return)
+        } else {
+            mouseClick(button)
+        }
         verify(AppWindow.appPanelOpen)
         verify(find(window.contentItem, "appPanelScope").activeFocus)
-        keyClick(Qt.Key_Tab)
         const panel = part("appSelectionPanelSlot")
-        verify(panel.rows.itemAt(0).checkBox.activeFocus)
+        const box = panel.rows.itemAt(0).checkBox
+        verify(box.activeFocus)
+        compare(box.visualFocus, data.keyboard)
+        keyClick(Qt.Key_Tab)
+        verify(panel.backButton.activeFocus)
     }
 }

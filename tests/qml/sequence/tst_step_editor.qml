@@ -62,7 +62,7 @@ TestCase {
         failOnWarning(/qrc:|\.qml/)
         mouseMove(root, 455, 5)
         AppWindow.language = "en"
-        AppWindow.checkState = "sequence-idle"
+        AppWindow.checkState = CheckState.sequenceIdle
         AppWindow.pickingKey = false
         AppWindow.keyNotListed = false
         AppWindow.sequenceTab = 0
@@ -129,11 +129,11 @@ TestCase {
     // Which of Move up / Move down / Delete step is enabled, row by row.
     function test_row_buttons_enabled_data() {
         return [
-            { tag: "editable", state: "sequence-idle", picking: false,
+            { tag: "editable", state: CheckState.sequenceIdle, picking: false,
               on: [[false, true, true], [true, true, true], [true, false, true]] },
-            { tag: "running", state: "sequence-testing", picking: false,
+            { tag: "running", state: CheckState.sequenceTesting, picking: false,
               on: [[false, false, false], [false, false, false], [false, false, false]] },
-            { tag: "picking", state: "sequence-idle", picking: true,
+            { tag: "picking", state: CheckState.sequenceIdle, picking: true,
               on: [[false, false, false], [false, false, false], [false, false, false]] },
         ]
     }
@@ -191,15 +191,17 @@ TestCase {
         verify(up.ring !== null)
         compare(Qt.rect(up.ring.x, up.ring.y, up.ring.width, up.ring.height), Qt.rect(-2, -2, 32, 32))
         compare(up.ring.radius, 6)
-        // Keys do nothing; a press on the focused button drops focus and ring, the click still happens.
+        // Space and Return click as the pointer does; a press on the focused
+        // button drops focus and ring, the click still happens.
         keyClick(Qt.Key_Space)
         keyClick(Qt.Key_Return)
-        compare(editSpy.count, 0)
+        compare(editSpy.count, 2)
+        compare([editSpy.signalArguments[0][0], editSpy.signalArguments[0][1]], [1, StepEditOp.MoveUp])
         mousePress(up)
         compare(up.activeFocus, false)
         compare(up.ring, null)
         mouseRelease(up)
-        compare(editSpy.count, 1)
+        compare(editSpy.count, 3)
         // A new model rebuilds every row.
         up.forceActiveFocus(Qt.TabFocusReason)
         VnTest.setSteps(steps(2))
@@ -275,7 +277,7 @@ TestCase {
         button.forceActiveFocus(Qt.TabFocusReason)
         verify(button.ring !== null)
         compare(Qt.rect(button.ring.x, button.ring.y, button.ring.width, button.ring.height), Qt.rect(-2, -2, 120, 28))
-        AppWindow.checkState = "sequence-testing"
+        AppWindow.checkState = CheckState.sequenceTesting
         compare(button.ring, null)
         compare(button.enabled, false)
         tryCompare(button, "opacity", 0.42)
@@ -441,6 +443,10 @@ TestCase {
         tryCompare(add, "opacity", data.on ? 1.0 : 0.42)
         mouseClick(add)
         compare(addSpy.count, data.on ? 1 : 0)
+        // The accessibility action reaches add-step even at the limit, whose
+        // handler then refuses with its message.
+        verify(VnTest.accessibleDefaultAction(add.accessibleNode))
+        compare(addSpy.count, data.on ? 2 : 1)
         if (data.n === 32) {
             compare(rowsOf(ed.list)[31].y, 1054)
             compare(ed.list.contentHeight, 1086)
@@ -460,10 +466,11 @@ TestCase {
         compare(add.ring.radius, 10)
         keyClick(Qt.Key_Space)
         keyClick(Qt.Key_Return)
-        compare(addSpy.count, 0)
+        compare(addSpy.count, 2)
+        verify(add.activeFocus)
         mouseClick(add)
         compare(add.ring, null)
-        compare(addSpy.count, 1)
+        compare(addSpy.count, 3)
         // The ring goes when picking disables the button.
         add.forceActiveFocus(Qt.TabFocusReason)
         AppWindow.pickingKey = true

@@ -14,6 +14,7 @@ TestCase {
 
     // QAccessible roles as assistive clients see them.
     readonly property int roleButton: 0x2B
+    readonly property int roleCheckBox: 0x2C
     readonly property int roleComboBox: 0x2E
 
     SignalSpy { id: startSpy; target: AppWindow; signalName: "startCheck" }
@@ -28,7 +29,7 @@ TestCase {
         id: startHandler
         target: AppWindow
         enabled: false
-        function onStartCheck() { AppWindow.checkState = "waiting-key" }
+        function onStartCheck() { AppWindow.checkState = CheckState.waitingKey }
     }
     Connections {
         id: languageHandler
@@ -38,7 +39,7 @@ TestCase {
     }
 
     function resetContract() {
-        AppWindow.checkState = "idle"
+        AppWindow.checkState = CheckState.idle
         AppWindow.language = "zh"
         AppWindow.isMacos = true
         AppWindow.combinationReady = false
@@ -111,10 +112,10 @@ TestCase {
         AppWindow.professionalMode = data.pro
         AppWindow.appPanelOpen = data.panel
         const expected = {
-            openFileLocationButtonSlot: data.state === "owner-found",
-            checkHintLineSlot: data.state !== "owner-found",
-            checkListenersButtonSlot: !data.pro && data.macos && data.state !== "locating" && !data.guide,
-            statusDetailPanelSlot: data.state === "filter-result" && !data.guide,
+            openFileLocationButtonSlot: data.state === CheckState.ownerFound,
+            checkHintLineSlot: data.state !== CheckState.ownerFound,
+            checkListenersButtonSlot: !data.pro && data.macos && data.state !== CheckState.locating && !data.guide,
+            statusDetailPanelSlot: data.state === CheckState.filterResult && !data.guide,
             usageGuidePanelSlot: data.guide,
             modeSwitchSlot: !data.guide && !data.panel,
             sequenceWorkspaceSlot: data.pro && !data.guide,
@@ -125,7 +126,7 @@ TestCase {
         for (const slot in expected)
             compare(find(slot).item !== null, expected[slot], slot)
         // What the window shows of its own.
-        compare(find("checkCard").visible, !data.pro && !data.guide && data.state !== "filter-result")
+        compare(find("checkCard").visible, !data.pro && !data.guide && data.state !== CheckState.filterResult)
         compare(find("actionRow").visible, !data.pro && !data.guide)
         compare(find("statusTitle").visible, !data.guide)
         compare(find("guideScope").enabled, data.guide)
@@ -173,16 +174,16 @@ TestCase {
 
     function test_badge_by_state_data() {
         return [
-            { tag: "available", state: "available", mac: "CHECKED", other: "NO CONFLICT" },
-            { tag: "owner-found", state: "owner-found", mac: "OWNER", other: "OWNER" },
-            { tag: "occupied", state: "occupied", mac: "BLOCKED", other: "BLOCKED" },
-            { tag: "reserved", state: "reserved", mac: "SYSTEM SETTING", other: "RESERVED" },
-            { tag: "locating", state: "locating", mac: "LOCATING", other: "LOCATING" },
-            { tag: "waiting-key", state: "waiting-key", mac: "LOCAL INPUT", other: "LOCAL INPUT" },
-            { tag: "error", state: "error", mac: "ERROR", other: "ERROR" },
-            { tag: "idle", state: "idle", mac: "STANDBY", other: "STANDBY" },
-            { tag: "filter-result", state: "filter-result", mac: "STANDBY", other: "STANDBY" },
-            { tag: "sequence-result", state: "sequence-result", mac: "STANDBY", other: "STANDBY" },
+            { tag: "available", state: CheckState.available, mac: "CHECKED", other: "NO CONFLICT" },
+            { tag: "owner-found", state: CheckState.ownerFound, mac: "OWNER", other: "OWNER" },
+            { tag: "occupied", state: CheckState.occupied, mac: "BLOCKED", other: "BLOCKED" },
+            { tag: "reserved", state: CheckState.reserved, mac: "SYSTEM SETTING", other: "RESERVED" },
+            { tag: "locating", state: CheckState.locating, mac: "LOCATING", other: "LOCATING" },
+            { tag: "waiting-key", state: CheckState.waitingKey, mac: "LOCAL INPUT", other: "LOCAL INPUT" },
+            { tag: "error", state: CheckState.error, mac: "ERROR", other: "ERROR" },
+            { tag: "idle", state: CheckState.idle, mac: "STANDBY", other: "STANDBY" },
+            { tag: "filter-result", state: CheckState.filterResult, mac: "STANDBY", other: "STANDBY" },
+            { tag: "sequence-result", state: CheckState.sequenceResult, mac: "STANDBY", other: "STANDBY" },
         ]
     }
     function test_badge_by_state(data) {
@@ -211,21 +212,21 @@ TestCase {
 
     function test_main_action_by_state_data() {
         return [
-            { tag: "waiting-key", state: "waiting-key", macos: true, action: "cancel" },
-            { tag: "waiting-key elsewhere", state: "waiting-key", macos: false, action: "cancel" },
-            { tag: "locating on macOS", state: "locating", macos: true, action: "cancel" },
-            { tag: "locating elsewhere", state: "locating", macos: false, action: "start" },
-            { tag: "occupied", state: "occupied", macos: true, action: "locate" },
-            { tag: "occupied elsewhere", state: "occupied", macos: false, action: "locate" },
-            { tag: "available on macOS", state: "available", macos: true, action: "locate" },
-            { tag: "available elsewhere", state: "available", macos: false, action: "start" },
-            { tag: "reserved on macOS", state: "reserved", macos: true, action: "locate" },
-            { tag: "reserved elsewhere", state: "reserved", macos: false, action: "start" },
-            { tag: "idle", state: "idle", macos: true, action: "start" },
-            { tag: "error", state: "error", macos: true, action: "start" },
-            { tag: "owner-found", state: "owner-found", macos: true, action: "start" },
-            { tag: "filter-result", state: "filter-result", macos: true, action: "start" },
-            { tag: "sequence-result", state: "sequence-result", macos: true, action: "start" },
+            { tag: "waiting-key", state: CheckState.waitingKey, macos: true, action: "cancel" },
+            { tag: "waiting-key elsewhere", state: CheckState.waitingKey, macos: false, action: "cancel" },
+            { tag: "locating on macOS", state: CheckState.locating, macos: true, action: "cancel" },
+            { tag: "locating elsewhere", state: CheckState.locating, macos: false, action: "start" },
+            { tag: "occupied", state: CheckState.occupied, macos: true, action: "locate" },
+            { tag: "occupied elsewhere", state: CheckState.occupied, macos: false, action: "locate" },
+            { tag: "available on macOS", state: CheckState.available, macos: true, action: "locate" },
+            { tag: "available elsewhere", state: CheckState.available, macos: false, action: "start" },
+            { tag: "reserved on macOS", state: CheckState.reserved, macos: true, action: "locate" },
+            { tag: "reserved elsewhere", state: CheckState.reserved, macos: false, action: "start" },
+            { tag: "idle", state: CheckState.idle, macos: true, action: "start" },
+            { tag: "error", state: CheckState.error, macos: true, action: "start" },
+            { tag: "owner-found", state: CheckState.ownerFound, macos: true, action: "start" },
+            { tag: "filter-result", state: CheckState.filterResult, macos: true, action: "start" },
+            { tag: "sequence-result", state: CheckState.sequenceResult, macos: true, action: "start" },
         ]
     }
     function test_main_action_by_state(data) {
@@ -251,7 +252,7 @@ TestCase {
         find("shiftTag").click()
         AppWindow.shiftSelected = true
         mouseClick(find("actionButton"))
-        compare(AppWindow.checkState, "waiting-key")
+        compare(AppWindow.checkState, CheckState.waitingKey)
         const capture = find("keyCapture")
         verify(capture.activeFocus)
         // The busy capture disables the tags, so the focused tag's ring is gone.
@@ -274,7 +275,7 @@ TestCase {
     }
     function test_tag_click_toggles_resets_and_shows_its_ring(data) {
         AppWindow.isMacos = data.macos
-        AppWindow.checkState = "occupied"
+        AppWindow.checkState = CheckState.occupied
         const shift = find("shiftTag")
         mouseClick(shift)
         verify(AppWindow.shiftSelected)
@@ -291,7 +292,7 @@ TestCase {
         verify(!AppWindow.shiftSelected)
         compare(resetSpy.count, 2)
         // A busy capture disables the tags: clicks do nothing.
-        AppWindow.checkState = "locating"
+        AppWindow.checkState = CheckState.locating
         mouseClick(shift)
         verify(!AppWindow.shiftSelected)
         compare(resetSpy.count, 2)
@@ -395,7 +396,7 @@ TestCase {
 
         // Opening during a capture cancels the capture first.
         AppWindow.professionalMode = false
-        AppWindow.checkState = "waiting-key"
+        AppWindow.checkState = CheckState.waitingKey
         mouseClick(find("guideButton"))
         compare(cancelSpy.count, 1)
         verify(AppWindow.guideOpen)
@@ -415,8 +416,8 @@ TestCase {
     function test_disabled_opacity_fades_data() {
         return [
             { tag: "main action button", button: "actionButton", disable: () => AppWindow.actionEnabled = false, opacity: 0.42 },
-            { tag: "instructions button", button: "guideButton", disable: () => AppWindow.checkState = "locating", opacity: 0.42 },
-            { tag: "modifier tag", button: "optionTag", disable: () => AppWindow.checkState = "waiting-key", opacity: 0.58 },
+            { tag: "instructions button", button: "guideButton", disable: () => AppWindow.checkState = CheckState.locating, opacity: 0.42 },
+            { tag: "modifier tag", button: "optionTag", disable: () => AppWindow.checkState = CheckState.waitingKey, opacity: 0.58 },
         ]
     }
     function test_disabled_opacity_fades(data) {
@@ -443,7 +444,7 @@ TestCase {
 
     function test_language_button_neither_fades_nor_animates() {
         const language = find("languageButton")
-        AppWindow.checkState = "locating"
+        AppWindow.checkState = CheckState.locating
         compare(language.opacity, 0.42)
         verify(!language.enabled)
     }
@@ -492,8 +493,8 @@ TestCase {
 
     function test_language_menu_refused_while_busy_data() {
         return [
-            { tag: "locating", state: "locating" },
-            { tag: "sequence test", state: "sequence-testing" },
+            { tag: "locating", state: CheckState.locating },
+            { tag: "sequence test", state: CheckState.sequenceTesting },
         ]
     }
     function test_language_menu_refused_while_busy(data) {
@@ -549,7 +550,7 @@ TestCase {
         // Through the accessibility action of a row; the ring flag keeps its value.
         const again = openMenuByClick()
         win.languageButtonRingVisible = true
-        verify(VnTest.accessibleDefaultAction(menuRows(again)[2]))
+        verify(VnTest.accessibleDefaultAction(menuRows(again)[2].focusTarget))
         compare(list(languageSpy.signalArguments[1]), ["ja"])
         compare(windowTexts(), {
             tagline: "1 キーで競合を検出",
@@ -599,10 +600,13 @@ TestCase {
             { name: "commandTag", flag: "commandSelected", label: "⌘ Cmd" },
         ]
         let node
+        // A tag is a check box: a screen reader speaks a check box's state and
+        // no push button's. Its toggle action clicks it.
         for (const t of tags) {
             const tag = find(t.name)
             node = VnTest.accessible(tag.accessibleNode)
-            compare(node.role, roleButton, t.name)
+            compare(node.role, roleCheckBox, t.name)
+            compare(node.actions, ["Toggle"])
             compare(node.name, "添加 " + t.label)
             verify(node.checkable)
             verify(!node.checked)
@@ -632,7 +636,7 @@ TestCase {
         language.accessibleNode.Accessible.pressAction()
         verify(win.languageMenuPopup !== null)
         const rows = menuRows(win.languageMenuPopup)
-        compare(rows.map(r => VnTest.accessible(r).role), [roleButton, roleButton, roleButton])
+        compare(rows.map(r => VnTest.accessible(r.focusTarget).role), [roleButton, roleButton, roleButton])
         win.closeLanguageMenu()
 
         const action = find("actionButton")
@@ -642,5 +646,77 @@ TestCase {
         verify(node.enabled)
         verify(VnTest.accessibleDefaultAction(action.accessibleNode))
         compare(startSpy.count, 1)
+    }
+
+    // ---- Keyboard ------------------------------------------------------------
+
+    // Space and Return do what a click does on the tags, the main action
+    // button, the instructions button and the language button; the focus
+    // stays on a named control throughout.
+    function test_keyboard_runs_the_check_page() {
+        startHandler.enabled = true
+        const tag = find("optionTag")
+        tag.focusScope.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        verify(AppWindow.optionSelected)
+        compare(resetSpy.count, 1)
+        verify(tag.focusScope.activeFocus)
+        keyClick(Qt.Key_Return)
+        verify(!AppWindow.optionSelected)
+
+        const action = find("actionButton")
+        action.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(startSpy.count, 1)
+        verify(find("keyCapture").activeFocus)
+        // A disabled tag refuses its key as it refuses the pointer.
+        verify(!tag.enabled)
+        tag.activated()
+        verify(!AppWindow.optionSelected)
+        // The verdict ends the capture: the focus goes to the main action
+        // button around it, never back to the window itself.
+        AppWindow.checkState = "occupied"
+        tryVerify(() => action.activeFocus)
+        keyClick(Qt.Key_Space)
+        compare(locateSpy.count, 1)
+    }
+
+    // The language menu from the keyboard: Space opens it on the current
+    // language, the arrows move round the rows, Return chooses, Escape closes;
+    // the focus comes back to the language button either way.
+    function test_language_menu_by_keyboard() {
+        languageHandler.enabled = true
+        AppWindow.language = "en"
+        const button = find("languageButton")
+        button.focusScope.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        let menu = win.languageMenuPopup
+        verify(menu !== null)
+        tryVerify(() => menu.opened)
+        verify(win.languageMenuOpen)
+        let rows = menuRows(menu)
+        verify(rows[1].focusTarget.activeFocus)
+        compare(VnTest.accessible(button.accessibleNode).value, "English")
+        keyClick(Qt.Key_Down)
+        verify(rows[2].focusTarget.activeFocus)
+        compare(win.languageMenuHighlight, 2)
+        keyClick(Qt.Key_Down)
+        verify(rows[0].focusTarget.activeFocus)
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Return)
+        compare(list(languageSpy.signalArguments[0]), ["ja"])
+        compare(win.languageMenuPopup, null)
+        tryVerify(() => button.focusScope.activeFocus)
+        tryVerify(() => !win.languageMenuOpen)
+
+        keyClick(Qt.Key_Return)
+        menu = win.languageMenuPopup
+        tryVerify(() => menu.opened)
+        verify(menuRows(menu)[2].focusTarget.activeFocus)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !menu.visible)
+        compare(languageSpy.count, 1)
+        tryVerify(() => button.focusScope.activeFocus)
+        tryVerify(() => !win.languageMenuOpen)
     }
 }

@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""Every road of the window by the keyboard alone, as a person without a
+pointer or without sight takes it.
+
+Only real key presses drive the window (xdotool into its own X server): no
+pointer and no accessibility action. The accessibility bus (AT-SPI) is only
+read, after each key, for what the page then shows and which control holds the
+focus: the focus must always rest on a named control. Against a fresh world in
+which Holder holds ⌃⌥K and, from the listener check on, Grabber swallows it:
+the language menu, a normal check to its verdict, "Locate the app", a listener
+check with Grabber ticked to its result, the Professional mode, a plan composed,
+run, run again and cancelled, and the usage guide with two rounds of Tab.
+Every wait polls for the state it needs under a generous ceiling.
+"""
+import sys
+
+from atspi_support import Atspi, available, enabled, has, key, session, text_of, wait_for
+
+VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
+BUTTON, CHECK, RADIO, COMBO = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
+                               Atspi.Role.COMBO_BOX)
+
+
+def main():
+    if not available():
+        return 77
+    with session(VORNACLE, WORLD_TOOL, [("Holder", "--hotkey", "ctrl+option+k")]) as (w, window_id, world):
+        def focus_is(name, role):
+            node = w.focused()
+            return node if node is not None and node.get_name() == name and node.get_role() == role else None
+
+        def press(keyname, name, role, what):
+            """One key, then the control that must hold the focus after it."""
+            key(window_id, keyname)
+            return wait_for(lambda: focus_is(name, role), f"{what}: the focus on {name!r} after {keyname}")
+
+        def tab_to(name, role, back=False):
+            """Tab (or Shift+Tab) until the control holds the focus; every stop is a named control."""
+            for _ in range(30):
+                current = w.focused()
+                if current is not None and current.get_name() == name and current.get_role() == role:
+                    return current
+                before = current.get_name() if current is not None else None
+                if back:
+                    key(window_id, "shift+Tab")
+                    wait_for(lambda: w.focused() is not None and w.focused().get_name() != before,
+                             f"Shift+Tab to move on from {before!r}")
+                else:
+                    w.tab(window_id, before)
+            raise AssertionError(f"Tab never reached {name!r}")
+
+        def shows(name, role=Atspi.Role.LABEL):
+            return w.find(name, role)
+
+        # ---- The language menu: Space opens it on the current row, Down moves, Return chooses.
+        language = tab_to("语言", COMBO)
+        press("space", "简体中文", BUTTON, "the menu opened")
+        assert has(language, Atspi.StateType.EXPANDED)
+        press("Down", "English", BUTTON, "the next row")
+        press("Return", "Language", COMBO, "English chosen")
+        assert text_of(language) == "English" and not has(language, Atspi.StateType.EXPANDED)
+        press("space", "English", BUTTON, "the menu again")
+        press("Escape", "Language", COMBO, "the menu closed")
+        assert text_of(language) == "English"
+
+        # ---- A normal check: two tags by Space, Start check by Return, then the key.
+        ctrl = tab_to("Add ⌃ Ctrl", CHECK)
+        press("space", "Remove ⌃ Ctrl", CHECK, "the Control tag ticked")
+        assert has(ctrl, Atspi.StateType.CHECKED)
+        tab_to("Add ⌥ Opt", CHECK)
+        press("space", "Remove ⌥ Opt", CHECK, "the Option tag ticked")
+        tab_to("Start check", BUTTON)
+        # The key capture holds the focus inside the main action button, which now cancels.
+        press("Return", "Cancel", BUTTON, "the capture started")
+        shows("Press one target key")
+        assert not enabled(w.find("Remove ⌃ Ctrl", CHECK))
+        locate = press("k", "Locate the app", BUTTON, "the verdict")
+        shows("Registration conflict found")
+        assert enabled(w.find("Remove ⌃ Ctrl", CHECK))
+
+        # ---- Locate the app: the button stays focused through the probe to its finding.
+        press("Return", "Check another", BUTTON, "the receiver found")
+        shows("Holder is using it")
+        assert locate.get_name() == "Check another"
+
+        # ---- A listener check: the panel takes the focus to its one row; Back and
+        # Start check are reached by Tab; the result leaves the focus on the main button.
+        world("program", "start", "Grabber", "--tap", "active:drop:ctrl+option+k")
+        tab_to("Check global listeners", BUTTON)
+        key(window_id, "Return")
+        grabber = wait_for(lambda: (lambda n: n if n is not None and n.get_role() == CHECK
+                                    and n.get_name().startswith("Grabber · PID ") else None)(w.focused()),
+                           "the panel's Grabber row to hold the focus")
+        shows("Choose apps to check")
+        press("space", grabber.get_name(), CHECK, "Grabber ticked")
+        assert has(grabber, Atspi.StateType.CHECKED)
+        tab_to("Back", BUTTON)
+        tab_to("Refresh", BUTTON)
+        start = tab_to("Start check", BUTTON)
+        assert enabled(start)
+        key(window_id, "Return")
+        wait_for(lambda: focus_is("Run again", BUTTON), "the listener check's result with the focus on Run again")
+        shows("Global listener check complete")
+        wait_for(lambda: any("Grabber" in (n.get_name() or "") for n in w.nodes()
+                             if n.get_role() == Atspi.Role.LABEL), "Grabber named in the result")
+
+        # ---- The Professional mode: a radio button whose choice is spoken.
+        professional = tab_to("Professional", RADIO)
+        assert not has(professional, Atspi.StateType.CHECKED)
+        press("space", "Professional", RADIO, "the Professional mode")
+        wait_for(lambda: has(professional, Atspi.StateType.CHECKED), "Professional to report checked")
+        assert not has(w.find("Normal", RADIO), Atspi.StateType.CHECKED)
+        shows("Add key steps below")
+
+        # ---- Composing: the key picked by pressing it, two taps added; the focus stays on Add.
+        tab_to("Pick key", BUTTON)
+        press("Return", "Cancel", BUTTON, "picking started")
+        press("k", "Pick key", BUTTON, "K picked")
+        add = tab_to("Add", BUTTON)
+        key_box = [n for n in w.nodes() if n.get_role() == COMBO and n.get_name() not in ("Language", "Tap")][0]
+        assert text_of(key_box) == "K"
+        press("Return", "Add", BUTTON, "the first step added")
+        shows("Tap K")
+        press("space", "Add", BUTTON, "the second step added")
+        wait_for(lambda: len([n for n in w.nodes() if n.get_name() == "Tap K"]) == 2, "two Tap K rows")
+        assert enabled(add)
+        # Deleting the first row leaves the focus on the Delete step button now in its place.
+        tab_to("Delete step", BUTTON, back=True)
+        press("Return", "Delete step", BUTTON, "a step deleted")
+        wait_for(lambda: len([n for n in w.nodes() if n.get_name() == "Tap K"]) == 1, "one Tap K row")
+
+        # ---- Running to the result, then again and cancelled during the countdown.
+        run = tab_to("Test sequence", BUTTON)
+        press("Return", "Cancel test", BUTTON, "the test started")
+        wait_for(lambda: run.get_name() == "Test again" and enabled(run) and has(run, Atspi.StateType.FOCUSED),
+                 "the test to end with the focus on Test again")
+        press("Return", "Cancel test", BUTTON, "the second test started")
+        key(window_id, "Return")
+        shows("Test canceled")
+        # The cancelled run button is disabled: the focus moves on to a named control.
+        wait_for(lambda: w.focused() is not None and w.focused().get_name() and w.focused().get_name() != "Cancel test",
+                 "the focus to move on from the disabled run button")
+        assert w.focused().get_role() in (BUTTON, COMBO, CHECK, RADIO)
+        wait_for(lambda: enabled(run) and run.get_name() == "Test again", "the cancelled test to end")
+
+        # ---- The usage guide: its first tab takes the focus; Space chooses a tab;
+        # forward Tab comes round to both tabs again; × gives the page back.
+        guide = tab_to("Open instructions", BUTTON)
+        normal_tab = press("Return", "Normal check", RADIO, "the guide opened")
+        shows("How to use")
+        assert not has(normal_tab, Atspi.StateType.CHECKED)
+        assert has(w.find("Sequence test", RADIO), Atspi.StateType.CHECKED)
+        press("space", "Normal check", RADIO, "the Normal check tab chosen")
+        wait_for(lambda: has(normal_tab, Atspi.StateType.CHECKED), "the Normal check tab to report checked")
+        round_names = []
+        for _ in range(2):
+            for name, role in (("Sequence test", RADIO), ("Open GitHub repository", BUTTON),
+                               ("Close instructions", BUTTON), ("Language", COMBO), ("Normal check", RADIO)):
+                node = w.tab(window_id, round_names[-1] if round_names else "Normal check")
+                assert (node.get_name(), node.get_role()) == (name, role), (node.get_name(), name, round_names)
+                round_names.append(name)
+        tab_to("Close instructions", BUTTON)
+        press("Return", "Open instructions", BUTTON, "the guide closed")
+        assert guide.get_name() == "Open instructions"
+        shows("Test again", BUTTON)
+        print("ok")
+        return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,160 @@
+#include "ui/FocusKeeper.h"
+
+#include "ui/AccessibleItem.h"
+
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+
+namespace vn {
+
+namespace {
+
+bool isPanel(const QQuickItem* item) { return item->property("focusPanel").toBool(); }
+
+// Whether the focus may rest on the item: a Tab stop or a control.
+bool isStop(QQuickItem* item) { return item->activeFocusOnTab() || is_accessible_control(item); }
+
+// The Tab stop that holds the focus when `item` has it: the item or an ancestor.
+QQuickItem* stopOf(QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (isStop(item)) return item;
+    return nullptr;
+}
+
+// The control around an item, as assistive clients see it.
+QQuickItem* controlOf(QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (is_accessible_control(item)) return item;
+    return nullptr;
+}
+
+QQuickItem* panelOf(QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (isPanel(item)) return item;
+    return nullptr;
+}
+
+bool isInside(const QQuickItem* item, const QQuickItem* ancestor) {
+    for (; item; item = item->parentItem())
+        if (item == ancestor) return true;
+    return false;
+}
+
+QRectF sceneRect(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+bool usable(const QQuickItem* item, const QQuickWindow* window) {
+    return item && item->window() == window && item->isVisible() && item->isEnabled() && item->activeFocusOnTab() &&
+           item->width() > 0 && item->height() > 0;
+}
+
+Qt::FocusReason reasonOf(const QQuickItem* item) {
+    const QVariant reason = item->property("focusReason");
+    return reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::OtherFocusReason;
+}
+
+qreal distance(const QRectF& a, const QRectF& b) {
+    const qreal dx = std::max({qreal(0), a.left() - b.right(), b.left() - a.right()});
+    const qreal dy = std::max({qreal(0), a.top() - b.bottom(), b.top() - a.bottom()});
+    return std::hypot(dx, dy);
+}
+
+void collectStops(QQuickItem* item, const QQuickWindow* window, std::vector<QQuickItem*>& out) {
+    if (!item->isVisible() || !item->isEnabled()) return;
+    if (usable(item, window) && isStop(item)) out.push_back(item);
+    for (QQuickItem* child : item->childItems()) collectStops(child, window, out);
+}
+
+}  // namespace
+
+FocusKeeper::FocusKeeper(QObject* parent) : QObject(parent) {}
+
+void FocusKeeper::setWindow(QQuickWindow* window) {
+    if (window == m_window) return;
+    if (m_window) disconnect(m_window, nullptr, this, nullptr);
+    m_window = window;
+    if (window) {
+        connect(window, &QQuickWindow::activeFocusItemChanged, this, &FocusKeeper::focusChanged);
+        // The rows and buttons that take a lost control's place are laid out
+        // by the next polish, which runs before this signal.
+        connect(window, &QQuickWindow::afterAnimating, this, &FocusKeeper::settle);
+    }
+    emit windowChanged();
+}
+
+void FocusKeeper::focusChanged() {
+    QQuickItem* stop = m_window ? stopOf(m_window->activeFocusItem()) : nullptr;
+    if (!stop) {
+        if (m_held.item.isNull() && !m_held.rect.isValid()) return;  // nothing was lost
+        m_pending = true;
+        m_window->update();
+        return;
+    }
+    m_pending = false;
+    QQuickItem* panel = panelOf(stop);
+    if (panel && (!m_inPanel || m_panel != panel) && !isInside(m_held.item, panel)) {
+        std::erase_if(m_openers, [&](const Opener& o) { return o.panel.isNull() || o.panel == panel; });
+        m_openers.push_back({panel, m_held});
+    }
+    m_held = {stop, sceneRect(stop), reasonOf(stop)};
+    m_control = controlOf(stop);
+    m_panel = panel;
+    m_inPanel = panel != nullptr;
+}
+
+void FocusKeeper::settle() {
+    if (!m_pending || !m_window) return;
+    m_pending = false;
+    if (stopOf(m_window->activeFocusItem())) return;
+    // Cleared on purpose (a pointer press on the focused button): nothing was
+    // lost. Focus the pointer gave is the pointer's: no ring appears for it elsewhere.
+    if (usable(m_held.item, m_window) || m_held.reason == Qt::MouseFocusReason) return;
+    if (QQuickItem* to = target()) to->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+QQuickItem* FocusKeeper::target() const {
+    // A panel that closed gives the focus back to its opener.
+    const bool panelClosed = m_inPanel && (m_panel.isNull() || !m_panel->isVisible() || !m_panel->isEnabled());
+    if (panelClosed) {
+        const auto opener =
+            std::find_if(m_openers.begin(), m_openers.end(), [&](const Opener& o) { return o.panel == m_panel; });
+        if (opener != m_openers.end()) {
+            if (usable(opener->place.item, m_window)) return opener->place.item;
+            if (opener->place.rect.isValid()) return nearest(opener->place.rect, openPanel());
+        }
+    }
+    if (usable(m_control, m_window) && m_control != m_held.item) return m_control;
+    return nearest(m_held.rect, openPanel());
+}
+
+// The panel that covers the page now, if any: the focus stays inside it.
+QQuickItem* FocusKeeper::openPanel() const {
+    QQuickItem* open = nullptr;
+    std::vector<QQuickItem*> pending{m_window->contentItem()};
+    while (!pending.empty()) {
+        QQuickItem* item = pending.back();
+        pending.pop_back();
+        if (!item->isVisible() || !item->isEnabled()) continue;
+        if (isPanel(item)) open = item;
+        for (QQuickItem* child : item->childItems()) pending.push_back(child);
+    }
+    return open;
+}
+
+QQuickItem* FocusKeeper::nearest(const QRectF& rect, QQuickItem* within) const {
+    std::vector<QQuickItem*> stops;
+    collectStops(within ? within : m_window->contentItem(), m_window, stops);
+    QQuickItem* best = nullptr;
+    qreal bestDistance = 0;
+    // Later items lie on top: on a tie the topmost wins.
+    for (QQuickItem* stop : stops) {
+        const qreal d = distance(sceneRect(stop), rect);
+        if (!best || d <= bestDistance) {
+            best = stop;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+}  // namespace vn

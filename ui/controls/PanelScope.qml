@@ -1,0 +1,24 @@
+import QtQuick
+
+// The focus scope that hosts a panel covering the page (the usage guide, the
+// app selection panel). It is no Tab stop of its own: Tab goes through its
+// controls in order instead of back to the one focused last. The window's
+// focus keeping (ui/FocusKeeper.h) gives the focus back to the panel's opener
+// when the panel closes.
+FocusScope {
+    id: scope
+
+    readonly property bool focusPanel: true
+
+    // The focus to the panel's first control; shown as keyboard focus only
+    // when the keyboard opened the panel.
+    function focusFirstControl(byKeyboard) {
+        scope.forceActiveFocus(Qt.OtherFocusReason)
+        const first = scope.nextItemInFocusChain(true)
+        let inside = first
+        while (inside && inside !== scope)
+            inside = inside.parent
+        if (first && inside === scope)
+            first.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
+    }
+}
