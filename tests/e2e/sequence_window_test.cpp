@@ -13,6 +13,7 @@
 #include "src/pages/plan_view.h"
 #include "src/pages/sequence_editor.h"
 #include "src/pages/sequence_key_filter.h"
+#include "tests/support/qt_printers.h"
 
 namespace vn {
 namespace {

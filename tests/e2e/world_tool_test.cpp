@@ -132,7 +132,8 @@ TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
     std::string printed;
     for (;;) {  // the output ends when the tool ends, not when the program does
         pollfd p{out[0], POLLIN, 0};
-        ASSERT_EQ(poll(&p, 1, 5000), 1) << "the tool's output never ended";
+        const auto ceiling = std::chrono::milliseconds(vn::test_support::kHangCeiling);
+        ASSERT_EQ(poll(&p, 1, int(ceiling.count())), 1) << "the tool's output never ended";
         char buf[64];
         ssize_t n = read(out[0], buf, sizeof buf);
         if (n <= 0) break;

@@ -15,6 +15,7 @@
 #include "src/pages/sequence_editor.h"
 #include "src/pages/sequence_key_filter.h"
 #include "src/pages/sequence_page.h"
+#include "tests/support/qt_printers.h"
 
 namespace vn {
 namespace {
@@ -373,6 +374,33 @@ TEST_F(SequencePage, ProgressMessages) {
     EXPECT_EQ(window_.statusTitle(), "Could not start the test");
     EXPECT_EQ(window_.sequenceStatus(), "Administrator response observation is not available on this platform.");
     EXPECT_EQ(window_.sequenceTab(), 0);
+}
+
+// After "Cancel test" the button stays disabled and the cancelling line stays
+// until the result, whatever countdown or sending message was still on its way.
+TEST_F(SequencePage, ACancelHoldsItsLineAndButtonUntilTheResult) {
+    controller_.steps = {tap(0)};
+    FakeRun run;
+    controller_.running_test = std::move(run.handle);
+    const QString cancelling = QStringLiteral("正在取消并松开本次按键…");
+    const std::vector<SequenceProgress> late[] = {
+        {progress::Countdown{3}},
+        {progress::Countdown{1}, progress::Sending{}, progress::StepsDone{1}},
+    };
+    for (const auto& messages : late) {
+        toggle_sequence_test(window_, controller_);
+        ASSERT_TRUE(run.cancel->load());
+        for (const SequenceProgress& message : messages) run.feed.send(message);
+        apply_sequence_progress(window_, controller_);
+        EXPECT_EQ(window_.sequenceStatus(), cancelling);
+        EXPECT_FALSE(window_.actionEnabled());
+    }
+    SequenceTestResult result;
+    result.cancelled = result.incomplete = true;
+    run.feed.send(progress::Finished{result, ""});
+    apply_sequence_progress(window_, controller_);
+    EXPECT_EQ(window_.statusTitle(), QStringLiteral("测试已取消"));
+    EXPECT_TRUE(window_.actionEnabled());
 }
 
 TEST_F(SequencePage, ResultTexts) {

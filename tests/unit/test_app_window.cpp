@@ -1,3 +1,4 @@
+#include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 
 namespace vn {
