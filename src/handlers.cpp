@@ -64,7 +64,7 @@ void reveal_in_finder(const WindowRef& ref) {
 
 void open_repository_link() {
     if (auto error = start_opener({QStringLiteral(VORNACLE_REPOSITORY_URL)}))
-        std::fprintf(stderr, "Could not open the repository page: %s\n", error->toUtf8().constData());
+        std::fprintf(stderr, "Could not open GitHub: %s\n", error->toUtf8().constData());
 }
 
 }  // namespace vn
