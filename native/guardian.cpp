@@ -15,10 +15,10 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
+#include "base/unique_handle.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
-#include "src/base/result.h"
-#include "src/base/unique_handle.h"
 
 namespace vn::native {
 

@@ -6,10 +6,10 @@
 #include <set>
 #include <thread>
 
+#include "base/cf_ref.h"
 #include "native/marked_events.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
-#include "src/base/cf_ref.h"
 
 namespace vn::native {
 

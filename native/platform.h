@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "src/platform/tap_switch.h"
+#include "platform/tap_switch.h"
 #include "standin/macos.h"
 
 namespace vn::native {

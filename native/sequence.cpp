@@ -7,11 +7,11 @@
 #include <memory>
 #include <new>
 
+#include "base/cf_ref.h"
+#include "base/result.h"
 #include "native/marked_events.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
-#include "src/base/cf_ref.h"
-#include "src/base/result.h"
 
 static_assert(sizeof(ReceiverRecord) == VN_RECEIVER_RECORD_SIZE, "ReceiverRecord is a fixed 4,104-byte record");
 

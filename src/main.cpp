@@ -9,8 +9,8 @@
 #include <string>
 
 #include "native/vornacle_native.h"
+#include "platform/process.h"
 #include "src/macos/sequence_host.h"
-#include "src/platform/process.h"
 #include "src/window_main.h"
 
 namespace {

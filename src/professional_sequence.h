@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/base/result.h"
+#include "base/result.h"
 #include "ui/StepVocabulary.h"
 
 namespace vn {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/base/unique_fd.h"
-#include "src/fd_io.h"
+#include "base/fd_io.h"
+#include "base/unique_fd.h"
 #include "standin/libproc.h"
 
 namespace vn {

@@ -1,8 +1,8 @@
 #include "src/sequence_runner.h"
 
-#include "src/base/unique_fd.h"
-#include "src/child_process.h"
-#include "src/fd_io.h"
+#include "base/child_process.h"
+#include "base/fd_io.h"
+#include "base/unique_fd.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,8 +16,8 @@
 
 #include "native/marked_events.h"
 #include "native/vornacle_native.h"
+#include "platform/process.h"
 #include "src/key_names.h"
-#include "src/platform/process.h"
 #include "standin/ApplicationServices.h"
 
 namespace vn {
@@ -459,14 +459,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     }
     progress.send(progress::Sending{});
 
-    SendingRun run{steps,
-                   expand_expected_events(steps),
-                   host,
-                   observer,
-                   progress,
-                   cancel,
-                   t,
-                   clock,
+    SendingRun run{steps,        expand_expected_events(steps), host, observer, progress, cancel, t, clock,
                    *sent_origin,
                    /*held=*/{},
                    /*result=*/{}};

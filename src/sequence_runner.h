@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "src/channel.h"
+#include "base/channel.h"
 #include "src/professional_sequence.h"
 #include "src/worker_cells.h"
 

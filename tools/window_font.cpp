@@ -16,7 +16,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "src/base/result.h"
+#include "base/result.h"
 
 #include <algorithm>
 #include <cerrno>

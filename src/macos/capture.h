@@ -1,17 +1,11 @@
 #pragma once
-// The normal check: the page waits for one target key, the application's local
-// key monitor takes that key press out of the event flow, and the combination of
-// the ticked modifier tags and that key is looked up among the system shortcuts
-// and tried as a temporary hotkey.
+// The normal check: the combination of the ticked modifier tags and one target
+// key is looked up among the system shortcuts and tried as a temporary hotkey.
+// Its page (src/pages/capture_page.h) takes the key press and shows the verdict.
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
-
-#include "ui/AppWindow.h"
-
-class NSEvent;
 
 namespace vn {
 
@@ -63,28 +57,5 @@ CaptureOutcome try_temporary_registration(uint16_t keyCode, uint32_t modifiers);
 
 // The lookup, then (when it did not decide) the registration.
 CaptureOutcome check_combination(uint16_t keyCode, uint32_t modifiers);
-
-// The note line of a verdict.
-QString verdict_note_text(const CaptureOutcome& outcome);
-
-// Writes the verdict of a captured combination to the page.
-void show_capture_verdict(AppWindow* window, const CapturedCell& captured, const CaptureOutcome& outcome,
-                          const QString& keyName, uint32_t modifiers, uint16_t keyCode);
-
-// Handler of `start-check`.
-void start_normal_check(const WindowRef& window, const CapturedCell& captured, bool control, bool option, bool shift,
-                        bool command);
-
-// State of the key monitor's handler: the window, the shared cell and the key
-// codes whose key-down it took (so their repeats and key-up are taken too).
-struct CaptureMonitorState {
-    WindowRef window;
-    CapturedCell captured;
-    std::set<uint16_t> held_keys;
-};
-
-// Handler of the application's local key monitor for key-down and key-up
-// events: returns the event to pass it on to the window, null to swallow it.
-NSEvent* handle_capture_key_event(CaptureMonitorState& state, NSEvent* event);
 
 }  // namespace vn

@@ -1,17 +1,12 @@
-// Listing the listener candidates, the selection, and the check's worker.
+// The global-listener check's parsing of the native texts and its run.
 #include "src/macos/filters.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QStringList>
 #include <thread>
 
 #include "native/text.h"
 #include "native/vornacle_native.h"
-#include "src/check_status.h"
 #include "src/key_names.h"
 #include "src/macos/filters_messages.h"
-#include "src/messages.h"
 
 namespace vn {
 
@@ -19,7 +14,6 @@ using namespace filter_text;
 
 namespace {
 
-constexpr int kMaxSelected = 6;
 constexpr int kMaxDepth = 128;
 
 bool is_uint32_value(const json& v) {
@@ -69,66 +63,6 @@ std::variant<std::vector<CandidateEntry>, QString> parse_candidates(const json& 
         entries.push_back({json_qstring(*name), json_qstring(*path), element, pid->get<uint32_t>()});
     }
     return entries;
-}
-
-void list_listener_candidates(const WindowRef& windowRef, const CandidateEntries& entries) {
-    AppWindow* window = windowRef.get();
-    if (!window) return;
-    if (window->checkState() == check_state::locating) return;
-    if (!window->combinationReady()) return;
-    const LanguageIndex language = window_language_index(*window);
-
-    window->setAppPanelOpen(true);
-    window->setSelectedAppCount(0);
-    window->listenerCandidates()->clear();
-    entries->clear();
-
-    const auto parsed = parse_native_json(vn_filter_candidates());
-    if (const auto* message = std::get_if<QString>(&parsed)) {
-        window->setAppPanelStatus(translate_message(language, *message));
-        return;
-    }
-    const json& value = std::get<json>(parsed);
-    const auto list = value.is_object() ? value.find("candidates") : value.end();
-    if (!value.is_object() || list == value.end() || !list->is_array()) {
-        window->setAppPanelStatus(translate_message(language, kCannotList));
-        return;
-    }
-    auto result = parse_candidates(*list);
-    if (const auto* message = std::get_if<QString>(&result)) {
-        window->setAppPanelStatus(translate_message(language, *message));
-        return;
-    }
-    auto& accepted = std::get<std::vector<CandidateEntry>>(result);
-    window->setAppPanelStatus(translate_message(language, accepted.empty() ? kNoCandidates : kCandidatesOnly));
-
-    QList<ListenerCandidateRow> rows;
-    for (const auto& entry : accepted) rows.push_back({entry.name, entry.path, int(entry.pid), false});
-    window->listenerCandidates()->setRows(std::move(rows));
-    *entries = std::move(accepted);
-}
-
-void toggle_candidate_selection(const WindowRef& windowRef, int index, bool ticked) {
-    AppWindow* window = windowRef.get();
-    if (!window) return;
-    CandidateModel* rows = window->listenerCandidates();
-    if (index < 0 || index >= rows->rowCount()) return;
-    if (ticked && window->selectedAppCount() >= kMaxSelected) return;
-    ListenerCandidateRow row = rows->at(index);
-    row.selected = ticked;
-    rows->setRow(index, row);
-    int count = 0;
-    for (const auto& r : rows->rows()) count += r.selected ? 1 : 0;
-    window->setSelectedAppCount(count);
-}
-
-std::vector<CandidateEntry> selected_candidates(const std::vector<CandidateEntry>& entries,
-                                                const CandidateModel& rows) {
-    std::vector<CandidateEntry> chosen;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (int(i) < rows.rowCount() && rows.at(int(i)).selected) chosen.push_back(entries[i]);
-    }
-    return chosen;
 }
 
 // ---- the check run ----
@@ -305,84 +239,6 @@ ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
         result.value = ListenerCheckOutcome::Done{read_observe_receivers(run.allOff), run.changed};
     if (auto restoreError = restore_all(run)) result.value = ListenerCheckOutcome::Failed{*restoreError};
     return result;
-}
-
-void run_listener_check(const ListenerCheckJob& job, ListenerCheckBody check) {
-    // The guardians were released on the way out, but nothing confirmed that
-    // every listener is back on.
-    run_check_then_show(job, check, ListenerCheckOutcome{ListenerCheckOutcome::Failed{kNotRestored}},
-                        show_listener_result);
-}
-
-void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,
-                          const WindowRef& windowRef) {
-    AppWindow* window = windowRef.get();
-    if (!window) return;
-    window->setListenerCheckRunning(false);
-    const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
-    if (cancel->load() && !(failed && failed->message == kNotRestored)) {
-        reset_check_status(*window);
-        return;
-    }
-    if (failed) {
-        set_check_status(*window, check_state::error, QStringLiteral("全局监听检查未完成"), failed->message, label,
-                         QStringLiteral("未输出定位结论"), QStringLiteral("重新检测"),
-                         QColor::fromRgb(status_color::failure));
-        return;
-    }
-    const auto& done = std::get<ListenerCheckOutcome::Done>(outcome.value);
-    const LanguageIndex language = window_language_index(*window);
-    QStringList lines;
-    const auto section = [&](const QString& heading, const std::vector<ProcessRef>& programs) {
-        if (programs.empty()) return;
-        lines << translate_message(language, heading);
-        for (const auto& program : programs)
-            lines << app_display_name(program.path) + QStringLiteral(" · PID ") + QString::number(program.pid) +
-                         QLatin1Char('\n') + program.path;
-        lines << QString();
-    };
-    section(QStringLiteral("改变按键传递的软件"), done.changed);
-    section(QStringLiteral("热键接收者"), done.receivers);
-    QString title = QStringLiteral("全局监听检查完成");
-    if (lines.isEmpty()) {
-        lines << translate_message(language, QStringLiteral("所选软件未改变此次按键传递，不能排除未参与检查的软件。"));
-        title = QStringLiteral("未确认影响此组合的软件");
-    }
-    set_check_status(*window, check_state::filterResult, title, QStringLiteral("检查已结束，所选监听已恢复。"), label,
-                     QStringLiteral("仅检查所选软件"), QStringLiteral("重新检测"),
-                     QColor::fromRgb(status_color::success));
-    window->setResultDetails(lines.join(QLatin1Char('\n')));
-}
-
-void start_listener_check(const WindowRef& windowRef, const CapturedCell& captured, const CandidateEntries& entries,
-                          const CancelCell& checkCancel, const WorkerCell& checkWorker) {
-    AppWindow* window = windowRef.get();
-    if (!window) return;
-    if (window->checkState() == check_state::locating) return;
-    if (!window->appPanelOpen()) return;
-    if (!captured->has_value()) return;
-    const LanguageIndex language = window_language_index(*window);
-    const bool trusted =
-        accessibility_gate([&] { window->setAppPanelStatus(translate_message(language, kAllowThenStart)); });
-    if (!trusted) return;
-
-    std::vector<CandidateEntry> chosen = selected_candidates(*entries, *window->listenerCandidates());
-    if (chosen.empty() || chosen.size() > size_t(kMaxSelected)) return;
-
-    window->setAppPanelOpen(false);
-    window->setListenerCheckRunning(true);
-    const CapturedCombination combination = **captured;
-    const QString label = hotkey_label(combination.modifiers, combination.keyName);
-    set_check_status(*window, check_state::locating, QStringLiteral("正在检查全局监听"),
-                     QStringLiteral("将多次触发此组合，结束或取消后恢复监听。"), label,
-                     QStringLiteral("仅检查所选软件"), QStringLiteral("取消"), QColor::fromRgb(status_color::caution));
-
-    CancelFlag cancel = make_cancel_flag();
-    *checkCancel = cancel;
-    take_and_join_worker(checkWorker);
-    ListenerCheckJob job{
-        combination.modifiers, combination.keyCode, combination.keyName, std::move(chosen), label, cancel, windowRef};
-    *checkWorker = std::thread(run_listener_check, std::move(job), check_listeners);
 }
 
 }  // namespace vn

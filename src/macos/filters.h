@@ -1,8 +1,8 @@
 #pragma once
-// The global-listener check: listing the programs that hold active global key
-// taps, the user's selection of one to six of them, the check's worker that
-// switches their taps off and on through guardian child processes, and the
-// application side of those guardians.
+// The global-listener check: reading the programs that hold active global key
+// taps, the check that switches the selected ones' taps off and on through
+// guardian child processes, and the application side of those guardians. Its
+// page is src/pages/listener_page.h.
 #include <sys/types.h>
 #include <QString>
 #include <chrono>
@@ -16,11 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/base/unique_fd.h"
-#include "src/channel.h"
+#include "base/channel.h"
+#include "base/unique_fd.h"
 #include "src/macos/capture.h"
 #include "src/macos/owner_probe.h"
-#include "ui/AppWindow.h"
 
 namespace vn {
 
@@ -50,15 +49,6 @@ std::variant<json, QString> parse_native_json(char* text);
 // The entries of a "candidates" array; the failure message at the first
 // element that is not a valid candidate.
 std::variant<std::vector<CandidateEntry>, QString> parse_candidates(const json& candidates);
-
-// Handler of `list-listener-candidates`.
-void list_listener_candidates(const WindowRef& window, const CandidateEntries& entries);
-
-// Handler of `app-row-toggled`.
-void toggle_candidate_selection(const WindowRef& window, int index, bool ticked);
-
-// The entries whose rows are ticked, in row order.
-std::vector<CandidateEntry> selected_candidates(const std::vector<CandidateEntry>& entries, const CandidateModel& rows);
 
 // ---- guardian child processes ----
 
@@ -107,7 +97,6 @@ struct ListenerCheckJob {
     std::vector<CandidateEntry> entries;
     QString label;
     CancelFlag cancel;
-    WindowRef window;
 };
 
 struct ListenerCheckOutcome {
@@ -129,17 +118,7 @@ std::vector<ProcessRef> read_observe_receivers(const json& observation);
 // returns the outcome without handing it over.
 ListenerCheckOutcome check_listeners(const ListenerCheckJob& job);
 
-// Body of the worker thread: the check (check_listeners but in tests), then the
-// hand-over to the UI thread.
+// What runs the check on the worker thread: check_listeners but in tests.
 using ListenerCheckBody = ListenerCheckOutcome (*)(const ListenerCheckJob&);
-void run_listener_check(const ListenerCheckJob& job, ListenerCheckBody check = check_listeners);
-
-// Writes the outcome to the page (UI thread).
-void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,
-                          const WindowRef& window);
-
-// Handler of `start-listener-check`.
-void start_listener_check(const WindowRef& window, const CapturedCell& captured, const CandidateEntries& entries,
-                          const CancelCell& checkCancel, const WorkerCell& checkWorker);
 
 }  // namespace vn

@@ -1,6 +1,6 @@
 #include "src/macos/sequence_host.h"
 
-#include "src/fd_io.h"
+#include "base/fd_io.h"
 
 #include <unistd.h>
 #include <atomic>

@@ -13,11 +13,12 @@
 #include <thread>
 
 #include "native/vornacle_native.h"
-#include "src/check_status.h"
-#include "src/handlers.h"
 #include "src/macos/filters.h"
 #include "src/macos/filters_messages.h"
-#include "src/messages.h"
+#include "src/pages/check_status.h"
+#include "src/pages/handlers.h"
+#include "src/pages/listener_page.h"
+#include "src/pages/messages.h"
 #include "standin/CoreFoundation.h"
 #include "tests/support/guardian_clock.h"
 #include "tests/support/wait_until.h"
@@ -54,7 +55,7 @@ std::vector<CandidateEntry> listed_entries() {
 }
 
 ListenerCheckJob job_for(std::vector<CandidateEntry> entries, CancelFlag cancel) {
-    return ListenerCheckJob{kCtrlOption, kK, u"K"_s, std::move(entries), u"⌃ + ⌥ + K"_s, std::move(cancel), {}};
+    return ListenerCheckJob{kCtrlOption, kK, u"K"_s, std::move(entries), u"⌃ + ⌥ + K"_s, std::move(cancel)};
 }
 
 // The page after the worker's closure ran, as the UI thread sees it.
@@ -170,8 +171,7 @@ TEST(ListenerCheckWorker, ACheckThatThrowsEndsInAFailure) {
         window.setListenerCheckRunning(true);
         window.setCheckState(u"locating"_s);
         ListenerCheckJob job = job_for({}, make_cancel_flag());
-        job.window = WindowRef(&window);
-        std::thread(run_listener_check, std::move(job), check).join();
+        std::thread(run_listener_check, std::move(job), WindowRef(&window), check).join();
         QElapsedTimer waited;
         waited.start();
         while (window.checkState() == u"locating"_s && waited.elapsed() < 20000) {

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <fstream>
 
-#include "src/check_status.h"
-#include "src/plan_view.h"
-#include "src/sequence_page.h"
+#include "src/pages/check_status.h"
+#include "src/pages/plan_view.h"
+#include "src/pages/sequence_page.h"
 #include "src/sequence_runner.h"
 #include "standin/world.h"
 #include "tests/e2e/sequence_host_process.h"

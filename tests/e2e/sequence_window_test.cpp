@@ -10,9 +10,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include "src/plan_view.h"
-#include "src/sequence_editor.h"
-#include "src/sequence_key_filter.h"
+#include "src/pages/plan_view.h"
+#include "src/pages/sequence_editor.h"
+#include "src/pages/sequence_key_filter.h"
 
 namespace vn {
 namespace {

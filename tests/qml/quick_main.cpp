@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include "src/pages/listener_page.h"
 #include "ui/AppWindow.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
@@ -176,9 +177,9 @@ public:
         return {{"name", row.name}, {"path", row.path}, {"pid", row.pid}, {"selected", row.selected}};
     }
 
-    // Stand-ins for the core's listing and selection handlers, with the same
-    // observable rules: listing opens the panel and resets every row unticked;
-    // a toggle writes one row and recounts, refusing a seventh tick.
+    // A stand-in for the core's listing handler, with its observable rules
+    // (listing opens the panel and resets every row unticked), and the core's
+    // own selection handler.
     Q_INVOKABLE void installListenerHandlers(const QVariantList& rows, const QString& status) {
         QList<vn::ListenerCandidateRow> list;
         for (const QVariant& row : rows) {
@@ -194,17 +195,8 @@ public:
             w->listenerCandidates()->setRows(list);
             w->setAppPanelStatus(status);
         });
-        w->install(&vn::AppWindow::appRowToggled, [w](int index, bool ticked) {
-            auto* model = w->listenerCandidates();
-            if (index < 0 || index >= model->rowCount()) return;
-            if (ticked && w->selectedAppCount() >= 6) return;
-            auto row = model->at(index);
-            row.selected = ticked;
-            model->setRow(index, row);
-            int count = 0;
-            for (const auto& r : model->rows()) count += r.selected ? 1 : 0;
-            w->setSelectedAppCount(count);
-        });
+        w->install(&vn::AppWindow::appRowToggled,
+                   [w](int index, bool ticked) { vn::toggle_candidate_selection(vn::WindowRef(w), index, ticked); });
     }
     Q_INVOKABLE int listings() const { return s_listings; }
     // A selection handler that writes nothing back.

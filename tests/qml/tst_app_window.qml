@@ -6,7 +6,7 @@ TestCase {
     name: "AppWindowContract"
 
     function test_defaults() {
-        compare(AppWindow.checkState, "idle")
+        compare(AppWindow.checkState, CheckState.idle)
         compare(AppWindow.language, "zh")
         compare(AppWindow.actionEnabled, true)
         compare(AppWindow.waitMs, 100)

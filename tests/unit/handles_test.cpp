@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "src/base/cf_ref.h"
-#include "src/base/unique_fd.h"
+#include "base/cf_ref.h"
+#include "base/unique_fd.h"
 
 namespace vn {
 namespace {

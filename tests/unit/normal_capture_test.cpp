@@ -4,6 +4,7 @@
 
 #include "normal_support.h"
 #include "src/macos/capture.h"
+#include "src/pages/capture_page.h"
 #include "standin/macos.h"
 
 namespace vn {

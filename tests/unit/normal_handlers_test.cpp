@@ -1,8 +1,8 @@
 // The core's window handlers: language change, cancel, reset and the openers.
 #include "normal_support.h"
-#include "src/check_status.h"
-#include "src/handlers.h"
-#include "src/messages.h"
+#include "src/pages/check_status.h"
+#include "src/pages/handlers.h"
+#include "src/pages/messages.h"
 
 namespace vn {
 namespace {

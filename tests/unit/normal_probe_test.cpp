@@ -4,10 +4,11 @@
 
 #include "native/marked_events.h"
 #include "normal_support.h"
-#include "src/check_status.h"
-#include "src/handlers.h"
 #include "src/key_names.h"
 #include "src/macos/owner_probe.h"
+#include "src/pages/check_status.h"
+#include "src/pages/handlers.h"
+#include "src/pages/owner_probe_page.h"
 #include "standin/macos.h"
 
 namespace vn {
@@ -204,8 +205,8 @@ TEST_F(ProbeTest, AProbeThatThrowsEndsInAFailure) {
     };
     for (const OwnerProbeBody probe : throwing) {
         window.setCheckState(QStringLiteral("locating"));
-        OwnerProbeJob job{"K", 0x1800, 40, QStringLiteral("⌃ + ⌥ + K"), make_cancel_flag(), WindowRef(&window)};
-        std::thread(run_owner_probe, std::move(job), probe).join();
+        OwnerProbeJob job{"K", 0x1800, 40, QStringLiteral("⌃ + ⌥ + K"), make_cancel_flag()};
+        std::thread(run_owner_probe, std::move(job), WindowRef(&window), probe).join();
         ASSERT_TRUE(settled());
         EXPECT_EQ(window.checkState(), "error");
         EXPECT_EQ(window.statusDetail(), "事件观察中断，请重试。");

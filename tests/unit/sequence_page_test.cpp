@@ -9,12 +9,12 @@
 #include <QKeyEvent>
 #include <fstream>
 
-#include "src/check_status.h"
 #include "src/key_names.h"
-#include "src/plan_view.h"
-#include "src/sequence_editor.h"
-#include "src/sequence_key_filter.h"
-#include "src/sequence_page.h"
+#include "src/pages/check_status.h"
+#include "src/pages/plan_view.h"
+#include "src/pages/sequence_editor.h"
+#include "src/pages/sequence_key_filter.h"
+#include "src/pages/sequence_page.h"
 
 namespace vn {
 namespace {

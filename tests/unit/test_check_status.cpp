@@ -1,4 +1,4 @@
-#include "src/check_status.h"
+#include "src/pages/check_status.h"
 
 #include <gtest/gtest.h>
 

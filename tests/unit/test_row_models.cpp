@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "src/macos/filters.h"
-#include "src/plan_view.h"
+#include "src/pages/listener_page.h"
+#include "src/pages/plan_view.h"
 #include "ui/AppWindow.h"
 
 namespace vn {

@@ -1,14 +1,15 @@
 pragma Singleton
 import QtQuick
+import Vornacle
 
 // The window's one palette and fixed geometry. Colours are opaque sRGB unless
 // they carry an alpha.
 QtObject {
-    // Status colours of the check page.
-    readonly property color statusDefault: "#C9342A"
-    readonly property color statusTeal: "#007A7E"
-    readonly property color statusRed: "#A33B32"
-    readonly property color statusOchre: "#8B6B16"
+    // Status colours of the check page, from the one table the logic writes too.
+    readonly property color statusDefault: StatusColors.waiting
+    readonly property color statusTeal: StatusColors.success
+    readonly property color statusRed: StatusColors.failure
+    readonly property color statusOchre: StatusColors.caution
 
     // Surfaces, from the page up.
     readonly property color page: "#DCE2E5"

@@ -77,7 +77,7 @@ TestCase {
         AppWindow.guideOpen = false
         AppWindow.guideSequenceTab = false
         AppWindow.guideScrollY = 0
-        AppWindow.checkState = "idle"
+        AppWindow.checkState = CheckState.idle
         repositorySpy.clear()
     }
 

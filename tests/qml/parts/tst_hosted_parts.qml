@@ -54,21 +54,21 @@ TestCase {
         AppWindow.appPanelOpen = false
         AppWindow.professionalMode = false
         AppWindow.combinationReady = false
-        AppWindow.checkState = "idle"
+        AppWindow.checkState = CheckState.idle
     }
 
     function test_places_on_the_page_data() {
         return [
-            { tag: "hint line", state: "idle", slot: "checkHintLineSlot", text: "macOS", x: 28, y: 354, h: 44 },
-            { tag: "open file location", state: "owner-found", slot: "openFileLocationButtonSlot",
+            { tag: "hint line", state: CheckState.idle, slot: "checkHintLineSlot", text: "macOS", x: 28, y: 354, h: 44 },
+            { tag: "open file location", state: CheckState.ownerFound, slot: "openFileLocationButtonSlot",
               text: "Open file location", rect: Qt.rect(28, 354, 132, 44) },
-            { tag: "check listeners", state: "occupied", ready: true, slot: "checkListenersButtonSlot",
+            { tag: "check listeners", state: CheckState.occupied, ready: true, slot: "checkListenersButtonSlot",
               text: "Check global listeners", rect: Qt.rect(28, 410, 404, 36) },
-            { tag: "mode switch", state: "idle", slot: "modeSwitchSlot", rect: Qt.rect(28, 73, 230, 30) },
-            { tag: "status detail", state: "filter-result", slot: "statusDetailPanelSlot", rect: Qt.rect(28, 178, 404, 160) },
-            { tag: "sequence summary", state: "sequence-idle", professional: true, slot: "sequenceResultSummarySlot",
+            { tag: "mode switch", state: CheckState.idle, slot: "modeSwitchSlot", rect: Qt.rect(28, 73, 230, 30) },
+            { tag: "status detail", state: CheckState.filterResult, slot: "statusDetailPanelSlot", rect: Qt.rect(28, 178, 404, 160) },
+            { tag: "sequence summary", state: CheckState.sequenceIdle, professional: true, slot: "sequenceResultSummarySlot",
               text: "3-second countdown · Actions will run", rect: Qt.rect(28, 608, 404, 28) },
-            { tag: "app selection", state: "occupied", ready: true, panel: true, slot: "appSelectionPanelSlot",
+            { tag: "app selection", state: CheckState.occupied, ready: true, panel: true, slot: "appSelectionPanelSlot",
               rect: Qt.rect(0, 0, 460, 560) },
         ]
     }
@@ -95,7 +95,7 @@ TestCase {
         window.requestActivate()
         tryCompare(window, "active", true)
         AppWindow.combinationReady = true
-        AppWindow.checkState = "occupied"
+        AppWindow.checkState = CheckState.occupied
         VnTest.installListenerHandlers([{ name: "Tool", path: "/bin/tool", pid: 42 }], "")
         const button = part("checkListenersButtonSlot")
         mouseClick(button)

@@ -34,7 +34,7 @@ Item {
 
         function init() {
             AppWindow.language = "zh"
-            AppWindow.checkState = "idle"
+            AppWindow.checkState = CheckState.idle
             AppWindow.isMacos = true
             AppWindow.listenerCheckRunning = false
             AppWindow.ownerPath = ""
@@ -56,7 +56,7 @@ Item {
         // does what a click does when its default action runs.
         function test_every_button_is_an_accessible_button_that_clicks() {
             AppWindow.language = "en"
-            AppWindow.checkState = "owner-found"
+            AppWindow.checkState = CheckState.ownerFound
             AppWindow.ownerPath = "/Applications/Tool.app/Contents/MacOS/Tool"
             AppWindow.combinationReady = true
             VnTest.installListenerHandlers([{ name: "Tool", path: "/bin/tool", pid: 42 }], "")
@@ -140,17 +140,17 @@ Item {
 
         function test_hint_line_text_data() {
             return [
-                { tag: "waiting ja", state: "waiting-key", lang: "ja", text: "中止するにはキャンセルをクリック" },
-                { tag: "waiting en", state: "waiting-key", lang: "en", text: "Click Cancel to stop" },
-                { tag: "waiting zh", state: "waiting-key", lang: "zh", text: "点击取消可停止检测" },
-                { tag: "listener check beats locating", state: "locating", running: true, lang: "en", text: "Restores listeners after checking" },
-                { tag: "listener check ja", state: "locating", running: true, lang: "ja", text: "検査後にリスナーを復元" },
-                { tag: "listener check zh", state: "locating", running: true, lang: "zh", text: "检查结束后恢复监听" },
-                { tag: "owner search", state: "locating", lang: "en", text: "One trigger · Observe process messages" },
-                { tag: "owner search ja", state: "locating", lang: "ja", text: "1 回送信 · プロセスメッセージを観測" },
-                { tag: "owner search zh", state: "locating", lang: "zh", text: "触发一次 · 观察进程消息" },
-                { tag: "idle macOS ja", state: "idle", lang: "ja", text: "macOS" },
-                { tag: "occupied other platform", state: "occupied", mac: false, lang: "en", text: "Windows 10 / 11" },
+                { tag: "waiting ja", state: CheckState.waitingKey, lang: "ja", text: "中止するにはキャンセルをクリック" },
+                { tag: "waiting en", state: CheckState.waitingKey, lang: "en", text: "Click Cancel to stop" },
+                { tag: "waiting zh", state: CheckState.waitingKey, lang: "zh", text: "点击取消可停止检测" },
+                { tag: "listener check beats locating", state: CheckState.locating, running: true, lang: "en", text: "Restores listeners after checking" },
+                { tag: "listener check ja", state: CheckState.locating, running: true, lang: "ja", text: "検査後にリスナーを復元" },
+                { tag: "listener check zh", state: CheckState.locating, running: true, lang: "zh", text: "检查结束后恢复监听" },
+                { tag: "owner search", state: CheckState.locating, lang: "en", text: "One trigger · Observe process messages" },
+                { tag: "owner search ja", state: CheckState.locating, lang: "ja", text: "1 回送信 · プロセスメッセージを観測" },
+                { tag: "owner search zh", state: CheckState.locating, lang: "zh", text: "触发一次 · 观察进程消息" },
+                { tag: "idle macOS ja", state: CheckState.idle, lang: "ja", text: "macOS" },
+                { tag: "occupied other platform", state: CheckState.occupied, mac: false, lang: "en", text: "Windows 10 / 11" },
             ]
         }
         function test_hint_line_text(data) {
@@ -197,9 +197,9 @@ Item {
 
         function test_mode_switch_enabled_rule_data() {
             return [
-                { tag: "idle", state: "idle", enabled: true },
-                { tag: "locating", state: "locating", enabled: false },
-                { tag: "sequence running", state: "sequence-testing", enabled: false },
+                { tag: "idle", state: CheckState.idle, enabled: true },
+                { tag: "locating", state: CheckState.locating, enabled: false },
+                { tag: "sequence running", state: CheckState.sequenceTesting, enabled: false },
                 { tag: "prefix of locating", state: "locating-owner", enabled: true },
                 { tag: "other case", state: "Locating", enabled: true },
             ]
@@ -265,23 +265,23 @@ Item {
 
         function test_sequence_summary_text_data() {
             return [
-                { tag: "idle en", lang: "en", state: "sequence-idle", text: "3-second countdown · Actions will run" },
-                { tag: "idle zh", lang: "zh", state: "sequence-idle", text: "倒计时 3 秒后发送 · 原操作会执行" },
-                { tag: "idle ja", lang: "ja", state: "sequence-idle", text: "3秒の後に実行" },
-                { tag: "testing without status", lang: "en", state: "sequence-testing", text: "3-second countdown · Actions will run" },
-                { tag: "status wins", lang: "en", state: "sequence-result", status: "Sending…", rows: 4, text: "Sending…" },
-                { tag: "result en", lang: "en", state: "sequence-result", rows: 4, text: "Events submitted: 4" },
-                { tag: "result zh", lang: "zh", state: "sequence-result", rows: 4, text: "已提交事件：4" },
-                { tag: "result ja", lang: "ja", state: "sequence-result", rows: 4, text: "投入イベント：4" },
-                { tag: "result none", lang: "en", state: "sequence-result", rows: 0, text: "Events submitted: 0" },
-                { tag: "other wording", lang: "en", mac: false, state: "sequence-result", rows: 2, text: "Events sent: 2" },
+                { tag: "idle en", lang: "en", state: CheckState.sequenceIdle, text: "3-second countdown · Actions will run" },
+                { tag: "idle zh", lang: "zh", state: CheckState.sequenceIdle, text: "倒计时 3 秒后发送 · 原操作会执行" },
+                { tag: "idle ja", lang: "ja", state: CheckState.sequenceIdle, text: "3秒の後に実行" },
+                { tag: "testing without status", lang: "en", state: CheckState.sequenceTesting, text: "3-second countdown · Actions will run" },
+                { tag: "status wins", lang: "en", state: CheckState.sequenceResult, status: "Sending…", rows: 4, text: "Sending…" },
+                { tag: "result en", lang: "en", state: CheckState.sequenceResult, rows: 4, text: "Events submitted: 4" },
+                { tag: "result zh", lang: "zh", state: CheckState.sequenceResult, rows: 4, text: "已提交事件：4" },
+                { tag: "result ja", lang: "ja", state: CheckState.sequenceResult, rows: 4, text: "投入イベント：4" },
+                { tag: "result none", lang: "en", state: CheckState.sequenceResult, rows: 0, text: "Events submitted: 0" },
+                { tag: "other wording", lang: "en", mac: false, state: CheckState.sequenceResult, rows: 2, text: "Events sent: 2" },
                 { tag: "standard suffix", lang: "en", mac: false, started: true, status: "Running", text: "Running · Standard listening" },
                 { tag: "standard suffix zh", lang: "zh", mac: false, started: true, status: "运行中", text: "运行中 · 普通权限监听" },
                 { tag: "admin suffix", lang: "en", mac: false, started: true, admin: true, status: "Running", text: "Running · Listening as administrator" },
-                { tag: "admin suffix ja", lang: "ja", mac: false, started: true, admin: true, state: "sequence-result", rows: 1, text: "送信イベント：1 · 管理者権限で監視" },
+                { tag: "admin suffix ja", lang: "ja", mac: false, started: true, admin: true, state: CheckState.sequenceResult, rows: 1, text: "送信イベント：1 · 管理者権限で監視" },
                 { tag: "not started", lang: "en", mac: false, admin: true, status: "Preparing", text: "Preparing" },
                 { tag: "macOS has no suffix", lang: "en", started: true, admin: true, status: "Running", text: "Running" },
-                { tag: "other code", lang: "de", state: "sequence-idle", text: "倒计时 3 秒后发送 · 原操作会执行" },
+                { tag: "other code", lang: "de", state: CheckState.sequenceIdle, text: "倒计时 3 秒后发送 · 原操作会执行" },
             ]
         }
         function test_sequence_summary_text(data) {
@@ -300,7 +300,7 @@ Item {
         }
 
         function test_sequence_summary_follows_row_count() {
-            AppWindow.checkState = "sequence-result"
+            AppWindow.checkState = CheckState.sequenceResult
             AppWindow.language = "en"
             VnTest.setSentEvents([])
             const summary = make(summaryComponent)

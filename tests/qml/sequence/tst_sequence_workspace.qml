@@ -67,7 +67,7 @@ TestCase {
         mouseMove(root, 455, 5)
         AppWindow.language = "en"
         AppWindow.isMacos = false
-        AppWindow.checkState = "sequence-idle"
+        AppWindow.checkState = CheckState.sequenceIdle
         AppWindow.pickingKey = false
         AppWindow.keyNotListed = false
         AppWindow.sequenceTab = 0
@@ -182,7 +182,7 @@ TestCase {
         const calls = [0, 1, 2].map(i => [chosenSpy.signalArguments[i][0], chosenSpy.signalArguments[i][1]])
         compare(calls, [[1, false], [1, true], [1, false]])
         // While a test runs the buttons are dimmed and take no click.
-        AppWindow.checkState = "sequence-testing"
+        AppWindow.checkState = CheckState.sequenceTesting
         tryCompare(load, "opacity", 0.42)
         mouseClick(remove)
         compare(chosenSpy.count, 3)
@@ -461,11 +461,11 @@ TestCase {
 
     function test_run_button_data() {
         return [
-            { tag: "idle, valid plan", state: "sequence-idle", enabled: true, picking: false, opacity: 1.0 },
-            { tag: "invalid plan", state: "sequence-idle", enabled: false, picking: false, opacity: 0.42 },
-            { tag: "picking a key", state: "sequence-idle", enabled: true, picking: true, opacity: 0.42 },
-            { tag: "running", state: "sequence-testing", enabled: true, picking: false, opacity: 1.0 },
-            { tag: "cancel requested", state: "sequence-testing", enabled: false, picking: false, opacity: 0.42 },
+            { tag: "idle, valid plan", state: CheckState.sequenceIdle, enabled: true, picking: false, opacity: 1.0 },
+            { tag: "invalid plan", state: CheckState.sequenceIdle, enabled: false, picking: false, opacity: 0.42 },
+            { tag: "picking a key", state: CheckState.sequenceIdle, enabled: true, picking: true, opacity: 0.42 },
+            { tag: "running", state: CheckState.sequenceTesting, enabled: true, picking: false, opacity: 1.0 },
+            { tag: "cancel requested", state: CheckState.sequenceTesting, enabled: false, picking: false, opacity: 0.42 },
         ]
     }
     function test_run_button(data) {
@@ -479,7 +479,7 @@ TestCase {
         compare(button.enabled, on)
         tryCompare(button, "opacity", data.opacity)
         // The box sits left of the button unless a test runs.
-        const running = data.state === "sequence-testing"
+        const running = data.state === CheckState.sequenceTesting
         compare(part(bar, "adminListenCheckBoxSlot") !== null, !running)
         compare(button.x, running ? 0 : 250)
         compare(button.width, 154)
@@ -526,9 +526,9 @@ TestCase {
         compare(box.checked, false)
         AppWindow.listenAsAdmin = true
         // Gone for the length of a test, back with its tick afterwards.
-        AppWindow.checkState = "sequence-testing"
+        AppWindow.checkState = CheckState.sequenceTesting
         compare(part(bar, "adminListenCheckBoxSlot"), null)
-        AppWindow.checkState = "sequence-result"
+        AppWindow.checkState = CheckState.sequenceResult
         box = part(bar, "adminListenCheckBoxSlot")
         compare(box.checked, true)
         // Never on macOS.

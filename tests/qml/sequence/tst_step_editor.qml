@@ -62,7 +62,7 @@ TestCase {
         failOnWarning(/qrc:|\.qml/)
         mouseMove(root, 455, 5)
         AppWindow.language = "en"
-        AppWindow.checkState = "sequence-idle"
+        AppWindow.checkState = CheckState.sequenceIdle
         AppWindow.pickingKey = false
         AppWindow.keyNotListed = false
         AppWindow.sequenceTab = 0
@@ -129,11 +129,11 @@ TestCase {
     // Which of Move up / Move down / Delete step is enabled, row by row.
     function test_row_buttons_enabled_data() {
         return [
-            { tag: "editable", state: "sequence-idle", picking: false,
+            { tag: "editable", state: CheckState.sequenceIdle, picking: false,
               on: [[false, true, true], [true, true, true], [true, false, true]] },
-            { tag: "running", state: "sequence-testing", picking: false,
+            { tag: "running", state: CheckState.sequenceTesting, picking: false,
               on: [[false, false, false], [false, false, false], [false, false, false]] },
-            { tag: "picking", state: "sequence-idle", picking: true,
+            { tag: "picking", state: CheckState.sequenceIdle, picking: true,
               on: [[false, false, false], [false, false, false], [false, false, false]] },
         ]
     }
@@ -275,7 +275,7 @@ TestCase {
         button.forceActiveFocus(Qt.TabFocusReason)
         verify(button.ring !== null)
         compare(Qt.rect(button.ring.x, button.ring.y, button.ring.width, button.ring.height), Qt.rect(-2, -2, 120, 28))
-        AppWindow.checkState = "sequence-testing"
+        AppWindow.checkState = CheckState.sequenceTesting
         compare(button.ring, null)
         compare(button.enabled, false)
         tryCompare(button, "opacity", 0.42)

@@ -28,7 +28,7 @@ TestCase {
         id: startHandler
         target: AppWindow
         enabled: false
-        function onStartCheck() { AppWindow.checkState = "waiting-key" }
+        function onStartCheck() { AppWindow.checkState = CheckState.waitingKey }
     }
     Connections {
         id: languageHandler
@@ -38,7 +38,7 @@ TestCase {
     }
 
     function resetContract() {
-        AppWindow.checkState = "idle"
+        AppWindow.checkState = CheckState.idle
         AppWindow.language = "zh"
         AppWindow.isMacos = true
         AppWindow.combinationReady = false
@@ -111,10 +111,10 @@ TestCase {
         AppWindow.professionalMode = data.pro
         AppWindow.appPanelOpen = data.panel
         const expected = {
-            openFileLocationButtonSlot: data.state === "owner-found",
-            checkHintLineSlot: data.state !== "owner-found",
-            checkListenersButtonSlot: !data.pro && data.macos && data.state !== "locating" && !data.guide,
-            statusDetailPanelSlot: data.state === "filter-result" && !data.guide,
+            openFileLocationButtonSlot: data.state === CheckState.ownerFound,
+            checkHintLineSlot: data.state !== CheckState.ownerFound,
+            checkListenersButtonSlot: !data.pro && data.macos && data.state !== CheckState.locating && !data.guide,
+            statusDetailPanelSlot: data.state === CheckState.filterResult && !data.guide,
             usageGuidePanelSlot: data.guide,
             modeSwitchSlot: !data.guide && !data.panel,
             sequenceWorkspaceSlot: data.pro && !data.guide,
@@ -125,7 +125,7 @@ TestCase {
         for (const slot in expected)
             compare(find(slot).item !== null, expected[slot], slot)
         // What the window shows of its own.
-        compare(find("checkCard").visible, !data.pro && !data.guide && data.state !== "filter-result")
+        compare(find("checkCard").visible, !data.pro && !data.guide && data.state !== CheckState.filterResult)
         compare(find("actionRow").visible, !data.pro && !data.guide)
         compare(find("statusTitle").visible, !data.guide)
         compare(find("guideScope").enabled, data.guide)
@@ -173,16 +173,16 @@ TestCase {
 
     function test_badge_by_state_data() {
         return [
-            { tag: "available", state: "available", mac: "CHECKED", other: "NO CONFLICT" },
-            { tag: "owner-found", state: "owner-found", mac: "OWNER", other: "OWNER" },
-            { tag: "occupied", state: "occupied", mac: "BLOCKED", other: "BLOCKED" },
-            { tag: "reserved", state: "reserved", mac: "SYSTEM SETTING", other: "RESERVED" },
-            { tag: "locating", state: "locating", mac: "LOCATING", other: "LOCATING" },
-            { tag: "waiting-key", state: "waiting-key", mac: "LOCAL INPUT", other: "LOCAL INPUT" },
-            { tag: "error", state: "error", mac: "ERROR", other: "ERROR" },
-            { tag: "idle", state: "idle", mac: "STANDBY", other: "STANDBY" },
-            { tag: "filter-result", state: "filter-result", mac: "STANDBY", other: "STANDBY" },
-            { tag: "sequence-result", state: "sequence-result", mac: "STANDBY", other: "STANDBY" },
+            { tag: "available", state: CheckState.available, mac: "CHECKED", other: "NO CONFLICT" },
+            { tag: "owner-found", state: CheckState.ownerFound, mac: "OWNER", other: "OWNER" },
+            { tag: "occupied", state: CheckState.occupied, mac: "BLOCKED", other: "BLOCKED" },
+            { tag: "reserved", state: CheckState.reserved, mac: "SYSTEM SETTING", other: "RESERVED" },
+            { tag: "locating", state: CheckState.locating, mac: "LOCATING", other: "LOCATING" },
+            { tag: "waiting-key", state: CheckState.waitingKey, mac: "LOCAL INPUT", other: "LOCAL INPUT" },
+            { tag: "error", state: CheckState.error, mac: "ERROR", other: "ERROR" },
+            { tag: "idle", state: CheckState.idle, mac: "STANDBY", other: "STANDBY" },
+            { tag: "filter-result", state: CheckState.filterResult, mac: "STANDBY", other: "STANDBY" },
+            { tag: "sequence-result", state: CheckState.sequenceResult, mac: "STANDBY", other: "STANDBY" },
         ]
     }
     function test_badge_by_state(data) {
@@ -211,21 +211,21 @@ TestCase {
 
     function test_main_action_by_state_data() {
         return [
-            { tag: "waiting-key", state: "waiting-key", macos: true, action: "cancel" },
-            { tag: "waiting-key elsewhere", state: "waiting-key", macos: false, action: "cancel" },
-            { tag: "locating on macOS", state: "locating", macos: true, action: "cancel" },
-            { tag: "locating elsewhere", state: "locating", macos: false, action: "start" },
-            { tag: "occupied", state: "occupied", macos: true, action: "locate" },
-            { tag: "occupied elsewhere", state: "occupied", macos: false, action: "locate" },
-            { tag: "available on macOS", state: "available", macos: true, action: "locate" },
-            { tag: "available elsewhere", state: "available", macos: false, action: "start" },
-            { tag: "reserved on macOS", state: "reserved", macos: true, action: "locate" },
-            { tag: "reserved elsewhere", state: "reserved", macos: false, action: "start" },
-            { tag: "idle", state: "idle", macos: true, action: "start" },
-            { tag: "error", state: "error", macos: true, action: "start" },
-            { tag: "owner-found", state: "owner-found", macos: true, action: "start" },
-            { tag: "filter-result", state: "filter-result", macos: true, action: "start" },
-            { tag: "sequence-result", state: "sequence-result", macos: true, action: "start" },
+            { tag: "waiting-key", state: CheckState.waitingKey, macos: true, action: "cancel" },
+            { tag: "waiting-key elsewhere", state: CheckState.waitingKey, macos: false, action: "cancel" },
+            { tag: "locating on macOS", state: CheckState.locating, macos: true, action: "cancel" },
+            { tag: "locating elsewhere", state: CheckState.locating, macos: false, action: "start" },
+            { tag: "occupied", state: CheckState.occupied, macos: true, action: "locate" },
+            { tag: "occupied elsewhere", state: CheckState.occupied, macos: false, action: "locate" },
+            { tag: "available on macOS", state: CheckState.available, macos: true, action: "locate" },
+            { tag: "available elsewhere", state: CheckState.available, macos: false, action: "start" },
+            { tag: "reserved on macOS", state: CheckState.reserved, macos: true, action: "locate" },
+            { tag: "reserved elsewhere", state: CheckState.reserved, macos: false, action: "start" },
+            { tag: "idle", state: CheckState.idle, macos: true, action: "start" },
+            { tag: "error", state: CheckState.error, macos: true, action: "start" },
+            { tag: "owner-found", state: CheckState.ownerFound, macos: true, action: "start" },
+            { tag: "filter-result", state: CheckState.filterResult, macos: true, action: "start" },
+            { tag: "sequence-result", state: CheckState.sequenceResult, macos: true, action: "start" },
         ]
     }
     function test_main_action_by_state(data) {
@@ -251,7 +251,7 @@ TestCase {
         find("shiftTag").click()
         AppWindow.shiftSelected = true
         mouseClick(find("actionButton"))
-        compare(AppWindow.checkState, "waiting-key")
+        compare(AppWindow.checkState, CheckState.waitingKey)
         const capture = find("keyCapture")
         verify(capture.activeFocus)
         // The busy capture disables the tags, so the focused tag's ring is gone.
@@ -274,7 +274,7 @@ TestCase {
     }
     function test_tag_click_toggles_resets_and_shows_its_ring(data) {
         AppWindow.isMacos = data.macos
-        AppWindow.checkState = "occupied"
+        AppWindow.checkState = CheckState.occupied
         const shift = find("shiftTag")
         mouseClick(shift)
         verify(AppWindow.shiftSelected)
@@ -291,7 +291,7 @@ TestCase {
         verify(!AppWindow.shiftSelected)
         compare(resetSpy.count, 2)
         // A busy capture disables the tags: clicks do nothing.
-        AppWindow.checkState = "locating"
+        AppWindow.checkState = CheckState.locating
         mouseClick(shift)
         verify(!AppWindow.shiftSelected)
         compare(resetSpy.count, 2)
@@ -395,7 +395,7 @@ TestCase {
 
         // Opening during a capture cancels the capture first.
         AppWindow.professionalMode = false
-        AppWindow.checkState = "waiting-key"
+        AppWindow.checkState = CheckState.waitingKey
         mouseClick(find("guideButton"))
         compare(cancelSpy.count, 1)
         verify(AppWindow.guideOpen)
@@ -415,8 +415,8 @@ TestCase {
     function test_disabled_opacity_fades_data() {
         return [
             { tag: "main action button", button: "actionButton", disable: () => AppWindow.actionEnabled = false, opacity: 0.42 },
-            { tag: "instructions button", button: "guideButton", disable: () => AppWindow.checkState = "locating", opacity: 0.42 },
-            { tag: "modifier tag", button: "optionTag", disable: () => AppWindow.checkState = "waiting-key", opacity: 0.58 },
+            { tag: "instructions button", button: "guideButton", disable: () => AppWindow.checkState = CheckState.locating, opacity: 0.42 },
+            { tag: "modifier tag", button: "optionTag", disable: () => AppWindow.checkState = CheckState.waitingKey, opacity: 0.58 },
         ]
     }
     function test_disabled_opacity_fades(data) {
@@ -443,7 +443,7 @@ TestCase {
 
     function test_language_button_neither_fades_nor_animates() {
         const language = find("languageButton")
-        AppWindow.checkState = "locating"
+        AppWindow.checkState = CheckState.locating
         compare(language.opacity, 0.42)
         verify(!language.enabled)
     }
@@ -492,8 +492,8 @@ TestCase {
 
     function test_language_menu_refused_while_busy_data() {
         return [
-            { tag: "locating", state: "locating" },
-            { tag: "sequence test", state: "sequence-testing" },
+            { tag: "locating", state: CheckState.locating },
+            { tag: "sequence test", state: CheckState.sequenceTesting },
         ]
     }
     function test_language_menu_refused_while_busy(data) {

@@ -29,20 +29,20 @@ TestCase {
         tryVerify(() => win.active)
 
         const pages = [
-            { checkState: "idle" },
+            { checkState: CheckState.idle },
             { controlSelected: true, optionSelected: true },
-            { checkState: "waiting-key" },
-            { checkState: "occupied", combinationReady: true, combinationLabel: "⌃ + ⌥ + K" },
-            { checkState: "locating", listenerCheckRunning: true },
-            { checkState: "owner-found", listenerCheckRunning: false, ownerPath: "/Applications/Demo.app" },
-            { checkState: "filter-result", resultDetails: "one\ntwo\nthree" },
+            { checkState: CheckState.waitingKey },
+            { checkState: CheckState.occupied, combinationReady: true, combinationLabel: "⌃ + ⌥ + K" },
+            { checkState: CheckState.locating, listenerCheckRunning: true },
+            { checkState: CheckState.ownerFound, listenerCheckRunning: false, ownerPath: "/Applications/Demo.app" },
+            { checkState: CheckState.filterResult, resultDetails: "one\ntwo\nthree" },
             { appPanelOpen: true },
             { appPanelOpen: false, guideOpen: true },
-            { guideOpen: false, professionalMode: true, checkState: "sequence-idle" },
-            { checkState: "sequence-testing" },
-            { checkState: "sequence-result", professionalMode: false },
-            { isMacos: false, checkState: "available" },
-            { isMacos: true, checkState: "idle", combinationReady: false },
+            { guideOpen: false, professionalMode: true, checkState: CheckState.sequenceIdle },
+            { checkState: CheckState.sequenceTesting },
+            { checkState: CheckState.sequenceResult, professionalMode: false },
+            { isMacos: false, checkState: CheckState.available },
+            { isMacos: true, checkState: CheckState.idle, combinationReady: false },
         ]
         for (const language of ["zh", "en", "ja"]) {
             AppWindow.language = language

@@ -1,4 +1,4 @@
-#include "src/fd_io.h"
+#include "base/fd_io.h"
 
 #include <unistd.h>
 #include <cerrno>

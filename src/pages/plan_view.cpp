@@ -1,10 +1,10 @@
-#include "src/plan_view.h"
+#include "src/pages/plan_view.h"
 
 #include <QStringList>
 
-#include "src/check_status.h"
 #include "src/key_names.h"
-#include "src/messages.h"
+#include "src/pages/check_status.h"
+#include "src/pages/messages.h"
 
 namespace vn {
 

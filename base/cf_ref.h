@@ -2,7 +2,7 @@
 // An owned CoreFoundation reference, released when its owner goes. It adopts
 // what a Create or Copy call hands over (the caller's one reference); a
 // borrowed (Get) reference is never put in one.
-#include "src/base/unique_handle.h"
+#include "base/unique_handle.h"
 #include "standin/CoreFoundation.h"
 
 namespace vn {

@@ -4,11 +4,11 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 
-#include "src/check_status.h"
+#include "platform/key_event.h"
 #include "src/key_names.h"
-#include "src/platform/key_event.h"
+#include "src/pages/check_status.h"
+#include "src/pages/sequence_key_filter.h"
 #include "src/professional_sequence.h"
-#include "src/sequence_key_filter.h"
 
 namespace vn {
 

@@ -1,4 +1,4 @@
-#include "src/messages.h"
+#include "src/pages/messages.h"
 
 #include "ui/AppWindow.h"
 

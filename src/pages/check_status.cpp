@@ -1,6 +1,6 @@
-#include "src/check_status.h"
+#include "src/pages/check_status.h"
 
-#include "src/messages.h"
+#include "src/pages/messages.h"
 #include "ui/AppWindow.h"
 
 namespace vn {

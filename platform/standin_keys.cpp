@@ -1,6 +1,6 @@
 // The platform seam's key events, served by the stand-in's windowing half
 // (kept apart from standin.cpp so the child modes link no toolkit).
-#include "src/platform/key_event.h"
+#include "platform/key_event.h"
 #include "standin/keymap.h"
 
 namespace vn::platform {

@@ -1,7 +1,7 @@
 // The fixed message texts: whole messages and the value-carrying patterns.
 // Order matters only where rows share a text (the two accessibility-permission
 // rows): the earlier row wins.
-#include "src/messages.h"
+#include "src/pages/messages.h"
 
 #include <array>
 

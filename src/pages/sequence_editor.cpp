@@ -1,10 +1,10 @@
 // The step editor's callback handlers.
-#include "src/sequence_editor.h"
+#include "src/pages/sequence_editor.h"
 
-#include "src/check_status.h"
 #include "src/key_names.h"
-#include "src/messages.h"
-#include "src/plan_view.h"
+#include "src/pages/check_status.h"
+#include "src/pages/messages.h"
+#include "src/pages/plan_view.h"
 
 namespace vn {
 

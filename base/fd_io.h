@@ -3,7 +3,7 @@
 // Both answer nothing on success and the failure's text otherwise.
 #include <cstddef>
 
-#include "src/base/result.h"
+#include "base/result.h"
 
 namespace vn {
 

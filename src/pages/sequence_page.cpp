@@ -1,12 +1,12 @@
 // The test button's handler, the 40 ms progress timer and the shutdown of the
 // sequence page.
-#include "src/sequence_page.h"
+#include "src/pages/sequence_page.h"
 
 #include <QTimer>
 
-#include "src/check_status.h"
-#include "src/messages.h"
-#include "src/plan_view.h"
+#include "src/pages/check_status.h"
+#include "src/pages/messages.h"
+#include "src/pages/plan_view.h"
 #include "standin/ApplicationServices.h"
 #include "standin/CoreGraphics.h"
 

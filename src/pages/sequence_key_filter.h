@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QSet>
 
-#include "src/base/result.h"
+#include "base/result.h"
 #include "ui/AppWindow.h"
 
 class QEvent;

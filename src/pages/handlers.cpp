@@ -1,10 +1,10 @@
-#include "src/handlers.h"
+#include "src/pages/handlers.h"
 
 #include <cstdio>
 
-#include "src/check_status.h"
-#include "src/messages.h"
-#include "src/platform/opener.h"
+#include "platform/opener.h"
+#include "src/pages/check_status.h"
+#include "src/pages/messages.h"
 
 namespace vn {
 

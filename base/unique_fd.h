@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "src/base/result.h"
-#include "src/base/unique_handle.h"
+#include "base/result.h"
+#include "base/unique_handle.h"
 
 namespace vn {
 

@@ -6,22 +6,11 @@
 #include <QString>
 
 #include "ui/CheckState.h"
+#include "ui/StatusColors.h"
 
 namespace vn {
 
 class AppWindow;
-
-// The four status colours the logic uses.
-namespace status_color {
-// "idle", "waiting-key", a refused registration, the receiver probe's "locating".
-inline constexpr QRgb waiting = 0xFFC9342A;
-// "available", "owner-found", "filter-result" and the sequence states.
-inline constexpr QRgb success = 0xFF007A7E;
-// "error" when a check failed.
-inline constexpr QRgb failure = 0xFFA33B32;
-// "reserved", missing permission, the listener check's "locating", nothing observed.
-inline constexpr QRgb caution = 0xFF8B6B16;
-}  // namespace status_color
 
 // Enters `state` with the five Chinese texts translated into the window's
 // language; enables the action, clears `ownerPath`, and for "idle" and

@@ -1,4 +1,4 @@
-#include "src/child_process.h"
+#include "base/child_process.h"
 
 #include <fcntl.h>
 #include <spawn.h>

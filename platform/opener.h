@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "src/base/result.h"
+#include "base/result.h"
 
 namespace vn::platform {
 

@@ -5,9 +5,9 @@
 #include <climits>
 #include <cstring>
 
-#include "src/platform/opener.h"
-#include "src/platform/process.h"
-#include "src/platform/tap_switch.h"
+#include "platform/opener.h"
+#include "platform/process.h"
+#include "platform/tap_switch.h"
 #include "standin/SkyLight.h"
 #include "standin/opener.h"
 
