@@ -13,8 +13,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "src/check_status.h"
 #include "src/macos/filters_messages.h"
+#include "src/pages/check_status.h"
 #include "ui/AppWindow.h"
 #include "ui/WindowFont.h"
 
