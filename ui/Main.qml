@@ -307,29 +307,25 @@ Window {
 
             Item {
                 visible: !AppWindow.guideOpen
-                Text {
+                FittedText {
                     objectName: "statusTitle"
                     x: 0; y: 90; width: Theme.contentWidth; height: 30
                     text: AppWindow.statusTitle
                     color: Theme.ink
                     font.pixelSize: 25
                     font.weight: 700
-                    elide: Text.ElideRight
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
             }
             Item {
                 visible: !AppWindow.guideOpen
-                Text {
+                FittedText {
                     objectName: "statusDetail"
-                    x: 0; y: 123; width: Theme.contentWidth; height: 16
+                    // A second line, where needed, takes the free band down to the card.
+                    x: 0; y: 123; width: Theme.contentWidth; height: wraps ? Theme.cardY - 24 - 123 : 16
                     text: AppWindow.statusDetail
                     color: Theme.textDetail
                     font.pixelSize: 13
-                    elide: Text.ElideRight
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    lines: 2
                 }
             }
         }

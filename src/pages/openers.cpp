@@ -20,7 +20,7 @@ void reveal_in_finder(const WindowRef& ref) {
 
 void open_repository_link() {
     if (auto error = start_opener({QStringLiteral(VORNACLE_REPOSITORY_URL)}))
-        std::fprintf(stderr, "Could not open the repository page: %s\n", error->c_str());
+        std::fprintf(stderr, "Could not open GitHub: %s\n", error->c_str());
 }
 
 Failure start_opener(const QStringList& arguments) {

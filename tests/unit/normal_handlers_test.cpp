@@ -139,7 +139,7 @@ TEST_F(HandlersTest, RepositoryLinkOpensTheConfiguredAddress) {
     testing::internal::CaptureStderr();
     open_repository_link();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("Could not open the repository page: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("Could not open GitHub: ", 0), 0u) << err;
     EXPECT_EQ(err.back(), '\n');
 }
 
