@@ -38,11 +38,18 @@ std::optional<PipedChild> spawn_piped_child(const std::string& executable, const
 
 void reap_when_ended(pid_t pid, std::function<void(int status)> ended) {
     std::thread([pid, ended = std::move(ended)] {
-        int status = 0;
-        pid_t reaped;
-        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        siginfo_t info{};
+        int r;
+        while ((r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
         }
-        if (reaped == pid && ended) ended(status);
+        if (r == 0 && info.si_pid == pid && ended) {
+            const int status = info.si_code == CLD_EXITED
+                                   ? (info.si_status & 0xff) << 8
+                                   : (info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
+            ended(status);
+        }
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }).detach();
 }
 

@@ -23,8 +23,9 @@ struct PipedChild {
 std::optional<PipedChild> spawn_piped_child(const std::string& executable, const std::vector<std::string>& args);
 
 // For a child that outlives the wait its parent gave it: a detached thread
-// waits for that one child by its id, reaps it when it ends and hands its
-// wait status to `ended` (on that thread).
+// waits for that one child by its id, hands its wait status to `ended` (on
+// that thread) when it ends, then reaps it. Until `ended` returns, the child's
+// id stays taken: no other process can be mistaken for it.
 void reap_when_ended(pid_t pid, std::function<void(int status)> ended);
 
 }  // namespace vn

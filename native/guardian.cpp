@@ -11,12 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "base/result.h"
-#include "base/unique_handle.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
 
@@ -156,18 +157,17 @@ vn::Failure restore_taps(const json& request, const json& taps, TapSwitch tapSwi
     return std::nullopt;
 }
 
-struct LibraryTraits {
-    static constexpr void* none() noexcept { return nullptr; }
-    static bool valid(void* library) noexcept { return library != nullptr; }
-    static void close(void* library) noexcept { dlclose(library); }
-};
-// A loaded library, unloaded when its owner goes.
-using LoadedLibrary = vn::UniqueHandle<void*, LibraryTraits>;
-
-LoadedLibrary open_tap_switch(TapSwitch& tapSwitch) {
-    LoadedLibrary library(dlopen(tap_switch_library_path(kTapSwitchLibrary), RTLD_LAZY));
-    if (library) tapSwitch = reinterpret_cast<TapSwitch>(dlsym(library.get(), "SLEventTapIDEnable"));
-    return library;
+// The tap switch, its library loaded once and kept for the process's life: a
+// library may set up process-wide state (a signal handler, a mapping) that
+// must not outlive it, nor be set up again at every restore.
+TapSwitch open_tap_switch() {
+    static std::mutex m;
+    static std::map<std::string, void*> kept;
+    const std::string path = tap_switch_library_path(kTapSwitchLibrary);
+    const std::lock_guard<std::mutex> lock(m);
+    void*& library = kept[path];
+    if (!library) library = dlopen(path.c_str(), RTLD_LAZY);
+    return library ? reinterpret_cast<TapSwitch>(dlsym(library, "SLEventTapIDEnable")) : nullptr;
 }
 
 int32_t guardian() {
@@ -191,9 +191,8 @@ int32_t guardian() {
         return VN_GUARDIAN_CHANGED;
     }
 
-    TapSwitch tapSwitch = nullptr;
-    const LoadedLibrary library = open_tap_switch(tapSwitch);
-    if (!library || !tapSwitch) {
+    const TapSwitch tapSwitch = open_tap_switch();
+    if (!tapSwitch) {
         print_guardian_line(guardian_error("unsupported"));
         return VN_GUARDIAN_UNSUPPORTED;
     }
@@ -272,9 +271,8 @@ extern "C" int32_t vn_filter_restore(const char* record) {
         json active = json::array();
         for (const auto& tap : *taps)
             if (tap_is_active(tap)) active.push_back(tap);
-        TapSwitch tapSwitch = nullptr;
-        const LoadedLibrary library = open_tap_switch(tapSwitch);
-        if (!library || !tapSwitch) return 1;
+        const TapSwitch tapSwitch = open_tap_switch();
+        if (!tapSwitch) return 1;
         return restore_taps(*request, active, tapSwitch) ? 1 : 0;
     } catch (...) {
         return 1;

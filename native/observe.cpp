@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/cf_ref.h"
+#include "base/slices.h"
 #include "native/marked_events.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
@@ -31,6 +32,9 @@ struct ObservingTap {
     CFRef<CFMachPortRef> port;
     CFRef<CFRunLoopSourceRef> source;
 };
+
+constexpr auto kWindow = std::chrono::milliseconds(800);
+constexpr auto kSlice = std::chrono::milliseconds(20);
 
 constexpr CGEventMask kObserveMask = (CGEventMask(1) << kCGEventKeyDown) | (CGEventMask(1) << 14);
 
@@ -139,11 +143,10 @@ extern "C" char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     CGEventPost(kCGHIDEventTap, up.get());
                     sent = true;
-                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-                    while (std::chrono::steady_clock::now() < deadline) {
-                        if (ask_cancel()) break;
-                        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.02, false);
-                    }
+                    const auto deadline = std::chrono::steady_clock::now() + kWindow;
+                    vn::run_slices_until(deadline, kSlice, ask_cancel, [](auto slice) {
+                        CFRunLoopRunInMode(kCFRunLoopDefaultMode, vn::slice_seconds(slice), false);
+                    });
                 }
             }
         }

@@ -77,6 +77,12 @@ bool tap_is_active(const json& tap) {
 bool compare_tap_ids(const json& a, const json& b) { return a.at("id").get<uint64_t>() < b.at("id").get<uint64_t>(); }
 
 std::optional<json> process_record(int32_t pid) {
+    const auto list = read_tap_list();
+    if (!list) return std::nullopt;
+    return process_record(pid, *list);
+}
+
+std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list) {
     if (pid <= 0 || pid == int32_t(getpid()) || pid == int32_t(getppid())) return std::nullopt;
 
     proc_bsdinfo info{};
@@ -93,11 +99,8 @@ std::optional<json> process_record(int32_t pid) {
     if (!bundle) return std::nullopt;
     if (bundle->identifier && starts_with(*bundle->identifier, "com.apple.")) return std::nullopt;
 
-    const auto list = read_tap_list();
-    if (!list) return std::nullopt;
-
     json taps = json::array();
-    for (const auto& entry : *list) {
+    for (const auto& entry : list) {
         if (int32_t(entry.tappingProcess) == pid && entry.processBeingTapped == 0 &&
             (entry.eventsOfInterest & kKeyMask))
             taps.push_back(tap_record(entry));
@@ -132,12 +135,17 @@ bool same_process(const json& fresh, const json& stored, bool with_pid) {
 }
 
 bool record_matches(const json& stored, bool expect_disabled) {
+    const auto list = read_tap_list();
+    return list && record_matches(stored, expect_disabled, *list);
+}
+
+bool record_matches(const json& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list) {
     if (!stored.is_object()) return false;
     const auto pid = stored.find("pid");
     if (pid == stored.end() || !pid->is_number()) return false;
     if (!pid->is_number_integer() || pid->get<int64_t>() < INT32_MIN || pid->get<int64_t>() > INT32_MAX) return false;
 
-    const auto fresh = process_record(int32_t(pid->get<int64_t>()));
+    const auto fresh = process_record(int32_t(pid->get<int64_t>()), list);
     return fresh && record_describes(stored, *fresh, expect_disabled);
 }
 
@@ -180,7 +188,7 @@ char* vn_filter_candidates(void) {
         }
         json candidates = json::array();
         for (const int32_t pid : pids) {
-            if (auto record = process_record(pid)) candidates.push_back(std::move(*record));
+            if (auto record = process_record(pid, *list)) candidates.push_back(std::move(*record));
         }
         return json_c_string(json{{"candidates", std::move(candidates)}});
     } catch (...) {
@@ -193,6 +201,22 @@ int32_t vn_filter_validate(const char* record, vn_bool expect_disabled) {
         AutoreleasePool pool;
         const auto parsed = parse_json_c_string(record);
         return parsed && record_matches(*parsed, (expect_disabled & 0xFF) != 0) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+int32_t vn_filter_validate_all(const char* records, const vn_bool* expect_disabled, uint32_t count) {
+    try {
+        AutoreleasePool pool;
+        const auto parsed = parse_json_c_string(records);
+        if (!parsed || !parsed->is_array() || parsed->size() != count || (count > 0 && !expect_disabled)) return 1;
+        // One read of the tap list serves every record of the pass.
+        const auto list = read_tap_list();
+        if (!list) return 1;
+        for (uint32_t i = 0; i < count; ++i)
+            if (!record_matches((*parsed)[i], (expect_disabled[i] & 0xFF) != 0, *list)) return 1;
+        return 0;
     } catch (...) {
         return 1;
     }

@@ -29,11 +29,14 @@ json tap_record(const CGEventTapInformation& entry);
 bool tap_is_active(const json& tap);
 bool compare_tap_ids(const json& a, const json& b);
 
-// The CandidateRecord of one process, or nothing when any rule refuses it.
+// The CandidateRecord of one process, or nothing when any rule refuses it;
+// with the tap list already read, or reading it.
+std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list);
 std::optional<json> process_record(int32_t pid);
 
 // Whether a stored CandidateRecord still describes the live process; with
 // expect_disabled, with its active taps reading switched off.
+bool record_matches(const json& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list);
 bool record_matches(const json& stored, bool expect_disabled);
 // The same test against a record already read.
 bool record_describes(const json& stored, const json& fresh, bool expect_disabled);

@@ -43,6 +43,10 @@ typedef vn_bool (*vn_cancel_fn)(void* context);
 void vn_filter_free(char* text);
 char* vn_filter_candidates(void);
 int32_t vn_filter_validate(const char* record, vn_bool expect_disabled);
+/* vn_filter_validate over a JSON array of `count` records, each with its own
+   flag, against one reading of the system's tap list: 0 when every record
+   still matches, else 1. */
+int32_t vn_filter_validate_all(const char* records, const vn_bool* expect_disabled, uint32_t count);
 /* The guardian mode; returns the process's exit status. */
 int32_t vn_filter_guardian(void);
 enum {

@@ -1,8 +1,7 @@
 #pragma once
 // The sequence test's shared vocabulary: plan steps and their validation, the
 // PlanRecord byte form, and the wire of the sequence host (command line, records,
-// statuses). Plain standard C++ but for the step vocabulary's enums: the host
-// uses it before any Qt object exists.
+// statuses). Plain standard C++: the host uses it before any Qt object exists.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -14,9 +13,18 @@
 #include <vector>
 
 #include "base/result.h"
-#include "ui/StepVocabulary.h"
 
 namespace vn {
+
+// The step editor's vocabulary. QML reads the same numbers through
+// ui/StepVocabulary.h, which the page layer checks against these.
+
+// What a plan step does. The number is the step's word in a PlanRecord (and
+// so in the history file) and the row of the editor's action list.
+enum class StepAction : uint32_t { Tap = 0, KeyDown = 1, KeyUp = 2, Wait = 3 };
+
+// What a step row's buttons ask of `editStep`.
+enum class StepEditOp : int { MoveUp = -1, Remove = 0, MoveDown = 1 };
 
 // The action a PlanRecord word names; nothing for a number out of range.
 std::optional<StepAction> step_action_from(uint32_t word);

@@ -21,11 +21,11 @@ namespace {
 
 std::string system_error_text(int error) { return std::strerror(error); }
 
-// Opens a file by its known path without waiting on a FIFO and without
-// following a symlink planted there; anything but a regular file is refused
-// (errno kept for a missing file).
+// Opens a file by its known path without waiting on a FIFO. A link is
+// followed (the user may keep the file in a dotfiles folder); anything but a
+// regular file at its end is refused (errno kept for a missing file).
 Result<UniqueFd> open_regular(const fs::path& path, int flags) {
-    UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd) return Result<UniqueFd>::failure(system_error_text(errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -65,6 +65,21 @@ void remove_stale_temporaries(const fs::path& history) {
         if (running != 0 && (!start || *start == running)) continue;
         ::unlink(it->path().c_str());
     }
+}
+
+// The file at the end of the links from `path` (`path` itself when it is no
+// link, or when nothing is there yet). A save writes and renames there, so the
+// user's links survive it.
+Result<fs::path> final_target(const fs::path& path) {
+    fs::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit on a chain of links
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(current, ec)) || ec) return current;
+        const fs::path next = fs::read_symlink(current, ec);
+        if (ec) return Result<fs::path>::failure(ec.message());
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return Result<fs::path>::failure(system_error_text(ELOOP));
 }
 
 Failure create_history_folder(const fs::path& path) {
@@ -155,8 +170,13 @@ Failure save_sequence_history(const PlanList& plans, const fs::path& path) {
         if (auto message = append_plan_record(bytes, plan)) return message;
 
     if (auto e = create_history_folder(path)) return e;
+    const auto target = final_target(path);
+    if (!target) return target.error();
+    // Renaming over a FIFO or a folder would replace what is not ours.
+    struct stat st {};
+    if (::lstat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "Not a regular file";
 
-    const fs::path temp = history_temp_path(path);
+    const fs::path temp = history_temp_path(*target);
     UniqueFd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!file && errno == EEXIST) {
         // The name carries our process id and only one thread of ours writes, so
@@ -171,7 +191,7 @@ Failure save_sequence_history(const PlanList& plans, const fs::path& path) {
     Failure failure = write_all(file.get(), bytes.data(), bytes.size());
     if (!failure && ::fsync(file.get()) != 0) failure = system_error_text(errno);
     if (!failure) failure = file.close();
-    if (!failure && ::rename(temp.c_str(), path.c_str()) != 0) failure = system_error_text(errno);
+    if (!failure && ::rename(temp.c_str(), target->c_str()) != 0) failure = system_error_text(errno);
     if (failure) {
         file.reset();
         ::unlink(temp.c_str());
@@ -196,7 +216,7 @@ Result<PlanList> rewrite_history_locked(const std::function<PlanList(PlanList)>&
         return R::failure("lock acquisition failed due to I/O error");
     }
 
-    remove_stale_temporaries(*path);
+    if (const auto target = final_target(*path)) remove_stale_temporaries(*target);
     auto stored = load_sequence_history(*path);
     if (!stored) return stored;
     PlanList updated = change(std::move(*stored));

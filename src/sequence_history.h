@@ -2,7 +2,10 @@
 // The history file of recent plans: "VSH1", a count of 0..2, then that many
 // PlanRecords, newest first. Every change goes through rewrite_history_locked,
 // which rereads the file under an exclusive lock shared by all instances and
-// replaces it through a synced temporary file and one rename.
+// replaces it through a synced temporary file and one rename. A link at the
+// history path is followed: the regular file at its end is read and replaced
+// (its temporary file lies beside it), so the link survives; a FIFO or a
+// folder there is refused without waiting.
 #include <filesystem>
 #include <functional>
 #include <optional>

@@ -18,6 +18,7 @@
 #include "native/vornacle_native.h"
 #include "platform/process.h"
 #include "src/key_names.h"
+#include "src/macos/sequence_host.h"
 #include "standin/ApplicationServices.h"
 
 namespace vn {
@@ -31,6 +32,7 @@ using namespace std::chrono_literals;
 Clock::time_point now(const ClockSource& clock) { return clock ? clock() : Clock::now(); }
 
 constexpr std::size_t kMaxRecordsAfterReady = 98;
+constexpr uint64_t kCapsLockFlag = 0x10000;
 
 // --- the host child process --------------------------------------------------
 
@@ -284,7 +286,9 @@ struct SendingRun {
     const CancelFlag& cancel;
     const SequenceTimings& timings;
     const ClockSource& clock;
+    int64_t marker = 0;
     uint32_t sent_origin = 0;
+    std::size_t plan_events = 0;  // sent events that were the plan's own
     std::set<uint32_t> held;
     SequenceTestResult result;
 
@@ -296,23 +300,30 @@ struct SendingRun {
 // end that no End record explains.
 enum class RecordsEnd { Completed, Abnormal, Broken };
 
+// Every key event that was posted is listed, the releases at the end of a run
+// included: a key-down without its release would read as a key left held.
+void add_sent_event(SendingRun& run, uint32_t key, bool down, uint32_t before, uint32_t after) {
+    SentEvent sent;
+    sent.label = key_name_lookup(key);
+    sent.clock_before = before;
+    sent.clock_after = after;
+    sent.offset = since(run.sent_origin, before);
+    sent.key_code = key;
+    sent.down = down;
+    run.result.sent_events.push_back(std::move(sent));
+}
+
 // A posted key-down or key-up: it must be the next event the plan expects.
 bool judge_posted_key(SendingRun& run, const HostRecord& r) {
-    const std::size_t position = run.result.sent_events.size();
+    const std::size_t position = run.plan_events;
     const bool down = r.b == kPostedDown;
     if (position >= run.expected.size() || !(run.expected[position] == ExpectedEvent{r.a, down})) return false;
     if (down)
         run.held.insert(r.a);
     else
         run.held.erase(r.a);
-    SentEvent sent;
-    sent.label = key_name_lookup(r.a);
-    sent.clock_before = r.c;
-    sent.clock_after = r.d;
-    sent.offset = since(run.sent_origin, r.c);
-    sent.key_code = r.a;
-    sent.down = down;
-    run.result.sent_events.push_back(std::move(sent));
+    ++run.plan_events;
+    add_sent_event(run, r.a, down, r.c, r.d);
     return true;
 }
 
@@ -321,7 +332,9 @@ bool judge_progress_record(SendingRun& run, const HostRecord& r) {
     if (r.kind == HostRecordKind::KeyPosted && (r.b == 0 || r.b == kPostedDown)) return judge_posted_key(run, r);
     if (r.kind == HostRecordKind::KeyPosted && r.b == kPostedEndOfRun) {
         run.result.incomplete = true;
-        return run.held.erase(r.a) == 1;
+        if (run.held.erase(r.a) != 1) return false;
+        add_sent_event(run, r.a, false, r.c, r.d);
+        return true;
     }
     if (r.kind == HostRecordKind::StepFinished) {
         if (r.a != run.result.completed || r.a >= run.steps.size()) return false;
@@ -347,12 +360,45 @@ void apply_end_status(SequenceTestResult& result, uint32_t status) {
     }
 }
 
+// Keys the host pressed and never released, released by this process once the
+// host is gone (highest code first, each with the bits of the keys still held
+// below it, as the host itself releases), with the run's marker. False when
+// they cannot be posted; they then stay in the held set.
+bool release_left_keys(SendingRun& run) {
+    if (run.held.empty()) return false;
+    if (!AXIsProcessTrusted()) return false;
+    const CGEventSourceRef source = vn_sequence_source();
+    if (!source) return false;
+    const uint64_t base_flags = vn_sequence_flags() & kCapsLockFlag;
+    while (!run.held.empty()) {
+        const uint32_t key = *run.held.rbegin();
+        run.held.erase(key);
+        CGEventRef up = vn_sequence_event(source, key, 0);
+        if (!up) {
+            run.held.insert(key);
+            break;
+        }
+        uint64_t flags = base_flags | key_class_flags(key);
+        for (const uint32_t below : run.held) flags |= modifier_flag_bits(below);
+        const uint32_t before = vn_sequence_clock();
+        vn_sequence_post(up, flags, run.marker, key, 0);
+        const uint32_t after = vn_sequence_clock();
+        vn_sequence_release(up);
+        add_sent_event(run, key, false, before, after);
+    }
+    vn_sequence_release(source);
+    if (!run.held.empty()) return false;
+    run.result.message = "测试组件未松开它按下的按键，已由本程序松开。";
+    return true;
+}
+
 // After the End record: the host is reaped, keys it never released are
-// reported, and a completed run still watches for late responses.
+// released here (or reported), and a completed run still watches for late
+// responses.
 RecordsEnd finish_at_end_record(SendingRun& run, uint32_t status) {
     apply_end_status(run.result, status);
     run.reap();
-    if (!run.held.empty()) {
+    if (!run.held.empty() && !release_left_keys(run)) {
         run.result.release_unconfirmed = true;
         run.result.message = "部分按键可能未松开，请手动按下并松开它们。";
     }
@@ -394,10 +440,12 @@ RecordsEnd judge_host_records(SendingRun& run) {
 // is complete.
 SequenceTestResult evaluate_run(SendingRun& run, RecordsEnd end) {
     if (end == RecordsEnd::Broken) {
-        // The host's releases are unconfirmed.
+        // The host's releases are unconfirmed; the keys it reported pressed
+        // are released here once it is gone.
         run.reap();
         run.result.release_unconfirmed = true;
-        run.result.message = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
+        if (!release_left_keys(run))
+            run.result.message = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
     }
     run.observer.stop();
     run.take_responses();
@@ -405,7 +453,7 @@ SequenceTestResult evaluate_run(SendingRun& run, RecordsEnd end) {
     result.cancelled = result.cancelled || run.cancel->load();
     result.incomplete = result.incomplete || end != RecordsEnd::Completed ||
                         vn_sequence_incomplete(run.observer.native) || result.message.has_value() ||
-                        result.sent_events.size() != run.expected.size() || result.completed != run.steps.size() ||
+                        run.plan_events != run.expected.size() || result.completed != run.steps.size() ||
                         result.cancelled;
     return std::move(result);
 }
@@ -459,8 +507,17 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     }
     progress.send(progress::Sending{});
 
-    SendingRun run{steps,        expand_expected_events(steps), host, observer, progress, cancel, t, clock,
+    SendingRun run{steps,
+                   expand_expected_events(steps),
+                   host,
+                   observer,
+                   progress,
+                   cancel,
+                   t,
+                   clock,
+                   marker,
                    *sent_origin,
+                   /*plan_events=*/0,
                    /*held=*/{},
                    /*result=*/{}};
     const RecordsEnd end = judge_host_records(run);

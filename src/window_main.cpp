@@ -17,8 +17,9 @@
 #include "base/cf_ref.h"
 #include "src/pages/capture_page.h"
 #include "src/pages/check_status.h"
-#include "src/pages/handlers.h"
+#include "src/pages/language_choice.h"
 #include "src/pages/listener_page.h"
+#include "src/pages/openers.h"
 #include "src/pages/owner_probe_page.h"
 #include "src/pages/plan_view.h"
 #include "src/pages/sequence_editor.h"
@@ -123,7 +124,7 @@ int run_windowed(int argc, char** argv) {
     const vn::SharedController sequence = vn::load_sequence_controller(window);
     vn::fill_sequence_views(window, *sequence);
     vn::install_sequence_editor_handlers(window, sequence);
-    vn::install_test_window_filter(window);
+    vn::install_key_pick_filter(window);
     vn::install_sequence_test_handler(window, sequence);
     vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
 

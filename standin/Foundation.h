@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in for the Foundation pieces the program uses: autorelease pools and
-// NSBundle (read from the bundle's Contents/Info.plist with libplist).
+// NSBundle (read from the bundle's Contents/Info.plist).
 
 #include <optional>
 #include <string>

@@ -20,5 +20,11 @@ inline constexpr const char* kSkyLightMacPath =
 
 typedef int32_t (*SLEventTapIDEnableFn)(uint32_t tapID, int32_t enable);
 
+// The stand-in's library also exports this attach point (void (*)(switch)):
+// the process's own stand-in hands it the switch of the process's world when
+// SkyLightFrameworkPath() names the library, and keeps the library loaded.
+// A library never attached serves from a world of its own.
+inline constexpr const char* kSkyLightAttachSymbol = "VNSkyLightUseWorldOf";
+
 // The file to dlopen in place of kSkyLightMacPath.
 const char* SkyLightFrameworkPath();

@@ -1,6 +1,4 @@
 // CoreFoundation-like counted objects, autorelease pools and NSBundle.
-#include <plist/plist.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,8 +111,7 @@ CFTypeID CFBooleanGetTypeID() { return kBoolean; }
 CFTypeID CFRunLoopSourceGetTypeID() { return kRunLoopSource; }
 CFTypeID CFMachPortGetTypeID() { return kMachPort; }
 
-namespace {
-bool validUtf8(const std::string& s) {
+bool vn::standin::detail::validUtf8(const std::string& s) {
     size_t i = 0;
     while (i < s.size()) {
         unsigned char c = s[i];
@@ -133,8 +130,6 @@ bool validUtf8(const std::string& s) {
     }
     return true;
 }
-
-}  // namespace
 
 CFStringRef vn::standin::detail::makeString(std::string s) {
     return reinterpret_cast<CFStringRef>(new VnCFString(std::move(s)));
@@ -295,119 +290,12 @@ NSObject* NSObject::autorelease() {
 // ---- NSBundle --------------------------------------------------------------------
 
 namespace {
-// Another program's Info.plist is outside input: it is read only within these
-// bounds, and one beyond them is read as no information at all. Real ones are
-// a few kilobytes, a few levels deep, with short names.
+// Another program's Info.plist is outside input: a file beyond this is read as
+// no information at all (real ones are a few kilobytes).
 constexpr off_t kMaxInfoPlistBytes = 1 << 20;
-constexpr int kMaxInfoDepth = 128;         // containers within containers
-constexpr uint64_t kMaxInfoString = 4096;  // a longer text (a name) is left out
-
-// The parser recurses once per level, so nesting is measured before it runs.
-bool xmlDepthWithin(const std::string& d, int limit) {
-    int depth = 0;
-    size_t i = 0;
-    for (;;) {
-        size_t lt = d.find('<', i);
-        if (lt == std::string::npos) return true;
-        auto skip = [&](const char* open, const char* close) {
-            if (d.compare(lt, std::strlen(open), open) != 0) return false;
-            size_t end = d.find(close, lt + std::strlen(open));
-            i = end == std::string::npos ? d.size() : end + std::strlen(close);
-            return true;
-        };
-        if (skip("<!--", "-->") || skip("<![CDATA[", "]]>")) continue;
-        size_t gt = d.find('>', lt);
-        if (gt == std::string::npos) return true;
-        char c = lt + 1 < d.size() ? d[lt + 1] : 0;
-        if (c == '/')
-            --depth;
-        else if (c != '?' && c != '!' && d[gt - 1] != '/' && ++depth > limit)
-            return false;
-        i = gt + 1;
-    }
-}
-
-uint64_t bigEndian(const unsigned char* p, size_t n) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
-}
-
-// The same for a binary list: the longest chain of containers from the top
-// object, each object measured once; a malformed table or a cycle fails.
-bool binaryDepthWithin(const std::string& data, int limit) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-    const uint64_t n = data.size();
-    if (n < 8 + 32) return false;
-    const unsigned char* t = p + n - 32;
-    const unsigned offSize = t[6], refSize = t[7];
-    const uint64_t count = bigEndian(t + 8, 8), top = bigEndian(t + 16, 8), table = bigEndian(t + 24, 8);
-    if (offSize < 1 || offSize > 8 || refSize < 1 || refSize > 8 || top >= count || table >= n ||
-        count > (n - table) / offSize)
-        return false;
-    auto children = [&](uint64_t object, std::vector<uint64_t>& out) {
-        out.clear();
-        uint64_t at = bigEndian(p + table + object * offSize, offSize);
-        if (at >= n) return false;
-        unsigned type = p[at] >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD) return true;
-        uint64_t items = p[at] & 0xF, pos = at + 1;
-        if (items == 0xF) {
-            if (pos >= n || (p[pos] >> 4) != 1) return false;
-            uint64_t len = uint64_t(1) << (p[pos] & 0xF);
-            if (len > 8 || pos + 1 + len > n) return false;
-            items = bigEndian(p + pos + 1, len);
-            pos += 1 + len;
-        }
-        if (items > n) return false;
-        uint64_t refs = type == 0xD ? items * 2 : items;
-        if (pos + refs * refSize > n) return false;
-        for (uint64_t r = 0; r < refs; ++r) {
-            uint64_t child = bigEndian(p + pos + r * refSize, refSize);
-            if (child >= count) return false;
-            out.push_back(child);
-        }
-        return true;
-    };
-    // height[i]: containers on the longest chain below i (-1 not measured, -2 being measured).
-    std::vector<int> height(count, -1);
-    struct Frame {
-        uint64_t object;
-        std::vector<uint64_t> children;
-        size_t next = 0;
-        int deepest = 0;
-    };
-    std::vector<Frame> stack;
-    auto enter = [&](uint64_t object) {
-        if (int(stack.size()) > limit) return false;
-        stack.push_back({object, {}, 0, 0});
-        height[object] = -2;
-        return children(object, stack.back().children);
-    };
-    if (!enter(top)) return false;
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        if (f.next < f.children.size()) {
-            uint64_t c = f.children[f.next++];
-            if (height[c] == -2) return false;
-            if (height[c] >= 0)
-                f.deepest = std::max(f.deepest, height[c]);
-            else if (!enter(c))
-                return false;
-            continue;
-        }
-        bool container = !f.children.empty() || (p[bigEndian(p + table + f.object * offSize, offSize)] >> 4) >= 0xA;
-        int h = f.deepest + (container ? 1 : 0);
-        if (h > limit) return false;
-        height[f.object] = h;
-        stack.pop_back();
-        if (!stack.empty()) stack.back().deepest = std::max(stack.back().deepest, h);
-    }
-    return true;
-}
 
 // The Info.plist's top dictionary, or null when there is none within the bounds.
-plist_t readInfoPlist(const std::string& file) {
+CFDictionaryRef readInfoPlist(const std::string& file) {
     int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st {};
@@ -424,86 +312,14 @@ plist_t readInfoPlist(const std::string& file) {
         data.resize(done);
     }
     close(fd);
-    if (data.empty()) return nullptr;
-    bool binary = plist_is_binary(data.data(), uint32_t(data.size()));
-    if (!(binary ? binaryDepthWithin(data, kMaxInfoDepth) : xmlDepthWithin(data, kMaxInfoDepth + 2))) return nullptr;
-    plist_t root = nullptr;
-    plist_from_memory(data.data(), uint32_t(data.size()), &root);
-    if (root && plist_get_node_type(root) != PLIST_DICT) {
-        plist_free(root);
-        root = nullptr;
-    }
-    return root;
-}
-
-CFTypeRef fromPlist(plist_t node) {
-    switch (plist_get_node_type(node)) {
-    case PLIST_STRING: {
-        uint64_t length = 0;
-        const char* s = plist_get_string_ptr(node, &length);
-        if (!s || length > kMaxInfoString) return nullptr;
-        return makeString(std::string(s, size_t(length)));
-    }
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return b ? kCFBooleanTrue : kCFBooleanFalse;
-    }
-    case PLIST_UINT: {
-        uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        int64_t i = int64_t(u);
-        return CFNumberCreate(nullptr, kCFNumberSInt64Type, &i);
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return CFNumberCreate(nullptr, kCFNumberDoubleType, &d);
-    }
-    case PLIST_ARRAY: {
-        std::vector<CFTypeRef> items;
-        for (uint32_t i = 0; i < plist_array_get_size(node); ++i) {
-            if (CFTypeRef v = fromPlist(plist_array_get_item(node, i))) items.push_back(v);
-        }
-        CFArrayRef a = CFArrayCreate(nullptr, items.data(), CFIndex(items.size()), &kCFTypeArrayCallBacks);
-        for (auto v : items) CFRelease(v);
-        return a;
-    }
-    case PLIST_DICT: {
-        std::vector<CFTypeRef> keys, values;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            if (!key) break;
-            if (CFTypeRef v = fromPlist(value)) {
-                keys.push_back(makeString(key));
-                values.push_back(v);
-            }
-            free(key);
-        }
-        free(it);
-        CFDictionaryRef d = CFDictionaryCreate(nullptr, keys.data(), values.data(), CFIndex(keys.size()),
-                                               &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-        for (auto k : keys) CFRelease(k);
-        for (auto v : values) CFRelease(v);
-        return d;
-    }
-    default: return nullptr;  // dates and data are not used by anyone here
-    }
+    return data.empty() ? nullptr : infoDictionaryFromBytes(data);
 }
 }  // namespace
 
 NSBundle* NSBundle::bundleWithPath(const std::string& path) {
     struct stat st {};
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    CFDictionaryRef info = nullptr;
-    if (plist_t root = readInfoPlist(path + "/Contents/Info.plist")) {
-        info = reinterpret_cast<CFDictionaryRef>(fromPlist(root));
-        plist_free(root);
-    }
+    CFDictionaryRef info = readInfoPlist(path + "/Contents/Info.plist");
     if (!info) info = CFDictionaryCreate(nullptr, nullptr, nullptr, 0, nullptr, nullptr);
     auto* b = new NSBundle(path, info);
     b->autorelease();

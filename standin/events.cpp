@@ -362,17 +362,16 @@ std::vector<Pending> takeQueued(VnCFRunLoop& rl, CFRunLoopMode mode) {
         CFMachPortRef p = e.source->port;
         if (!p->valid || p->world != rl.world) continue;
         TapSlot& t = rl.world->taps[p->slot];
-        if (!__atomic_load_n(&t.used, __ATOMIC_ACQUIRE) || __atomic_load_n(&t.id, __ATOMIC_ACQUIRE) != p->id) continue;
-        uint64_t head = __atomic_load_n(&t.head, __ATOMIC_ACQUIRE);
-        uint64_t tail = __atomic_load_n(&t.tail, __ATOMIC_ACQUIRE);
+        if (!t.used.load(std::memory_order_acquire) || t.id.load(std::memory_order_acquire) != p->id) continue;
+        uint64_t head = t.head.load(std::memory_order_acquire);
+        uint64_t tail = t.tail.load(std::memory_order_acquire);
         if (tail - head > kRing) continue;  // being reset under us
         size_t first = out.size();
         const WireEvent* ring = ringOf(*rl.world, t);
         for (; head < tail; ++head) out.push_back({ring[head % kRing], p});
-        __atomic_store_n(&t.head, head, __ATOMIC_RELEASE);
+        t.head.store(head, std::memory_order_release);
         // The slot may have been given to another tap meanwhile: not ours then.
-        if (!__atomic_load_n(&t.used, __ATOMIC_ACQUIRE) || __atomic_load_n(&t.id, __ATOMIC_ACQUIRE) != p->id)
-            out.resize(first);
+        if (!t.used.load(std::memory_order_acquire) || t.id.load(std::memory_order_acquire) != p->id) out.resize(first);
     }
     std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.event.seq < b.event.seq; });
     return out;
@@ -448,6 +447,7 @@ bool walk(WorldData& w, WireEvent& e, uint32_t from, std::vector<uint32_t*>& wak
     });
     for (int k = 0; k < n; ++k) {
         TapSlot& t = w.taps[order[k]];
+        recordDelivery(w, t, e);
         if (t.options == kCGEventTapOptionListenOnly || !t.simulated) {
             deliverCopy(w, t, e, wake);
             continue;

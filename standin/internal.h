@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/CoreGraphics.h"
@@ -34,6 +35,10 @@ enum TypeId : CFTypeID {
 void countObject(int delta);
 // A counted CFString (never affected by fault switches).
 CFStringRef makeString(std::string s);
+bool validUtf8(const std::string& s);
+// The top dictionary of an Info.plist's bytes (XML or binary), or null when
+// they are malformed or beyond the reading bounds.
+CFDictionaryRef infoDictionaryFromBytes(std::string_view data);
 
 }  // namespace vn::standin::detail
 
@@ -95,9 +100,17 @@ constexpr int kMaxPrograms = 64;
 constexpr int kMaxBells = 128;
 constexpr int kMaxFaults = 32;
 
+// A tap's owner reads `used`, `id`, `head` and `tail` without the world's lock
+// (and publishes `head`); every access to them, under the lock or not, is
+// atomic. They take the room of the plain integers they were.
+using SharedU32 = std::atomic<uint32_t>;
+using SharedU64 = std::atomic<uint64_t>;
+static_assert(sizeof(SharedU32) == 4 && alignof(SharedU32) == 4 && SharedU32::is_always_lock_free);
+static_assert(sizeof(SharedU64) == 8 && alignof(SharedU64) == 8 && SharedU64::is_always_lock_free);
+
 struct TapSlot {
-    uint32_t used;
-    uint32_t id;
+    SharedU32 used;
+    SharedU32 id;
     Identity owner;
     int32_t target;
     uint32_t location;
@@ -115,8 +128,8 @@ struct TapSlot {
     uint32_t pad;
     uint64_t delivered;
     uint64_t dropped;
-    uint64_t head;  // events [head, tail) of the tap's ring are queued
-    uint64_t tail;
+    SharedU64 head;  // events [head, tail) of the tap's ring are queued
+    SharedU64 tail;
 };
 
 struct HotkeySlot {
@@ -159,8 +172,28 @@ struct FaultSlot {
     int32_t times;
 };
 
+// The last events handed to a tap, each with the monotonic time it was handed
+// over, so timing can be seen from outside. Written and read under the lock.
+constexpr int kDeliveryLog = 256;
+struct DeliveryRecord {
+    uint64_t ns;
+    uint64_t seq;
+    uint32_t type;
+    int32_t subtype;
+    int64_t keycode;
+    uint64_t flags;
+    int64_t userData;
+    int64_t data1;
+};
+struct DeliveryLog {
+    uint32_t tapId;  // the tap the records belong to; a reused slot starts afresh
+    uint32_t pad;
+    uint64_t count;  // records ever written; the newest kDeliveryLog are kept
+    DeliveryRecord records[kDeliveryLog];
+};
+
 constexpr uint64_t kMagic = 0x564e574f524c4431ull;  // "VNWORLD1"
-constexpr uint32_t kVersion = 6;
+constexpr uint32_t kVersion = 7;
 
 // Every lock walks the tables (sanitize, cleanup of dead processes), so they
 // lie together in the first pages. What is large and read only for one entry,
@@ -195,6 +228,7 @@ struct WorldData {
     // Apart from the tables (see above); reach them through pathOf and ringOf.
     char programPaths[kMaxPrograms][1024];
     WireEvent rings[kMaxTaps][kRing];
+    DeliveryLog deliveries[kMaxTaps];
 };
 
 static_assert(offsetof(WorldData, programPaths) <= 16 * 4096,
@@ -206,6 +240,8 @@ static_assert(kWorldBytes <= UINT32_MAX, "WorldData::size holds the file's size"
 inline char* pathOf(WorldData& w, const ProgramSlot& p) { return w.programPaths[&p - w.programs]; }
 // The event ring of a tap slot of w (kRing events).
 inline WireEvent* ringOf(WorldData& w, const TapSlot& t) { return w.rings[&t - w.taps]; }
+// The delivery log of a tap slot of w.
+inline DeliveryLog& deliveriesOf(WorldData& w, const TapSlot& t) { return w.deliveries[&t - w.taps]; }
 
 // The world this process uses; throws vn::world::WorldError when it cannot be opened.
 WorldData& world();
@@ -283,6 +319,8 @@ void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint3
 void wakeBells(const std::vector<uint32_t*>& words);
 // Under the lock: queue a copy of an event for a tap's owner.
 void deliverCopy(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake);
+// Under the lock: note that an event reached a tap, and when.
+void recordDelivery(WorldData& w, const TapSlot& t, const WireEvent& e);
 
 // Register a hot key for a process (the rule of RegisterEventHotKey); token out.
 int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32_t mods, bool exclusive,

@@ -278,6 +278,7 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    int sfd = -1, ifd = -1;
     try {
         WorldData& w = vn::standin::detail::world();
         Identity self = selfIdentity();
@@ -325,6 +326,17 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
                 }
             }
         }
+        // Watch the world before answering: whoever started us may remove it
+        // the moment the answer arrives, and a watch placed after that would
+        // never fire.
+        sfd = signalfd(-1, &stop, SFD_CLOEXEC);
+        ifd = inotify_init1(IN_CLOEXEC);
+        if (ifd >= 0 && inotify_add_watch(
+                            ifd, location().c_str(),
+                            IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY) < 0) {
+            close(ifd);
+            ifd = -1;
+        }
         answer("ok " + std::to_string(getpid()));
     } catch (const std::exception& e) {
         // Give back what was taken before answering: the starter removes the
@@ -347,11 +359,6 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
     }
     // Hold everything until told to stop, or until the world itself is
     // removed (a test's temporary world); the world drops it when we are gone.
-    int sfd = signalfd(-1, &stop, SFD_CLOEXEC);
-    int ifd = inotify_init1(IN_CLOEXEC);
-    if (ifd >= 0)
-        inotify_add_watch(ifd, location().c_str(),
-                          IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY);
     const std::string worldPath = location() + "/world.bin";
     for (;;) {
         pollfd fds[2] = {{sfd, POLLIN, 0}, {ifd, POLLIN, 0}};

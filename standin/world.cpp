@@ -284,6 +284,53 @@ std::vector<TapInfo> taps() {
     });
 }
 
+std::vector<Delivery> deliveries(uint32_t tapId) {
+    return locked([&](WorldData& w) {
+        std::vector<Delivery> out;
+        for (const auto& t : w.taps) {
+            if (!t.used || t.id != tapId) continue;
+            const DeliveryLog& log = deliveriesOf(w, t);
+            if (log.tapId != t.id) break;
+            const uint64_t kept = std::min<uint64_t>(log.count, kDeliveryLog);
+            for (uint64_t i = log.count - kept; i < log.count; ++i) {
+                const DeliveryRecord& r = log.records[i % kDeliveryLog];
+                out.push_back({r.ns, r.seq, r.type, r.subtype, r.keycode, r.flags, r.userData, r.data1});
+            }
+            break;
+        }
+        std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.seq < b.seq; });
+        return out;
+    });
+}
+
+std::string deliveryDirection(const Delivery& d) {
+    switch (d.type) {
+    case kCGEventKeyDown: return "down";
+    case kCGEventKeyUp: return "up";
+    case kCGEventFlagsChanged: {
+        uint64_t bit = 0;
+        switch (d.keyCode) {
+        case 54:
+        case 55: bit = kCGEventFlagMaskCommand; break;
+        case 56:
+        case 60: bit = kCGEventFlagMaskShift; break;
+        case 58:
+        case 61: bit = kCGEventFlagMaskAlternate; break;
+        case 59:
+        case 62: bit = kCGEventFlagMaskControl; break;
+        case 57: bit = kCGEventFlagMaskAlphaShift; break;
+        case 63: bit = kCGEventFlagMaskSecondaryFn; break;
+        default: return "";
+        }
+        return (d.flags & bit) ? "down" : "up";
+    }
+    case kCGEventSystemDefined:
+        if (d.subtype != 8) return "";
+        return ((d.data1 >> 8) & 0xFF) == 0x0A ? "down" : "up";
+    default: return "";
+    }
+}
+
 bool setTapEnabled(uint32_t tapId, bool enabled) {
     return locked([&](WorldData& w) {
         for (auto& t : w.taps) {

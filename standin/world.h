@@ -147,6 +147,25 @@ bool setTapEnabled(uint32_t tapId, bool enabled);
 // kCGEventTapDisabledByTimeout (byTimeout) or kCGEventTapDisabledByUserInput.
 bool switchOffTap(uint32_t tapId, bool byTimeout = true);
 
+// One event as it reached a tap: when (CLOCK_MONOTONIC, nanoseconds), its
+// place in the posting order, and what it was.
+struct Delivery {
+    uint64_t ns = 0;
+    uint64_t seq = 0;
+    uint32_t type = 0;
+    int32_t subtype = 0;
+    int64_t keyCode = 0;
+    uint64_t flags = 0;
+    int64_t marker = 0;  // field 42
+    int64_t data1 = 0;
+};
+// The last few hundred events that reached the tap, in posting order; empty
+// for a tap that does not exist.
+std::vector<Delivery> deliveries(uint32_t tapId);
+// Down or up for a key event, a flags change (by the key's modifier flag) or a
+// media key; "" for other events.
+std::string deliveryDirection(const Delivery& delivery);
+
 // ---- Hot-key registrations --------------------------------------------------
 
 struct Registration {

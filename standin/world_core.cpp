@@ -23,6 +23,17 @@
 #include "standin/Carbon.h"
 #include "standin/internal.h"
 
+// ThreadSanitizer does not intercept pthread_mutex_clocklock (clang 14): it is
+// told of the lock by hand, or it takes every world access for a race.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VN_TSAN 1
+#endif
+#endif
+#ifdef VN_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace vn::standin::detail {
 
 using vn::world::WorldError;
@@ -368,7 +379,8 @@ void sanitize(WorldData& w) {
     if (w.shortcutCount > kMaxShortcuts) w.shortcutCount = kMaxShortcuts;
     if (w.tapListCount < -1 || w.tapListCount > 100000) w.tapListCount = -1;
     for (auto& t : w.taps) {
-        if (t.tail < t.head || t.tail - t.head > kRing) t.head = t.tail;
+        const uint64_t head = t.head.load(std::memory_order_acquire), tail = t.tail.load(std::memory_order_acquire);
+        if (tail < head || tail - head > kRing) t.head.store(tail, std::memory_order_release);
         if (t.bell < -1 || t.bell >= kMaxBells) t.bell = -1;
     }
     for (auto& p : w.programs) {
@@ -433,7 +445,14 @@ void Locked::acquire() {
             until.tv_nsec -= 1000000000;
             ++until.tv_sec;
         }
+#ifdef VN_TSAN
+        __tsan_mutex_pre_lock(&w_.mutex, __tsan_mutex_try_lock);
+#endif
         int r = pthread_mutex_clocklock(&w_.mutex, CLOCK_MONOTONIC, &until);
+#ifdef VN_TSAN
+        const bool had = r == 0 || r == EOWNERDEAD;
+        __tsan_mutex_post_lock(&w_.mutex, __tsan_mutex_try_lock | (had ? 0 : __tsan_mutex_try_lock_failed), 0);
+#endif
         if (r == 0) break;
         if (r == EOWNERDEAD) {
             // The previous holder died inside the lock: records are written "used"
@@ -587,9 +606,9 @@ int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t plac
         t.action = 0;
         t.hasCombo = 0;
         t.delivered = t.dropped = 0;
-        __atomic_store_n(&t.head, 0, __ATOMIC_RELEASE);
-        __atomic_store_n(&t.tail, 0, __ATOMIC_RELEASE);
-        __atomic_store_n(&t.used, 1, __ATOMIC_RELEASE);
+        t.head.store(0, std::memory_order_release);
+        t.tail.store(0, std::memory_order_release);
+        t.used.store(1, std::memory_order_release);
         return i;
     }
     return -1;
@@ -608,12 +627,12 @@ void removeTap(WorldData& w, int slot, uint32_t id) {
 
 namespace {
 void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake) {
-    if (t.tail - __atomic_load_n(&t.head, __ATOMIC_ACQUIRE) >= kRing) {
+    if (t.tail - t.head.load(std::memory_order_acquire) >= kRing) {
         ++t.dropped;
         return;
     }
     ringOf(w, t)[t.tail % kRing] = e;
-    __atomic_store_n(&t.tail, t.tail + 1, __ATOMIC_RELEASE);
+    t.tail.store(t.tail + 1, std::memory_order_release);
     ++t.delivered;
     if (t.bell >= 0 && w.bells[t.bell].used) {
         uint32_t* word = &w.bells[t.bell].word;
@@ -627,6 +646,17 @@ void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_
 
 void deliverCopy(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake) {
     pushEvent(w, t, e, wake);
+}
+
+void recordDelivery(WorldData& w, const TapSlot& t, const WireEvent& e) {
+    DeliveryLog& log = deliveriesOf(w, t);
+    if (log.tapId != t.id) {
+        log.tapId = t.id;
+        log.count = 0;
+    }
+    log.records[log.count % kDeliveryLog] = {monotonicNs(), e.seq,   e.type,     e.subtype,
+                                             e.keycode,     e.flags, e.userData, e.data1};
+    ++log.count;
 }
 
 void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint32_t*>& wake) {

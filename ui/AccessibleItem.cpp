@@ -382,7 +382,7 @@ void install_accessible_items() {
     QAccessible::installFactory(factory);
 }
 
-AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(item), m_item(item) {
+AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(item), item_(item) {
     connect(item, &QQuickItem::enabledChanged, this, &AccessibleStateNotifier::enabledChanged);
     if (!connectPropertyNotify(item, kExpandedProperty, this, "expandedChanged()"))
         // The combo box is down while its list is open; its popup is not asked
@@ -394,22 +394,22 @@ AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(ite
 }
 
 void AccessibleStateNotifier::enabledChanged() {
-    sendState(m_item, [](QAccessible::State& s) { s.disabled = true; });
+    sendState(item_, [](QAccessible::State& s) { s.disabled = true; });
 }
 
 void AccessibleStateNotifier::valueChanged() {
     if (!QAccessible::isActive()) return;
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(m_item);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item_);
     if (!iface) return;
     if (iface->role() == QAccessible::ComboBox) emit comboValueChanged(iface->text(QAccessible::Value));
-    QAccessibleValueChangeEvent event(m_item, iface->role() == QAccessible::SpinBox
-                                                  ? m_item->property("value")
-                                                  : QVariant(iface->text(QAccessible::Value)));
+    QAccessibleValueChangeEvent event(item_, iface->role() == QAccessible::SpinBox
+                                                 ? item_->property("value")
+                                                 : QVariant(iface->text(QAccessible::Value)));
     QAccessible::updateAccessibility(&event);
 }
 
 void AccessibleStateNotifier::expandedChanged() {
-    sendState(m_item, [](QAccessible::State& s) {
+    sendState(item_, [](QAccessible::State& s) {
         s.expanded = true;
         s.collapsed = true;
     });

@@ -59,7 +59,7 @@ signals:
     void comboValueChanged(const QString& value);
 
 private:
-    QQuickItem* m_item;
+    QQuickItem* item_;
 };
 
 }  // namespace vn

@@ -33,27 +33,27 @@ AppWindow* AppWindow::instance() { return g_instance.data(); }
 
 void AppWindow::updateDerived() {
     qreal height = 420;
-    if (m_guideOpen)
+    if (guideOpen_)
         height = 620;
-    else if (m_professionalMode)
+    else if (professionalMode_)
         height = 700;
-    else if (m_appPanelOpen)
+    else if (appPanelOpen_)
         height = 560;
-    else if (m_isMacos && m_combinationReady)
+    else if (isMacos_ && combinationReady_)
         height = 468;
-    const bool running = m_checkState == check_state::sequenceTesting;
-    const bool editable = !running && !m_pickingKey;
+    const bool running = checkState_ == check_state::sequenceTesting;
+    const bool editable = !running && !pickingKey_;
 
-    if (m_pageHeight != height) {
-        m_pageHeight = height;
+    if (pageHeight_ != height) {
+        pageHeight_ = height;
         emit pageHeightChanged();
     }
-    if (m_sequenceRunning != running) {
-        m_sequenceRunning = running;
+    if (sequenceRunning_ != running) {
+        sequenceRunning_ = running;
         emit sequenceRunningChanged();
     }
-    if (m_sequenceEditable != editable) {
-        m_sequenceEditable = editable;
+    if (sequenceEditable_ != editable) {
+        sequenceEditable_ = editable;
         emit sequenceEditableChanged();
     }
 }
@@ -61,7 +61,7 @@ void AppWindow::updateDerived() {
 AppWindow* WindowRef::get() const {
     auto* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) return nullptr;
-    return m_window.data();
+    return window_.data();
 }
 
 }  // namespace vn

@@ -20,30 +20,33 @@ class QQmlEngine;
 class QJSEngine;
 
 // A stored property with getter, equality-checked setter and change signal.
-#define VN_PROPERTY(Type, name, Name, init)                              \
-    Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed) \
-public:                                                                  \
-    Type name() const { return m_##name; }                               \
-    void set##Name(const Type& value) {                                  \
-        if (m_##name == value) return;                                   \
-        m_##name = value;                                                \
-        emit name##Changed();                                            \
-        updateDerived();                                                 \
-    }                                                                    \
-    Q_SIGNAL void name##Changed();                                       \
-                                                                         \
-private:                                                                 \
-    Type m_##name = init;
+#define VN_PROPERTY(Type, name, Name, init) VN_PROPERTY_READ(Type, name, Name, name, init)
+
+// The same, read in C++ through a getter of another name (one the logic uses by name).
+#define VN_PROPERTY_READ(Type, name, Name, getter, init)                   \
+    Q_PROPERTY(Type name READ getter WRITE set##Name NOTIFY name##Changed) \
+public:                                                                    \
+    Type getter() const { return name##_; }                                \
+    void set##Name(const Type& value) {                                    \
+        if (name##_ == value) return;                                      \
+        name##_ = value;                                                   \
+        emit name##Changed();                                              \
+        updateDerived();                                                   \
+    }                                                                      \
+    Q_SIGNAL void name##Changed();                                         \
+                                                                           \
+private:                                                                   \
+    Type name##_ = init;
 
 // A property computed from others; it is never set.
 #define VN_DERIVED(Type, name)                           \
     Q_PROPERTY(Type name READ name NOTIFY name##Changed) \
 public:                                                  \
-    Type name() const { return m_##name; }               \
+    Type name() const { return name##_; }                \
     Q_SIGNAL void name##Changed();                       \
                                                          \
 private:                                                 \
-    Type m_##name{};
+    Type name##_{};
 
 // A list model that the window owns for its whole life; the logic replaces its rows.
 // QML sees it as Face: a registered class without template arguments that
@@ -52,11 +55,11 @@ private:                                                 \
 #define VN_MODEL(Type, Face, name)                       \
     Q_PROPERTY(vn::Face* name READ name##Model CONSTANT) \
 public:                                                  \
-    Type* name() const { return m_##name; }              \
-    Face* name##Model() const { return m_##name; }       \
+    Type* name() const { return name##_; }               \
+    Face* name##Model() const { return name##_; }        \
                                                          \
 private:                                                 \
-    Type* m_##name = new Type(this);
+    Type* name##_ = new Type(this);
 // NOLINTEND(bugprone-macro-parentheses)
 
 namespace vn {
@@ -100,13 +103,13 @@ class AppWindow : public QObject {
     VN_PROPERTY(bool, sequenceAdminListening, SequenceAdminListening, false)
     VN_PROPERTY(QString, sequenceStatus, SequenceStatus, {})
     VN_PROPERTY(int, stepActionIndex, StepActionIndex, 0)
-    VN_PROPERTY(int, waitMs, WaitMs, 100)
+    VN_PROPERTY_READ(int, waitMs, WaitMs, get_wait_ms, 100)
     VN_DERIVED(bool, sequenceEditable)
     VN_MODEL(StringListModel, StringListModel, historyEntries)
     VN_PROPERTY(QString, historyError, HistoryError, {})
     VN_PROPERTY(int, selectedKeyIndex, SelectedKeyIndex, 0)
     VN_PROPERTY(bool, keyNotListed, KeyNotListed, false)
-    VN_PROPERTY(bool, pickingKey, PickingKey, false)
+    VN_PROPERTY_READ(bool, pickingKey, PickingKey, get_picking_key, false)
     VN_MODEL(StringListModel, StringListModel, keyOptions)
     VN_PROPERTY(bool, sequenceStarted, SequenceStarted, false)
     VN_MODEL(StepModel, RowModelBase, planSteps)
@@ -131,14 +134,12 @@ public:
     static AppWindow* instance();
 
     // Typed operations the logic uses by name.
-    void set_sent_event_rows(QList<SentEventItem> rows) { m_sentEvents->setRows(std::move(rows)); }
-    void set_response_rows(QList<ResponseItem> rows) { m_responses->setRows(std::move(rows)); }
-    int get_wait_ms() const { return waitMs(); }
-    bool get_picking_key() const { return pickingKey(); }
+    void set_sent_event_rows(QList<SentEventItem> rows) { sentEvents_->setRows(std::move(rows)); }
+    void set_response_rows(QList<ResponseItem> rows) { responses_->setRows(std::move(rows)); }
 
     // The toolkit window that shows this contract (set by whoever loads the QML).
-    QQuickWindow* quickWindow() const { return m_quickWindow.data(); }
-    void setQuickWindow(QQuickWindow* window) { m_quickWindow = window; }
+    QQuickWindow* quickWindow() const { return quickWindow_.data(); }
+    void setQuickWindow(QQuickWindow* window) { quickWindow_ = window; }
 
     // Asks the window's announcer to speak `message` under `topic` (ui/Announcer.h):
     // how a component that shows an outcome has it heard.
@@ -150,8 +151,8 @@ public:
     template <typename... Args, typename F>
     void install(void (AppWindow::*signal)(Args...), F&& handler) {
         const int key = QMetaMethod::fromSignal(signal).methodIndex();
-        if (auto it = m_handlers.find(key); it != m_handlers.end()) disconnect(it.value());
-        m_handlers.insert(key, connect(this, signal, this, std::forward<F>(handler)));
+        if (auto it = handlers_.find(key); it != handlers_.end()) disconnect(it.value());
+        handlers_.insert(key, connect(this, signal, this, std::forward<F>(handler)));
     }
 
 signals:
@@ -181,8 +182,8 @@ signals:
 private:
     void updateDerived();
 
-    QHash<int, QMetaObject::Connection> m_handlers;
-    QPointer<QQuickWindow> m_quickWindow;
+    QHash<int, QMetaObject::Connection> handlers_;
+    QPointer<QQuickWindow> quickWindow_;
 };
 
 // The QML face of AppWindow. Qt 6.4 constructs a default-constructible
@@ -202,12 +203,12 @@ public:
 class WindowRef {
 public:
     WindowRef() = default;
-    explicit WindowRef(AppWindow* window) : m_window(window) {}
+    explicit WindowRef(AppWindow* window) : window_(window) {}
     AppWindow* get() const;
     explicit operator bool() const { return get() != nullptr; }
 
 private:
-    QPointer<AppWindow> m_window;
+    QPointer<AppWindow> window_;
 };
 
 }  // namespace vn

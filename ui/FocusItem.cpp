@@ -42,8 +42,8 @@ void FocusItem::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void FocusItem::setFocusReason(Qt::FocusReason reason) {
-    if (reason == m_focusReason) return;
-    m_focusReason = reason;
+    if (reason == focusReason_) return;
+    focusReason_ = reason;
     emit focusReasonChanged();
 }
 

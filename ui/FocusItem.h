@@ -17,7 +17,7 @@ class FocusItem : public QQuickItem {
 
 public:
     explicit FocusItem(QQuickItem* parent = nullptr);
-    Qt::FocusReason focusReason() const { return m_focusReason; }
+    Qt::FocusReason focusReason() const { return focusReason_; }
 
 signals:
     void focusReasonChanged();
@@ -32,7 +32,7 @@ protected:
 
 private:
     void setFocusReason(Qt::FocusReason reason);
-    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
+    Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
 };
 
 // Whether a key press activates a button: Space, Return or Enter with no

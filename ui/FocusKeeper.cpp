@@ -70,9 +70,9 @@ void collectStops(QQuickItem* item, const QQuickWindow* window, std::vector<QQui
 FocusKeeper::FocusKeeper(QObject* parent) : QObject(parent) {}
 
 void FocusKeeper::setWindow(QQuickWindow* window) {
-    if (window == m_window) return;
-    if (m_window) disconnect(m_window, nullptr, this, nullptr);
-    m_window = window;
+    if (window == window_) return;
+    if (window_) disconnect(window_, nullptr, this, nullptr);
+    window_ = window;
     if (window) {
         connect(window, &QQuickWindow::activeFocusItemChanged, this, &FocusKeeper::focusChanged);
         // The rows and buttons that take a lost control's place are laid out
@@ -83,54 +83,54 @@ void FocusKeeper::setWindow(QQuickWindow* window) {
 }
 
 void FocusKeeper::focusChanged() {
-    QQuickItem* stop = m_window ? stopOf(m_window->activeFocusItem()) : nullptr;
+    QQuickItem* stop = window_ ? stopOf(window_->activeFocusItem()) : nullptr;
     if (!stop) {
-        if (m_held.item.isNull() && !m_held.rect.isValid()) return;  // nothing was lost
-        m_pending = true;
-        m_window->update();
+        if (held_.item.isNull() && !held_.rect.isValid()) return;  // nothing was lost
+        pending_ = true;
+        window_->update();
         return;
     }
-    m_pending = false;
+    pending_ = false;
     QQuickItem* panel = panelOf(stop);
-    if (panel && (!m_inPanel || m_panel != panel) && !isInside(m_held.item, panel)) {
-        std::erase_if(m_openers, [&](const Opener& o) { return o.panel.isNull() || o.panel == panel; });
-        m_openers.push_back({panel, m_held});
+    if (panel && (!inPanel_ || panel_ != panel) && !isInside(held_.item, panel)) {
+        std::erase_if(openers_, [&](const Opener& o) { return o.panel.isNull() || o.panel == panel; });
+        openers_.push_back({panel, held_});
     }
-    m_held = {stop, sceneRect(stop), reasonOf(stop)};
-    m_control = controlOf(stop);
-    m_panel = panel;
-    m_inPanel = panel != nullptr;
+    held_ = {stop, sceneRect(stop), reasonOf(stop)};
+    control_ = controlOf(stop);
+    panel_ = panel;
+    inPanel_ = panel != nullptr;
 }
 
 void FocusKeeper::settle() {
-    if (!m_pending || !m_window) return;
-    m_pending = false;
-    if (stopOf(m_window->activeFocusItem())) return;
+    if (!pending_ || !window_) return;
+    pending_ = false;
+    if (stopOf(window_->activeFocusItem())) return;
     // Cleared on purpose (a pointer press on the focused button): nothing was
     // lost. Focus the pointer gave is the pointer's: no ring appears for it elsewhere.
-    if (usable(m_held.item, m_window) || m_held.reason == Qt::MouseFocusReason) return;
+    if (usable(held_.item, window_) || held_.reason == Qt::MouseFocusReason) return;
     if (QQuickItem* to = target()) to->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 QQuickItem* FocusKeeper::target() const {
     // A panel that closed gives the focus back to its opener.
-    const bool panelClosed = m_inPanel && (m_panel.isNull() || !m_panel->isVisible() || !m_panel->isEnabled());
+    const bool panelClosed = inPanel_ && (panel_.isNull() || !panel_->isVisible() || !panel_->isEnabled());
     if (panelClosed) {
         const auto opener =
-            std::find_if(m_openers.begin(), m_openers.end(), [&](const Opener& o) { return o.panel == m_panel; });
-        if (opener != m_openers.end()) {
-            if (usable(opener->place.item, m_window)) return opener->place.item;
+            std::find_if(openers_.begin(), openers_.end(), [&](const Opener& o) { return o.panel == panel_; });
+        if (opener != openers_.end()) {
+            if (usable(opener->place.item, window_)) return opener->place.item;
             if (opener->place.rect.isValid()) return nearest(opener->place.rect, openPanel());
         }
     }
-    if (usable(m_control, m_window) && m_control != m_held.item) return m_control;
-    return nearest(m_held.rect, openPanel());
+    if (usable(control_, window_) && control_ != held_.item) return control_;
+    return nearest(held_.rect, openPanel());
 }
 
 // The panel that covers the page now, if any: the focus stays inside it.
 QQuickItem* FocusKeeper::openPanel() const {
     QQuickItem* open = nullptr;
-    std::vector<QQuickItem*> pending{m_window->contentItem()};
+    std::vector<QQuickItem*> pending{window_->contentItem()};
     while (!pending.empty()) {
         QQuickItem* item = pending.back();
         pending.pop_back();
@@ -143,7 +143,7 @@ QQuickItem* FocusKeeper::openPanel() const {
 
 QQuickItem* FocusKeeper::nearest(const QRectF& rect, QQuickItem* within) const {
     std::vector<QQuickItem*> stops;
-    collectStops(within ? within : m_window->contentItem(), m_window, stops);
+    collectStops(within ? within : window_->contentItem(), window_, stops);
     QQuickItem* best = nullptr;
     qreal bestDistance = 0;
     // Later items lie on top: on a tie the topmost wins.

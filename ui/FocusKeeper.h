@@ -31,7 +31,7 @@ class FocusKeeper : public QObject {
 
 public:
     explicit FocusKeeper(QObject* parent = nullptr);
-    QQuickWindow* window() const { return m_window; }
+    QQuickWindow* window() const { return window_; }
     void setWindow(QQuickWindow* window);
 
 signals:
@@ -55,13 +55,13 @@ private:
     QQuickItem* nearest(const QRectF& rect, QQuickItem* within) const;
     QQuickItem* openPanel() const;
 
-    QPointer<QQuickWindow> m_window;
-    Place m_held;                    // the Tab stop that last held the focus
-    QPointer<QQuickItem> m_control;  // the control around it (itself, or e.g. the action button)
-    QPointer<QQuickItem> m_panel;    // the panel it lies in
-    bool m_inPanel = false;
-    std::vector<Opener> m_openers;  // per panel, the control that had the focus before it
-    bool m_pending = false;
+    QPointer<QQuickWindow> window_;
+    Place held_;                    // the Tab stop that last held the focus
+    QPointer<QQuickItem> control_;  // the control around it (itself, or e.g. the action button)
+    QPointer<QQuickItem> panel_;    // the panel it lies in
+    bool inPanel_ = false;
+    std::vector<Opener> openers_;  // per panel, the control that had the focus before it
+    bool pending_ = false;
 };
 
 }  // namespace vn

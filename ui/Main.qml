@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Vornacle
 
 // The main window: header, check card, action row, the two header buttons and
@@ -262,38 +261,44 @@ Window {
                     }
                 }
 
-                ColumnLayout {
+                // Two lines share the block's height (less 1 between them) in
+                // proportion to their natural heights.
+                Item {
+                    id: titleBlock
+                    readonly property real firstLine: Math.max(appName.implicitHeight, versionText.implicitHeight)
+                    readonly property real share: (height - 1) / (firstLine + tagline.implicitHeight)
+                    width: Math.max(versionText.x + versionText.implicitWidth, tagline.implicitWidth)
                     height: 34
-                    spacing: 1
-                    RowLayout {
-                        spacing: 7
-                        Layout.fillHeight: true
-                        Text {
-                            text: "Vornacle"
-                            color: Theme.ink
-                            font.pixelSize: 16
-                            font.weight: 700
-                            Layout.fillHeight: true
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                        Text {
-                            objectName: "versionText"
-                            text: "v" + AppWindow.appVersion
-                            color: Theme.textSecondary
-                            font.pixelSize: 11
-                            verticalAlignment: Text.AlignVCenter
-                            Layout.fillHeight: true
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
+                    Text {
+                        id: appName
+                        height: Math.round(titleBlock.firstLine * titleBlock.share)
+                        text: "Vornacle"
+                        color: Theme.ink
+                        font.pixelSize: 16
+                        font.weight: 700
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                     Text {
+                        id: versionText
+                        objectName: "versionText"
+                        x: Math.ceil(appName.implicitWidth) + 7
+                        height: appName.height
+                        text: "v" + AppWindow.appVersion
+                        color: Theme.textSecondary
+                        font.pixelSize: 11
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Text {
+                        id: tagline
                         objectName: "tagline"
+                        y: Math.round(titleBlock.firstLine * titleBlock.share + 1)
+                        height: titleBlock.height - y
                         text: Lang.pick("一按，找到快捷键冲突", "One key to find the conflict", "1 キーで競合を検出")
                         color: Theme.textSecondary
                         font.pixelSize: 11
-                        Layout.fillHeight: true
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
@@ -302,29 +307,25 @@ Window {
 
             Item {
                 visible: !AppWindow.guideOpen
-                Text {
+                FittedText {
                     objectName: "statusTitle"
                     x: 0; y: 90; width: Theme.contentWidth; height: 30
                     text: AppWindow.statusTitle
                     color: Theme.ink
                     font.pixelSize: 25
                     font.weight: 700
-                    elide: Text.ElideRight
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
             }
             Item {
                 visible: !AppWindow.guideOpen
-                Text {
+                FittedText {
                     objectName: "statusDetail"
-                    x: 0; y: 123; width: Theme.contentWidth; height: 16
+                    // A second line, where needed, takes the free band down to the card.
+                    x: 0; y: 123; width: Theme.contentWidth; height: wraps ? Theme.cardY - 24 - 123 : 16
                     text: AppWindow.statusDetail
                     color: Theme.textDetail
                     font.pixelSize: 13
-                    elide: Text.ElideRight
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    lines: 2
                 }
             }
         }

@@ -77,11 +77,9 @@ using Slots = std::vector<std::unique_ptr<GuardianChild>>;
 // one observation, and the same check again.
 std::variant<json, QString> verify_listener_states(const std::vector<CandidateEntry>& entries, const Slots& guardians,
                                                    const ListenerCheckJob& job) {
-    const auto states_hold = [&] {
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (!candidate_still_matches(entries[i], guardians[i] != nullptr)) return false;
-        return true;
-    };
+    std::vector<bool> held(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) held[i] = guardians[i] != nullptr;
+    const auto states_hold = [&] { return candidates_still_match(entries, held); };
     if (!states_hold()) return kStateChanged;
     auto observation = observe_combination(job.modifiers, job.keyCode, job.cancel);
     if (std::holds_alternative<QString>(observation)) return observation;
@@ -96,9 +94,15 @@ bool all_taps_saw_key(const json& observation) {
 
 }  // namespace
 
-bool candidate_still_matches(const CandidateEntry& entry, bool expectDisabled) {
-    const std::string text = entry.record.dump(-1, ' ', false, json::error_handler_t::replace);
-    return vn_filter_validate(text.c_str(), expectDisabled ? 1 : 0) == 0;
+bool candidates_still_match(const std::vector<CandidateEntry>& entries, const std::vector<bool>& expectDisabled) {
+    json records = json::array();
+    std::vector<vn_bool> flags;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        records.push_back(entries[i].record);
+        flags.push_back(i < expectDisabled.size() && expectDisabled[i] ? 1 : 0);
+    }
+    const std::string text = records.dump(-1, ' ', false, json::error_handler_t::replace);
+    return vn_filter_validate_all(text.c_str(), flags.data(), uint32_t(flags.size())) == 0;
 }
 
 std::variant<json, QString> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel) {
@@ -152,8 +156,7 @@ struct ListenerCheckRun {
 // combination can be observed.
 std::optional<QString> check_before_start(const ListenerCheckJob& job) {
     if (job.cancel->load()) return kCannotStart;
-    for (const auto& entry : job.entries)
-        if (!candidate_still_matches(entry, false)) return kStateChanged;
+    if (!candidates_still_match(job.entries, {})) return kStateChanged;
     if (auto baseline = observe_combination(job.modifiers, job.keyCode, job.cancel);
         const auto* message = std::get_if<QString>(&baseline))
         return *message;
@@ -213,8 +216,10 @@ std::optional<QString> restore_all(ListenerCheckRun& run) {
         child.reset();
     }
     if (restoreError) return restoreError;
+    std::vector<CandidateEntry> switched;
     for (size_t i = 0; i < run.job.entries.size(); ++i)
-        if (run.started[i] && !candidate_still_matches(run.job.entries[i], false)) return kNotRestored;
+        if (run.started[i]) switched.push_back(run.job.entries[i]);
+    if (!candidates_still_match(switched, {})) return kNotRestored;
     return std::nullopt;
 }
 

@@ -110,7 +110,9 @@ struct ListenerCheckOutcome {
     std::variant<Done, Failed> value;
 };
 
-bool candidate_still_matches(const CandidateEntry& entry, bool expectDisabled);
+// Whether every entry's record still describes its live process, entry i with
+// its active taps reading switched off when expectDisabled[i] (missing: false).
+bool candidates_still_match(const std::vector<CandidateEntry>& entries, const std::vector<bool>& expectDisabled);
 std::variant<json, QString> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel);
 std::vector<ProcessRef> read_observe_receivers(const json& observation);
 

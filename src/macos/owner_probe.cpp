@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/cf_ref.h"
+#include "base/slices.h"
 #include "native/marked_events.h"
 #include "src/key_names.h"
 #include "standin/macos.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr auto kKeyGap = std::chrono::milliseconds(20);
 constexpr auto kObservation = std::chrono::milliseconds(900);
-constexpr double kSliceSeconds = 0.025;
+constexpr auto kSlice = std::chrono::milliseconds(25);
 
 // Right Command, Command, Shift, Option, Control, right Shift, right Option,
 // right Control; Caps Lock and fn are deliberately not asked.
@@ -112,8 +113,9 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
             std::this_thread::sleep_for(kKeyGap);
             CGEventPost(kCGHIDEventTap, up.get());
             const auto deadline = std::chrono::steady_clock::now() + kObservation;
-            while (std::chrono::steady_clock::now() < deadline && !job.cancel->load())
-                CFRunLoopRunInMode(kCFRunLoopDefaultMode, kSliceSeconds, false);
+            run_slices_until(
+                deadline, kSlice, [&] { return job.cancel->load(); },
+                [](auto slice) { CFRunLoopRunInMode(kCFRunLoopDefaultMode, slice_seconds(slice), false); });
 
             if (job.cancel->load())
                 outcome = {OwnerProbeOutcome::Cancelled{}};

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/slices.h"
 #include "native/vornacle_native.h"
 #include "src/professional_sequence.h"
 #include "standin/ApplicationServices.h"
@@ -76,11 +77,9 @@ bool parent_alive(uint32_t parent) { return vn_sequence_parent(int32_t(parent)) 
 // True when the full time passed with the cancel flag clear and the parent alive.
 bool host_wait_ms(uint32_t ms, const std::atomic<bool>& cancel, uint32_t parent) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (Clock::now() >= deadline) return !cancel.load() && parent_alive(parent);
-        if (cancel.load() || !parent_alive(parent)) return false;
-        std::this_thread::sleep_for(kSlice);
-    }
+    const auto stopped = [&] { return cancel.load() || !parent_alive(parent); };
+    const auto sleep = [](Clock::duration slice) { std::this_thread::sleep_for(slice); };
+    return run_slices_until(deadline, kSlice, stopped, sleep) && !stopped();
 }
 
 bool any_step_key_held(const SequencePlan& steps) {

@@ -43,4 +43,22 @@ void reset_sequence_status(AppWindow& window) {
     window.setActionEnabled(window.planValid());
 }
 
+void cancel_running_check(const WindowRef& ref, const CancelCell& checkCancel) {
+    take_and_set_cancel(checkCancel);
+    AppWindow* window = ref.get();
+    if (!window) return;
+    if (window->listenerCheckRunning()) {
+        // The listener check must switch the listeners back on before it ends;
+        // its outcome writes the next state.
+        window->setStatusTitle(translate_for_window(*window, QStringLiteral("正在恢复全局监听")));
+        window->setActionEnabled(false);
+        return;
+    }
+    reset_check_status(*window);
+}
+
+void reset_normal_check(const WindowRef& ref) {
+    if (AppWindow* window = ref.get()) reset_check_status(*window);
+}
+
 }  // namespace vn

@@ -1,16 +1,19 @@
 #pragma once
-// The check page's status routine: the one writer of `checkState`, and the
-// resets back to the resting state of the current mode.
+// The check page's status routine: the one writer of `checkState`, the resets
+// back to the resting state of the current mode, and the handlers of
+// `cancel-check` and `reset-check` that lead there.
 #include <QColor>
 #include <QLatin1String>
 #include <QString>
 
+#include "src/worker_cells.h"
 #include "ui/CheckState.h"
 #include "ui/StatusColors.h"
 
 namespace vn {
 
 class AppWindow;
+class WindowRef;
 
 // Enters `state` with the five Chinese texts translated into the window's
 // language; enables the action, clears `ownerPath`, and for "idle" and
@@ -24,5 +27,11 @@ void reset_check_status(AppWindow& window);
 
 // "sequence-idle", with the action enabled only while the plan is valid.
 void reset_sequence_status(AppWindow& window);
+
+// Handler of `cancel-check`.
+void cancel_running_check(const WindowRef& window, const CancelCell& checkCancel);
+
+// Handler of `reset-check`.
+void reset_normal_check(const WindowRef& window);
 
 }  // namespace vn

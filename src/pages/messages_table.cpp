@@ -328,6 +328,9 @@ constexpr std::array<MessageRow, kMessageRowCount> kRows{{
     {{u"Ctrl、Alt、Shift、Win 请使用上方标签选择，只按目标键。",
       u"Choose Ctrl, Alt, Shift, and Win with the tags above; press only the target key.",
       u"Ctrl、Alt、Shift、Win は上のタグで選び、対象キーだけを押してください。"}},  // 187
+    {{u"测试组件未松开它按下的按键，已由本程序松开。",
+      u"The tester did not release the keys it pressed; this app released them.",
+      u"テストが押したキーを解放しなかったため、このアプリで解放しました。"}},  // 188
 }};
 
 constexpr std::array<MessagePattern, kMessagePatternCount> kPatterns{{

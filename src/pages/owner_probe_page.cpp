@@ -6,7 +6,7 @@
 
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
-#include "src/pages/handlers.h"
+#include "src/pages/openers.h"
 #include "standin/macos.h"
 
 namespace vn {

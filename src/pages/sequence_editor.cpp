@@ -5,10 +5,22 @@
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/plan_view.h"
+#include "ui/StepVocabulary.h"
 
 namespace vn {
 
 namespace {
+
+// QML sends and reads the plan's numbers through its own copy of the vocabulary.
+namespace qml_action = step_action_enum;
+namespace qml_op = step_edit_op_enum;
+static_assert(int(StepAction::Tap) == int(qml_action::StepAction::Tap) &&
+              int(StepAction::KeyDown) == int(qml_action::StepAction::KeyDown) &&
+              int(StepAction::KeyUp) == int(qml_action::StepAction::KeyUp) &&
+              int(StepAction::Wait) == int(qml_action::StepAction::Wait));
+static_assert(int(StepEditOp::MoveUp) == int(qml_op::StepEditOp::MoveUp) &&
+              int(StepEditOp::Remove) == int(qml_op::StepEditOp::Remove) &&
+              int(StepEditOp::MoveDown) == int(qml_op::StepEditOp::MoveDown));
 
 // The common frame: only while the window exists on the UI thread, and never
 // while a test runs.
@@ -43,7 +55,7 @@ void install_sequence_editor_handlers(AppWindow& window, const SharedController&
 // --- editor handlers ----------------------------------------------------------------
 
 void add_sequence_step(AppWindow& window, SequenceController& controller) {
-    if (controller.running_test || window.pickingKey()) return;
+    if (controller.running_test || window.get_picking_key()) return;
     if (controller.steps.size() >= kMaxPlanSteps) {
         window.setPlanMessage(translate_for_window(window, QStringLiteral("最多编排 32 个步骤。")));
         return;
@@ -67,7 +79,7 @@ void add_sequence_step(AppWindow& window, SequenceController& controller) {
 
 void edit_sequence_step(AppWindow& window, SequenceController& controller, int index, StepEditOp op) {
     auto& steps = controller.steps;
-    if (controller.running_test || window.pickingKey() || index < 0 || std::size_t(index) >= steps.size()) return;
+    if (controller.running_test || window.get_picking_key() || index < 0 || std::size_t(index) >= steps.size()) return;
     const std::size_t i = std::size_t(index);
     if (op == StepEditOp::MoveDown && i + 1 < steps.size())
         std::swap(steps[i], steps[i + 1]);
@@ -81,7 +93,7 @@ void edit_sequence_step(AppWindow& window, SequenceController& controller, int i
 }
 
 void clear_sequence_steps(AppWindow& window, SequenceController& controller) {
-    if (controller.running_test || window.pickingKey()) return;
+    if (controller.running_test || window.get_picking_key()) return;
     controller.steps.clear();
     apply_plan_change(window, controller);
 }
@@ -96,7 +108,8 @@ void toggle_key_picking(AppWindow& window, const SequenceController& controller)
 }
 
 void handle_history_entry(AppWindow& window, SequenceController& controller, int index, bool remove) {
-    if (controller.running_test || window.pickingKey() || index < 0 || std::size_t(index) >= controller.history.size())
+    if (controller.running_test || window.get_picking_key() || index < 0 ||
+        std::size_t(index) >= controller.history.size())
         return;
     const SequencePlan chosen = controller.history[std::size_t(index)];
     if (!remove) {
@@ -128,7 +141,7 @@ void switch_mode(AppWindow& window, SequenceController& controller, bool profess
 }
 
 void pick_step_key(AppWindow& window, const SequenceController& controller, int key_code) {
-    if (!window.pickingKey() || controller.running_test || !window.professionalMode() || window.guideOpen() ||
+    if (!window.get_picking_key() || controller.running_test || !window.professionalMode() || window.guideOpen() ||
         window.sequenceTab() != 0 || window.stepActionIndex() == int(StepAction::Wait))
         return;
     const int row = key_code < 0 ? -1 : key_name_position(KeyCode(key_code));

@@ -12,11 +12,11 @@
 
 namespace vn {
 
-TestWindowFilter::TestWindowFilter(AppWindow* window, QObject* parent) : QObject(parent), window_(window) {}
+KeyPickFilter::KeyPickFilter(AppWindow* window, QObject* parent) : QObject(parent), window_(window) {}
 
-bool TestWindowFilter::eventFilter(QObject*, QEvent* event) { return filter_test_window_event(event); }
+bool KeyPickFilter::eventFilter(QObject*, QEvent* event) { return filter_test_window_event(event); }
 
-bool TestWindowFilter::filter_test_window_event(QEvent* event) {
+bool KeyPickFilter::filter_test_window_event(QEvent* event) {
     AppWindow* window = window_.get();
     if (!window) return false;
 
@@ -59,7 +59,7 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
         const bool was_held = held_keys_.contains(key);
         held_keys_.insert(key);
         if (consumed_keys_.contains(key)) return true;
-        if (!window->pickingKey()) return false;
+        if (!window->get_picking_key()) return false;
         if (was_held) return true;
         consumed_keys_.insert(key);
         if (key_event->isAutoRepeat()) return true;
@@ -75,13 +75,13 @@ bool TestWindowFilter::filter_test_window_event(QEvent* event) {
     }
 }
 
-Failure install_test_window_filter(AppWindow& window) {
+Failure install_key_pick_filter(AppWindow& window) {
     QQuickWindow* quick = window.quickWindow();
     if (!quick) return std::string("the window has no Quick window yet");
     // Held keys must repeat as presses, or an unmarked release would end the
     // hold and let the next repeat through.
     platform::request_key_repeats_as_presses();
-    quick->installEventFilter(new TestWindowFilter(&window, quick));
+    quick->installEventFilter(new KeyPickFilter(&window, quick));
     return std::nullopt;
 }
 

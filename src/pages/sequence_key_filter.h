@@ -13,13 +13,13 @@ namespace vn {
 
 // Start-up: the key-picking filter on the window's toolkit window; a failure
 // when the window has none.
-Failure install_test_window_filter(AppWindow& window);
+Failure install_key_pick_filter(AppWindow& window);
 
 // Takes the next real key press while picking; ends picking when it no longer
 // applies. Keys are told apart by their native scan code.
-class TestWindowFilter : public QObject {
+class KeyPickFilter : public QObject {
 public:
-    explicit TestWindowFilter(AppWindow* window, QObject* parent = nullptr);
+    explicit KeyPickFilter(AppWindow* window, QObject* parent = nullptr);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The body of the filter; true when the toolkit must not see the event.
     bool filter_test_window_event(QEvent* event);

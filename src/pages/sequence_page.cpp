@@ -28,6 +28,8 @@ QString tr_window(const AppWindow& window, const std::string& text) {
 void apply_countdown(AppWindow& window, SequenceController& controller, uint32_t seconds) {
     window.setSequenceStarted(true);
     window.setSequenceAdminListening(controller.admin_listen);
+    // A cancel asked for keeps its line and its disabled button until the result.
+    if (controller.cancelling) return;
     set_sequence_status(window, check_state::sequenceTesting, QStringLiteral("即将发送测试序列"),
                         QStringLiteral("全局快捷键可停留；应用内快捷键请切到目标。"), QStringLiteral("取消测试"));
     window.setSequenceStatus(QString::number(seconds) + QLatin1Char(' ') +
@@ -44,6 +46,7 @@ void apply_sending(AppWindow& window, SequenceController& controller) {
         window.setHistoryError(QStringLiteral("save"));
     }
     refresh_history_list(window, controller.history);
+    if (controller.cancelling) return;
     set_sequence_status(window, check_state::sequenceTesting, QStringLiteral("正在测试序列"),
                         QStringLiteral("正在发送步骤并观察软件响应。"), QStringLiteral("取消测试"));
     window.setSequenceStatus(QString());
@@ -117,7 +120,7 @@ void apply_finished(AppWindow& window, SequenceController& controller, progress:
 }  // namespace
 
 void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
-    if (!window.professionalMode() || window.pickingKey()) return;
+    if (!window.professionalMode() || window.get_picking_key()) return;
     if (controller.running_test) {
         controller.running_test->cancel();
         controller.cancelling = true;

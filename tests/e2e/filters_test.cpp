@@ -2,6 +2,8 @@
 // executable serves as the guardian too), against a fresh simulated world.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QCoreApplication>
@@ -16,11 +18,12 @@
 #include "src/macos/filters.h"
 #include "src/macos/filters_messages.h"
 #include "src/pages/check_status.h"
-#include "src/pages/handlers.h"
 #include "src/pages/listener_page.h"
 #include "src/pages/messages.h"
 #include "standin/CoreFoundation.h"
+#include "standin/internal.h"
 #include "tests/support/guardian_clock.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
 
@@ -264,7 +267,7 @@ TEST_F(ListenerCheck, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
         auto started = start_listener_guardian(entry, make_cancel_flag());
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
         auto child = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
-        EXPECT_TRUE(candidate_still_matches(entry, true));
+        EXPECT_TRUE(candidates_still_match({entry}, {true}));
         c.end(child->pid());
         EXPECT_EQ(finish_listener_guardian(*child), filter_text::kStateChanged);
         EXPECT_EQ(program_tap_states(), before);
@@ -281,11 +284,45 @@ TEST_F(ListenerCheck, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
     auto child = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
     const pid_t guardian = child->pid();
-    kill(guardian, SIGSTOP);
+    // Stopped while this process holds the world's lock: a guardian stopped
+    // inside it (it reads the world every 20 ms) would keep every other
+    // caller of the world out until it is killed.
+    standin::detail::locked([guardian](standin::detail::WorldData&) {
+        kill(guardian, SIGSTOP);
+        siginfo_t info{};
+        while (waitid(P_PID, id_t(guardian), &info, WSTOPPED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+    });
     EXPECT_EQ(finish_listener_guardian(*child), filter_text::kNotRestored);
-    EXPECT_TRUE(candidate_still_matches(entry, true));
+    EXPECT_TRUE(candidates_still_match({entry}, {true}));
     kill(guardian, SIGKILL);
     EXPECT_TRUE(eventually([&] { return gone(guardian) && program_tap_states() == before; }));
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+// A late guardian that ends abnormally while a newer check's guardian holds
+// the same taps off: its restore leaves those taps to the newer guardian.
+TEST_F(ListenerCheck, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
+    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid", "listen"});
+    const auto before = program_tap_states();
+    const CandidateEntry entry = entry_of(owner);
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
+    auto late = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
+    kill(late->pid(), SIGSTOP);
+    // Its taps come back on without it (as if its restore ran before it stalled).
+    for (const auto& [id, on] : before) world::setTapEnabled(id, on);
+    EXPECT_EQ(finish_listener_guardian(*late), filter_text::kNotRestored);
+
+    const CandidateEntry again = entry_of(owner);
+    started = start_listener_guardian(again, make_cancel_flag());
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
+    auto newer = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
+    const pid_t lateGuardian = late->pid();
+    kill(lateGuardian, SIGKILL);
+    EXPECT_TRUE(eventually([&] { return gone(lateGuardian); }));  // reaped after its restore
+    EXPECT_TRUE(candidates_still_match({again}, {true}));
+    EXPECT_EQ(finish_listener_guardian(*newer), std::nullopt);
     EXPECT_EQ(program_tap_states(), before);
 }
 
@@ -397,7 +434,8 @@ TEST_F(StartHandler, ShutdownWaitsForTheRestore) {
 // ---- guardian children against scripted guardians ----
 
 // Runs a guardian that follows VN_TEST_GUARDIAN_SCRIPT: steps separated by
-// "|", each an output line, WAIT (until input ends), SLEEP:ms or EXIT:status.
+// "|", each an output line, WAIT (until input ends), SLEEP:ms, FIFO:path (until
+// a byte comes through that named pipe) or EXIT:status.
 int scripted_guardian(const std::string& script) {
     std::string request;
     char byte;
@@ -412,6 +450,10 @@ int scripted_guardian(const std::string& script) {
             }
         } else if (step.rfind("SLEEP:", 0) == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.substr(6))));
+        } else if (step.rfind("FIFO:", 0) == 0) {
+            const int fifo = open(step.substr(5).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fifo < 0 || read(fifo, &byte, 1) != 1) return 98;
+            close(fifo);
         } else if (step.rfind("EXIT:", 0) == 0) {
             return std::stoi(step.substr(5));
         } else {
@@ -504,6 +546,34 @@ TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
     const CancelFlag cancel = make_cancel_flag();
     cancel->store(true);
     auto started = start_listener_guardian(entry, cancel);
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    ASSERT_TRUE(std::holds_alternative<QString>(started));
+    EXPECT_EQ(std::get<QString>(started), filter_text::kCannotStart);
+}
+
+// A cancel that comes while the check waits for the ready line wins even when
+// the line arrives within the same wait: the check does not start.
+TEST(GuardianChildren, ACancelBeforeTheReadyLineWins) {
+    FreshWorld world;
+    const std::string fifo = world.root() + "/go";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT",
+             ("FIFO:" + fifo + R"(|{"kind":"ready","error":"control","pid":1,"mutated":1}|WAIT|)" +
+              R"({"kind":"restored","ok":true,"reason":"released"}|EXIT:0)")
+                 .c_str(),
+             1);
+    const CancelFlag cancel = make_cancel_flag();
+    std::thread canceller([&] {
+        // Opens once the guardian waits on the pipe; its ready line follows the byte at once.
+        int go = -1;
+        ASSERT_TRUE(wait_until([&] { return (go = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
+        cancel->store(true);
+        EXPECT_EQ(write(go, "x", 1), 1);
+        close(go);
+    });
+    auto started = start_listener_guardian(entry, cancel);
+    canceller.join();
     ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
     ASSERT_TRUE(std::holds_alternative<QString>(started));
     EXPECT_EQ(std::get<QString>(started), filter_text::kCannotStart);

@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/child_pipe.h"
+
 extern char** environ;
 
 namespace vn::testing_support {
@@ -62,16 +64,7 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    bool write(const std::string& data) {
-        size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::write(input_, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += size_t(n);
-        }
-        return true;
-    }
+    bool write(const std::string& data) { return test_support::write_to_child(input_, data.data(), data.size()); }
     void closeInput() {
         if (input_ >= 0) close(input_);
         input_ = -1;

@@ -3,8 +3,11 @@
 // is back in the state it had before, whatever ends the hold.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -305,6 +308,35 @@ TEST_F(Guardian, AFailedSwitchOffIsUndoneWithoutGettingReady) {
     process->write(record_of(owner).dump() + "\n");
     expect_never_ready(*process, 1);
     EXPECT_EQ(program_tap_states(), before);
+}
+
+// The application restores through the same tap-switch library again and
+// again: the process keeps one copy of the world (one mapping of its file, one
+// descriptor), and its SIGBUS handler lies in code that stays loaded.
+TEST_F(Guardian, RestoresInTheApplicationKeepOneWorld) {
+    const pid_t owner = start("Tool", {"active:pass"});
+    const std::string request = record_of(owner).dump();
+    const std::string file = world.folder() + "/world.bin";
+    const auto world_mappings = [&] {
+        std::ifstream maps("/proc/self/maps");
+        int n = 0;
+        for (std::string line; std::getline(maps, line);) n += line.size() >= file.size() && line.ends_with(file);
+        return n;
+    };
+    const auto descriptors = [] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    ASSERT_EQ(vn_filter_restore(request.c_str()), 0);
+    const int open = descriptors();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(vn_filter_restore(request.c_str()), 0);
+    EXPECT_EQ(world_mappings(), 1);
+    EXPECT_EQ(descriptors(), open);
+    struct sigaction bus {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &bus), 0);
+    Dl_info where{};
+    EXPECT_NE(dladdr(reinterpret_cast<void*>(bus.sa_sigaction), &where), 0);
 }
 
 TEST_F(Guardian, TheApplicationDyingReleasesIt) {

@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include "tests/support/qt_printers.h"
 #include "window_fixture.h"
 
 namespace {

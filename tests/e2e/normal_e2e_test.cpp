@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "standin/world.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "src/professional_sequence.h"
+#include "tests/support/child_pipe.h"
 #include "tests/support/temp_world.h"
 
 extern char** environ;
@@ -73,14 +74,8 @@ public:
         return *this;
     }
 
-    void send(const std::vector<uint8_t>& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(in_, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) return;  // the host may be gone already
-            done += std::size_t(n);
-        }
-    }
+    // The host may be gone already: then nothing more is written.
+    void send(const std::vector<uint8_t>& bytes) { test_support::write_to_child(in_, bytes.data(), bytes.size()); }
     void send_plan(const SequencePlan& plan) {
         std::vector<uint8_t> bytes;
         ASSERT_FALSE(append_plan_record(bytes, plan));

@@ -130,14 +130,15 @@ TEST_F(SequenceHost, FailuresBeforeTheHandshakeWriteNothing) {
         const char* name;
         std::vector<std::string> args;
         std::optional<std::vector<uint8_t>> input;
+        bool ends_before_reading = false;  // the plan is sent only after the host ended
     };
     const std::vector<uint8_t> good = plan_bytes(kPlanMagic, 1, {tap(0)});
     const Case cases[] = {
-        {"no parent id or marker", {kHostFlag}, good},
-        {"no marker", {kHostFlag, me}, good},
-        {"marker '-'", {kHostFlag, me, "-"}, good},
-        {"empty marker", {kHostFlag, me, ""}, good},
-        {"not our parent", {kHostFlag, "1", "5"}, good},
+        {"no parent id or marker", {kHostFlag}, good, true},
+        {"no marker", {kHostFlag, me}, good, true},
+        {"marker '-'", {kHostFlag, me, "-"}, good, true},
+        {"empty marker", {kHostFlag, me, ""}, good, true},
+        {"not our parent", {kHostFlag, "1", "5"}, good, true},
         {"wrong magic", {kHostFlag, me, "5"}, plan_bytes(magic_word("VSP2"), 1, {tap(0)})},
         {"count 0", {kHostFlag, me, "5"}, plan_bytes(kPlanMagic, 0, {})},
         {"count 33", {kHostFlag, me, "5"}, plan_bytes(kPlanMagic, 33, SequencePlan(33, tap(0)))},
@@ -148,11 +149,13 @@ TEST_F(SequenceHost, FailuresBeforeTheHandshakeWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HostProcess host(c.args);
+        // A host that ended before the plan came leaves a pipe without a reader.
+        const int early_exit = c.ends_before_reading ? host.wait_exit() : 1;
         if (c.input) host.send(*c.input);
         host.close_stdin();
         EXPECT_TRUE(host.rest_of_stdout().empty());
         EXPECT_TRUE(host.all_of_stderr().empty());
-        EXPECT_EQ(host.wait_exit(), 1);
+        EXPECT_EQ(c.ends_before_reading ? early_exit : host.wait_exit(), 1);
     }
     // A marker with a sign is fine.
     for (const char* marker : {"-1", "+5"}) {

@@ -13,6 +13,7 @@
 #include "src/sequence_runner.h"
 #include "standin/world.h"
 #include "tests/e2e/sequence_host_process.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/wait_until.h"
 
 namespace vn {
@@ -29,9 +30,11 @@ SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
 
 const char* const kBroken = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
 const char* const kNotReady = "序列测试组件未能就绪。";
+const char* const kReleasedHere = "测试组件未松开它按下的按键，已由本程序松开。";
 
-// The states of this process's children, zombies included (scanned in /proc).
-std::string child_states() {
+// The states of this process's children, zombies included (scanned in /proc),
+// and their ids.
+std::string child_states(std::vector<pid_t>* ids = nullptr) {
     std::string states;
     DIR* proc = opendir("/proc");
     while (dirent* entry = readdir(proc)) {
@@ -45,7 +48,9 @@ std::string child_states() {
         std::string state;
         int ppid = 0;
         rest >> state >> ppid;
-        if (ppid == getpid()) states += state;
+        if (ppid != getpid()) continue;
+        states += state;
+        if (ids) ids->push_back(pid_t(std::stol(entry->d_name)));
     }
     closedir(proc);
     return states;
@@ -228,7 +233,9 @@ TEST_F(SequenceRunner, CancelAtEveryStage) {
     EXPECT_TRUE(sending.result->cancelled);
     EXPECT_TRUE(sending.result->incomplete);
     EXPECT_FALSE(sending.result->release_unconfirmed) << "the host confirmed the release of Shift";
-    EXPECT_EQ(sending.result->sent_events.size(), 1u) << "end-of-run releases add no sent event";
+    ASSERT_EQ(sending.result->sent_events.size(), 2u) << "the host's release of Shift is listed";
+    EXPECT_EQ(sending.result->sent_events[1].key_code, 56u);
+    EXPECT_FALSE(sending.result->sent_events[1].down);
     EXPECT_GE(sending.result->completed, 1u);
     EXPECT_LT(sending.result->completed, 3u) << "stopped inside the waits";
 }
@@ -256,9 +263,10 @@ TEST_F(SequenceRunner, FakeHostFailures) {
         {"key-up-first", nullptr, kBroken, true, 0},
         {"unknown-kind", nullptr, kBroken, true, 0},
         {"step-out-of-order", nullptr, kBroken, true, 2},
-        {"dies-while-sending", nullptr, kBroken, true, 1},
+        // The key the host left down is released here, and listed.
+        {"dies-while-sending", nullptr, kReleasedHere, true, 2},
         {"hangs", nullptr, kBroken, true, 0, sending},
-        {"end-with-key-held", nullptr, "部分按键可能未松开，请手动按下并松开它们。", true, 1},
+        {"end-with-key-held", nullptr, kReleasedHere, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -284,6 +292,37 @@ TEST_F(SequenceRunner, FakeHostFailures) {
         }
         EXPECT_EQ(child_count(), 0);
     }
+}
+
+// A host killed while it holds Shift: this process releases Shift with the
+// run's marker once the host is gone, lists the release and says so.
+TEST_F(SequenceRunner, KeysOfAKilledHostAreReleasedHere) {
+    // Counts the flags-changed events (Shift's down and up) that reach the world's taps.
+    world::ProgramSetup counter;
+    counter.name = "Counter";
+    counter.taps.push_back(*world::parseTapRule("listen,at=hid,mask=4096"));
+    const pid_t counting = world::startProgram(counter);
+    const auto seen = [counting] {
+        for (const auto& t : world::taps())
+            if (t.owner == counting) return t.delivered;
+        return uint64_t(0);
+    };
+
+    SteppedRun running({down(56), wait(2000), wait(2000), up(56)}, fast_settings(VORNACLE_BIN));
+    ASSERT_TRUE(running.reach([](auto& p) { return is<progress::StepsDone>(p); }));
+    std::vector<pid_t> host;
+    child_states(&host);
+    ASSERT_EQ(host.size(), 1u);
+    kill(host[0], SIGKILL);
+    const RunOutcome r = running.finish();
+    ASSERT_TRUE(r.result) << r.failure;
+    EXPECT_EQ(r.result->message.value_or(""), kReleasedHere);
+    EXPECT_TRUE(r.result->release_unconfirmed) << "what the host did before it died is unknown";
+    ASSERT_EQ(r.result->sent_events.size(), 2u);
+    EXPECT_EQ(r.result->sent_events[1].key_code, 56u);
+    EXPECT_FALSE(r.result->sent_events[1].down);
+    EXPECT_TRUE(wait_until([&] { return seen() == 2; })) << seen();
+    world::stopProgram("Counter");
 }
 
 TEST_F(SequenceRunner, HostIgnoringTheCancelIsKilled) {

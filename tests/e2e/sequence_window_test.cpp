@@ -13,6 +13,7 @@
 #include "src/pages/plan_view.h"
 #include "src/pages/sequence_editor.h"
 #include "src/pages/sequence_key_filter.h"
+#include "tests/support/qt_printers.h"
 
 namespace vn {
 namespace {
@@ -75,7 +76,7 @@ TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
         picked.push_back(code);
         pick_step_key(window, controller, code);
     });
-    ASSERT_FALSE(install_test_window_filter(window));
+    ASSERT_FALSE(install_key_pick_filter(window));
 
     window.setPickingKey(true);
     // Sent to the window itself, so a pointer moved by a parallel test cannot
@@ -83,7 +84,7 @@ TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     xdotool({"key", "--window", id, "a"});
     spin_until([&] { return !picked.empty(); });
     EXPECT_EQ(picked, std::vector<int>{0});
-    EXPECT_FALSE(window.pickingKey());
+    EXPECT_FALSE(window.get_picking_key());
 
     // With picking over, keys reach the toolkit unchanged; they come after the
     // release of A, which never reached it.

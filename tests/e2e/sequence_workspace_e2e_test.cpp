@@ -16,6 +16,7 @@
 
 #include "src/sequence_history.h"
 #include "standin/macos.h"
+#include "tests/support/qt_printers.h"
 #include "window_fixture.h"
 
 namespace vn {

@@ -4,6 +4,7 @@
 // colour of its main action button.
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_printers.h"
 #include "window_fixture.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "standin/CoreGraphics.h"
 #include "world_support.h"
 
 namespace {
@@ -45,6 +46,8 @@ TEST_F(WorldTool, BadArgumentsAreRefusedAndLeaveTheWorldUnchanged) {
         {"fail", "CGEventTapCreate", "--times", "0"},
         {"tap", "switch-off", "abc"},
         {"post", "cmd+", "--marker", "x"},
+        {"deliveries", "tap"},
+        {"deliveries", "1", "2"},
     };
     for (const auto& args : bad) {
         std::string joined;
@@ -129,7 +132,8 @@ TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
     std::string printed;
     for (;;) {  // the output ends when the tool ends, not when the program does
         pollfd p{out[0], POLLIN, 0};
-        ASSERT_EQ(poll(&p, 1, 5000), 1) << "the tool's output never ended";
+        const auto ceiling = std::chrono::milliseconds(vn::test_support::kHangCeiling);
+        ASSERT_EQ(poll(&p, 1, int(ceiling.count())), 1) << "the tool's output never ended";
         char buf[64];
         ssize_t n = read(out[0], buf, sizeof buf);
         if (n <= 0) break;
@@ -199,6 +203,78 @@ TEST_F(WorldTool, NewWorldIsPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(stat((folder_ + "/world.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Each tap keeps when its last few hundred events reached it, and the tool
+// prints them per tap in posting order with key, direction and marker.
+TEST_F(WorldTool, DeliveriesShowWhenEachTapWasHandedItsEvents) {
+    const auto post = [](CGKeyCode key, bool down, CGEventType type, CGEventFlags flags, int64_t marker) {
+        CGEventRef event = CGEventCreateKeyboardEvent(nullptr, key, down);
+        ASSERT_NE(event, nullptr);
+        CGEventSetType(event, type);
+        CGEventSetFlags(event, flags);
+        CGEventSetIntegerValueField(event, kCGEventSourceUserData, marker);
+        CGEventPost(kCGHIDEventTap, event);
+        CFRelease(event);
+    };
+    const auto tapOf = [](pid_t pid) {
+        for (const auto& t : vn::world::taps())
+            if (t.owner == pid) return t.id;
+        return 0u;
+    };
+    const auto events = [&](uint32_t id) {
+        const auto r = tool({"deliveries", std::to_string(id)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto list = nlohmann::json::parse(r.out);
+        EXPECT_EQ(list.size(), 1u);
+        return list.empty() ? nlohmann::json::array() : list[0].at("events");
+    };
+
+    vn::world::ProgramSetup setup;
+    setup.name = "Listener";
+    setup.taps.push_back(*vn::world::parseTapRule("listen"));
+    const pid_t listener = vn::world::startProgram(setup);
+    const uint32_t tap = tapOf(listener);
+    ASSERT_NE(tap, 0u);
+
+    post(40, true, kCGEventKeyDown, 0, 7);                           // k down
+    post(56, true, kCGEventFlagsChanged, kCGEventFlagMaskShift, 8);  // shift down
+    post(56, false, kCGEventFlagsChanged, 0, 8);                     // shift up
+    post(40, false, kCGEventKeyUp, 0, 7);                            // k up
+    const auto seen = events(tap);
+    ASSERT_EQ(seen.size(), 4u);
+    const struct {
+        int key;
+        const char* name;
+        const char* direction;
+        int marker;
+    } expected[] = {{40, "k", "down", 7}, {56, "shift", "down", 8}, {56, "shift", "up", 8}, {40, "k", "up", 7}};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].at("key"), expected[i].key);
+        EXPECT_EQ(seen[i].at("keyName"), expected[i].name);
+        EXPECT_EQ(seen[i].at("direction"), expected[i].direction);
+        EXPECT_EQ(seen[i].at("marker"), expected[i].marker);
+        if (i > 0) {
+            EXPECT_GT(seen[i].at("seq").get<uint64_t>(), seen[i - 1].at("seq").get<uint64_t>());
+            EXPECT_GE(seen[i].at("ns").get<uint64_t>(), seen[i - 1].at("ns").get<uint64_t>());
+        }
+    }
+
+    // Only the newest few hundred stay, still in posting order.
+    for (int marker = 0; marker < 300; ++marker) post(40, true, kCGEventKeyDown, 0, marker);
+    const auto kept = vn::world::deliveries(tap);
+    ASSERT_EQ(kept.size(), 256u);
+    EXPECT_EQ(kept.front().marker, 300 - 256);
+    EXPECT_EQ(kept.back().marker, 299);
+
+    // A tap that takes over the slot of a gone one starts with nothing.
+    ASSERT_TRUE(vn::world::stopProgram("Listener"));
+    setup.name = "Successor";
+    const uint32_t successor = tapOf(vn::world::startProgram(setup));
+    ASSERT_NE(successor, 0u);
+    EXPECT_TRUE(events(successor).empty());
+    EXPECT_TRUE(vn::world::deliveries(tap).empty());
 }
 
 }  // namespace

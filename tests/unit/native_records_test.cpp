@@ -219,6 +219,32 @@ TEST_F(NativeRecords, ValidateFollowsTheLiveProcess) {
     EXPECT_EQ(validate(record, false), 1);
 }
 
+// Several records against one reading of the tap list: each record with its
+// own flag, and one that no longer matches fails the whole pass.
+TEST_F(NativeRecords, ValidateAllAppliesEachRecordsOwnFlag) {
+    start("Held", {"active:pass"});
+    start("Free", {"active:pass"});
+    const json list = candidates().at("candidates");
+    ASSERT_EQ(list.size(), 2u);
+    const size_t held = list[0].at("name") == "Held" ? 0 : 1;
+    world::setTapEnabled(list[held].at("taps")[0].at("id").get<uint32_t>(), false);
+    const auto validate_all = [&](std::vector<vn_bool> flags) {
+        return vn_filter_validate_all(list.dump().c_str(), flags.data(), uint32_t(flags.size()));
+    };
+    std::vector<vn_bool> expected(2, 0);
+    expected[held] = 1;
+    EXPECT_EQ(validate_all(expected), 0);
+    EXPECT_EQ(validate_all({0, 0}), 1);
+    EXPECT_EQ(validate_all({1, 1}), 1);
+    EXPECT_EQ(validate_all({expected[0]}), 1);  // fewer flags than records
+    EXPECT_EQ(vn_filter_validate_all("[]", nullptr, 0), 0);
+    EXPECT_EQ(vn_filter_validate_all(list.dump().c_str(), nullptr, 2), 1);
+    EXPECT_EQ(vn_filter_validate_all(list[0].dump().c_str(), expected.data(), 1), 1);  // not an array
+    EXPECT_EQ(vn_filter_validate_all(nullptr, expected.data(), 2), 1);
+    world::setFault(world::Call::CGGetEventTapList);
+    EXPECT_EQ(validate_all(expected), 1);
+}
+
 TEST_F(NativeRecords, ExpectDisabledWithoutActiveTapsComparesExactly) {
     const pid_t pid = start("Quiet", {"listen", "active:pass,off"});
     const auto record = process_record(pid);

@@ -1,8 +1,9 @@
 // The core's window handlers: language change, cancel, reset and the openers.
 #include "normal_support.h"
 #include "src/pages/check_status.h"
-#include "src/pages/handlers.h"
+#include "src/pages/language_choice.h"
 #include "src/pages/messages.h"
+#include "src/pages/openers.h"
 
 namespace vn {
 namespace {
@@ -138,7 +139,7 @@ TEST_F(HandlersTest, RepositoryLinkOpensTheConfiguredAddress) {
     testing::internal::CaptureStderr();
     open_repository_link();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("Could not open the repository page: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("Could not open GitHub: ", 0), 0u) << err;
     EXPECT_EQ(err.back(), '\n');
 }
 

@@ -7,7 +7,6 @@
 #include "src/key_names.h"
 #include "src/macos/owner_probe.h"
 #include "src/pages/check_status.h"
-#include "src/pages/handlers.h"
 #include "src/pages/owner_probe_page.h"
 #include "standin/macos.h"
 

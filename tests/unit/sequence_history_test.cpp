@@ -310,60 +310,131 @@ TEST_F(HistoryFile, RewriteRemovesOnlyTheTemporaryFilesOfEndedWriters) {
     waitpid(running, nullptr, 0);
 }
 
-// A FIFO, a symlink or a folder where the history file or its lock belongs is
-// refused at once: nothing waits for a writer of the FIFO, nothing follows
-// the link.
-TEST_F(HistoryFile, NonRegularFilesAreRefusedWithoutWaiting) {
+// What lies where the history file or its lock belongs. A link is followed,
+// however it is written, to the regular file at its end (a missing one is
+// created there), and a save replaces that file and leaves the link in place;
+// a FIFO, a folder or a loop at the end is refused at once: nothing waits for
+// a writer of the FIFO, nothing replaces what is not a regular file.
+TEST_F(HistoryFile, LinksAreFollowedToARegularFileAndAnythingElseIsRefusedWithoutWaiting) {
     const fs::path lock = history_lock_path(path_);
-    const fs::path elsewhere = home_ / "elsewhere.bin";
+    const fs::path dotfiles = home_ / "dotfiles";
+    const fs::path target = dotfiles / "history.bin";
     enum Where { History, Lock };
-    enum Kind { Fifo, Link, Folder };
+    enum Kind { Fifo, Folder, LinkToFile, RelativeChain, Dangling, LinkToFifo, LinkToFolder, Loop };
     struct Case {
         const char* name;
         Where where;
         Kind kind;
+        bool followed;
     };
     const Case cases[] = {
-        {"FIFO as history", History, Fifo},     {"symlink as history", History, Link},
-        {"folder as history", History, Folder}, {"FIFO as lock", Lock, Fifo},
-        {"symlink as lock", Lock, Link},        {"folder as lock", Lock, Folder},
+        {"FIFO as history", History, Fifo, false},
+        {"folder as history", History, Folder, false},
+        {"link to a file as history", History, LinkToFile, true},
+        {"relative chain of links as history", History, RelativeChain, true},
+        {"link to a missing file as history", History, Dangling, true},
+        {"link to a FIFO as history", History, LinkToFifo, false},
+        {"link to a folder as history", History, LinkToFolder, false},
+        {"loop of links as history", History, Loop, false},
+        {"FIFO as lock", Lock, Fifo, false},
+        {"folder as lock", Lock, Folder, false},
+        {"link to a file as lock", Lock, LinkToFile, true},
     };
     // Runs a history call with a ceiling against hangs; a call stuck in open()
     // of a FIFO is freed by opening the other end.
-    const auto bounded = [&](auto call, const fs::path& planted) {
+    const auto bounded = [&](auto call, const fs::path& fifo) {
         auto result = std::async(std::launch::async, call);
         if (result.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
-            ADD_FAILURE() << planted << " made the call wait";
-            const int fd = open(planted.c_str(), O_RDWR | O_NONBLOCK);
+            ADD_FAILURE() << fifo << " made the call wait";
+            const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
             if (fd >= 0) close(fd);
         }
         return result.get();
     };
+    const auto leftovers = [](const fs::path& folder) {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            count += entry.path().filename().string().find(".tmp-") != std::string::npos;
+        return count;
+    };
+    const auto record_p = [] {
+        return rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); });
+    };
+
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove_all(home_ / "Library");
-        fs::remove(elsewhere);
+        fs::remove_all(dotfiles);
         write_bytes(path_, file_of(1, {Q}));
-        write_bytes(elsewhere, file_of(1, {R}));
+        write_bytes(target, file_of(1, {R}));
         const fs::path planted = c.where == History ? path_ : lock;
         fs::remove(planted);
-        if (c.kind == Fifo) {
-            ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0) << c.name;
+        switch (c.kind) {
+        case Fifo: ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0); break;
+        case Folder: fs::create_directory(planted); break;
+        case LinkToFile: fs::create_symlink(c.where == History ? target : dotfiles / "shared.lock", planted); break;
+        case RelativeChain:
+            fs::create_symlink("history.bin", dotfiles / "current.bin");
+            fs::create_symlink("../../../dotfiles/current.bin", planted);
+            break;
+        case Dangling:
+            fs::remove(target);
+            fs::create_symlink(target, planted);
+            break;
+        case LinkToFifo:
+            fs::remove(target);
+            ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+            fs::create_symlink(target, planted);
+            break;
+        case LinkToFolder:
+            fs::remove(target);
+            fs::create_directory(target);
+            fs::create_symlink(target, planted);
+            break;
+        case Loop:
+            fs::create_symlink(planted, dotfiles / "loop.bin");
+            fs::create_symlink(dotfiles / "loop.bin", planted);
+            break;
         }
-        if (c.kind == Link) fs::create_symlink(elsewhere, planted);
-        if (c.kind == Folder) fs::create_directory(planted);
+        const fs::path fifo = c.kind == LinkToFifo ? target : planted;
+        const bool link = fs::is_symlink(planted);
+        const PlanList before = c.where == Lock ? PlanList{Q} : c.kind == Dangling ? PlanList{} : PlanList{R};
 
         if (c.where == History) {
-            const auto loaded = bounded([&] { return load_sequence_history(path_); }, planted);
-            EXPECT_FALSE(loaded) << c.name;
+            const auto loaded = bounded([&] { return load_sequence_history(path_); }, fifo);
+            EXPECT_EQ(bool(loaded), c.followed);
+            if (loaded) {
+                EXPECT_EQ(*loaded, before);
+            }
         }
-        const auto rewritten = bounded(
-            [&] { return rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); }); },
-            planted);
-        EXPECT_FALSE(rewritten) << c.name;
-        EXPECT_EQ(read_bytes(elsewhere), file_of(1, {R})) << c.name << ": the link's target changed";
-        if (c.where == Lock) {
-            EXPECT_EQ(read_bytes(path_), file_of(1, {Q})) << c.name;
+        const auto rewritten = bounded(record_p, fifo);
+        EXPECT_EQ(bool(rewritten), c.followed);
+        EXPECT_EQ(fs::is_symlink(planted), link) << "a link was replaced";
+        if (!c.followed && c.where == History) {
+            // Saving on its own refuses too, rather than renaming over it.
+            EXPECT_TRUE(bounded([&] { return save_sequence_history({P}, path_); }, fifo));
         }
+        if (c.kind == Fifo || c.kind == LinkToFifo) {
+            EXPECT_TRUE(fs::is_fifo(fifo));
+        }
+        if (c.kind == Folder || c.kind == LinkToFolder) {
+            EXPECT_TRUE(fs::is_directory(c.kind == Folder ? planted : target));
+        }
+        if (!c.followed) {
+            if (c.kind != LinkToFifo && c.kind != LinkToFolder) {
+                EXPECT_EQ(read_bytes(target), file_of(1, {R})) << "the file behind the links changed";
+            }
+            continue;
+        }
+        PlanList after{P};
+        after.insert(after.end(), before.begin(), before.end());
+        ASSERT_TRUE(rewritten);
+        EXPECT_EQ(*rewritten, after);
+        EXPECT_EQ(*load_sequence_history(path_), after);
+        if (c.where == History) {
+            EXPECT_EQ(read_bytes(target), file_of(uint32_t(after.size()), after)) << "not written behind the link";
+        }
+        EXPECT_EQ(leftovers(dotfiles) + leftovers(path_.parent_path()), 0);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "src/pages/sequence_editor.h"
 #include "src/pages/sequence_key_filter.h"
 #include "src/pages/sequence_page.h"
+#include "tests/support/qt_printers.h"
 
 namespace vn {
 namespace {
@@ -238,7 +239,7 @@ TEST_F(SequencePage, EditsIgnoredWhilePickingOrRunning) {
     toggle_key_picking(window_, controller_);
     switch_mode(window_, controller_, false);
     EXPECT_EQ(controller_.steps, before);
-    EXPECT_FALSE(window_.pickingKey());
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_TRUE(window_.professionalMode());
 }
 
@@ -258,26 +259,26 @@ TEST_F(SequencePage, KeyPickingToggleAndPick) {
         w.setProfessionalMode(true);
         g.set(w);
         toggle_key_picking(w, controller_);
-        EXPECT_FALSE(w.pickingKey()) << g.name;
+        EXPECT_FALSE(w.get_picking_key()) << g.name;
         w.setPickingKey(true);
         pick_step_key(w, controller_, 56);
-        EXPECT_TRUE(w.pickingKey()) << g.name << ": a pick outside the conditions does nothing";
+        EXPECT_TRUE(w.get_picking_key()) << g.name << ": a pick outside the conditions does nothing";
     }
 
     window_.setKeyNotListed(true);
     toggle_key_picking(window_, controller_);
-    EXPECT_TRUE(window_.pickingKey());
+    EXPECT_TRUE(window_.get_picking_key());
     EXPECT_FALSE(window_.keyNotListed());
     pick_step_key(window_, controller_, 127);
     EXPECT_TRUE(window_.keyNotListed());
-    EXPECT_TRUE(window_.pickingKey()) << "picking goes on after an unlisted key";
+    EXPECT_TRUE(window_.get_picking_key()) << "picking goes on after an unlisted key";
     pick_step_key(window_, controller_, 56);
     EXPECT_EQ(window_.selectedKeyIndex(), key_name_position(56));
-    EXPECT_FALSE(window_.pickingKey());
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_FALSE(window_.keyNotListed());
     toggle_key_picking(window_, controller_);
     toggle_key_picking(window_, controller_);
-    EXPECT_FALSE(window_.pickingKey()) << "the toggle turns picking off again";
+    EXPECT_FALSE(window_.get_picking_key()) << "the toggle turns picking off again";
 }
 
 TEST_F(SequencePage, SwitchMode) {
@@ -286,11 +287,11 @@ TEST_F(SequencePage, SwitchMode) {
     w.setCombinationReady(true);
     w.setPickingKey(true);
     switch_mode(w, controller_, false);
-    EXPECT_TRUE(w.pickingKey()) << "already in Normal mode: nothing changes";
+    EXPECT_TRUE(w.get_picking_key()) << "already in Normal mode: nothing changes";
     switch_mode(w, controller_, true);
     EXPECT_EQ(w.checkState(), "sequence-idle");
     EXPECT_FALSE(w.combinationReady());
-    EXPECT_FALSE(w.pickingKey());
+    EXPECT_FALSE(w.get_picking_key());
     switch_mode(w, controller_, false);
     EXPECT_EQ(w.checkState(), "idle");
 
@@ -373,6 +374,33 @@ TEST_F(SequencePage, ProgressMessages) {
     EXPECT_EQ(window_.statusTitle(), "Could not start the test");
     EXPECT_EQ(window_.sequenceStatus(), "Administrator response observation is not available on this platform.");
     EXPECT_EQ(window_.sequenceTab(), 0);
+}
+
+// After "Cancel test" the button stays disabled and the cancelling line stays
+// until the result, whatever countdown or sending message was still on its way.
+TEST_F(SequencePage, ACancelHoldsItsLineAndButtonUntilTheResult) {
+    controller_.steps = {tap(0)};
+    FakeRun run;
+    controller_.running_test = std::move(run.handle);
+    const QString cancelling = QStringLiteral("正在取消并松开本次按键…");
+    const std::vector<SequenceProgress> late[] = {
+        {progress::Countdown{3}},
+        {progress::Countdown{1}, progress::Sending{}, progress::StepsDone{1}},
+    };
+    for (const auto& messages : late) {
+        toggle_sequence_test(window_, controller_);
+        ASSERT_TRUE(run.cancel->load());
+        for (const SequenceProgress& message : messages) run.feed.send(message);
+        apply_sequence_progress(window_, controller_);
+        EXPECT_EQ(window_.sequenceStatus(), cancelling);
+        EXPECT_FALSE(window_.actionEnabled());
+    }
+    SequenceTestResult result;
+    result.cancelled = result.incomplete = true;
+    run.feed.send(progress::Finished{result, ""});
+    apply_sequence_progress(window_, controller_);
+    EXPECT_EQ(window_.statusTitle(), QStringLiteral("测试已取消"));
+    EXPECT_TRUE(window_.actionEnabled());
 }
 
 TEST_F(SequencePage, ResultTexts) {
@@ -523,7 +551,7 @@ TEST_F(SequencePage, WindowEventFilter) {
         picked.push_back(code);
         pick_step_key(window_, controller_, code);
     });
-    TestWindowFilter filter(&window_);
+    KeyPickFilter filter(&window_);
     auto press = [&](quint32 scan, bool repeat = false, bool sameTime = false) {
         auto e = key(QEvent::KeyPress, scan, repeat);
         stamp(e, sameTime);
@@ -550,7 +578,7 @@ TEST_F(SequencePage, WindowEventFilter) {
     window_.setPickingKey(true);
     EXPECT_TRUE(press(kScanA));
     EXPECT_EQ(picked, std::vector<int>{0});
-    EXPECT_FALSE(window_.pickingKey());
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_TRUE(press(kScanA, true));
     EXPECT_TRUE(release(kScanA));
     EXPECT_FALSE(press(kScanA)) << "with picking over, A reaches the toolkit again";
@@ -589,17 +617,17 @@ TEST_F(SequencePage, WindowEventFilter) {
     EXPECT_FALSE(release(kScanB, true));
     EXPECT_TRUE(press(kScanB, true));
     EXPECT_EQ(picked.back(), 0) << "B's repeats picked nothing";
-    EXPECT_TRUE(window_.pickingKey());
+    EXPECT_TRUE(window_.get_picking_key());
     EXPECT_FALSE(release(kScanB));
     EXPECT_TRUE(press(kScanA));
-    EXPECT_FALSE(window_.pickingKey());
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_TRUE(release(kScanA));
 
     // Esc is picked like any key; a key without a macOS code is not listed.
     window_.setPickingKey(true);
     EXPECT_TRUE(press(0));
     EXPECT_TRUE(window_.keyNotListed());
-    EXPECT_TRUE(window_.pickingKey());
+    EXPECT_TRUE(window_.get_picking_key());
     EXPECT_TRUE(press(kScanEsc));
     ASSERT_FALSE(picked.empty());
     EXPECT_EQ(picked.back(), 53);
@@ -609,7 +637,7 @@ TEST_F(SequencePage, WindowEventFilter) {
     EXPECT_TRUE(press(kScanA, true));  // a repeat: consumed, not picked
     QFocusEvent out(QEvent::FocusOut);
     EXPECT_FALSE(filter.filter_test_window_event(&out));
-    EXPECT_FALSE(window_.pickingKey());
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_FALSE(release(kScanA));
 
     // Any event re-checks the guard.
@@ -622,10 +650,10 @@ TEST_F(SequencePage, WindowEventFilter) {
         w.setProfessionalMode(true);
         w.setPickingKey(true);
         breaker(w);
-        TestWindowFilter f(&w);
+        KeyPickFilter f(&w);
         QEvent move(QEvent::MouseMove);
         EXPECT_FALSE(f.filter_test_window_event(&move));
-        EXPECT_FALSE(w.pickingKey());
+        EXPECT_FALSE(w.get_picking_key());
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "standin/keymap.h"
 #include "standin/macos.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

@@ -315,6 +315,37 @@ std::string nestedBinaryPlist(const std::string& name, uint32_t depth) {
     return out;
 }
 
+// A binary list of `objects` (each its marker and contents, references one
+// byte wide), object 0 at the top.
+std::string binaryPlist(const std::vector<std::string>& objects) {
+    std::string out = "bplist00";
+    std::vector<size_t> offsets;
+    for (const auto& o : objects) {
+        offsets.push_back(out.size());
+        out += o;
+    }
+    const uint64_t table = out.size();
+    for (size_t o : offsets) out += {char(o >> 8), char(o)};
+    out += std::string(6, '\0');
+    out += {char(2), char(1)};
+    for (uint64_t v : {uint64_t(objects.size()), uint64_t(0), table})
+        for (int b = 7; b >= 0; --b) out += char(v >> (8 * b));
+    return out;
+}
+std::string ascii(const std::string& s) { return char(0x50 | s.size()) + s; }
+
+// {CFBundleName: "Nested", X: arrays 8 deep, each of 8 references to the
+// next}: 174 bytes that stand for 8^8 values.
+std::string sharedReferencesPlist() {
+    std::vector<std::string> objects = {"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), ascii("X"), ascii("Nested")};
+    for (char next = 5; next <= 12; ++next) {
+        objects.emplace_back(9, next);
+        objects.back()[0] = '\xA8';
+    }
+    objects.push_back(ascii("leaf"));
+    return binaryPlist(objects);
+}
+
 TEST_F(Standin, BundlesBeyondTheReadingBoundsHaveNoUsableName) {
     const struct {
         const char* what;
@@ -327,6 +358,18 @@ TEST_F(Standin, BundlesBeyondTheReadingBoundsHaveNoUsableName) {
         {"100,000 nested arrays in binary", nestedBinaryPlist("Too Deep", 100000), false},
         {"a file of two megabytes", nestedXmlPlist(std::string(2 << 20, 'n'), 1), false},
         {"a name of 5,000 bytes", nestedXmlPlist(std::string(5000, 'n'), 1), false},
+        {"a UTF-16 key with a NUL inside",
+         binaryPlist({"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), std::string("\x63\0a\0\0\0b", 7), ascii("Nested"),
+                      ascii("x")}),
+         true},
+        {"8 levels of 8 shared references", sharedReferencesPlist(), false},
+        {"a number as a key",
+         binaryPlist({"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), "\x10\x05", ascii("Nested"), ascii("x")}), false},
+        {"an array inside itself",
+         binaryPlist({"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), ascii("X"), ascii("Nested"), "\xA1\x04"}), false},
+        {"a reference past the objects", binaryPlist({"\xD1\x01\x09", ascii("CFBundleName")}), false},
+        {"an XML key with a NUL reference",
+         "<plist><dict><key>CFBundleName</key><string>Nested</string><key>a&#0;</key><true/></dict></plist>", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,3 +1,4 @@
+#include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ TEST(AppWindowContract, Defaults) {
     EXPECT_EQ(w.checkState(), u"idle"_s);
     EXPECT_EQ(w.language(), u"zh"_s);
     EXPECT_TRUE(w.actionEnabled());
-    EXPECT_EQ(w.waitMs(), 100);
+    EXPECT_EQ(w.get_wait_ms(), 100);
     EXPECT_EQ(w.statusColor(), QColor(0xC9, 0x34, 0x2A));
     EXPECT_EQ(w.pageHeight(), 420);
     EXPECT_EQ(w.actionLabel(), u"开始检测"_s);

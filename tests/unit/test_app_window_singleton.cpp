@@ -1,4 +1,5 @@
 // QML must see the very AppWindow the program entry made, not one of its own.
+#include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/key_names.h"
+#include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 
 namespace vn {

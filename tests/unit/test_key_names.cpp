@@ -1,4 +1,5 @@
 #include "src/key_names.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

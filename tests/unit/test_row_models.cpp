@@ -12,6 +12,7 @@
 
 #include "src/pages/listener_page.h"
 #include "src/pages/plan_view.h"
+#include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 
 namespace vn {

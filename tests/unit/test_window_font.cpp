@@ -17,6 +17,7 @@
 #include <QResource>
 #include <QTextLayout>
 
+#include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 #include "ui/WindowFont.h"
 

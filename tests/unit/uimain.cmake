@@ -9,3 +9,7 @@ vn_add_gtest(test_row_models SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_row_models.c
 vn_add_gtest(test_window_font SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_window_font.cpp LIBS vornacle_core Qt6::Quick
   LABELS unit ENV QT_QPA_PLATFORM=offscreen)
 target_compile_definitions(test_window_font PRIVATE VORNACLE_WINDOW_CHARS="${PROJECT_BINARY_DIR}/ui/window-chars.txt")
+# Every status title and explanation of the checks fits its line uncut, in the
+# window's faces, in each language.
+vn_add_gtest(test_status_lines SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_status_lines.cpp LIBS vornacle_core Qt6::Quick
+  LABELS unit ENV QT_QPA_PLATFORM=offscreen)

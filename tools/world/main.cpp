@@ -2,10 +2,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ const char* kUsage =
     "  fail clear\n"
     "  hold KEY | release KEY                   hardware key state (e.g. shift, a, 56)\n"
     "  post COMBO [--marker N]                  post a key-down and key-up\n"
+    "  deliveries [TAP-ID]                      when the last events reached each tap, as JSON\n"
     "  reset\n"
     "Tap RULE: listen[,OPTION]... or active:pass|drop|strip[:COMBO][,OPTION]...\n"
     "  OPTIONs: at=hid|session|annotated  place=head|tail  mask=N  target=PID  off\n"
@@ -336,15 +339,50 @@ Action parsePost(const Args& a) {
     };
 }
 
+// Per tap, in posting order: the monotonic time in nanoseconds, the event's
+// type, key, direction and marker.
+Action parseDeliveries(const Args& a) {
+    noMore(a, 2);
+    std::optional<uint32_t> only;
+    if (a.size() == 2) {
+        auto n = number(a[1]);
+        if (!n || *n < 0 || *n > UINT32_MAX) bad("\"" + a[1] + "\" is not a tap id");
+        only = uint32_t(*n);
+    }
+    return [only] {
+        nlohmann::json out = nlohmann::json::array();
+        for (const w::TapInfo& tap : w::taps()) {
+            if (only && tap.id != *only) continue;
+            nlohmann::json events = nlohmann::json::array();
+            for (const w::Delivery& d : w::deliveries(tap.id)) {
+                const bool keyEvent = d.type >= kCGEventKeyDown && d.type <= kCGEventFlagsChanged;
+                events.push_back({{"ns", d.ns},
+                                  {"seq", d.seq},
+                                  {"type", d.type},
+                                  {"key", keyEvent ? nlohmann::json(d.keyCode) : nlohmann::json()},
+                                  {"keyName", keyEvent && d.keyCode >= 0 && d.keyCode <= 0xFFFF
+                                                  ? nlohmann::json(w::formatCombo({uint16_t(d.keyCode), 0}))
+                                                  : nlohmann::json()},
+                                  {"direction", w::deliveryDirection(d)},
+                                  {"marker", d.marker}});
+            }
+            out.push_back({{"id", tap.id}, {"pid", tap.owner}, {"events", std::move(events)}});
+        }
+        std::cout << out.dump(2) << "\n";
+        return 0;
+    };
+}
+
 struct Command {
     const char* name;
     Action (*parse)(const Args&);
 };
 
 constexpr Command kCommands[] = {
-    {"status", parseStatus},         {"reset", parseReset}, {"set", parseSet},   {"shortcut", parseShortcut},
-    {"program", parseProgram},       {"tap", parseTap},     {"fail", parseFail}, {"hold", parseHoldOrRelease},
-    {"release", parseHoldOrRelease}, {"post", parsePost},
+    {"status", parseStatus},     {"reset", parseReset},           {"set", parseSet},
+    {"shortcut", parseShortcut}, {"program", parseProgram},       {"tap", parseTap},
+    {"fail", parseFail},         {"hold", parseHoldOrRelease},    {"release", parseHoldOrRelease},
+    {"post", parsePost},         {"deliveries", parseDeliveries},
 };
 
 Action parse(const Args& a) {

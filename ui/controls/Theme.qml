@@ -61,6 +61,9 @@ QtObject {
     readonly property int buttonRadius: 8
     readonly property int controlHeight: 30
     readonly property int actionHeight: 44
+    // The smallest text the window draws: the card's badge and note. A line
+    // the user must read whole shrinks no further than this.
+    readonly property int textFloor: 10
     readonly property int languageButtonWidth: 112
 
     // The step editor's rows.

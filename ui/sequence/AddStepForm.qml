@@ -14,6 +14,10 @@ Item {
                                         Lang.pick("松开", "Key up", "解放"),
                                         Lang.pick("等待", "Wait", "待機")]
 
+    // Add takes the wait the field shows: a number typed but not yet confirmed
+    // is confirmed first (a pointer click on Add leaves the focus in the field).
+    signal confirmTypedWait()
+
     width: 372
     height: 32
 
@@ -63,6 +67,7 @@ Item {
         x: 108; width: 140; height: 32
         active: AppWindow.stepActionIndex === StepAction.Wait
         sourceComponent: SpinBox {
+            id: waitSpin
             objectName: "waitDurationSpinBox"
             from: 20
             to: 2000
@@ -77,6 +82,13 @@ Item {
                 return Number.isInteger(typed) && typed >= from && typed <= to ? typed : value
             }
             onValueModified: AppWindow.waitMs = value
+            Connections {
+                target: form // qmllint disable unqualified
+                function onConfirmTypedWait() {
+                    const typed = waitSpin.valueFromText((waitSpin.contentItem as TextInput).text, waitSpin.locale) // qmllint disable type
+                    if (typed !== waitSpin.value) AppWindow.waitMs = typed
+                }
+            }
             readonly property int accessibleRole: Accessible.SpinBox
             Accessible.name: Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
         }
@@ -90,6 +102,6 @@ Item {
         enabled: AppWindow.sequenceEditable && AppWindow.planSteps.count < 32
         // At 32 steps add-step refuses with its message; a screen reader's press still reaches it.
         handlerRefuses: true
-        onClicked: AppWindow.addStep()
+        onClicked: { form.confirmTypedWait(); AppWindow.addStep() }
     }
 }

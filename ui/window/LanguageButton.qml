@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Vornacle
 
 // The header's language button. It has no focus ring: its border darkens
@@ -49,15 +48,23 @@ Item {
             Accessible.ignored: true
         }
 
-        Shape {
+        // The chevron: two strokes 1.4 wide from (0, 0) to (4, 4) to (8, 0),
+        // the first with a square start cap, the second with a square end cap.
+        Item {
             x: 94; y: 13; width: 8; height: 4
-            ShapePath {
-                strokeColor: Theme.textSecondary
-                strokeWidth: 1.4
-                fillColor: "transparent"
-                startX: 0; startY: 0
-                PathLine { x: 4; y: 4 }
-                PathLine { x: 8; y: 0 }
+            Rectangle {
+                x: -0.495; y: -0.495 - 0.7
+                width: 6.357; height: 1.4
+                transformOrigin: Item.Left
+                rotation: 45
+                color: Theme.textSecondary
+            }
+            Rectangle {
+                x: 4; y: 4 - 0.7
+                width: 6.357; height: 1.4
+                transformOrigin: Item.Left
+                rotation: -45
+                color: Theme.textSecondary
             }
         }
 

@@ -383,6 +383,7 @@ TestCase {
             { tag: "step up", start: 100, step: Qt.Key_Up, value: 120 },
             { tag: "step up at the top", start: 2000, step: Qt.Key_Up, value: 2000 },
             { tag: "step down at the bottom", start: 20, step: Qt.Key_Down, value: 20 },
+            { tag: "step up off the grid", start: 25, step: Qt.Key_Up, value: 45 },
         ]
     }
     function test_wait_spin_box(data) {
@@ -404,6 +405,32 @@ TestCase {
         compare(AppWindow.waitMs, data.value)
     }
 
+    // A pointer click on Add takes the number the field shows, confirmed or not;
+    // one out of range is refused as a confirmed one is.
+    property int waitAtAdd: 0
+    Connections {
+        target: AppWindow
+        function onAddStep() { testCase.waitAtAdd = AppWindow.waitMs }
+    }
+    function test_add_takes_the_typed_wait_data() {
+        return [
+            { tag: "typed", keys: "400", value: 400 },
+            { tag: "typed above the range", keys: "2500", value: 300 },
+        ]
+    }
+    function test_add_takes_the_typed_wait(data) {
+        AppWindow.stepActionIndex = 3
+        AppWindow.waitMs = 300
+        const ed = editor()
+        const spin = part(ed.form, "waitDurationSpinBoxSlot")
+        mouseClick(spin.contentItem)
+        spin.contentItem.selectAll()
+        for (const c of data.keys) keyClick(c)
+        mouseClick(find(ed.form, "addButton"))
+        compare(addSpy.count, 1)
+        compare(waitAtAdd, data.value)
+        compare(spin.value, data.value)
+    }
     function test_add_button_limit_data() {
         return [
             { tag: "empty plan", n: 0, on: true },

@@ -1,0 +1,331 @@
+// Time lost past the deadlines of the checks, on this machine (not a test):
+//
+//   1. this machine's sleep overshoot (std::this_thread::sleep_for, 2 ms);
+//   2. the sequence host's gaps between posted key events against its plan,
+//      for waits of 20, 50, 100 and 500 ms: from the world's delivery times
+//      to a listening program (as vornacle-world deliveries prints them), and
+//      from when the host's KeyPosted records reach this process;
+//   3. the listener observation (vn_filter_observe): its whole call against
+//      the 20 ms key gap plus the 800 ms window;
+//   4. the global-listener check over 1, 2 and 6 programs against
+//      (2 + 3n) observations of 820 ms, and that less its 2n guardian
+//      start-release cycles timed alone.
+//
+//   bench_timing [rounds]
+//
+// Each run uses a fresh world. This executable serves as the guardian of its
+// own listener checks, as the application does.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "native/vornacle_native.h"
+#include "src/macos/filters.h"
+#include "src/professional_sequence.h"
+#include "src/worker_cells.h"
+#include "standin/world.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Spread {
+    double median = 0, p90 = 0, max = 0;
+    std::size_t count = 0;
+};
+
+Spread spread(std::vector<double> v) {
+    Spread s;
+    s.count = v.size();
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    s.median = v[v.size() / 2];
+    s.p90 = v[std::min(v.size() - 1, std::size_t(double(v.size()) * 0.9))];
+    s.max = v.back();
+    return s;
+}
+
+void print_spread(const char* what, const Spread& s) {
+    std::printf("  %-44s median %7.3f  p90 %7.3f  max %7.3f ms  (%zu)\n", what, s.median, s.p90, s.max, s.count);
+}
+
+// A fresh world for this process and its children, removed afterwards.
+class World {
+public:
+    World() {
+        char pattern[] = "/tmp/vn-timing-XXXXXX";
+        if (mkdtemp(pattern)) dir_ = pattern;
+        ::setenv("VORNACLE_WORLD", (dir_ + "/world").c_str(), 1);
+        vn::world::useLocation(dir_ + "/world");
+    }
+    ~World() {
+        for (const auto& program : vn::world::programs()) vn::world::stopProgram(program.name);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+private:
+    std::string dir_;
+};
+
+Spread sleep_overshoot(int samples) {
+    std::vector<double> late;
+    for (int i = 0; i < samples; ++i) {
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(2ms);
+        late.push_back(ms(Clock::now() - start) - 2.0);
+    }
+    return spread(late);
+}
+
+// ---- the sequence host ----
+
+// What the world tool prints for the arguments (argv, no shell).
+std::string tool_output(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC)) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<std::string> all{VORNACLE_WORLD_BIN};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawn(&pid, VORNACLE_WORLD_BIN, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(n));
+    close(out[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return text;
+}
+
+constexpr uint32_t kKeyK = 40;
+constexpr uint32_t kHoldMs = 30, kSettleMs = 30;
+
+struct HostRun {
+    std::vector<double> recordGaps;    // from the KeyPosted records' arrival here
+    std::vector<double> deliveryGaps;  // from the world's delivery times
+};
+
+// The gaps a plan of `taps` taps of K with `waitMs` between them should have:
+// down to up the hold, up to the next down the settle and the wait.
+std::vector<double> planned_gaps(int taps, uint32_t waitMs) {
+    std::vector<double> gaps;
+    for (int i = 0; i < taps; ++i) {
+        gaps.push_back(kHoldMs);
+        if (i + 1 < taps) gaps.push_back(kSettleMs + waitMs);
+    }
+    return gaps;
+}
+
+std::vector<double> errors(const std::vector<double>& times, const std::vector<double>& planned) {
+    std::vector<double> out;
+    for (std::size_t i = 1; i < times.size() && i - 1 < planned.size(); ++i)
+        out.push_back(times[i] - times[i - 1] - planned[i - 1]);
+    return out;
+}
+
+// Runs the host over one plan and reads the gaps both ways.
+HostRun run_host(int taps, uint32_t waitMs) {
+    HostRun run;
+    const World world;
+    vn::world::ProgramSetup listener;
+    listener.name = "Listener";
+    listener.taps.push_back(*vn::world::parseTapRule("listen,at=hid,mask=3072"));
+    const pid_t listenerPid = vn::world::startProgram(listener);
+
+    std::vector<vn::SequenceStep> steps;
+    for (int i = 0; i < taps; ++i) {
+        if (i > 0) steps.push_back({vn::StepAction::Wait, 0, waitMs});
+        steps.push_back({vn::StepAction::Tap, kKeyK, 0});
+    }
+    std::vector<uint8_t> plan;
+    if (vn::append_plan_record(plan, steps)) {
+        std::fprintf(stderr, "the plan was refused\n");
+        return run;
+    }
+
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const std::string parent = std::to_string(getpid());
+    const char* argv[] = {VORNACLE_BIN, vn::kHostFlag, parent.c_str(), "42", nullptr};
+    pid_t host = -1;
+    posix_spawn(&host, VORNACLE_BIN, &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+
+    // When each KeyPosted record of the run (not the end-of-run releases) got here.
+    std::vector<double> posted;
+    if (host > 0 && write(in[1], plan.data(), plan.size()) == ssize_t(plan.size())) {
+        std::vector<uint8_t> bytes;
+        std::size_t parsed = 4;  // after the magic
+        bool started = false, ended = false;
+        while (!ended) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 20000) != 1) break;
+            uint8_t chunk[256];
+            const ssize_t n = read(out[0], chunk, sizeof chunk);
+            if (n <= 0) break;
+            const double now = ms(Clock::now().time_since_epoch());
+            bytes.insert(bytes.end(), chunk, chunk + n);
+            for (; parsed + vn::kHostRecordSize <= bytes.size(); parsed += vn::kHostRecordSize) {
+                const auto record = vn::HostRecord::decode(bytes.data() + parsed);
+                if (record.kind == vn::HostRecordKind::End) ended = true;
+                if (record.kind == vn::HostRecordKind::KeyPosted && !(record.b & vn::kPostedEndOfRun))
+                    posted.push_back(now);
+            }
+            if (!started && bytes.size() >= 4 + vn::kHostRecordSize) {
+                const uint8_t start = vn::kStartByte;
+                if (write(in[1], &start, 1) != 1) break;
+                started = true;
+            }
+        }
+    }
+    close(in[1]);
+    close(out[0]);
+    if (host > 0) waitpid(host, nullptr, 0);
+
+    const auto planned = planned_gaps(taps, waitMs);
+    run.recordGaps = errors(posted, planned);
+    for (const auto& tap : vn::world::taps()) {
+        if (tap.owner != listenerPid) continue;
+        std::vector<double> delivered;
+        const auto listed = vn::json::parse(tool_output({"deliveries", std::to_string(tap.id)}), nullptr, false);
+        if (listed.is_array() && listed.size() == 1)
+            for (const auto& event : listed[0].value("events", vn::json::array()))
+                if (event.value("marker", 0) == 42 && event.value("key", -1) == int(kKeyK))
+                    delivered.push_back(event.value("ns", 0.0) / 1e6);
+        run.deliveryGaps = errors(delivered, planned);
+    }
+    return run;
+}
+
+void host_gaps(int rounds) {
+    std::printf("\nsequence host: gap error (actual - planned) between posted key events\n");
+    for (uint32_t wait : {20u, 50u, 100u, 500u}) {
+        const int taps = wait >= 500 ? 8 : 16;
+        std::vector<double> records, deliveries;
+        for (int r = 0; r < rounds; ++r) {
+            const HostRun run = run_host(taps, wait);
+            records.insert(records.end(), run.recordGaps.begin(), run.recordGaps.end());
+            deliveries.insert(deliveries.end(), run.deliveryGaps.begin(), run.deliveryGaps.end());
+        }
+        const std::string byDelivery = "wait " + std::to_string(wait) + " ms, world delivery times";
+        const std::string byRecord = "wait " + std::to_string(wait) + " ms, host records' arrival";
+        print_spread(byDelivery.c_str(), spread(deliveries));
+        print_spread(byRecord.c_str(), spread(records));
+    }
+}
+
+// ---- the observation and the listener check ----
+
+vn_bool never(void*) { return 0; }
+
+void observation(int rounds) {
+    std::vector<double> over;
+    const World world;
+    for (int r = 0; r < rounds; ++r) {
+        const auto start = Clock::now();
+        char* text = vn_filter_observe(kKeyK, 0x40000 | 0x80000, never, nullptr);
+        over.push_back(ms(Clock::now() - start) - 820.0);
+        vn_filter_free(text);
+    }
+    std::printf("\nlistener observation: whole call - (20 ms gap + 800 ms window)\n");
+    print_spread("overrun", spread(over));
+}
+
+// One guardian started and released for the first listed program: what a
+// check spends on each of its 2n guardians besides the observations.
+double guardian_cycle_ms(const vn::CandidateEntry& entry) {
+    const auto start = Clock::now();
+    auto started = vn::start_listener_guardian(entry, vn::make_cancel_flag());
+    if (auto* child = std::get_if<std::unique_ptr<vn::GuardianChild>>(&started))
+        (void)vn::finish_listener_guardian(**child);
+    return ms(Clock::now() - start);
+}
+
+void listener_checks(int rounds) {
+    std::printf(
+        "\nlistener check: whole check - (2 + 3n) x 820 ms; then also less its 2n guardian start-release\n"
+        "cycles, each timed alone beside the check (this executable is the guardian here)\n");
+    for (int n : {1, 2, 6}) {
+        std::vector<double> over, beyond;
+        for (int r = 0; r < rounds; ++r) {
+            const World world;
+            for (int i = 0; i < n; ++i) {
+                vn::world::ProgramSetup setup;
+                setup.name = "Listener" + std::to_string(i);
+                setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
+                vn::world::startProgram(setup);
+            }
+            auto listed = vn::parse_native_json(vn_filter_candidates());
+            auto entries = vn::parse_candidates(std::get<vn::json>(listed).at("candidates"));
+            auto* chosen = std::get_if<std::vector<vn::CandidateEntry>>(&entries);
+            if (!chosen || int(chosen->size()) != n) {
+                std::fprintf(stderr, "the programs were not listed\n");
+                return;
+            }
+            std::vector<double> cycles;
+            for (int i = 0; i < 2 * n; ++i) cycles.push_back(guardian_cycle_ms(chosen->front()));
+            vn::ListenerCheckJob job{0x1000 | 0x800, uint16_t(kKeyK),     QStringLiteral("K"),
+                                     *chosen,        QStringLiteral("K"), vn::make_cancel_flag()};
+            const auto start = Clock::now();
+            const auto outcome = vn::check_listeners(job);
+            const double late = ms(Clock::now() - start) - (2 + 3 * n) * 820.0;
+            over.push_back(late);
+            double guardians = 0;
+            for (double c : cycles) guardians += c;
+            beyond.push_back(late - guardians);
+            if (std::holds_alternative<vn::ListenerCheckOutcome::Failed>(outcome.value))
+                std::fprintf(stderr, "the check failed: %s\n",
+                             qPrintable(std::get<vn::ListenerCheckOutcome::Failed>(outcome.value).message));
+        }
+        const std::string what = std::to_string(n) + " program(s), over " + std::to_string((2 + 3 * n) * 820) + " ms";
+        print_spread(what.c_str(), spread(over));
+        print_spread("  less the guardian cycles", spread(beyond));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return vn_filter_guardian();
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::printf("sleep overshoot of this machine (2 ms sleeps)\n");
+    print_spread("sleep_for(2 ms) late by", sleep_overshoot(200));
+    host_gaps(rounds);
+    observation(rounds * 3);
+    listener_checks(rounds);
+    return 0;
+}

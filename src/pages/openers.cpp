@@ -1,0 +1,32 @@
+#include "src/pages/openers.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/opener.h"
+#include "src/pages/messages.h"
+
+namespace vn {
+
+void reveal_in_finder(const WindowRef& ref) {
+    AppWindow* window = ref.get();
+    if (!window) return;
+    const QString path = window->ownerPath();
+    if (path.isEmpty()) return;
+    if (start_opener({QStringLiteral("-R"), path}))
+        window->setStatusNote(translate_for_window(*window, QStringLiteral("无法打开文件位置 · 请按上方路径手动打开")));
+}
+
+void open_repository_link() {
+    if (auto error = start_opener({QStringLiteral(VORNACLE_REPOSITORY_URL)}))
+        std::fprintf(stderr, "Could not open GitHub: %s\n", error->c_str());
+}
+
+Failure start_opener(const QStringList& arguments) {
+    std::vector<std::string> args;
+    for (const QString& argument : arguments) args.push_back(argument.toStdString());
+    return platform::open_with_system(args);
+}
+
+}  // namespace vn

@@ -1,0 +1,22 @@
+#pragma once
+// What the window opens through the system's opener: the repository page, a
+// found program's file location, the Accessibility settings.
+#include <QStringList>
+
+#include "base/result.h"
+#include "ui/AppWindow.h"
+
+namespace vn {
+
+// Handler of `open-file-location`.
+void reveal_in_finder(const WindowRef& window);
+
+// Handler of `open-repository`.
+void open_repository_link();
+
+// Starts the system's opener with these arguments (argv, no shell), detached
+// and never waited for. Returns the system's description of the error when it
+// cannot be started.
+Failure start_opener(const QStringList& arguments);
+
+}  // namespace vn
