@@ -30,6 +30,14 @@ void Announcer::setInterval(int ms) {
     schedule();
 }
 
+void Announcer::setSpacing(int ms) {
+    if (ms == m_spacing) return;
+    m_spacing = ms;
+    emit spacingChanged();
+    m_flush.stop();
+    schedule();
+}
+
 void Announcer::setPacedTopics(const QStringList& topics) {
     if (topics == m_paced) return;
     m_paced = topics;
@@ -58,7 +66,8 @@ void Announcer::announceAlone(const QString& topic, const QString& message) {
     QTimer::singleShot(0, this, [this] { m_alone.clear(); });
 }
 
-// Fires when the earliest queued topic may speak: at once, or when its interval has passed.
+// Fires when the earliest queued topic may speak: at once, or when its
+// interval has passed, and not before the node's spacing has.
 void Announcer::schedule() {
     qint64 wait = -1;
     for (const Pending& p : std::as_const(m_pending)) {
@@ -67,11 +76,16 @@ void Announcer::schedule() {
         wait = wait < 0 ? left : qMin(wait, left);
     }
     if (wait < 0) return;
+    if (m_shown.isValid()) wait = qMax(wait, m_spacing - m_shown.elapsed());
     if (m_flush.isActive() && m_flush.remainingTime() <= wait) return;
     m_flush.start(int(wait));
 }
 
 void Announcer::flush() {
+    if (m_shown.isValid() && m_shown.elapsed() < m_spacing) {
+        schedule();
+        return;
+    }
     QStringList ready;
     QString focusLabel;
     for (auto it = m_pending.begin(); it != m_pending.end();) {
@@ -95,6 +109,7 @@ void Announcer::flush() {
         m_text = text;
         emit textChanged();
     }
+    m_shown.start();
     emit announced();
     if (!QAccessible::isActive()) return;
     QAccessibleEvent shown(this, QAccessible::ObjectShow);

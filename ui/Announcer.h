@@ -10,6 +10,11 @@
 // latest message waits for the rest), so a fast stream of progress is not
 // read out tick by tick.
 //
+// Two shows lie at least `spacing` ms apart, what comes sooner waiting and
+// joining the next: a reader fetches the name of a shown node when it gets to
+// the event, and a rename right after a show would have it read the later
+// message twice and the earlier one never.
+//
 // It also speaks a new label of the focused control, and a focused combo
 // box's new value: Qt 6.4 reports a name change with the object where clients
 // expect the new name, so Orca never reads a focused button's rename, and Orca
@@ -32,6 +37,7 @@ class Announcer : public QQuickItem {
     // The message last spoken; the node's accessible name binds to it.
     Q_PROPERTY(QString text READ text NOTIFY textChanged FINAL)
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged FINAL)
+    Q_PROPERTY(int spacing READ spacing WRITE setSpacing NOTIFY spacingChanged FINAL)
     Q_PROPERTY(QStringList pacedTopics READ pacedTopics WRITE setPacedTopics NOTIFY pacedTopicsChanged FINAL)
     Q_PROPERTY(int accessibleRole READ accessibleRole CONSTANT FINAL)
 
@@ -41,6 +47,8 @@ public:
     QString text() const { return m_text; }
     int interval() const { return m_interval; }
     void setInterval(int ms);
+    int spacing() const { return m_spacing; }
+    void setSpacing(int ms);
     QStringList pacedTopics() const { return m_paced; }
     void setPacedTopics(const QStringList& topics);
     static int accessibleRole();
@@ -57,6 +65,7 @@ signals:
     // Each time the node is shown for a screen reader, its text new or not.
     void announced();
     void intervalChanged();
+    void spacingChanged();
     void pacedTopicsChanged();
 
 protected:
@@ -80,6 +89,8 @@ private:
     QHash<QString, QElapsedTimer> m_spoken;  // when each paced topic last spoke
     QString m_text;
     int m_interval = 1000;
+    int m_spacing = 300;
+    QElapsedTimer m_shown;  // when the node was last shown
     QTimer m_flush;
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_windowFocus;
