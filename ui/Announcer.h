@@ -44,12 +44,12 @@ class Announcer : public QQuickItem {
 public:
     explicit Announcer(QQuickItem* parent = nullptr);
 
-    QString text() const { return m_text; }
-    int interval() const { return m_interval; }
+    QString text() const { return text_; }
+    int interval() const { return interval_; }
     void setInterval(int ms);
-    int spacing() const { return m_spacing; }
+    int spacing() const { return spacing_; }
     void setSpacing(int ms);
-    QStringList pacedTopics() const { return m_paced; }
+    QStringList pacedTopics() const { return paced_; }
     void setPacedTopics(const QStringList& topics);
     static int accessibleRole();
 
@@ -83,20 +83,20 @@ private:
         QString topic;
         QString message;
     };
-    QList<Pending> m_pending;
-    QString m_alone;  // the topic that speaks alone this turn
-    QStringList m_paced;
-    QHash<QString, QElapsedTimer> m_spoken;  // when each paced topic last spoke
-    QString m_text;
-    int m_interval = 1000;
-    int m_spacing = 300;
-    QElapsedTimer m_shown;  // when the node was last shown
-    QTimer m_flush;
-    QPointer<QQuickWindow> m_window;
-    QMetaObject::Connection m_windowFocus;
-    QPointer<QQuickItem> m_focused;
-    QMetaObject::Connection m_focusedName;
-    QMetaObject::Connection m_focusedValue;
+    QList<Pending> pending_;
+    QString alone_;  // the topic that speaks alone this turn
+    QStringList paced_;
+    QHash<QString, QElapsedTimer> spoken_;  // when each paced topic last spoke
+    QString text_;
+    int interval_ = 1000;
+    int spacing_ = 300;
+    QElapsedTimer shown_;  // when the node was last shown
+    QTimer flush_;
+    QPointer<QQuickWindow> window_;
+    QMetaObject::Connection windowFocus_;
+    QPointer<QQuickItem> focused_;
+    QMetaObject::Connection focusedName_;
+    QMetaObject::Connection focusedValue_;
 };
 
 }  // namespace vn
