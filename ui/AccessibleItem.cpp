@@ -268,7 +268,7 @@ public:
         QObject* a = attached();
         if (!a || !actionNames().contains(name)) return;
         if (role() == QAccessible::SpinBox) {
-            stepSpinBox(name == increaseAction() ? "increase" : "decrease");
+            stepSpinBox(name == increaseAction() ? 1 : -1);
             return;
         }
         // A drop-down's entry is chosen as by a click: its list listens to the entry's click.
@@ -296,17 +296,16 @@ public:
     QVariant minimumValue() const override { return item()->property("from"); }
     QVariant minimumStepSize() const override { return item()->property("stepSize"); }
     void setCurrentValue(const QVariant& value) override {
-        QQuickItem* it = item();
-        if (!it->isEnabled() || !value.canConvert<int>()) return;
-        const QVariant before = currentValue();
-        it->setProperty("value", value.toInt());  // the box clamps to its range
-        if (currentValue() != before) QMetaObject::invokeMethod(it, "valueModified");
+        if (value.canConvert<int>()) setSpinValue(value.toInt());
     }
-    void stepSpinBox(const char* method) {
+    void stepSpinBox(int direction) { setSpinValue(currentValue().toInt() + direction * minimumStepSize().toInt()); }
+    // A value outside the range is ignored, as a typed one is, where the box
+    // itself would clamp it to the bound.
+    void setSpinValue(int value) {
         QQuickItem* it = item();
-        if (!it->isEnabled()) return;
+        if (!it->isEnabled() || value < minimumValue().toInt() || value > maximumValue().toInt()) return;
         const QVariant before = currentValue();
-        QMetaObject::invokeMethod(it, method);
+        it->setProperty("value", value);
         if (currentValue() != before) QMetaObject::invokeMethod(it, "valueModified");
     }
 

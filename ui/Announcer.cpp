@@ -16,85 +16,100 @@ const QString kValueTopic = QStringLiteral("value");
 }  // namespace
 
 Announcer::Announcer(QQuickItem* parent) : QQuickItem(parent) {
-    m_flush.setSingleShot(true);
-    connect(&m_flush, &QTimer::timeout, this, &Announcer::flush);
+    flush_.setSingleShot(true);
+    connect(&flush_, &QTimer::timeout, this, &Announcer::flush);
 }
 
 int Announcer::accessibleRole() { return QAccessible::Notification; }
 
 void Announcer::setInterval(int ms) {
-    if (ms == m_interval) return;
-    m_interval = ms;
+    if (ms == interval_) return;
+    interval_ = ms;
     emit intervalChanged();
-    m_flush.stop();
+    flush_.stop();
+    schedule();
+}
+
+void Announcer::setSpacing(int ms) {
+    if (ms == spacing_) return;
+    spacing_ = ms;
+    emit spacingChanged();
+    flush_.stop();
     schedule();
 }
 
 void Announcer::setPacedTopics(const QStringList& topics) {
-    if (topics == m_paced) return;
-    m_paced = topics;
+    if (topics == paced_) return;
+    paced_ = topics;
     emit pacedTopicsChanged();
 }
 
 void Announcer::announce(const QString& topic, const QString& message) {
-    if (!m_alone.isEmpty() && topic != m_alone) return;
-    auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending& p) { return p.topic == topic; });
+    if (!alone_.isEmpty() && topic != alone_) return;
+    auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.topic == topic; });
     if (message.trimmed().isEmpty()) {
-        if (it != m_pending.end()) m_pending.erase(it);
+        if (it != pending_.end()) pending_.erase(it);
         return;
     }
-    if (it != m_pending.end())
+    if (it != pending_.end())
         it->message = message;
     else
-        m_pending.append({topic, message});
+        pending_.append({topic, message});
     schedule();
 }
 
 void Announcer::announceAlone(const QString& topic, const QString& message) {
-    m_pending.clear();
-    m_alone = topic;
+    pending_.clear();
+    alone_ = topic;
     announce(topic, message);
     // Alone until the end of this turn, even when the message must wait for its interval.
-    QTimer::singleShot(0, this, [this] { m_alone.clear(); });
+    QTimer::singleShot(0, this, [this] { alone_.clear(); });
 }
 
-// Fires when the earliest queued topic may speak: at once, or when its interval has passed.
+// Fires when the earliest queued topic may speak: at once, or when its
+// interval has passed, and not before the node's spacing has.
 void Announcer::schedule() {
     qint64 wait = -1;
-    for (const Pending& p : std::as_const(m_pending)) {
-        const auto last = m_spoken.constFind(p.topic);
-        const qint64 left = last == m_spoken.cend() ? 0 : qMax<qint64>(0, m_interval - last->elapsed());
+    for (const Pending& p : std::as_const(pending_)) {
+        const auto last = spoken_.constFind(p.topic);
+        const qint64 left = last == spoken_.cend() ? 0 : qMax<qint64>(0, interval_ - last->elapsed());
         wait = wait < 0 ? left : qMin(wait, left);
     }
     if (wait < 0) return;
-    if (m_flush.isActive() && m_flush.remainingTime() <= wait) return;
-    m_flush.start(int(wait));
+    if (shown_.isValid()) wait = qMax(wait, spacing_ - shown_.elapsed());
+    if (flush_.isActive() && flush_.remainingTime() <= wait) return;
+    flush_.start(int(wait));
 }
 
 void Announcer::flush() {
+    if (shown_.isValid() && shown_.elapsed() < spacing_) {
+        schedule();
+        return;
+    }
     QStringList ready;
     QString focusLabel;
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
-        const auto last = m_spoken.constFind(it->topic);
-        if (last != m_spoken.cend() && last->elapsed() < m_interval) {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        const auto last = spoken_.constFind(it->topic);
+        if (last != spoken_.cend() && last->elapsed() < interval_) {
             ++it;
             continue;
         }
-        if (m_paced.contains(it->topic)) m_spoken[it->topic].start();
+        if (paced_.contains(it->topic)) spoken_[it->topic].start();
         if (it->topic == kFocusTopic)
             focusLabel = it->message;
         else if (!ready.contains(it->message))
             ready.append(it->message);
-        it = m_pending.erase(it);
+        it = pending_.erase(it);
     }
     if (!focusLabel.isEmpty() && !ready.contains(focusLabel)) ready.append(focusLabel);
     schedule();
     if (ready.isEmpty()) return;
     const QString text = ready.join(QLatin1Char(' '));
-    if (text != m_text) {
-        m_text = text;
+    if (text != text_) {
+        text_ = text;
         emit textChanged();
     }
+    shown_.start();
     emit announced();
     if (!QAccessible::isActive()) return;
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
@@ -104,10 +119,9 @@ void Announcer::flush() {
 void Announcer::itemChange(ItemChange change, const ItemChangeData& data) {
     QQuickItem::itemChange(change, data);
     if (change != ItemSceneChange) return;
-    disconnect(m_windowFocus);
-    m_window = data.window;
-    if (m_window)
-        m_windowFocus = connect(m_window, &QQuickWindow::activeFocusItemChanged, this, &Announcer::followFocus);
+    disconnect(windowFocus_);
+    window_ = data.window;
+    if (window_) windowFocus_ = connect(window_, &QQuickWindow::activeFocusItemChanged, this, &Announcer::followFocus);
     followFocus();
 }
 
@@ -115,25 +129,25 @@ void Announcer::itemChange(ItemChange change, const ItemChangeData& data) {
 // the focus or the one around the focused item. Focus on an item that is no
 // node (a key-capture scope) leaves the reader on the last control, and so the announcer.
 void Announcer::followFocus() {
-    QQuickItem* focused = m_window ? m_window->activeFocusItem() : nullptr;
+    QQuickItem* focused = window_ ? window_->activeFocusItem() : nullptr;
     for (QQuickItem* item = focused; item; item = item->parentItem()) {
         QObject* attached = accessible_attached(item);
         if (!attached) continue;
-        if (item == m_focused) return;
-        disconnect(m_focusedName);
-        disconnect(m_focusedValue);
-        m_focused = item;
-        m_focusedName = connect(attached, SIGNAL(nameChanged()), this, SLOT(focusedNameChanged()));
+        if (item == focused_) return;
+        disconnect(focusedName_);
+        disconnect(focusedValue_);
+        focused_ = item;
+        focusedName_ = connect(attached, SIGNAL(nameChanged()), this, SLOT(focusedNameChanged()));
         QAccessible::queryAccessibleInterface(item);  // makes the item's state notifier
         if (auto* notifier = item->findChild<AccessibleStateNotifier*>(QString(), Qt::FindDirectChildrenOnly))
-            m_focusedValue = connect(notifier, &AccessibleStateNotifier::comboValueChanged, this,
-                                     [this](const QString& value) { announce(kValueTopic, value); });
+            focusedValue_ = connect(notifier, &AccessibleStateNotifier::comboValueChanged, this,
+                                    [this](const QString& value) { announce(kValueTopic, value); });
         return;
     }
 }
 
 void Announcer::focusedNameChanged() {
-    if (!m_focused || !m_focused->isVisible()) return;
+    if (!focused_ || !focused_->isVisible()) return;
     QObject* attached = sender();
     if (attached) announce(kFocusTopic, attached->property("name").toString());
 }

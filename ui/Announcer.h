@@ -10,6 +10,11 @@
 // latest message waits for the rest), so a fast stream of progress is not
 // read out tick by tick.
 //
+// Two shows lie at least `spacing` ms apart, what comes sooner waiting and
+// joining the next: a reader fetches the name of a shown node when it gets to
+// the event, and a rename right after a show would have it read the later
+// message twice and the earlier one never.
+//
 // It also speaks a new label of the focused control, and a focused combo
 // box's new value: Qt 6.4 reports a name change with the object where clients
 // expect the new name, so Orca never reads a focused button's rename, and Orca
@@ -32,16 +37,19 @@ class Announcer : public QQuickItem {
     // The message last spoken; the node's accessible name binds to it.
     Q_PROPERTY(QString text READ text NOTIFY textChanged FINAL)
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged FINAL)
+    Q_PROPERTY(int spacing READ spacing WRITE setSpacing NOTIFY spacingChanged FINAL)
     Q_PROPERTY(QStringList pacedTopics READ pacedTopics WRITE setPacedTopics NOTIFY pacedTopicsChanged FINAL)
     Q_PROPERTY(int accessibleRole READ accessibleRole CONSTANT FINAL)
 
 public:
     explicit Announcer(QQuickItem* parent = nullptr);
 
-    QString text() const { return m_text; }
-    int interval() const { return m_interval; }
+    QString text() const { return text_; }
+    int interval() const { return interval_; }
     void setInterval(int ms);
-    QStringList pacedTopics() const { return m_paced; }
+    int spacing() const { return spacing_; }
+    void setSpacing(int ms);
+    QStringList pacedTopics() const { return paced_; }
     void setPacedTopics(const QStringList& topics);
     static int accessibleRole();
 
@@ -57,6 +65,7 @@ signals:
     // Each time the node is shown for a screen reader, its text new or not.
     void announced();
     void intervalChanged();
+    void spacingChanged();
     void pacedTopicsChanged();
 
 protected:
@@ -74,18 +83,20 @@ private:
         QString topic;
         QString message;
     };
-    QList<Pending> m_pending;
-    QString m_alone;  // the topic that speaks alone this turn
-    QStringList m_paced;
-    QHash<QString, QElapsedTimer> m_spoken;  // when each paced topic last spoke
-    QString m_text;
-    int m_interval = 1000;
-    QTimer m_flush;
-    QPointer<QQuickWindow> m_window;
-    QMetaObject::Connection m_windowFocus;
-    QPointer<QQuickItem> m_focused;
-    QMetaObject::Connection m_focusedName;
-    QMetaObject::Connection m_focusedValue;
+    QList<Pending> pending_;
+    QString alone_;  // the topic that speaks alone this turn
+    QStringList paced_;
+    QHash<QString, QElapsedTimer> spoken_;  // when each paced topic last spoke
+    QString text_;
+    int interval_ = 1000;
+    int spacing_ = 300;
+    QElapsedTimer shown_;  // when the node was last shown
+    QTimer flush_;
+    QPointer<QQuickWindow> window_;
+    QMetaObject::Connection windowFocus_;
+    QPointer<QQuickItem> focused_;
+    QMetaObject::Connection focusedName_;
+    QMetaObject::Connection focusedValue_;
 };
 
 }  // namespace vn

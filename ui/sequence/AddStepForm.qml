@@ -82,6 +82,47 @@ Item {
                 return Number.isInteger(typed) && typed >= from && typed <= to ? typed : value
             }
             onValueModified: AppWindow.waitMs = value
+            // A step that would leave the range is ignored where the toolkit
+            // would clamp to the bound; steps are not snapped to the grid. So
+            // every step by key, pointer or screen reader is taken here.
+            function stepWait(direction: int) {
+                const next = value + direction * stepSize
+                if (next >= from && next <= to) AppWindow.waitMs = next
+            }
+            Keys.onUpPressed: stepWait(1)
+            Keys.onDownPressed: stepWait(-1)
+            // The indicators step on press and repeat while held; their
+            // pressed look follows these areas.
+            up.pressed: upArea.pressed
+            down.pressed: downArea.pressed
+            MouseArea {
+                id: upArea
+                parent: waitSpin.up.indicator
+                anchors.fill: parent
+                onPressed: stepRepeat.begin(1)
+                onReleased: stepRepeat.stop()
+                onCanceled: stepRepeat.stop()
+            }
+            MouseArea {
+                id: downArea
+                parent: waitSpin.down.indicator
+                anchors.fill: parent
+                onPressed: stepRepeat.begin(-1)
+                onReleased: stepRepeat.stop()
+                onCanceled: stepRepeat.stop()
+            }
+            Timer {
+                id: stepRepeat
+                property int direction: 0
+                repeat: true
+                function begin(towards: int) {
+                    direction = towards
+                    waitSpin.stepWait(towards)
+                    interval = Qt.styleHints.mousePressAndHoldInterval // qmllint disable type
+                    restart()
+                }
+                onTriggered: { interval = 100; waitSpin.stepWait(direction) }
+            }
             Connections {
                 target: form // qmllint disable unqualified
                 function onConfirmTypedWait() {

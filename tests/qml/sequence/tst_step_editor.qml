@@ -376,15 +376,26 @@ TestCase {
     }
 
     function test_wait_spin_box_data() {
-        return [
+        const rows = [
             { tag: "typed in range", start: 100, keys: "25", value: 25 },
             { tag: "typed above the range", start: 100, keys: "2500", value: 100 },
             { tag: "typed below the range", start: 100, keys: "10", value: 100 },
-            { tag: "step up", start: 100, step: Qt.Key_Up, value: 120 },
-            { tag: "step up at the top", start: 2000, step: Qt.Key_Up, value: 2000 },
-            { tag: "step down at the bottom", start: 20, step: Qt.Key_Down, value: 20 },
-            { tag: "step up off the grid", start: 25, step: Qt.Key_Up, value: 45 },
         ]
+        // A step that would leave the range is ignored, not clamped to the
+        // bound, and steps keep off-grid values off the grid.
+        const steps = [
+            { start: 100, step: 1, value: 120 },
+            { start: 40, step: -1, value: 20 },
+            { start: 25, step: 1, value: 45 },
+            { start: 25, step: -1, value: 25 },
+            { start: 1990, step: 1, value: 1990 },
+            { start: 2000, step: 1, value: 2000 },
+            { start: 20, step: -1, value: 20 },
+        ]
+        for (const by of ["key", "indicator", "action"])
+            for (const s of steps)
+                rows.push(Object.assign({ tag: `${by} ${s.step > 0 ? "up" : "down"} from ${s.start}`, by: by }, s))
+        return rows
     }
     function test_wait_spin_box(data) {
         AppWindow.stepActionIndex = 3
@@ -393,8 +404,14 @@ TestCase {
         compare(spin.value, data.start)
         compare([spin.from, spin.to, spin.stepSize], [20, 2000, 20])
         spin.forceActiveFocus(Qt.TabFocusReason)
-        if (data.step) {
-            keyClick(data.step)
+        if (data.by === "key") {
+            keyClick(data.step > 0 ? Qt.Key_Up : Qt.Key_Down)
+        } else if (data.by === "indicator") {
+            const indicator = data.step > 0 ? spin.up.indicator : spin.down.indicator
+            mousePress(indicator)
+            mouseRelease(indicator)
+        } else if (data.by === "action") {
+            verify(VnTest.accessibleAction(spin, data.step > 0 ? "Increase" : "Decrease"))
         } else {
             spin.contentItem.selectAll()
             keyClick(Qt.Key_Backspace)
@@ -403,6 +420,21 @@ TestCase {
         }
         compare(spin.value, data.value)
         compare(AppWindow.waitMs, data.value)
+        compare(spin.displayText, spin.textFromValue(data.value, spin.locale))
+    }
+    // Held, an indicator repeats its step up to the last one the range allows.
+    function test_wait_spin_box_held_indicator() {
+        AppWindow.stepActionIndex = 3
+        AppWindow.waitMs = 1930
+        const spin = part(editor().form, "waitDurationSpinBoxSlot")
+        mousePress(spin.up.indicator)
+        verify(spin.up.pressed)
+        tryCompare(spin, "value", 1990)
+        wait(300) // a few more repeats, had they gone on to the bound
+        compare(spin.value, 1990)
+        mouseRelease(spin.up.indicator)
+        verify(!spin.up.pressed)
+        compare(AppWindow.waitMs, 1990)
     }
 
     // A pointer click on Add takes the number the field shows, confirmed or not;

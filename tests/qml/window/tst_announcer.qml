@@ -27,6 +27,7 @@ Item {
 
         function init() {
             announcer.interval = 1000
+            announcer.spacing = 0
             first.text = "Start check"
             second.text = "Open"
             first.forceActiveFocus()
@@ -74,6 +75,22 @@ Item {
             compare(announcer.text, "Testing")
             announcer.interval = 0
             tryCompare(announcer, "text", "1 second")
+        }
+
+        // What comes right after a show waits for the spacing and is heard as
+        // one, so a reader that fetches the name late still hears each message.
+        function test_spacing() {
+            announcer.announce("status", "Preparing test")
+            tryCompare(announcer, "text", "Preparing test")
+            announcer.spacing = 3600000
+            announcer.announce("status", "Sequence starts soon")
+            announcer.announce("plan", "Add steps")
+            wait(20)
+            compare(announcer.text, "Preparing test")
+            compare(spoken.count, 1)
+            announcer.spacing = 0
+            tryCompare(announcer, "text", "Sequence starts soon Add steps")
+            compare(spoken.count, 2)
         }
 
         // The control a reader takes as current: the focused one, or the last
