@@ -19,17 +19,6 @@ BUTTON, CHECK, RADIO, COMBO, LIST_ITEM = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHE
                                          Atspi.Role.COMBO_BOX, Atspi.Role.LIST_ITEM)
 
 
-def focus(w, window_id, name):
-    """Tabs until the control named `name` holds the focus."""
-    current = w.focused()
-    before = current.get_name() if current is not None else None
-    for _ in range(30):
-        if before == name:
-            return
-        before = w.tab(window_id, before).get_name()
-    raise AssertionError(f"Tab never reached {name!r}")
-
-
 def choose(w, combo, entry):
     do(combo, "Expand")
     wait_for(lambda: has(combo, Atspi.StateType.EXPANDED), f"{combo.get_name()!r} to open")
@@ -63,7 +52,7 @@ def main():
                 do(w.find(tag, CHECK), "Toggle")
             w.find("Remove ⌥ Opt", CHECK)
             # The focused button's rename to Cancel is heard, though the capture takes the keys.
-            focus(w, window_id, "Start check")
+            w.tab_to(window_id, "Start check")
             do(w.find("Start check", BUTTON), "Press")
 
         def key_up_first():
@@ -72,7 +61,7 @@ def main():
 
         def pick_key():
             choose(w, w.find("Action", COMBO), "Key down")
-            focus(w, window_id, "Pick key")
+            w.tab_to(window_id, "Pick key")
             do(w.find("Pick key", BUTTON), "Press")
 
         # (what, action, texts each announced exactly once, texts never announced)
@@ -92,7 +81,7 @@ def main():
             ("the page of a mode switch", press("Professional", RADIO),
              ["Build a key sequence Send keys in order and observe app responses."], []),
             ("a plan hint", key_up_first, ["Add Key down before Key up for this key."], []),
-            ("a focused drop-down's new value", lambda: (focus(w, window_id, "Action"), key(window_id, "Down")),
+            ("a focused drop-down's new value", lambda: (w.tab_to(window_id, "Action"), key(window_id, "Down")),
              ["Wait"], []),
             ("a focused button's new label", pick_key, ["Cancel"], []),
             ("its label back", lambda: key(window_id, "k"), ["Pick key"], []),

@@ -111,14 +111,20 @@ class Window:
         assert has(node, Atspi.StateType.SHOWING), f"focus on {node.get_name()!r}, which is not showing"
         return node
 
+    def tab_to(self, window_id, name):
+        """Tabs until the control named `name` holds the focus."""
+        current = self.focused()
+        before = current.get_name() if current is not None else None
+        for _ in range(30):
+            if before == name:
+                return
+            before = self.tab(window_id, before).get_name()
+        raise AssertionError(f"Tab never reached {name!r}")
+
     def tab_cycle(self, window_id, first):
         """Tabs to the control named first, then once round; returns the names in Tab order."""
-        current = self.focused()
-        name = current.get_name() if current is not None else None
-        for _ in range(30):
-            if name == first:
-                break
-            name = self.tab(window_id, name).get_name()
+        self.tab_to(window_id, first)
+        name = first
         names = [first]
         for _ in range(30):
             name = self.tab(window_id, name).get_name()
