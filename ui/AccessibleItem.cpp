@@ -346,6 +346,32 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     return item && attachedOf(item) ? new AccessibleItem(item) : nullptr;
 }
 
+// What changed on an item that clients cannot see (a label inside a button, a
+// hidden or destroyed control) means nothing to them, and a screen reader
+// that receives more than a few dozen events at once drops the rest, the
+// announcer's among them: a page change that enables ten controls already
+// sends some forty. Only changes of nodes go out; the toolkit's structural
+// events (created, destroyed, shown, hidden, focus) pass as they are.
+bool meaningless(QAccessibleEvent* event) {
+    switch (event->type()) {
+    case QAccessible::StateChanged:
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+    case QAccessible::ValueChanged: break;
+    default: return false;
+    }
+    auto* item = qobject_cast<QQuickItem*>(event->object());
+    return item && !(item->window() && isNode(item));
+}
+
+void forwardUpdate(QAccessibleEvent* event) {
+    if (meaningless(event)) return;
+    // The platform hears of an event only while no handler is installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(forwardUpdate);
+}
+
 void sendState(QQuickItem* item, void (*mark)(QAccessible::State&)) {
     if (!QAccessible::isActive()) return;
     QAccessible::State changed;
@@ -379,6 +405,7 @@ void install_accessible_items() {
     if (installed) return;
     installed = true;
     QAccessible::installFactory(factory);
+    QAccessible::installUpdateHandler(forwardUpdate);
 }
 
 AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(item), item_(item) {
