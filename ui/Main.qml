@@ -626,7 +626,6 @@ Window {
             objectName: "announcer"
             // Progress is read at most once a second: a countdown by its seconds, not by its ticks.
             pacedTopics: ["panel", "sequence"]
-            Accessible.name: text
         }
         // What the window reads out as the outcome of what the user did.
         Connections {

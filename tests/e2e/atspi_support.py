@@ -25,6 +25,9 @@ CONTROL_ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.CHECK_
 EVENTS = []
 # What the window announced: the name of each notification node as it was shown, in order.
 ANNOUNCED = []
+# The node that spoke each of them (its object path): a screen reader that is
+# behind skips a show of a node that is shown again before it gets to it.
+VOICES = []
 SEEN = None  # describes the window's nodes when a wait times out
 
 
@@ -166,6 +169,7 @@ def on_event(event):
             # What Orca speaks: a notification that is shown, read by its name.
             if event.detail1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
                 ANNOUNCED.append(event.source.get_name())
+                VOICES.append(event.source.path)
             return
         EVENTS.append((event.source.get_name(), kind, event.detail1))
     except GLib.Error:
