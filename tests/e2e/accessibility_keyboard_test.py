@@ -135,13 +135,10 @@ def main():
         wait_for(lambda: run.get_name() == "Test again" and enabled(run) and has(run, Atspi.StateType.FOCUSED),
                  "the test to end with the focus on Test again")
         press("Return", "Cancel test", BUTTON, "the second test started")
-        key(window_id, "Return")
+        # The run button is disabled until the cancel ends, and then has the focus again.
+        press("Return", "Test again", BUTTON, "the test cancelled")
         shows("Test canceled")
-        # The cancelled run button is disabled: the focus moves on to a named control.
-        wait_for(lambda: w.focused() is not None and w.focused().get_name() and w.focused().get_name() != "Cancel test",
-                 "the focus to move on from the disabled run button")
-        assert w.focused().get_role() in (BUTTON, COMBO, CHECK, RADIO)
-        wait_for(lambda: enabled(run) and run.get_name() == "Test again", "the cancelled test to end")
+        assert enabled(run)
 
         # ---- The usage guide: its first tab takes the focus; Space chooses a tab;
         # forward Tab comes round to both tabs again; × gives the page back.

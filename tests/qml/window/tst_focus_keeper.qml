@@ -76,11 +76,13 @@ TestCase {
     }
 
     // A focused button disabled by its own action hands the focus to the
-    // nearest usable control, with its ring. Focus the pointer gave is left
+    // nearest usable control, with its ring, and takes it back when enabled
+    // again unless the user has moved on. Focus the pointer gave is left
     // where it fell: a pointer user sees no ring appear elsewhere.
     function test_disabled_button_data() {
-        return [{ tag: "keyboard focus", reason: Qt.TabFocusReason, moves: true },
-                { tag: "pointer focus", reason: Qt.MouseFocusReason, moves: false }]
+        return [{ tag: "keyboard focus", reason: Qt.TabFocusReason, moves: true, movedOn: false, back: true },
+                { tag: "moved on meanwhile", reason: Qt.TabFocusReason, moves: true, movedOn: true, back: false },
+                { tag: "pointer focus", reason: Qt.MouseFocusReason, moves: false, movedOn: false, back: true }]
     }
     function test_disabled_button(data) {
         win.lone.forceActiveFocus(data.reason)
@@ -89,6 +91,14 @@ TestCase {
         const row = win.rows.itemAt(0)
         compare(row.activeFocus, data.moves)
         compare(row.ring !== null, data.moves)
+        if (data.movedOn)
+            win.opener.forceActiveFocus(Qt.TabFocusReason)
+        win.lone.enabled = true
+        waitForRendering(win.contentItem)
+        compare(win.lone.activeFocus, data.back)
+        if (data.moves)
+            compare(win.lone.ring !== null, data.back)
+        compare(win.opener.activeFocus, data.movedOn)
     }
 
     // A focus cleared on purpose while its button stays usable (a pointer
