@@ -48,7 +48,8 @@ bool isNode(QQuickItem* item) {
     const QAccessible::Role role = roleOf(item, attached);
     return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton ||
            role == QAccessible::ComboBox || role == QAccessible::SpinBox || role == QAccessible::ListItem ||
-           role == QAccessible::StaticText || role == QAccessible::Notification;
+           role == QAccessible::PopupMenu || role == QAccessible::MenuItem || role == QAccessible::StaticText ||
+           role == QAccessible::Notification;
 }
 
 // The node that stands for the item holding the keyboard focus: the item
@@ -202,7 +203,8 @@ public:
         if (!w || !w->isVisible() || !it->isVisible() || qFuzzyIsNull(it->opacity())) st.invisible = true;
         st.disabled = !it->isEnabled();
         const QAccessible::Role r = role();
-        if (r == QAccessible::StaticText || r == QAccessible::Notification) return st;
+        // A menu holds the focused row; only the row reports the focus.
+        if (r == QAccessible::StaticText || r == QAccessible::Notification || r == QAccessible::PopupMenu) return st;
         st.focusable = it->activeFocusOnTab() || it->hasActiveFocus();
         st.focused = it->hasActiveFocus() || (w && focusedNodeOf(w) == it);
         QObject* a = attached();
@@ -254,7 +256,8 @@ public:
     QStringList actionNames() const override {
         switch (role()) {
         case QAccessible::Button:
-        case QAccessible::RadioButton: return {pressAction()};
+        case QAccessible::RadioButton:
+        case QAccessible::MenuItem: return {pressAction()};
         // A drop-down's entry is chosen by a press; a result row only reads out.
         case QAccessible::ListItem:
             return item()->metaObject()->indexOfSignal("clicked()") >= 0 ? QStringList{pressAction()} : QStringList{};
@@ -390,7 +393,8 @@ bool is_accessible_control(QQuickItem* item) {
     case QAccessible::RadioButton:
     case QAccessible::ComboBox:
     case QAccessible::SpinBox:
-    case QAccessible::ListItem: return true;
+    case QAccessible::ListItem:
+    case QAccessible::MenuItem: return true;
     default: return false;
     }
 }

@@ -164,6 +164,7 @@ Window {
         const menu = languageMenuComponent().createObject(root, {
             parent: languageButton,
             names: root.languageNames,
+            accessibleLabel: root.languageButtonAccessibleLabel,
             currentIndex: root.languageIndex,
             highlight: root.languageMenuHighlight,
             returnsKeyboardFocus: root.languageButtonRingVisible

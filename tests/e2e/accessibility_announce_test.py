@@ -44,7 +44,7 @@ def main():
             def act():
                 combo = next(n for n in w.nodes() if n.get_role() == COMBO and n.get_name() in ("语言", "Language"))
                 do(combo, "Expand")
-                do(w.find(entry, BUTTON), "Press")
+                do(w.find(entry, Atspi.Role.MENU_ITEM), "Press")
             return act
 
         def start_check():

@@ -17,8 +17,8 @@ import sys
 from atspi_support import Atspi, available, enabled, has, key, session, text_of, wait_for
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
-BUTTON, CHECK, RADIO, COMBO = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
-                               Atspi.Role.COMBO_BOX)
+BUTTON, CHECK, RADIO, COMBO, MENU_ITEM = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
+                                          Atspi.Role.COMBO_BOX, Atspi.Role.MENU_ITEM)
 
 
 def main():
@@ -54,12 +54,15 @@ def main():
 
         # ---- The language menu: Space opens it on the current row, Down moves, Return chooses.
         language = tab_to("语言", COMBO)
-        press("space", "简体中文", BUTTON, "the menu opened")
+        row = press("space", "简体中文", MENU_ITEM, "the menu opened")
         assert has(language, Atspi.StateType.EXPANDED)
-        press("Down", "English", BUTTON, "the next row")
+        # A screen reader names the menu it enters: the toolkit sends no expanded state.
+        menu = row.get_parent()
+        assert (menu.get_role(), menu.get_name()) == (Atspi.Role.POPUP_MENU, "语言")
+        press("Down", "English", MENU_ITEM, "the next row")
         press("Return", "Language", COMBO, "English chosen")
         assert text_of(language) == "English" and not has(language, Atspi.StateType.EXPANDED)
-        press("space", "English", BUTTON, "the menu again")
+        press("space", "English", MENU_ITEM, "the menu again")
         press("Escape", "Language", COMBO, "the menu closed")
         assert text_of(language) == "English"
 
