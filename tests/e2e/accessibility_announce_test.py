@@ -83,6 +83,8 @@ def main():
             ("a plan hint", key_up_first, ["Add Key down before Key up for this key."], []),
             ("a focused drop-down's new value", lambda: (w.tab_to(window_id, "Action"), key(window_id, "Down")),
              ["Wait"], []),
+            ("an entry the arrows reach in the open list", lambda: (key(window_id, "space"), key(window_id, "Up"),
+                                                                   key(window_id, "Escape")), ["Key up"], []),
             ("a focused button's new label", pick_key, ["Cancel"], []),
             ("its label back", lambda: key(window_id, "k"), ["Pick key"], []),
             ("the guide's page", press("Open instructions"), ["How to use"], []),
