@@ -169,10 +169,13 @@ QQuickItem* FocusKeeper::nearest(const QRectF& rect, QQuickItem* within) const {
     std::vector<QQuickItem*> stops;
     collectStops(within ? within : window_->contentItem(), window_, stops);
     QQuickItem* best = nullptr;
-    qreal bestDistance = 0;
-    // Later items lie on top: on a tie the topmost wins.
+    std::pair<qreal, qreal> bestDistance;
+    // Touching neighbours are as near as the control in the same place: the
+    // distance between centres decides. Later items lie on top: on a tie the topmost wins.
     for (QQuickItem* stop : stops) {
-        const qreal d = distance(sceneRect(stop), rect);
+        const QRectF r = sceneRect(stop);
+        const QPointF centres = r.center() - rect.center();
+        const std::pair<qreal, qreal> d{distance(r, rect), std::hypot(centres.x(), centres.y())};
         if (!best || d <= bestDistance) {
             best = stop;
             bestDistance = d;

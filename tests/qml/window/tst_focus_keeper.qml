@@ -18,6 +18,7 @@ TestCase {
             id: w
             width: 400; height: 300
             property int rowCount: 3
+            property int rowSpacing: 10
             property bool panelOpen: false
             property alias rows: rows
             property alias lone: lone
@@ -28,7 +29,7 @@ TestCase {
             FocusKeeper { window: w }
 
             Row {
-                y: 10; spacing: 10
+                y: 10; spacing: w.rowSpacing
                 Repeater {
                     id: rows
                     model: w.rowCount
@@ -60,10 +61,12 @@ TestCase {
     // Rows rebuilt by a new model: the focus goes to the button now in the
     // focused one's place, or the nearest one when that place is gone.
     function test_rebuilt_rows_data() {
-        return [{ tag: "same place", focused: 1, count: 3, lands: 1 },
-                { tag: "place gone", focused: 2, count: 2, lands: 1 }]
+        return [{ tag: "same place", focused: 1, count: 3, lands: 1, spacing: 10 },
+                { tag: "same place between touching neighbours", focused: 1, count: 3, lands: 1, spacing: 0 },
+                { tag: "place gone", focused: 2, count: 2, lands: 1, spacing: 10 }]
     }
     function test_rebuilt_rows(data) {
+        win.rowSpacing = data.spacing
         const old = win.rows.itemAt(data.focused)
         old.forceActiveFocus(Qt.TabFocusReason)
         win.rowCount = 0
