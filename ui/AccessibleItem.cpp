@@ -48,7 +48,8 @@ bool isNode(QQuickItem* item) {
     const QAccessible::Role role = roleOf(item, attached);
     return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton ||
            role == QAccessible::ComboBox || role == QAccessible::SpinBox || role == QAccessible::ListItem ||
-           role == QAccessible::StaticText || role == QAccessible::Notification;
+           role == QAccessible::PopupMenu || role == QAccessible::MenuItem || role == QAccessible::StaticText ||
+           role == QAccessible::Notification;
 }
 
 // The node that stands for the item holding the keyboard focus: the item
@@ -202,7 +203,8 @@ public:
         if (!w || !w->isVisible() || !it->isVisible() || qFuzzyIsNull(it->opacity())) st.invisible = true;
         st.disabled = !it->isEnabled();
         const QAccessible::Role r = role();
-        if (r == QAccessible::StaticText || r == QAccessible::Notification) return st;
+        // A menu holds the focused row; only the row reports the focus.
+        if (r == QAccessible::StaticText || r == QAccessible::Notification || r == QAccessible::PopupMenu) return st;
         st.focusable = it->activeFocusOnTab() || it->hasActiveFocus();
         st.focused = it->hasActiveFocus() || (w && focusedNodeOf(w) == it);
         QObject* a = attached();
@@ -254,7 +256,8 @@ public:
     QStringList actionNames() const override {
         switch (role()) {
         case QAccessible::Button:
-        case QAccessible::RadioButton: return {pressAction()};
+        case QAccessible::RadioButton:
+        case QAccessible::MenuItem: return {pressAction()};
         // A drop-down's entry is chosen by a press; a result row only reads out.
         case QAccessible::ListItem:
             return item()->metaObject()->indexOfSignal("clicked()") >= 0 ? QStringList{pressAction()} : QStringList{};
@@ -346,6 +349,32 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     return item && attachedOf(item) ? new AccessibleItem(item) : nullptr;
 }
 
+// What changed on an item that clients cannot see (a label inside a button, a
+// hidden or destroyed control) means nothing to them, and a screen reader
+// that receives more than a few dozen events at once drops the rest, the
+// announcer's among them: a page change that enables ten controls already
+// sends some forty. Only changes of nodes go out; the toolkit's structural
+// events (created, destroyed, shown, hidden, focus) pass as they are.
+bool meaningless(QAccessibleEvent* event) {
+    switch (event->type()) {
+    case QAccessible::StateChanged:
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+    case QAccessible::ValueChanged: break;
+    default: return false;
+    }
+    auto* item = qobject_cast<QQuickItem*>(event->object());
+    return item && !(item->window() && isNode(item));
+}
+
+void forwardUpdate(QAccessibleEvent* event) {
+    if (meaningless(event)) return;
+    // The platform hears of an event only while no handler is installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(forwardUpdate);
+}
+
 void sendState(QQuickItem* item, void (*mark)(QAccessible::State&)) {
     if (!QAccessible::isActive()) return;
     QAccessible::State changed;
@@ -364,7 +393,8 @@ bool is_accessible_control(QQuickItem* item) {
     case QAccessible::RadioButton:
     case QAccessible::ComboBox:
     case QAccessible::SpinBox:
-    case QAccessible::ListItem: return true;
+    case QAccessible::ListItem:
+    case QAccessible::MenuItem: return true;
     default: return false;
     }
 }
@@ -379,6 +409,7 @@ void install_accessible_items() {
     if (installed) return;
     installed = true;
     QAccessible::installFactory(factory);
+    QAccessible::installUpdateHandler(forwardUpdate);
 }
 
 AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(item), item_(item) {

@@ -7,7 +7,8 @@
 //
 // Every item with an `Accessible` attached object gets our interface, and so
 // does the window; only items whose role is Button, CheckBox, ComboBox, SpinBox,
-// RadioButton, ListItem (a drop-down's entry), StaticText or Notification (the announcer) and that are neither ignored
+// RadioButton, ListItem (a drop-down's entry), PopupMenu and MenuItem (the
+// language menu), StaticText or Notification (the announcer) and that are neither ignored
 // nor hidden appear in the tree, every other item is transparent. The role
 // is the item's own `accessibleRole` where it declares
 // one (a Qt Quick control resets its attached role), else the attached role.
@@ -18,7 +19,7 @@
 // gives its number, range and step (value interface).
 // A radio button reports checkable and checked (Qt 6.4's bridge drops
 // checkable on a push button, and a screen reader speaks no push button's
-// checked state). Actions: a button or radio button presses (Accessible.pressAction), a check box toggles
+// checked state). Actions: a button, radio button or menu item presses (Accessible.pressAction), a check box toggles
 // (Accessible.toggleAction), a combo box presses and expands (both
 // Accessible.pressAction), a spin box steps up and down, a drop-down's entry
 // is chosen by its press; texts have none, nor has a list item that cannot be
@@ -35,7 +36,7 @@ namespace vn {
 void install_accessible_items();
 
 // Whether assistive clients see the item as a control (a button, check box,
-// radio button, combo box, spin box or list entry): what the keyboard focus may rest on.
+// radio button, combo box, spin box, list entry or menu item): what the keyboard focus may rest on.
 bool is_accessible_control(QQuickItem* item);
 
 // The `Accessible` attached object that describes `item`, or null when the

@@ -1,6 +1,8 @@
 #include "ui/Announcer.h"
 
 #include <QAccessible>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include "ui/AccessibleItem.h"
@@ -19,8 +21,6 @@ Announcer::Announcer(QQuickItem* parent) : QQuickItem(parent) {
     flush_.setSingleShot(true);
     connect(&flush_, &QTimer::timeout, this, &Announcer::flush);
 }
-
-int Announcer::accessibleRole() { return QAccessible::Notification; }
 
 void Announcer::setInterval(int ms) {
     if (ms == interval_) return;
@@ -111,9 +111,38 @@ void Announcer::flush() {
     }
     shown_.start();
     emit announced();
+    QQuickItem* voice = nextVoice();
+    if (!voice) return;
+    accessible_attached(voice)->setProperty("name", text);
+    // Unnamed, a voice stays hidden: a reader would say "notification" for it.
+    if (!voice->isVisible()) {
+        voice->setVisible(true);  // reported shown by the toolkit
+        return;
+    }
     if (!QAccessible::isActive()) return;
-    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessibleEvent shown(voice, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+}
+
+// The voices are made on first use, in the announcer's own engine: a node of
+// the accessible tree is an item with an `Accessible` attached object.
+QQuickItem* Announcer::nextVoice() {
+    if (voices_.isEmpty()) {
+        QQmlEngine* engine = qmlEngine(this);
+        if (!engine) return nullptr;
+        QQmlComponent component(engine);
+        component.setData("import QtQuick\nItem { visible: false; Accessible.role: Accessible.Notification }", QUrl());
+        for (int i = 0; i < kVoices; ++i) {
+            auto* voice = qobject_cast<QQuickItem*>(component.create(qmlContext(this)));
+            if (!voice) return nullptr;
+            voice->setParent(this);
+            voice->setParentItem(this);
+            voices_.append(voice);
+        }
+    }
+    QQuickItem* voice = voices_.at(nextVoice_);
+    nextVoice_ = (nextVoice_ + 1) % kVoices;
+    return voice;
 }
 
 void Announcer::itemChange(ItemChange change, const ItemChangeData& data) {

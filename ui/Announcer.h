@@ -2,18 +2,20 @@
 // Speaks the window's outcomes to screen readers without moving the focus.
 //
 // Qt 6.4 has no announcement call. What Orca speaks is a notification node
-// that is shown: the announcer is such a node, and each announcement renames
-// it and reports it shown again. Messages asked for in one turn of the event
-// loop go out as one, each under a topic: a later message of a topic replaces
-// the earlier one, so a handler that sets several texts is heard once and in
-// their final form. A paced topic speaks at most once in `interval` ms (its
-// latest message waits for the rest), so a fast stream of progress is not
-// read out tick by tick.
+// that is shown: the announcer holds a ring of such nodes (voices), and each
+// announcement names the next voice and reports it shown. A reader handles
+// events late when the window sends many at once, reads the node's name only
+// then, and skips a show when a later one of the same node is already queued:
+// one node renamed for each message would have it drop all but the last. A
+// voice is named again only after the rest of the ring has spoken.
 //
-// Two shows lie at least `spacing` ms apart, what comes sooner waiting and
-// joining the next: a reader fetches the name of a shown node when it gets to
-// the event, and a rename right after a show would have it read the later
-// message twice and the earlier one never.
+// Messages asked for in one turn of the event loop go out as one, each under
+// a topic: a later message of a topic replaces the earlier one, so a handler
+// that sets several texts is heard once and in their final form. A paced
+// topic speaks at most once in `interval` ms (its latest message waits for
+// the rest), so a fast stream of progress is not read out tick by tick. Two
+// shows lie at least `spacing` ms apart, what comes sooner waiting and
+// joining the next, so the ring lasts the reader's delay.
 //
 // It also speaks a new label of the focused control, and a focused combo
 // box's new value: Qt 6.4 reports a name change with the object where clients
@@ -34,12 +36,11 @@ namespace vn {
 class Announcer : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    // The message last spoken; the node's accessible name binds to it.
+    // The message last spoken.
     Q_PROPERTY(QString text READ text NOTIFY textChanged FINAL)
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged FINAL)
     Q_PROPERTY(int spacing READ spacing WRITE setSpacing NOTIFY spacingChanged FINAL)
     Q_PROPERTY(QStringList pacedTopics READ pacedTopics WRITE setPacedTopics NOTIFY pacedTopicsChanged FINAL)
-    Q_PROPERTY(int accessibleRole READ accessibleRole CONSTANT FINAL)
 
 public:
     explicit Announcer(QQuickItem* parent = nullptr);
@@ -51,7 +52,8 @@ public:
     void setSpacing(int ms);
     QStringList pacedTopics() const { return paced_; }
     void setPacedTopics(const QStringList& topics);
-    static int accessibleRole();
+    // How many voices the ring holds.
+    static constexpr int kVoices = 8;
 
     // Queues `message` under `topic`; an empty message withdraws the topic's queued one.
     Q_INVOKABLE void announce(const QString& topic, const QString& message);
@@ -78,6 +80,7 @@ private:
     void flush();
     void schedule();
     void followFocus();
+    QQuickItem* nextVoice();
 
     struct Pending {
         QString topic;
@@ -92,6 +95,8 @@ private:
     int spacing_ = 300;
     QElapsedTimer shown_;  // when the node was last shown
     QTimer flush_;
+    QList<QPointer<QQuickItem>> voices_;
+    int nextVoice_ = 0;
     QPointer<QQuickWindow> window_;
     QMetaObject::Connection windowFocus_;
     QPointer<QQuickItem> focused_;

@@ -91,6 +91,8 @@ void FocusKeeper::focusChanged() {
         return;
     }
     pending_ = false;
+    // Moved on by the user: the disabled control no longer has a claim.
+    if (stop != standIn_) forgetDisplaced();
     QQuickItem* panel = panelOf(stop);
     if (panel && (!inPanel_ || panel_ != panel) && !isInside(held_.item, panel)) {
         std::erase_if(openers_, [&](const Opener& o) { return o.panel.isNull() || o.panel == panel; });
@@ -109,7 +111,29 @@ void FocusKeeper::settle() {
     // Cleared on purpose (a pointer press on the focused button): nothing was
     // lost. Focus the pointer gave is the pointer's: no ring appears for it elsewhere.
     if (usable(held_.item, window_) || held_.reason == Qt::MouseFocusReason) return;
-    if (QQuickItem* to = target()) to->forceActiveFocus(Qt::OtherFocusReason);
+    QQuickItem* to = target();
+    if (!to) return;
+    const Place left = held_;
+    to->forceActiveFocus(Qt::OtherFocusReason);
+    if (left.item && left.item->isVisible() && !left.item->isEnabled() && left.item != to) {
+        displaced_ = left;
+        standIn_ = to;
+        displacedEnabled_ = connect(left.item, &QQuickItem::enabledChanged, this, &FocusKeeper::restore);
+    }
+}
+
+void FocusKeeper::restore() {
+    if (!displaced_.item || !displaced_.item->isEnabled()) return;
+    QQuickItem* back = displaced_.item;
+    const Qt::FocusReason reason = displaced_.reason;
+    forgetDisplaced();
+    if (window_ && stopOf(window_->activeFocusItem()) == standIn_ && usable(back, window_))
+        back->forceActiveFocus(reason);
+}
+
+void FocusKeeper::forgetDisplaced() {
+    disconnect(displacedEnabled_);
+    displaced_ = {};
 }
 
 QQuickItem* FocusKeeper::target() const {
@@ -145,10 +169,13 @@ QQuickItem* FocusKeeper::nearest(const QRectF& rect, QQuickItem* within) const {
     std::vector<QQuickItem*> stops;
     collectStops(within ? within : window_->contentItem(), window_, stops);
     QQuickItem* best = nullptr;
-    qreal bestDistance = 0;
-    // Later items lie on top: on a tie the topmost wins.
+    std::pair<qreal, qreal> bestDistance;
+    // Touching neighbours are as near as the control in the same place: the
+    // distance between centres decides. Later items lie on top: on a tie the topmost wins.
     for (QQuickItem* stop : stops) {
-        const qreal d = distance(sceneRect(stop), rect);
+        const QRectF r = sceneRect(stop);
+        const QPointF centres = r.center() - rect.center();
+        const std::pair<qreal, qreal> d{distance(r, rect), std::hypot(centres.x(), centres.y())};
         if (!best || d <= bestDistance) {
             best = stop;
             bestDistance = d;

@@ -9,7 +9,9 @@
 // panel closes (or the control now in its place); to the control around the
 // lost item (the main action button around the key capture); else to the
 // usable control nearest to where the lost one was, inside the open panel if
-// there is one. A focus cleared on purpose while its control stays usable (a
+// there is one. A control disabled by its own action (a run button while its
+// cancel is under way) gets the focus back when it is enabled again, as long
+// as the focus still rests where the keeper put it. A focus cleared on purpose while its control stays usable (a
 // pointer press on a focused button) is left alone, and so is focus that the
 // pointer gave: a pointer user sees no ring appear elsewhere.
 //
@@ -51,6 +53,8 @@ private:
 
     void focusChanged();
     void settle();
+    void restore();
+    void forgetDisplaced();
     QQuickItem* target() const;
     QQuickItem* nearest(const QRectF& rect, QQuickItem* within) const;
     QQuickItem* openPanel() const;
@@ -62,6 +66,10 @@ private:
     bool inPanel_ = false;
     std::vector<Opener> openers_;  // per panel, the control that had the focus before it
     bool pending_ = false;
+    // The disabled control that the focus left, and where the keeper put it.
+    Place displaced_;
+    QPointer<QQuickItem> standIn_;
+    QMetaObject::Connection displacedEnabled_;
 };
 
 }  // namespace vn

@@ -164,6 +164,7 @@ Window {
         const menu = languageMenuComponent().createObject(root, {
             parent: languageButton,
             names: root.languageNames,
+            accessibleLabel: root.languageButtonAccessibleLabel,
             currentIndex: root.languageIndex,
             highlight: root.languageMenuHighlight,
             returnsKeyboardFocus: root.languageButtonRingVisible
@@ -626,7 +627,6 @@ Window {
             objectName: "announcer"
             // Progress is read at most once a second: a countdown by its seconds, not by its ticks.
             pacedTopics: ["panel", "sequence"]
-            Accessible.name: text
         }
         // What the window reads out as the outcome of what the user did.
         Connections {

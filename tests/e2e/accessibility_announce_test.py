@@ -12,7 +12,7 @@ among them. Every wait polls under a generous ceiling that only guards against h
 """
 import sys
 
-from atspi_support import ANNOUNCED, Atspi, do, has, key, session, available, wait_for
+from atspi_support import ANNOUNCED, VOICES, Atspi, do, has, key, session, available, wait_for
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 BUTTON, CHECK, RADIO, COMBO, LIST_ITEM = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
@@ -44,7 +44,7 @@ def main():
             def act():
                 combo = next(n for n in w.nodes() if n.get_role() == COMBO and n.get_name() in ("语言", "Language"))
                 do(combo, "Expand")
-                do(w.find(entry, BUTTON), "Press")
+                do(w.find(entry, Atspi.Role.MENU_ITEM), "Press")
             return act
 
         def start_check():
@@ -83,6 +83,8 @@ def main():
             ("a plan hint", key_up_first, ["Add Key down before Key up for this key."], []),
             ("a focused drop-down's new value", lambda: (w.tab_to(window_id, "Action"), key(window_id, "Down")),
              ["Wait"], []),
+            ("an entry the arrows reach in the open list", lambda: (key(window_id, "space"), key(window_id, "Up"),
+                                                                   key(window_id, "Escape")), ["Key up"], []),
             ("a focused button's new label", pick_key, ["Cancel"], []),
             ("its label back", lambda: key(window_id, "k"), ["Pick key"], []),
             ("the guide's page", press("Open instructions"), ["How to use"], []),
@@ -97,9 +99,15 @@ def main():
                                                              do(w.find("Test sequence", BUTTON), "Press")),
              ["3 seconds until sending", "2 seconds until sending", "1 seconds until sending",
               "No app response observed", "Sent ("], []),
+            # From the keyboard: the first status, the focused button's new label
+            # and the countdown, though they follow each other within a second.
+            ("a run started from the keyboard", lambda: (w.tab_to(window_id, "Test again"), key(window_id, "Return")),
+             ["Preparing test", "Cancel test", "3 seconds until sending"], []),
+            ("a cancel during the countdown", lambda: key(window_id, "Return"), ["Test canceled"], []),
         ]
         for what, act, expected, unsaid in steps:
             ANNOUNCED.clear()
+            VOICES.clear()
             act()
             for text in expected:
                 wait_for(lambda: any(text in said for said in ANNOUNCED), f"{text!r} to be announced ({what}); "
@@ -110,6 +118,11 @@ def main():
                 assert count == 1, f"{text!r} announced {count} times ({what}): {ANNOUNCED}"
             for text in unsaid:
                 assert not any(text in said for said in ANNOUNCED), f"{text!r} announced ({what}): {ANNOUNCED}"
+            # Orca skips a show of a node that is shown again before it gets to it.
+            spoken = list(zip(ANNOUNCED, VOICES))
+            voices = [voice for i, (said, voice) in enumerate(spoken) if i == 0 or spoken[i - 1] != (said, voice)]
+            assert len(voices) == len(set(voices)), f"a voice reused within one step ({what}): {spoken}"
+
         print("ok")
         return 0
 

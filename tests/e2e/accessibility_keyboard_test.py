@@ -17,8 +17,8 @@ import sys
 from atspi_support import Atspi, available, enabled, has, key, session, text_of, wait_for
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
-BUTTON, CHECK, RADIO, COMBO = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
-                               Atspi.Role.COMBO_BOX)
+BUTTON, CHECK, RADIO, COMBO, MENU_ITEM = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
+                                          Atspi.Role.COMBO_BOX, Atspi.Role.MENU_ITEM)
 
 
 def main():
@@ -54,12 +54,15 @@ def main():
 
         # ---- The language menu: Space opens it on the current row, Down moves, Return chooses.
         language = tab_to("语言", COMBO)
-        press("space", "简体中文", BUTTON, "the menu opened")
+        row = press("space", "简体中文", MENU_ITEM, "the menu opened")
         assert has(language, Atspi.StateType.EXPANDED)
-        press("Down", "English", BUTTON, "the next row")
+        # A screen reader names the menu it enters: the toolkit sends no expanded state.
+        menu = row.get_parent()
+        assert (menu.get_role(), menu.get_name()) == (Atspi.Role.POPUP_MENU, "语言")
+        press("Down", "English", MENU_ITEM, "the next row")
         press("Return", "Language", COMBO, "English chosen")
         assert text_of(language) == "English" and not has(language, Atspi.StateType.EXPANDED)
-        press("space", "English", BUTTON, "the menu again")
+        press("space", "English", MENU_ITEM, "the menu again")
         press("Escape", "Language", COMBO, "the menu closed")
         assert text_of(language) == "English"
 
@@ -135,13 +138,10 @@ def main():
         wait_for(lambda: run.get_name() == "Test again" and enabled(run) and has(run, Atspi.StateType.FOCUSED),
                  "the test to end with the focus on Test again")
         press("Return", "Cancel test", BUTTON, "the second test started")
-        key(window_id, "Return")
+        # The run button is disabled until the cancel ends, and then has the focus again.
+        press("Return", "Test again", BUTTON, "the test cancelled")
         shows("Test canceled")
-        # The cancelled run button is disabled: the focus moves on to a named control.
-        wait_for(lambda: w.focused() is not None and w.focused().get_name() and w.focused().get_name() != "Cancel test",
-                 "the focus to move on from the disabled run button")
-        assert w.focused().get_role() in (BUTTON, COMBO, CHECK, RADIO)
-        wait_for(lambda: enabled(run) and run.get_name() == "Test again", "the cancelled test to end")
+        assert enabled(run)
 
         # ---- The usage guide: its first tab takes the focus; Space chooses a tab;
         # forward Tab comes round to both tabs again; × gives the page back.

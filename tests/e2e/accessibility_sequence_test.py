@@ -42,7 +42,7 @@ def main():
     with session(VORNACLE, WORLD_TOOL, [("Holder", "--hotkey", "ctrl+option+k")]) as (w, window_id, world):
         language = w.find("语言", COMBO)
         do(language, "Expand")
-        do(w.find("English", BUTTON), "Press")
+        do(w.find("English", Atspi.Role.MENU_ITEM), "Press")
         wait_for(lambda: language.get_name() == "Language", "the English window")
         # A radio button: its checked state is what a screen reader speaks.
         professional = w.find("Professional", Atspi.Role.RADIO_BUTTON)
@@ -156,7 +156,7 @@ def main():
         # ---- Another language renames every control of the editor at once.
         do(w.find("Sequence", BUTTON), "Press")
         do(language, "Expand")
-        do(w.find("日本語", BUTTON), "Press")
+        do(w.find("日本語", Atspi.Role.MENU_ITEM), "Press")
         for name in ("上へ", "下へ", "ステップを削除", "追加", "キーを入力", "消去"):
             w.find(name, BUTTON)
         w.find("操作", COMBO)

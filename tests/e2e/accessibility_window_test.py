@@ -25,7 +25,7 @@ def main():
         assert enabled(language) and actions(language) == ["Press", "Expand"]
         do(language, "Expand")
         wait_for(lambda: has(language, Atspi.StateType.EXPANDED), "the language menu to report expanded")
-        do(w.find("English", Atspi.Role.PUSH_BUTTON), "Press")
+        do(w.find("English", Atspi.Role.MENU_ITEM), "Press")
         wait_for(lambda: language.get_name() == "Language" and text_of(language) == "English"
                  and not has(language, Atspi.StateType.EXPANDED), "the English window")
         w.check_tree()

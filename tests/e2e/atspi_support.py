@@ -20,11 +20,14 @@ warnings.simplefilter("ignore", DeprecationWarning)
 
 CEILING = 90.0
 CONTROL_ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
-                 Atspi.Role.SPIN_BUTTON, Atspi.Role.LIST_ITEM}
+                 Atspi.Role.SPIN_BUTTON, Atspi.Role.LIST_ITEM, Atspi.Role.MENU_ITEM}
 # A control's state changes seen as events, as a screen reader hears them: (name, state, value).
 EVENTS = []
 # What the window announced: the name of each notification node as it was shown, in order.
 ANNOUNCED = []
+# The node that spoke each of them (its object path): a screen reader that is
+# behind skips a show of a node that is shown again before it gets to it.
+VOICES = []
 SEEN = None  # describes the window's nodes when a wait times out
 
 
@@ -138,7 +141,7 @@ class Window:
         for node in self.nodes():
             role, name, acts = node.get_role(), node.get_name(), actions(node)
             assert role in CONTROL_ROLES | {Atspi.Role.LABEL, Atspi.Role.STATIC, Atspi.Role.FRAME,
-                            Atspi.Role.NOTIFICATION}, f"{node.get_role_name()} {name!r} is in the tree"
+                            Atspi.Role.NOTIFICATION, Atspi.Role.POPUP_MENU}, f"{node.get_role_name()} {name!r} is in the tree"
             if role == Atspi.Role.NOTIFICATION:  # the announcer: spoken when shown, never focused or acted on
                 assert acts == [] and not has(node, Atspi.StateType.FOCUSABLE), f"announcer {name!r}"
             if has(node, Atspi.StateType.FOCUSABLE):
@@ -166,6 +169,7 @@ def on_event(event):
             # What Orca speaks: a notification that is shown, read by its name.
             if event.detail1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
                 ANNOUNCED.append(event.source.get_name())
+                VOICES.append(event.source.path)
             return
         EVENTS.append((event.source.get_name(), kind, event.detail1))
     except GLib.Error:

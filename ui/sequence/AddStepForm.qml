@@ -43,6 +43,8 @@ Item {
         // Named by the title over it; the chosen action is its value.
         Accessible.name: Lang.pick("动作", "Action", "操作")
         Accessible.onPressAction: popup.open()
+        // The open list keeps the focus on the box: a screen reader hears the entry the arrows reach.
+        onHighlightedIndexChanged: if (popup.visible) AppWindow.announce("value", form.actionNames[highlightedIndex] ?? "")
     }
 
     Loader {
@@ -60,6 +62,7 @@ Item {
             readonly property int accessibleRole: Accessible.ComboBox
             Accessible.name: Lang.pick("按键", "Key", "キー")
             Accessible.onPressAction: popup.open()
+            onHighlightedIndexChanged: if (popup.visible) AppWindow.announce("value", textAt(highlightedIndex))
         }
     }
     Loader {

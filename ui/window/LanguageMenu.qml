@@ -9,6 +9,8 @@ T.Popup {
     id: menu
 
     property var names: []
+    // The language button's label, which names the menu for assistive clients.
+    property string accessibleLabel
     // The language button showed its keyboard focus when the menu opened and
     // shows it again when the focus comes back (unless the pointer chose a row).
     property bool returnsKeyboardFocus: false
@@ -64,6 +66,11 @@ T.Popup {
         width: Theme.languageButtonWidth
         height: 104
         onActiveFocusChanged: menu.scopeFocusChanged(activeFocus)
+        // A screen reader tells of the opened menu as it enters it: the toolkit
+        // sends no expanded state of the language button.
+        readonly property int accessibleRole: Accessible.PopupMenu
+        Accessible.role: Accessible.PopupMenu
+        Accessible.name: menu.accessibleLabel
         Keys.onUpPressed: menu.step(-1)
         Keys.onDownPressed: menu.step(1)
         // Tab stays on the rows while the menu is open.

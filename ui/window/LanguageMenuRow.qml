@@ -34,8 +34,8 @@ Rectangle {
         font.pixelSize: 12
         font.weight: row.index === row.currentIndex ? 650 : 400
         verticalAlignment: Text.AlignVCenter
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        // The menu item says it; a label beside it would count as another entry.
+        Accessible.ignored: true
     }
 
     FocusItem {
@@ -44,8 +44,8 @@ Rectangle {
         height: 32
         // Inside the menu the arrows move; Tab is the menu's.
         activeFocusOnTab: false
-        readonly property int accessibleRole: Accessible.Button
-        Accessible.role: Accessible.Button
+        readonly property int accessibleRole: Accessible.MenuItem
+        Accessible.role: Accessible.MenuItem
         Accessible.name: row.label
         Accessible.onPressAction: row.activated()
         onKeyActivated: row.activated()

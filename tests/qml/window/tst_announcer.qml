@@ -12,7 +12,6 @@ Item {
     Announcer {
         id: announcer
         pacedTopics: ["progress"]
-        Accessible.name: text
     }
     ProgramButton { id: first; x: 10; y: 10; width: 120; height: 32; text: "Start check" }
     ProgramButton { id: second; x: 10; y: 60; width: 120; height: 32; text: "Open" }

@@ -18,6 +18,7 @@ TestCase {
             id: w
             width: 400; height: 300
             property int rowCount: 3
+            property int rowSpacing: 10
             property bool panelOpen: false
             property alias rows: rows
             property alias lone: lone
@@ -28,7 +29,7 @@ TestCase {
             FocusKeeper { window: w }
 
             Row {
-                y: 10; spacing: 10
+                y: 10; spacing: w.rowSpacing
                 Repeater {
                     id: rows
                     model: w.rowCount
@@ -60,10 +61,12 @@ TestCase {
     // Rows rebuilt by a new model: the focus goes to the button now in the
     // focused one's place, or the nearest one when that place is gone.
     function test_rebuilt_rows_data() {
-        return [{ tag: "same place", focused: 1, count: 3, lands: 1 },
-                { tag: "place gone", focused: 2, count: 2, lands: 1 }]
+        return [{ tag: "same place", focused: 1, count: 3, lands: 1, spacing: 10 },
+                { tag: "same place between touching neighbours", focused: 1, count: 3, lands: 1, spacing: 0 },
+                { tag: "place gone", focused: 2, count: 2, lands: 1, spacing: 10 }]
     }
     function test_rebuilt_rows(data) {
+        win.rowSpacing = data.spacing
         const old = win.rows.itemAt(data.focused)
         old.forceActiveFocus(Qt.TabFocusReason)
         win.rowCount = 0
@@ -76,11 +79,13 @@ TestCase {
     }
 
     // A focused button disabled by its own action hands the focus to the
-    // nearest usable control, with its ring. Focus the pointer gave is left
+    // nearest usable control, with its ring, and takes it back when enabled
+    // again unless the user has moved on. Focus the pointer gave is left
     // where it fell: a pointer user sees no ring appear elsewhere.
     function test_disabled_button_data() {
-        return [{ tag: "keyboard focus", reason: Qt.TabFocusReason, moves: true },
-                { tag: "pointer focus", reason: Qt.MouseFocusReason, moves: false }]
+        return [{ tag: "keyboard focus", reason: Qt.TabFocusReason, moves: true, movedOn: false, back: true },
+                { tag: "moved on meanwhile", reason: Qt.TabFocusReason, moves: true, movedOn: true, back: false },
+                { tag: "pointer focus", reason: Qt.MouseFocusReason, moves: false, movedOn: false, back: true }]
     }
     function test_disabled_button(data) {
         win.lone.forceActiveFocus(data.reason)
@@ -89,6 +94,14 @@ TestCase {
         const row = win.rows.itemAt(0)
         compare(row.activeFocus, data.moves)
         compare(row.ring !== null, data.moves)
+        if (data.movedOn)
+            win.opener.forceActiveFocus(Qt.TabFocusReason)
+        win.lone.enabled = true
+        waitForRendering(win.contentItem)
+        compare(win.lone.activeFocus, data.back)
+        if (data.moves)
+            compare(win.lone.ring !== null, data.back)
+        compare(win.opener.activeFocus, data.movedOn)
     }
 
     // A focus cleared on purpose while its button stays usable (a pointer

@@ -16,6 +16,8 @@ TestCase {
     readonly property int roleButton: 0x2B
     readonly property int roleCheckBox: 0x2C
     readonly property int roleComboBox: 0x2E
+    readonly property int rolePopupMenu: 0x0B
+    readonly property int roleMenuItem: 0x0C
 
     SignalSpy { id: startSpy; target: AppWindow; signalName: "startCheck" }
     SignalSpy { id: cancelSpy; target: AppWindow; signalName: "cancelCheck" }
@@ -636,7 +638,10 @@ TestCase {
         language.accessibleNode.Accessible.pressAction()
         verify(win.languageMenuPopup !== null)
         const rows = menuRows(win.languageMenuPopup)
-        compare(rows.map(r => VnTest.accessible(r.focusTarget).role), [roleButton, roleButton, roleButton])
+        compare(rows.map(r => VnTest.accessible(r.focusTarget).role), [roleMenuItem, roleMenuItem, roleMenuItem])
+        // Named as its button: a screen reader names the menu it enters.
+        node = VnTest.accessible(win.languageMenuPopup.focusScope)
+        compare([node.role, node.name], [rolePopupMenu, "语言"])
         win.closeLanguageMenu()
 
         const action = find("actionButton")
