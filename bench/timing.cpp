@@ -269,8 +269,7 @@ void observation(int rounds) {
 double guardian_cycle_ms(const vn::CandidateEntry& entry) {
     const auto start = Clock::now();
     auto started = vn::start_listener_guardian(entry, vn::make_cancel_flag());
-    if (auto* child = std::get_if<std::unique_ptr<vn::GuardianChild>>(&started))
-        (void)vn::finish_listener_guardian(**child);
+    if (started) (void)vn::finish_listener_guardian(**started);
     return ms(Clock::now() - start);
 }
 
@@ -288,9 +287,10 @@ void listener_checks(int rounds) {
                 setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
                 vn::world::startProgram(setup);
             }
-            auto listed = vn::parse_native_json(vn_filter_candidates());
-            auto entries = vn::parse_candidates(std::get<vn::json>(listed).at("candidates"));
-            auto* chosen = std::get_if<std::vector<vn::CandidateEntry>>(&entries);
+            const auto listed = vn::parse_native_json(vn_filter_candidates());
+            const auto entries = listed ? vn::parse_candidates(listed->at("candidates"))
+                                        : vn::Result<std::vector<vn::CandidateEntry>>::failure(listed.error());
+            const std::vector<vn::CandidateEntry>* chosen = entries ? &*entries : nullptr;
             if (!chosen || int(chosen->size()) != n) {
                 std::fprintf(stderr, "the programs were not listed\n");
                 return;

@@ -1,9 +1,6 @@
 #pragma once
 // The state of the sequence page, owned by the UI thread: the plan, the
 // history, the running test and the last result.
-#include <QPointer>
-#include <QTimer>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,8 +21,6 @@ struct SequenceController {
     bool cancelling = false;
     // Where and how fast the runner works; tests point it elsewhere.
     RunnerSettings runner_settings;
-    // The progress timer, started with each test (owned by the SequencePage).
-    QPointer<QTimer> progress_timer;
 };
 using SharedController = std::shared_ptr<SequenceController>;
 

@@ -122,13 +122,13 @@ int run_windowed(int argc, char** argv) {
 
     // The Professional page: the plan history and the controller built from it,
     // the key, plan and history views, the plan editor's handlers, the
-    // key-picking filter, the test button's handler and the progress timer.
+    // key-picking filter, the progress timer and the test button's handler.
     const vn::SharedController sequence = vn::load_sequence_controller(window);
     vn::fill_sequence_views(window, *sequence);
     vn::install_sequence_editor_handlers(window, sequence);
     vn::install_key_pick_filter(window);
-    vn::install_sequence_test_handler(window, sequence);
     vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
+    vn::install_sequence_test_handler(window, sequencePage);
 
     // The listener check: the candidate entries kept beside the window's rows,
     // and the handlers that list, tick and check them.

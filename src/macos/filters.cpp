@@ -42,24 +42,25 @@ std::optional<json> parse_json_text(std::string_view text) {
     return value;
 }
 
-std::variant<json, QString> parse_native_json(char* text) {
-    if (!text) return kCannotStart;
+Result<json> parse_native_json(char* text) {
+    if (!text) return Result<json>::failure(kCannotStart);
     auto value = parse_json_text(text);
     vn_filter_free(text);
-    if (!value) return kCannotStart;
+    if (!value) return Result<json>::failure(kCannotStart);
     return std::move(*value);
 }
 
-std::variant<std::vector<CandidateEntry>, QString> parse_candidates(const json& candidates) {
+Result<std::vector<CandidateEntry>> parse_candidates(const json& candidates) {
+    using R = Result<std::vector<CandidateEntry>>;
     std::vector<CandidateEntry> entries;
     for (const json& element : candidates) {
-        if (!element.is_object()) return kCannotStart;
+        if (!element.is_object()) return R::failure(kCannotStart);
         const auto name = element.find("name");
         const auto path = element.find("path");
         const auto pid = element.find("pid");
         if (name == element.end() || !name->is_string() || path == element.end() || !path->is_string() ||
             pid == element.end() || !is_uint32_value(*pid))
-            return kCannotStart;
+            return R::failure(kCannotStart);
         entries.push_back({json_qstring(*name), json_qstring(*path), element, pid->get<uint32_t>()});
     }
     return entries;
@@ -75,15 +76,15 @@ using Slots = std::vector<std::unique_ptr<GuardianChild>>;
 
 // Every program's listeners as expected (off where a guardian holds them),
 // one observation, and the same check again.
-std::variant<json, QString> verify_listener_states(const std::vector<CandidateEntry>& entries, const Slots& guardians,
-                                                   const ListenerCheckJob& job) {
+Result<json> verify_listener_states(const std::vector<CandidateEntry>& entries, const Slots& guardians,
+                                    const ListenerCheckJob& job) {
     std::vector<bool> held(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) held[i] = guardians[i] != nullptr;
     const auto states_hold = [&] { return candidates_still_match(entries, held); };
-    if (!states_hold()) return kStateChanged;
+    if (!states_hold()) return Result<json>::failure(kStateChanged);
     auto observation = observe_combination(job.modifiers, job.keyCode, job.cancel);
-    if (std::holds_alternative<QString>(observation)) return observation;
-    if (!states_hold()) return kStateChanged;
+    if (!observation) return observation;
+    if (!states_hold()) return Result<json>::failure(kStateChanged);
     return observation;
 }
 
@@ -105,22 +106,22 @@ bool candidates_still_match(const std::vector<CandidateEntry>& entries, const st
     return vn_filter_validate_all(text.c_str(), flags.data(), uint32_t(flags.size())) == 0;
 }
 
-std::variant<json, QString> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel) {
+Result<json> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel) {
     const uint64_t flags = hotkey_event_flags(modifiers, keyCode);
     auto parsed = parse_native_json(vn_filter_observe(keyCode, flags, observe_cancel_poll, cancel.get()));
-    if (std::holds_alternative<QString>(parsed)) return parsed;
-    json& value = std::get<json>(parsed);
+    if (!parsed) return parsed;
+    const json& value = *parsed;
     if (value.is_object()) {
         const auto error = value.find("error");
         if (error != value.end() && error->is_string()) {
             const std::string code = error->get<std::string>();
-            if (code == "keys") return kReleaseKeys;
-            if (code == "secure") return kSecureInput;
-            if (code == "permission") return kAllowAccessibility;
-            return kObservationBroken;
+            if (code == "keys") return Result<json>::failure(kReleaseKeys);
+            if (code == "secure") return Result<json>::failure(kSecureInput);
+            if (code == "permission") return Result<json>::failure(kAllowAccessibility);
+            return Result<json>::failure(kObservationBroken);
         }
     }
-    return std::move(value);
+    return parsed;
 }
 
 std::vector<ProcessRef> read_observe_receivers(const json& observation) {
@@ -154,31 +155,29 @@ struct ListenerCheckRun {
 
 // Before anything is switched off: every listener is as listed, and the
 // combination can be observed.
-std::optional<QString> check_before_start(const ListenerCheckJob& job) {
+Failure check_before_start(const ListenerCheckJob& job) {
     if (job.cancel->load()) return kCannotStart;
     if (!candidates_still_match(job.entries, {})) return kStateChanged;
-    if (auto baseline = observe_combination(job.modifiers, job.keyCode, job.cancel);
-        const auto* message = std::get_if<QString>(&baseline))
-        return *message;
+    if (auto baseline = observe_combination(job.modifiers, job.keyCode, job.cancel); !baseline) return baseline.error();
     return std::nullopt;
 }
 
 // Switches program i's listeners off through a guardian of its own.
-std::optional<QString> switch_off(ListenerCheckRun& run, size_t i) {
+Failure switch_off(ListenerCheckRun& run, size_t i) {
     auto startedChild = start_listener_guardian(run.job.entries[i], run.job.cancel);
-    if (const auto* message = std::get_if<QString>(&startedChild)) return *message;
-    run.guardians[i] = std::move(std::get<std::unique_ptr<GuardianChild>>(startedChild));
+    if (!startedChild) return startedChild.error();
+    run.guardians[i] = std::move(*startedChild);
     run.started[i] = true;
     return std::nullopt;
 }
 
 // Every listener off, then one observation: the key must now get through.
-std::optional<QString> switch_all_off(ListenerCheckRun& run) {
+Failure switch_all_off(ListenerCheckRun& run) {
     for (size_t i = 0; i < run.job.entries.size(); ++i)
         if (auto message = switch_off(run, i)) return message;
     auto off = verify_listener_states(run.job.entries, run.guardians, run.job);
-    if (const auto* message = std::get_if<QString>(&off)) return *message;
-    run.allOff = std::get<json>(off);
+    if (!off) return off.error();
+    run.allOff = std::move(*off);
     if (!all_taps_saw_key(run.allOff) && read_observe_receivers(run.allOff).empty()) return kStillBlocked;
     return std::nullopt;
 }
@@ -186,28 +185,28 @@ std::optional<QString> switch_all_off(ListenerCheckRun& run) {
 // Program i's listeners back on alone, observed twice (the two must agree):
 // a difference from the all-off observation names the program. Then off
 // again, which must give the all-off observation back.
-std::optional<QString> try_alone(ListenerCheckRun& run, size_t i) {
+Failure try_alone(ListenerCheckRun& run, size_t i) {
     const auto& entries = run.job.entries;
     std::unique_ptr<GuardianChild> child = std::move(run.guardians[i]);
     if (auto message = finish_listener_guardian(*child)) return message;
     child.reset();
     auto a = verify_listener_states(entries, run.guardians, run.job);
-    if (const auto* message = std::get_if<QString>(&a)) return *message;
+    if (!a) return a.error();
     auto b = verify_listener_states(entries, run.guardians, run.job);
-    if (const auto* message = std::get_if<QString>(&b)) return *message;
-    if (std::get<json>(a) != std::get<json>(b)) return kInconsistent;
-    if (std::get<json>(a) != run.allOff) run.changed.push_back({entries[i].path, entries[i].pid});
+    if (!b) return b.error();
+    if (*a != *b) return kInconsistent;
+    if (*a != run.allOff) run.changed.push_back({entries[i].path, entries[i].pid});
     if (auto message = switch_off(run, i)) return message;
     auto c = verify_listener_states(entries, run.guardians, run.job);
-    if (const auto* message = std::get_if<QString>(&c)) return *message;
-    if (std::get<json>(c) != run.allOff) return kInconsistent;
+    if (!c) return c.error();
+    if (*c != run.allOff) return kInconsistent;
     return std::nullopt;
 }
 
 // Every guardian still running is released, whatever happened before; then
 // every listener that was switched off must be on again.
-std::optional<QString> restore_all(ListenerCheckRun& run) {
-    std::optional<QString> restoreError;
+Failure restore_all(ListenerCheckRun& run) {
+    Failure restoreError;
     for (auto& child : run.guardians) {
         if (!child) continue;
         if (auto message = finish_listener_guardian(*child)) {
@@ -228,7 +227,7 @@ std::optional<QString> restore_all(ListenerCheckRun& run) {
 ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
     ListenerCheckRun run(job);
     // The check up to the restoration; a message ends it early.
-    const auto steps = [&]() -> std::optional<QString> {
+    const auto steps = [&]() -> Failure {
         if (auto message = check_before_start(job)) return message;
         if (auto message = switch_all_off(run)) return message;
         for (size_t i = 0; i < job.entries.size(); ++i)
@@ -236,13 +235,14 @@ ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
         return std::nullopt;
     };
 
-    const std::optional<QString> failure = steps();
+    const Failure failure = steps();
     ListenerCheckOutcome result;
     if (failure)
-        result.value = ListenerCheckOutcome::Failed{*failure};
+        result.value = ListenerCheckOutcome::Failed{QString::fromStdString(*failure)};
     else
         result.value = ListenerCheckOutcome::Done{read_observe_receivers(run.allOff), run.changed};
-    if (auto restoreError = restore_all(run)) result.value = ListenerCheckOutcome::Failed{*restoreError};
+    if (auto restoreError = restore_all(run))
+        result.value = ListenerCheckOutcome::Failed{QString::fromStdString(*restoreError)};
     return result;
 }
 

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/channel.h"
+#include "base/result.h"
 #include "base/unique_fd.h"
 #include "src/macos/capture.h"
 #include "src/macos/owner_probe.h"
@@ -44,11 +45,11 @@ inline CandidateEntries make_candidate_entries() { return std::make_shared<std::
 std::optional<json> parse_json_text(std::string_view text);
 
 // Parses a native text and releases it; the Chinese failure message otherwise.
-std::variant<json, QString> parse_native_json(char* text);
+Result<json> parse_native_json(char* text);
 
 // The entries of a "candidates" array; the failure message at the first
 // element that is not a valid candidate.
-std::variant<std::vector<CandidateEntry>, QString> parse_candidates(const json& candidates);
+Result<std::vector<CandidateEntry>> parse_candidates(const json& candidates);
 
 // ---- guardian child processes ----
 
@@ -66,9 +67,8 @@ public:
     std::optional<int> waitStatus() const { return waitStatus_; }
 
 private:
-    friend std::optional<QString> finish_listener_guardian(GuardianChild& child);
-    friend std::variant<std::unique_ptr<GuardianChild>, QString> start_listener_guardian(const CandidateEntry&,
-                                                                                         const CancelFlag&);
+    friend Failure finish_listener_guardian(GuardianChild& child);
+    friend Result<std::unique_ptr<GuardianChild>> start_listener_guardian(const CandidateEntry&, const CancelFlag&);
     Channel<json>::Receiver messages_;
     std::string request_;
     pid_t pid_;
@@ -78,12 +78,11 @@ private:
 };
 
 // Starts a guardian for the entry and waits until it reports ready.
-std::variant<std::unique_ptr<GuardianChild>, QString> start_listener_guardian(const CandidateEntry& entry,
-                                                                              const CancelFlag& cancel);
+Result<std::unique_ptr<GuardianChild>> start_listener_guardian(const CandidateEntry& entry, const CancelFlag& cancel);
 
 // Releases the guardian and judges its restore; nothing on success. A second
 // call succeeds at once.
-std::optional<QString> finish_listener_guardian(GuardianChild& child);
+Failure finish_listener_guardian(GuardianChild& child);
 
 // Body of a guardian's reader thread: one JSON value per output line.
 void read_guardian_lines(UniqueFd input, Channel<json>::Sender sender);
@@ -113,7 +112,7 @@ struct ListenerCheckOutcome {
 // Whether every entry's record still describes its live process, entry i with
 // its active taps reading switched off when expectDisabled[i] (missing: false).
 bool candidates_still_match(const std::vector<CandidateEntry>& entries, const std::vector<bool>& expectDisabled);
-std::variant<json, QString> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel);
+Result<json> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel);
 std::vector<ProcessRef> read_observe_receivers(const json& observation);
 
 // The check itself, on the calling (worker) thread, restoration included;

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QStringList>
+#include <string>
 #include <thread>
 
 #include "native/vornacle_native.h"
@@ -35,24 +36,27 @@ void list_listener_candidates(const WindowRef& windowRef, const CandidateEntries
     window->listenerCandidates()->clear();
     entries->clear();
 
+    const auto show_status = [&](const std::string& text) {
+        window->setAppPanelStatus(translate_message(language, QString::fromStdString(text)));
+    };
     const auto parsed = parse_native_json(vn_filter_candidates());
-    if (const auto* message = std::get_if<QString>(&parsed)) {
-        window->setAppPanelStatus(translate_message(language, *message));
+    if (!parsed) {
+        show_status(parsed.error());
         return;
     }
-    const json& value = std::get<json>(parsed);
+    const json& value = *parsed;
     const auto list = value.is_object() ? value.find("candidates") : value.end();
     if (!value.is_object() || list == value.end() || !list->is_array()) {
-        window->setAppPanelStatus(translate_message(language, kCannotList));
+        show_status(kCannotList);
         return;
     }
     auto result = parse_candidates(*list);
-    if (const auto* message = std::get_if<QString>(&result)) {
-        window->setAppPanelStatus(translate_message(language, *message));
+    if (!result) {
+        show_status(result.error());
         return;
     }
-    auto& accepted = std::get<std::vector<CandidateEntry>>(result);
-    window->setAppPanelStatus(translate_message(language, accepted.empty() ? kNoCandidates : kCandidatesOnly));
+    auto& accepted = *result;
+    show_status(accepted.empty() ? kNoCandidates : kCandidatesOnly);
 
     QList<ListenerCandidateRow> rows;
     for (const auto& entry : accepted) rows.push_back({entry.name, entry.path, int(entry.pid), false});
@@ -86,7 +90,8 @@ std::vector<CandidateEntry> selected_candidates(const std::vector<CandidateEntry
 void run_listener_check(const ListenerCheckJob& job, const WindowRef& window, ListenerCheckBody check) {
     // The guardians were released on the way out, but nothing confirmed that
     // every listener is back on.
-    run_check_then_show(job, window, check, ListenerCheckOutcome{ListenerCheckOutcome::Failed{kNotRestored}},
+    run_check_then_show(job, window, check,
+                        ListenerCheckOutcome{ListenerCheckOutcome::Failed{QString::fromStdString(kNotRestored)}},
                         show_listener_result);
 }
 
@@ -96,7 +101,7 @@ void show_listener_result(const ListenerCheckOutcome& outcome, const QString& la
     if (!window) return;
     window->setListenerCheckRunning(false);
     const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
-    if (cancel->load() && !(failed && failed->message == kNotRestored)) {
+    if (cancel->load() && !(failed && failed->message == QString::fromStdString(kNotRestored))) {
         reset_check_status(*window);
         return;
     }
@@ -138,8 +143,8 @@ void start_listener_check(const WindowRef& windowRef, const CapturedCell& captur
     if (!window->appPanelOpen()) return;
     if (!captured->has_value()) return;
     const LanguageIndex language = window_language_index(*window);
-    const bool trusted =
-        accessibility_gate([&] { window->setAppPanelStatus(translate_message(language, kAllowThenStart)); });
+    const bool trusted = accessibility_gate(
+        [&] { window->setAppPanelStatus(translate_message(language, QString::fromStdString(kAllowThenStart))); });
     if (!trusted) return;
 
     std::vector<CandidateEntry> chosen = selected_candidates(*entries, *window->listenerCandidates());

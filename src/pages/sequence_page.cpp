@@ -2,6 +2,7 @@
 // sequence page.
 #include "src/pages/sequence_page.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include "src/pages/check_status.h"
@@ -156,7 +157,6 @@ void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
         return;
     }
     controller.running_test = std::move(*started);
-    if (controller.progress_timer) controller.progress_timer->start();
     set_sequence_status(window, check_state::sequenceTesting, QStringLiteral("正在准备测试"),
                         QStringLiteral("准备完成后将倒计时，请稍候。"), QStringLiteral("取消测试"));
     refresh_plan_view(window, controller);
@@ -180,12 +180,6 @@ void apply_sequence_progress(AppWindow& window, SequenceController& controller) 
     }
 }
 
-void install_sequence_test_handler(AppWindow& window, const SharedController& controller) {
-    window.install(&AppWindow::startSequenceTest, [ref = WindowRef(&window), controller] {
-        if (AppWindow* w = ref.get()) toggle_sequence_test(*w, *controller);
-    });
-}
-
 SequencePage::SequencePage() = default;
 SequencePage::SequencePage(SequencePage&&) noexcept = default;
 SequencePage& SequencePage::operator=(SequencePage&&) noexcept = default;
@@ -196,13 +190,24 @@ SequencePage start_sequence_progress_timer(AppWindow& window, const SharedContro
     page.controller = controller;
     page.timer = std::make_unique<QTimer>();
     page.timer->setInterval(40);
-    QObject::connect(page.timer.get(), &QTimer::timeout, [ref = WindowRef(&window), controller] {
+    QTimer* timer = page.timer.get();
+    QObject::connect(timer, &QTimer::timeout, [ref = WindowRef(&window), controller, timer] {
         if (AppWindow* w = ref.get()) apply_sequence_progress(*w, *controller);
         // Nothing left to apply until the next test starts the timer again.
-        if (!controller->running_test && controller->progress_timer) controller->progress_timer->stop();
+        if (!controller->running_test) timer->stop();
     });
-    controller->progress_timer = page.timer.get();
     return page;
+}
+
+void install_sequence_test_handler(AppWindow& window, const SequencePage& page) {
+    // The handler outlives the page's timer at exit, so it holds it weakly.
+    window.install(&AppWindow::startSequenceTest, [ref = WindowRef(&window), controller = page.controller,
+                                                   timer = QPointer<QTimer>(page.timer.get())] {
+        AppWindow* w = ref.get();
+        if (!w) return;
+        toggle_sequence_test(*w, *controller);
+        if (controller->running_test && timer && !timer->isActive()) timer->start();
+    });
 }
 
 void shutdown_sequence_controller(SequencePage page) {

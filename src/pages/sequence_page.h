@@ -10,9 +10,6 @@
 
 namespace vn {
 
-// Start-up: the handler of start-sequence-test.
-void install_sequence_test_handler(AppWindow& window, const SharedController& controller);
-
 // What start-up keeps until exit: the controller and the 40 ms timer.
 struct SequencePage {
     SharedController controller;
@@ -24,9 +21,14 @@ struct SequencePage {
 };
 
 // Start-up: the repeating 40 ms timer that applies the runner's progress. It
-// runs only while a test exists: a test's start starts it and it stops once
-// the result has been applied, so an idle window never wakes up for it.
+// runs only while a test exists: the test button's handler starts it with a
+// test and it stops once the result has been applied, so an idle window never
+// wakes up for it.
 SequencePage start_sequence_progress_timer(AppWindow& window, const SharedController& controller);
+
+// Start-up: the handler of start-sequence-test (toggle_sequence_test), which
+// also starts the page's timer when a test has started.
+void install_sequence_test_handler(AppWindow& window, const SequencePage& page);
 
 // Shutdown: cancel and wait for a running test, then stop the timer.
 void shutdown_sequence_controller(SequencePage page);

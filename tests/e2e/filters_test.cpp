@@ -53,8 +53,8 @@ using testing_support::delivered;
 
 std::vector<CandidateEntry> listed_entries() {
     auto parsed = parse_native_json(vn_filter_candidates());
-    auto entries = parse_candidates(std::get<json>(parsed).at("candidates"));
-    return std::get<std::vector<CandidateEntry>>(entries);
+    auto entries = parse_candidates(parsed->at("candidates"));
+    return *entries;
 }
 
 ListenerCheckJob job_for(std::vector<CandidateEntry> entries, CancelFlag cancel) {
@@ -117,7 +117,7 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
     const struct {
         const char* stage;
         std::function<void(const CancelFlag&)> canceller;
-        QString message;
+        std::string message;
     } cases[] = {
         {"waiting for ready",
          [this, &gate](const CancelFlag& cancel) {
@@ -151,7 +151,7 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
         canceller.join();
         const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
         ASSERT_NE(failed, nullptr);
-        EXPECT_EQ(failed->message, c.message);
+        EXPECT_EQ(failed->message, QString::fromStdString(c.message));
         EXPECT_EQ(program_tap_states(), before);
 
         AppWindow window;
@@ -182,7 +182,7 @@ TEST(ListenerCheckWorker, ACheckThatThrowsEndsInAFailure) {
             std::this_thread::sleep_for(10ms);
         }
         EXPECT_EQ(window.checkState(), u"error"_s);
-        EXPECT_EQ(window.statusDetail(), filter_text::kNotRestored);
+        EXPECT_EQ(window.statusDetail(), QString::fromStdString(filter_text::kNotRestored));
         EXPECT_FALSE(window.listenerCheckRunning());
     }
 }
@@ -194,7 +194,7 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
     const struct {
         const char* name;
         std::function<void()> arrange;
-        QString message;
+        std::string message;
     } cases[] = {
         {"no tap switch", [] { world::setTapSwitch(world::TapSwitch::missingLibrary); }, filter_text::kUnsupported},
         {"key held", [] { world::holdKey(56); }, filter_text::kReleaseKeys},
@@ -207,7 +207,7 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
         const ListenerCheckOutcome outcome = check_listeners(job_for(entries, make_cancel_flag()));
         const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
         ASSERT_NE(failed, nullptr);
-        EXPECT_EQ(failed->message, c.message);
+        EXPECT_EQ(failed->message, QString::fromStdString(c.message));
         world::setTapSwitch(world::TapSwitch::present);
         world::releaseKey(56);
         world::setSecureInput(false);
@@ -265,8 +265,8 @@ TEST_F(ListenerCheck, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
         SCOPED_TRACE(c.name);
         clock.advance("0");
         auto started = start_listener_guardian(entry, make_cancel_flag());
-        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
-        auto child = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
+        ASSERT_TRUE(started.ok()) << started.error();
+        auto child = std::move(*started);
         EXPECT_TRUE(candidates_still_match({entry}, {true}));
         c.end(child->pid());
         EXPECT_EQ(finish_listener_guardian(*child), filter_text::kStateChanged);
@@ -281,8 +281,8 @@ TEST_F(ListenerCheck, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
     const auto before = program_tap_states();
     const CandidateEntry entry = entry_of(owner);
     auto started = start_listener_guardian(entry, make_cancel_flag());
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
-    auto child = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
+    ASSERT_TRUE(started.ok()) << started.error();
+    auto child = std::move(*started);
     const pid_t guardian = child->pid();
     // Stopped while this process holds the world's lock: a guardian stopped
     // inside it (it reads the world every 20 ms) would keep every other
@@ -307,8 +307,8 @@ TEST_F(ListenerCheck, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
     const auto before = program_tap_states();
     const CandidateEntry entry = entry_of(owner);
     auto started = start_listener_guardian(entry, make_cancel_flag());
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
-    auto late = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
+    ASSERT_TRUE(started.ok()) << started.error();
+    auto late = std::move(*started);
     kill(late->pid(), SIGSTOP);
     // Its taps come back on without it (as if its restore ran before it stalled).
     for (const auto& [id, on] : before) world::setTapEnabled(id, on);
@@ -316,8 +316,8 @@ TEST_F(ListenerCheck, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
 
     const CandidateEntry again = entry_of(owner);
     started = start_listener_guardian(again, make_cancel_flag());
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
-    auto newer = std::move(std::get<std::unique_ptr<GuardianChild>>(started));
+    ASSERT_TRUE(started.ok()) << started.error();
+    auto newer = std::move(*started);
     const pid_t lateGuardian = late->pid();
     kill(lateGuardian, SIGKILL);
     EXPECT_TRUE(eventually([&] { return gone(lateGuardian); }));  // reaped after its restore
@@ -471,8 +471,8 @@ TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
     const struct {
         const char* name;
         std::string script;
-        std::optional<QString> start;   // nothing: ready
-        std::optional<QString> finish;  // nothing: restored
+        Failure start;   // nothing: ready
+        Failure finish;  // nothing: restored
     } cases[] = {
         {"restored on release", ready + "|WAIT|" + released + "|EXIT:0", {}, {}},
         {"lines ending in CR LF", ready + "\r|WAIT|" + released + "\r|EXIT:0", {}, {}},
@@ -510,12 +510,12 @@ TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
         ::setenv("VN_TEST_GUARDIAN_SCRIPT", c.script.c_str(), 1);
         auto started = start_listener_guardian(entry, make_cancel_flag());
         if (c.start) {
-            ASSERT_TRUE(std::holds_alternative<QString>(started));
-            EXPECT_EQ(std::get<QString>(started), *c.start);
+            ASSERT_FALSE(started.ok());
+            EXPECT_EQ(started.error(), *c.start);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GuardianChild>>(started));
-        auto& child = *std::get<std::unique_ptr<GuardianChild>>(started);
+        ASSERT_TRUE(started.ok()) << started.error();
+        auto& child = **started;
         EXPECT_EQ(finish_listener_guardian(child), c.finish);
         EXPECT_EQ(finish_listener_guardian(child), std::nullopt);  // a second release succeeds at once
     }
@@ -528,7 +528,7 @@ TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
     ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"({"kind":"ready"}|WAIT|SLEEP:8000|EXIT:0)", 1);
     auto started = start_listener_guardian(entry, make_cancel_flag());
     ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
-    auto& child = *std::get<std::unique_ptr<GuardianChild>>(started);
+    auto& child = **started;
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(finish_listener_guardian(child), filter_text::kNotRestored);
@@ -547,8 +547,8 @@ TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
     cancel->store(true);
     auto started = start_listener_guardian(entry, cancel);
     ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
-    ASSERT_TRUE(std::holds_alternative<QString>(started));
-    EXPECT_EQ(std::get<QString>(started), filter_text::kCannotStart);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), filter_text::kCannotStart);
 }
 
 // A cancel that comes while the check waits for the ready line wins even when
@@ -575,8 +575,8 @@ TEST(GuardianChildren, ACancelBeforeTheReadyLineWins) {
     auto started = start_listener_guardian(entry, cancel);
     canceller.join();
     ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
-    ASSERT_TRUE(std::holds_alternative<QString>(started));
-    EXPECT_EQ(std::get<QString>(started), filter_text::kCannotStart);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), filter_text::kCannotStart);
 }
 
 // ---- candidates and selection (UI thread) ----
@@ -634,7 +634,7 @@ TEST_F(Candidates, PanelStatesAsATable) {
              window.setLanguage(u"en"_s);
              world::setTapListCount(512);
          },
-         true, translate_message(kLanguageEnglish, filter_text::kCannotList)},
+         true, translate_message(kLanguageEnglish, QString::fromStdString(filter_text::kCannotList))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -682,11 +682,11 @@ TEST_F(Candidates, MalformedCandidateEmptiesTheList) {
             return e;
         }(),
     };
-    EXPECT_EQ(std::get<std::vector<CandidateEntry>>(parse_candidates(json::array({good}))).size(), 1u);
+    EXPECT_EQ(parse_candidates(json::array({good}))->size(), 1u);
     for (const auto& element : bad) {
         const auto result = parse_candidates(json::array({good, element}));
-        ASSERT_TRUE(std::holds_alternative<QString>(result)) << element.dump();
-        EXPECT_EQ(std::get<QString>(result), filter_text::kCannotStart);
+        ASSERT_FALSE(result.ok()) << element.dump();
+        EXPECT_EQ(result.error(), filter_text::kCannotStart);
     }
 }
 
@@ -707,9 +707,9 @@ TEST(NativeJson, OneValueWithinTheNestingLimit) {
         char* text = static_cast<char*>(std::calloc(c.text.size() + 1, 1));
         std::memcpy(text, c.text.c_str(), c.text.size() + 1);
         const auto parsed = parse_native_json(text);
-        EXPECT_EQ(std::holds_alternative<json>(parsed), c.parses);
+        EXPECT_EQ(parsed.ok(), c.parses);
         if (!c.parses) {
-            EXPECT_EQ(std::get<QString>(parsed), filter_text::kCannotStart);
+            EXPECT_EQ(parsed.error(), filter_text::kCannotStart);
         }
     }
 }

@@ -424,11 +424,12 @@ TEST_F(SequenceRunner, TestButton) {
 TEST_F(SequenceRunner, ProgressTimerRunsOnlyWhileATestExists) {
     Page page;
     SequencePage sequence_page = start_sequence_progress_timer(page.window, page.controller);
+    install_sequence_test_handler(page.window, sequence_page);
     const QTimer& timer = *sequence_page.timer;
     EXPECT_FALSE(timer.isActive());
 
     page.controller->steps = {tap(0)};
-    toggle_sequence_test(page.window, *page.controller);
+    emit page.window.startSequenceTest();
     ASSERT_TRUE(page.controller->running_test);
     EXPECT_TRUE(timer.isActive());
 
@@ -443,7 +444,7 @@ TEST_F(SequenceRunner, ProgressTimerRunsOnlyWhileATestExists) {
     EXPECT_EQ(page.window.checkState(), QStringLiteral("sequence-result"));
 
     // A second test starts it again.
-    toggle_sequence_test(page.window, *page.controller);
+    emit page.window.startSequenceTest();
     EXPECT_TRUE(timer.isActive());
     shutdown_sequence_controller(std::move(sequence_page));
 }

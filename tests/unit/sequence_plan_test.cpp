@@ -79,7 +79,7 @@ TEST(ValidatePlan, RulesInTheirOrder) {
 
 // A word source over a byte buffer, failing like the history reader does.
 WordSource words_of(const std::vector<uint8_t>& bytes, std::size_t& offset) {
-    return [&bytes, &offset](uint32_t& out) -> std::optional<std::string> {
+    return [&bytes, &offset](uint32_t& out) -> Failure {
         if (bytes.size() - offset < 4) {
             offset = bytes.size();
             return "failed to fill whole buffer";

@@ -12,6 +12,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <string>
 
 #include "src/macos/filters_messages.h"
 #include "src/pages/check_status.h"
@@ -57,10 +58,15 @@ QList<Status> statuses() {
         {u"locating"_s, u"正在恢复全局监听"_s, {u"将多次触发此组合，结束或取消后恢复监听。"_s}},
         {u"filter-result"_s, u"全局监听检查完成"_s, {u"检查已结束，所选监听已恢复。"_s}},
         {u"filter-result"_s, u"未确认影响此组合的软件"_s, {u"检查已结束，所选监听已恢复。"_s}},
-        {u"error"_s,
-         u"全局监听检查未完成"_s,
-         {kCannotStart, kCannotList, kReleaseKeys, kSecureInput, kAllowAccessibility, kObservationBroken, kStillBlocked,
-          kInconsistent, kNotRestored, kUnsupported}},
+        {u"error"_s, u"全局监听检查未完成"_s,
+         [] {
+             QStringList details;
+             for (const std::string& text :
+                  {kCannotStart, kCannotList, kReleaseKeys, kSecureInput, kAllowAccessibility, kObservationBroken,
+                   kStillBlocked, kInconsistent, kNotRestored, kUnsupported})
+                 details << QString::fromStdString(text);
+             return details;
+         }()},
         {u"sequence-idle"_s, u"编排按键序列"_s, {u"按顺序发送按键，观察软件响应。"_s}},
         {u"sequence-testing"_s, u"即将发送测试序列"_s, {u"全局快捷键可停留；应用内快捷键请切到目标。"_s}},
         {u"sequence-testing"_s, u"正在测试序列"_s, {u"正在发送步骤并观察软件响应。"_s}},
