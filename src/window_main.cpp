@@ -11,6 +11,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -27,6 +28,7 @@
 #include "src/pages/sequence_page.h"
 #include "standin/macos.h"
 #include "ui/AppWindow.h"
+#include "ui/AssetImages.h"
 #include "ui/WindowFont.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
@@ -102,7 +104,7 @@ int run_windowed(int argc, char** argv) {
         return 1;
     }
     window.setQuickWindow(quickWindow);
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Vornacle/assets/icon.png")));
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(vn::read_asset_image(QStringLiteral("icon")))));
 
     // The platform the page speaks of and the version its header shows.
     window.setIsMacos(true);

@@ -13,3 +13,6 @@ target_compile_definitions(test_window_font PRIVATE VORNACLE_WINDOW_CHARS="${PRO
 # window's faces, in each language.
 vn_add_gtest(test_status_lines SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_status_lines.cpp LIBS vornacle_core Qt6::Quick
   LABELS unit ENV QT_QPA_PLATFORM=offscreen)
+# The window's images shown without loading the image plug-ins.
+vn_add_gtest(test_window_images SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_window_images.cpp LIBS vornacle_core Qt6::Quick
+  LABELS unit ENV QT_QPA_PLATFORM=offscreen)

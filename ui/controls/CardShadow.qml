@@ -17,7 +17,8 @@ Item {
         height: parent.height + 2 * parent.blurRadius
         // Corner radius plus the blur on both sides of the card's edge.
         border { left: 50; top: 50; right: 50; bottom: 50 }
-        source: "../assets/card-shadow.png"
+        // From the window's provider, which reads it without the image plug-ins (ui/AssetImages.h).
+        source: "image://vornacle-assets/card-shadow"
         horizontalTileMode: BorderImage.Repeat
         verticalTileMode: BorderImage.Repeat
         // The image holds the shadow colour at full strength.

@@ -1,0 +1,28 @@
+#pragma once
+// The window's own images (resources under qrc:/Vornacle/assets/), read as
+// the PNG files they are. Left to itself the toolkit finds a file's format by
+// asking every image plug-in installed (GIF, ICO, JPEG, …), which loads them
+// and the libraries behind them at start-up; naming the format and turning
+// detection off keeps to the built-in PNG reader.
+//
+// QML reaches them as "image://vornacle-assets/NAME" (NAME without ".png"):
+// every engine that imports the module has the provider (see the module's
+// plugin, ui/VornaclePlugin.cpp).
+#include <QImage>
+#include <QQuickImageProvider>
+#include <QString>
+
+namespace vn {
+
+inline constexpr const char* kAssetImageProvider = "vornacle-assets";
+
+// The asset NAME.png, or a null image when there is none or it cannot be read.
+QImage read_asset_image(const QString& name);
+
+class AssetImageProvider : public QQuickImageProvider {
+public:
+    AssetImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+};
+
+}  // namespace vn
