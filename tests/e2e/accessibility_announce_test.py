@@ -15,6 +15,7 @@ import sys
 from atspi_support import ANNOUNCED, VOICES, Atspi, do, has, key, session, available, wait_for
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
+RING = 8  # the announcer's notification nodes (Announcer::kVoices)
 BUTTON, CHECK, RADIO, COMBO, LIST_ITEM = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
                                          Atspi.Role.COMBO_BOX, Atspi.Role.LIST_ITEM)
 
@@ -118,10 +119,16 @@ def main():
                 assert count == 1, f"{text!r} announced {count} times ({what}): {ANNOUNCED}"
             for text in unsaid:
                 assert not any(text in said for said in ANNOUNCED), f"{text!r} announced ({what}): {ANNOUNCED}"
-            # Orca skips a show of a node that is shown again before it gets to it.
+            # Orca skips a show of a node that is shown again before it gets to it:
+            # a node speaks again only once the rest of the ring has, however many
+            # texts a slow step gathers. A show reported twice in a row is one show.
             spoken = list(zip(ANNOUNCED, VOICES))
-            voices = [voice for i, (said, voice) in enumerate(spoken) if i == 0 or spoken[i - 1] != (said, voice)]
-            assert len(voices) == len(set(voices)), f"a voice reused within one step ({what}): {spoken}"
+            shows = [voice for i, (said, voice) in enumerate(spoken) if i == 0 or spoken[i - 1] != (said, voice)]
+            last = {}
+            for i, voice in enumerate(shows):
+                assert i - last.get(voice, -RING) >= RING, \
+                    f"a voice reused before the ring came round ({what}): {spoken}"
+                last[voice] = i
 
         print("ok")
         return 0
