@@ -1,4 +1,5 @@
 // QML must see the very AppWindow the program entry made, not one of its own.
+#include "tests/support/gui_app.h"
 #include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 
@@ -16,10 +17,7 @@ namespace vn {
 namespace {
 
 TEST(AppWindowSingleton, QmlSharesTheEntrysInstance) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    test_support::GuiApp app;
 
     AppWindow window;
     AppWindow::setInstance(&window);

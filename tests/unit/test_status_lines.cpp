@@ -16,6 +16,7 @@
 
 #include "src/macos/filters_messages.h"
 #include "src/pages/check_status.h"
+#include "tests/support/gui_app.h"
 #include "ui/AppWindow.h"
 #include "ui/WindowFont.h"
 
@@ -109,18 +110,12 @@ std::string line_fault(QQuickItem* line) {
 }
 
 TEST(StatusLines, EveryStatusOfTheChecksFitsItsLineUncutInEachLanguage) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    test_support::GuiApp app;
     AppWindow window;
     AppWindow::setInstance(&window);
     follow_language_font(window);
     QQmlApplicationEngine engine;
-    engine.addImportPath(u"qrc:/"_s);
-    engine.load(QUrl(u"qrc:/Vornacle/Main.qml"_s));
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* quick = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QQuickWindow* quick = test_support::load_main_window(engine);
     ASSERT_NE(quick, nullptr);
     window.setQuickWindow(quick);
     QQuickItem* title = find_item(quick->contentItem(), u"statusTitle"_s);

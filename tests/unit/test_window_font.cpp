@@ -17,6 +17,7 @@
 #include <QResource>
 #include <QTextLayout>
 
+#include "tests/support/gui_app.h"
 #include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 #include "ui/WindowFont.h"
@@ -40,23 +41,13 @@ QStringList texts_in_other_faces(QQuickItem* item, const QStringList& families, 
     return wrong;
 }
 
-struct App {
-    int argc = 1;
-    char name[5] = "test";
-    char* argv[2] = {name, nullptr};
-    QGuiApplication app{argc, argv};
-};
-
 TEST(WindowFont, EveryTextTakesTheWindowsFacesForItsLanguage) {
-    App app;
+    test_support::GuiApp app;
     AppWindow window;
     AppWindow::setInstance(&window);
     follow_language_font(window);
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* quick = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QQuickWindow* quick = test_support::load_main_window(engine);
     ASSERT_NE(quick, nullptr);
     window.setQuickWindow(quick);
 
@@ -95,7 +86,7 @@ QString common_latin() {
 }
 
 TEST(WindowFont, CutFacesHoldEveryWindowCharacterTheFullFaceHas) {
-    App app;
+    test_support::GuiApp app;
     const QString chars = window_chars();
     ASSERT_GT(chars.size(), 300) << "the build collected too few characters from " VORNACLE_WINDOW_CHARS;
     ASSERT_TRUE(chars.contains(QChar(0x68C0))) << "检 of the idle page is missing";
@@ -160,7 +151,7 @@ QStringList faces_used(QFont font, int weight, const QString& text) {
 // Back and forth between the forms: Qt caches a font's fallbacks by its first
 // family, so a change that left the cache alone would keep the earlier forms.
 TEST(WindowFont, EachLanguageDrawsWithTheCutFacesAndOtherCharactersWithTheFullFaces) {
-    App app;
+    test_support::GuiApp app;
     // 龘 and ș are in the full faces but in no text of the window nor in the Latin cut.
     ASSERT_FALSE(window_chars().contains(QChar(0x9F98)));
     ASSERT_FALSE(window_chars().contains(QChar(0x0219)));

@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "tests/support/gui_app.h"
 #include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 #include "ui/AssetImages.h"
@@ -37,17 +38,11 @@ void collect_images(QQuickItem* item, QList<QQuickItem*>& out) {
 }
 
 TEST(WindowImages, ShownWithoutTheImagePlugins) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    test_support::GuiApp app;
     AppWindow window;
     AppWindow::setInstance(&window);
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* quick = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QQuickWindow* quick = test_support::load_main_window(engine);
     ASSERT_NE(quick, nullptr);
 
     // The card's shadow: read, at the size it was made.
