@@ -62,9 +62,12 @@ TEST(StartUp, AFifoAtTheHistoryPathStillShowsTheWindow) {
     env.insert("QT_QPA_PLATFORM", "xcb");
     QProcess app;
     app.setProcessEnvironment(env);
+    // Straight to the test's own output: nothing here reads a pipe while it waits.
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(VORNACLE_BIN, {});
     EXPECT_TRUE(waitFor([&] { return !findWindow("^Vornacle v").isEmpty(); }, 60000))
-        << "start-up never reached the window";
+        << "start-up never reached the window (the program is "
+        << (app.state() == QProcess::Running ? "running" : "gone") << ")";
     app.kill();
     app.waitForFinished(10000);
 }
