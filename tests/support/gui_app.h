@@ -6,6 +6,9 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include "ui/AppWindow.h"
+#include "ui/WindowFont.h"
+
 namespace vn::test_support {
 
 struct GuiApp {
@@ -21,5 +24,21 @@ inline QQuickWindow* load_main_window(QQmlApplicationEngine& engine) {
     engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
     return engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
 }
+
+// The window as the windowed mode sets it up: the shared AppWindow, following
+// the language's faces, with Main.qml loaded over it; `quick` is null when the
+// QML did not load.
+struct MainWindowUnderTest {
+    AppWindow window;
+    QQmlApplicationEngine engine;
+    QQuickWindow* quick = nullptr;
+
+    MainWindowUnderTest() {
+        AppWindow::setInstance(&window);
+        follow_language_font(window);
+        quick = load_main_window(engine);
+        if (quick) window.setQuickWindow(quick);
+    }
+};
 
 }  // namespace vn::test_support

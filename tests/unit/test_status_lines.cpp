@@ -111,13 +111,10 @@ std::string line_fault(QQuickItem* line) {
 
 TEST(StatusLines, EveryStatusOfTheChecksFitsItsLineUncutInEachLanguage) {
     test_support::GuiApp app;
-    AppWindow window;
-    AppWindow::setInstance(&window);
-    follow_language_font(window);
-    QQmlApplicationEngine engine;
-    QQuickWindow* quick = test_support::load_main_window(engine);
+    test_support::MainWindowUnderTest main;
+    AppWindow& window = main.window;
+    QQuickWindow* quick = main.quick;
     ASSERT_NE(quick, nullptr);
-    window.setQuickWindow(quick);
     QQuickItem* title = find_item(quick->contentItem(), u"statusTitle"_s);
     QQuickItem* detail = find_item(quick->contentItem(), u"statusDetail"_s);
     ASSERT_TRUE(title && detail);

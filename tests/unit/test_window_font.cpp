@@ -43,13 +43,10 @@ QStringList texts_in_other_faces(QQuickItem* item, const QStringList& families, 
 
 TEST(WindowFont, EveryTextTakesTheWindowsFacesForItsLanguage) {
     test_support::GuiApp app;
-    AppWindow window;
-    AppWindow::setInstance(&window);
-    follow_language_font(window);
-    QQmlApplicationEngine engine;
-    QQuickWindow* quick = test_support::load_main_window(engine);
+    test_support::MainWindowUnderTest main;
+    AppWindow& window = main.window;
+    QQuickWindow* quick = main.quick;
     ASSERT_NE(quick, nullptr);
-    window.setQuickWindow(quick);
 
     for (const char* language : {"zh", "ja", "en"}) {
         SCOPED_TRACE(language);
