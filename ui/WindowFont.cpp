@@ -93,6 +93,11 @@ QStringList window_font_families(const QString& language) {
 }
 
 void follow_language_font(AppWindow& window) {
+    // Glyphs drawn by the platform's own rasterizer at the size shown, as the
+    // system's other windows draw them. The default distance-field text would
+    // compute a field for every glyph before the first frame, on the render
+    // thread, and keep a larger glyph atlas.
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     auto faces = std::make_shared<CutFaces>();
     apply(window, *faces);
     QObject::connect(&window, &AppWindow::languageChanged, &window, [&window, faces] { apply(window, *faces); });

@@ -19,11 +19,12 @@ class AppWindow;
 // The families for `language`, first choice first.
 QStringList window_font_families(const QString& language);
 
-// Sets the application font for the current language and follows every later
-// change of AppWindow.language, registering the Latin cut faces and the CJK
-// ones of the language's form (only that form's). Call it before the window is
-// built: items take the application font when they are made, and on a change
-// the items of AppWindow.quickWindow are given the new faces.
+// Makes the window's text natively rendered, sets the application font for
+// the current language and follows every later change of AppWindow.language,
+// registering the Latin cut faces and the CJK ones of the language's form (only
+// that form's). Call it before the window is built: items take the render type
+// and the application font when they are made, and on a change the items of
+// AppWindow.quickWindow are given the new faces.
 void follow_language_font(AppWindow& window);
 
 }  // namespace vn
