@@ -65,9 +65,11 @@ TEST(StartUp, AFifoAtTheHistoryPathStillShowsTheWindow) {
     // Straight to the test's own output: nothing here reads a pipe while it waits.
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(VORNACLE_BIN, {});
-    EXPECT_TRUE(waitFor([&] { return !findWindow("^Vornacle v").isEmpty(); }, 60000))
-        << "start-up never reached the window (the program is "
-        << (app.state() == QProcess::Running ? "running" : "gone") << ")";
+    const qint64 pid = app.processId();
+    QString window;
+    EXPECT_TRUE(waitFor([&] { return !(window = findWindow("^Vornacle v", pid)).isEmpty() || ended(app); }) &&
+                !window.isEmpty())
+        << "start-up never reached the window: " << noWindowReport(app, "^Vornacle v");
     app.kill();
     app.waitForFinished(10000);
 }

@@ -42,11 +42,15 @@ protected:
     }
 
     // Starts the program; returns once its window shows the idle Normal page.
+    // Its output goes straight to the test's: nothing here reads a pipe.
     void startApp() {
         app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(VORNACLE_BIN, {});
-        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v")).isEmpty(); }))
-            << "the window never appeared";
+        const qint64 pid = app.processId();
+        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v", pid)).isEmpty() || ended(app); }) &&
+                    !id.isEmpty())
+            << "the window never appeared: " << noWindowReport(app, "^Vornacle v");
         ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; }));
     }
 

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QThread>
 #include <QtEndian>
 #include <cstdlib>
@@ -145,11 +146,38 @@ inline bool near(std::optional<quint32> seen, quint32 want) {
     return true;
 }
 
-// The id of the visible window whose name matches, or empty while there is none.
-inline QString findWindow(const QString& namePattern) {
-    const QString found =
-        QString::fromLatin1(run("xdotool", {"search", "--onlyvisible", "--name", namePattern}).out).trimmed();
+// The visible windows whose names match, one id per line; with a process id,
+// only that process's. Other tests' programs may show theirs on the same
+// display meanwhile.
+inline QString visibleWindows(const QString& namePattern, qint64 pid = 0) {
+    QStringList args{"search", "--all", "--onlyvisible"};
+    if (pid > 0) args << "--pid" << QString::number(pid);
+    args << "--name" << namePattern;
+    return QString::fromLatin1(run("xdotool", args).out).trimmed();
+}
+
+// The id of the one visible window of process `pid` whose name matches, or
+// empty while it has none (or, unexpectedly, several).
+inline QString findWindow(const QString& namePattern, qint64 pid) {
+    const QString found = visibleWindows(namePattern, pid);
     return found.contains('\n') ? QString() : found;
+}
+
+// Whether a started program has ended; also notices an end no event loop has
+// delivered yet.
+inline bool ended(QProcess& program) { return program.state() == QProcess::NotRunning || program.waitForFinished(0); }
+
+// Why a started program shows no window: whether it still runs, and the
+// windows of that name the display shows.
+inline std::string noWindowReport(QProcess& program, const QString& namePattern) {
+    const QString state = program.state() != QProcess::NotRunning ? QStringLiteral("still runs")
+                          : program.exitStatus() == QProcess::CrashExit
+                              ? QStringLiteral("crashed")
+                              : QStringLiteral("ended with status %1").arg(program.exitCode());
+    const QString others = visibleWindows(namePattern);
+    return QStringLiteral("the program %1; windows named so on the display: %2")
+        .arg(state, others.isEmpty() ? QStringLiteral("none") : QString(others).replace('\n', ' '))
+        .toStdString();
 }
 
 }  // namespace vn::xwindow
