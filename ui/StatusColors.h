@@ -1,7 +1,6 @@
 #pragma once
 // The four status colours of the check page, held once: the logic writes
-// status_color::success into `statusColor`, QML reads StatusColors.success
-// (through Theme's status colours).
+// status_color::success into `statusColor`, QML reads StatusColors.success.
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>

@@ -10,7 +10,7 @@ ButtonBase {
     property bool focusOnClick: true
 
     radius: 10
-    fillColor: Theme.primaryFill
+    fillColor: StatusColors.success
     borderWidth: 0
     labelColor: Theme.inkInverse
     opacity: !enabled ? Theme.disabledOpacity : pressed ? 0.78 : hasHover ? 0.9 : 1.0

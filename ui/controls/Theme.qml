@@ -1,15 +1,13 @@
 pragma Singleton
 import QtQuick
-import Vornacle
 
 // The window's one palette and fixed geometry. Colours are opaque sRGB unless
-// they carry an alpha.
+// they carry an alpha. The status colours, which the logic writes too, are
+// StatusColors' (ui/StatusColors.h); the primary button's fill and the chosen
+// guide tab's border are its success colour. This file does not import the
+// module it belongs to: Lang does, and two singletons of one module that both
+// import it make Qt report a cycle at every start.
 QtObject {
-    // Status colours of the check page, from the one table the logic writes too.
-    readonly property color statusDefault: StatusColors.waiting
-    readonly property color statusTeal: StatusColors.success
-    readonly property color statusRed: StatusColors.failure
-    readonly property color statusOchre: StatusColors.caution
 
     // Surfaces, from the page up.
     readonly property color page: "#DCE2E5"
@@ -45,7 +43,6 @@ QtObject {
     readonly property color buttonHovered: field
     // Clear, but of the hovered tone, so the hover fades in without a grey cast.
     readonly property color buttonIdle: "#00F8FAFB"
-    readonly property color primaryFill: statusTeal
     readonly property real disabledOpacity: 0.42
     readonly property int stateAnimationMs: 110
 
@@ -73,6 +70,5 @@ QtObject {
     readonly property color iconStroke: textSecondary
 
     // The usage guide.
-    readonly property color chosenBorder: statusTeal
     readonly property color guideText: textDetail
 }

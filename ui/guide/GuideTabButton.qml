@@ -18,7 +18,7 @@ ProgramButton {
     checkable: true
     checked: selected
     fillColor: selected ? Theme.buttonHovered : Theme.buttonIdle
-    borderColor: selected ? Theme.chosenBorder : Theme.buttonBorder
+    borderColor: selected ? StatusColors.success : Theme.buttonBorder
     onClicked: {
         AppWindow.guideScrollY = 0
         AppWindow.guideSequenceTab = sequencePage

@@ -143,7 +143,7 @@ Rectangle {
             x: refresh.x + refresh.width + 10
             width: implicitWidth + buttonRow.spare / 3
             height: Theme.actionHeight
-            fillColor: Theme.statusOchre
+            fillColor: StatusColors.caution
             enabled: AppWindow.selectedAppCount > 0 && AppWindow.selectedAppCount <= 6
             text: Lang.pick("开始检查", "Start check", "検査を開始")
             onClicked: AppWindow.startListenerCheck()

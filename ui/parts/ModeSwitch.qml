@@ -50,7 +50,7 @@ Item {
         enabled: modeSwitch.switchable
         text: Lang.pick("专业模式", "Professional", "プロモード")
         fillColor: AppWindow.professionalMode ? Theme.field : Theme.buttonIdle
-        borderColor: AppWindow.professionalMode ? Theme.statusTeal : Theme.buttonBorder
+        borderColor: AppWindow.professionalMode ? StatusColors.success : Theme.buttonBorder
         accessibleRole: Accessible.RadioButton
         checkable: true
         checked: AppWindow.professionalMode

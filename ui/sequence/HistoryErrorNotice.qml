@@ -8,7 +8,7 @@ Text {
     text: AppWindow.historyError === "load"
           ? Lang.pick("历史记录读取失败", "History could not be read", "履歴を読み込めません")
           : Lang.pick("历史记录保存失败", "History could not be saved", "履歴を保存できません")
-    color: Theme.statusOchre
+    color: StatusColors.caution
     font.pixelSize: 10
     elide: Text.ElideRight
     Accessible.role: Accessible.StaticText

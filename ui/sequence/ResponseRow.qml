@@ -40,7 +40,7 @@ Item {
                                      "実行中の設定とテスト入力が一致します。")
                          : Lang.pick("与本次按键序列的关联尚未确认。", "Link to this key sequence is unconfirmed.",
                                      "この入力との対応は未確認です。")
-        color: row.linked ? Theme.statusTeal : Theme.quietText // qmllint disable unqualified
+        color: row.linked ? StatusColors.success : Theme.quietText // qmllint disable unqualified
     }
     component ResponseInputLine: Line {
         objectName: "inputLine"
@@ -75,7 +75,7 @@ Item {
                   : (row.responseKind === "hotkey"
                      ? Lang.pick("组合热键接收：", "Hotkey receiver: ", "ホットキーの受信: ")
                      : Lang.pick("热键触发通知 · 槽位 ", "Hotkey notice · Slot ", "ホットキー通知 · スロット ")) + row.detail
-            color: Theme.statusTeal
+            color: StatusColors.success
         }
         Loader {
             objectName: "bindingLineSlot"

@@ -20,8 +20,8 @@ Item {
         default: return Lang.pick("松开", "Up", "解放")
         }
     }
-    readonly property color kindColor: eventKind === "up-missing" ? Theme.statusOchre
-                                       : eventKind === "up" ? Theme.textSecondary : Theme.statusTeal
+    readonly property color kindColor: eventKind === "up-missing" ? StatusColors.caution
+                                       : eventKind === "up" ? Theme.textSecondary : StatusColors.success
 
     // Tab reaches each row, which is read as the texts it shows.
     activeFocusOnTab: true

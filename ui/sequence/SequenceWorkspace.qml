@@ -34,7 +34,7 @@ Item {
             objectName: "workspaceTitle"
             x: 16; y: 14; width: 90; height: 18
             text: Lang.pick("编排序列", "SEQUENCE", "シーケンス")
-            color: Theme.statusTeal
+            color: StatusColors.success
             font.pixelSize: 10
             font.weight: 700
             clip: true

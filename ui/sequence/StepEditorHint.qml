@@ -16,7 +16,7 @@ Text {
             : AppWindow.planMessage !== ""
               ? AppWindow.planMessage
               : Lang.pick("最多 32 步 · 总时长 5 秒", "32 steps · 5 seconds maximum", "最大32ステップ・5秒")
-    color: AppWindow.pickingKey ? Theme.statusTeal : AppWindow.planValid ? Theme.quietText : Theme.statusOchre
+    color: AppWindow.pickingKey ? StatusColors.success : AppWindow.planValid ? Theme.quietText : StatusColors.caution
     font.pixelSize: 11
     wrapMode: Text.WordWrap
     clip: true

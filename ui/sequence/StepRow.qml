@@ -68,7 +68,7 @@ Item {
                 active: row.sent
                 sourceComponent: FittedPath {
                     path: "M 1 6 L 4.5 9.5 L 11 2"
-                    strokeColor: Theme.statusTeal
+                    strokeColor: StatusColors.success
                     strokeWidth: 1.8
                 }
             }

@@ -84,7 +84,7 @@ Item {
             sourceComponent: FocusRing {
                 target: body // qmllint disable unqualified
                 inset: 2
-                border.color: Theme.statusDefault
+                border.color: StatusColors.waiting
             }
         }
     }
