@@ -8,7 +8,6 @@ import QtQuick
 // module it belongs to: Lang does, and two singletons of one module that both
 // import it make Qt report a cycle at every start.
 QtObject {
-
     // Surfaces, from the page up.
     readonly property color page: "#DCE2E5"
     // Cards and panels.
