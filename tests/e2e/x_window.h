@@ -169,7 +169,7 @@ inline bool ended(QProcess& program) { return program.state() == QProcess::NotRu
 
 // Why a started program shows no window: whether it still runs, and the
 // windows of that name the display shows.
-inline std::string noWindowReport(QProcess& program, const QString& namePattern) {
+inline std::string noWindowReport(const QProcess& program, const QString& namePattern) {
     const QString state = program.state() != QProcess::NotRunning ? QStringLiteral("still runs")
                           : program.exitStatus() == QProcess::CrashExit
                               ? QStringLiteral("crashed")

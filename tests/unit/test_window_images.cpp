@@ -7,13 +7,11 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QFile>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include "tests/support/gui_app.h"
 #include "tests/support/qt_printers.h"
-#include "ui/AppWindow.h"
 #include "ui/AssetImages.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
@@ -39,10 +37,8 @@ void collect_images(QQuickItem* item, QList<QQuickItem*>& out) {
 
 TEST(WindowImages, ShownWithoutTheImagePlugins) {
     test_support::GuiApp app;
-    AppWindow window;
-    AppWindow::setInstance(&window);
-    QQmlApplicationEngine engine;
-    QQuickWindow* quick = test_support::load_main_window(engine);
+    test_support::MainWindowUnderTest main;
+    QQuickWindow* quick = main.quick;
     ASSERT_NE(quick, nullptr);
 
     // The card's shadow: read, at the size it was made.
@@ -60,7 +56,6 @@ TEST(WindowImages, ShownWithoutTheImagePlugins) {
     EXPECT_TRUE(read_asset_image(QStringLiteral("no-such-image")).isNull());
 
     EXPECT_EQ(mapped_image_plugins(), QStringList());
-    AppWindow::setInstance(nullptr);
 }
 
 }  // namespace
