@@ -3,11 +3,14 @@
 
 #include <thread>
 
+#include "native/filter_records.h"
 #include "native/text.h"
 #include "native/vornacle_native.h"
 #include "src/key_names.h"
 
 namespace vn {
+
+using namespace filter_records;
 
 namespace {
 
@@ -53,9 +56,9 @@ Result<std::vector<CandidateEntry>, ListenerError> parse_candidates(const json& 
     std::vector<CandidateEntry> entries;
     for (const json& element : candidates) {
         if (!element.is_object()) return R::failure(listener_error(ListenerFault::CannotStart));
-        const auto name = element.find("name");
-        const auto path = element.find("path");
-        const auto pid = element.find("pid");
+        const auto name = element.find(kName);
+        const auto path = element.find(kPath);
+        const auto pid = element.find(kPid);
         if (name == element.end() || !name->is_string() || path == element.end() || !path->is_string() ||
             pid == element.end() || !is_uint32_value(*pid))
             return R::failure(listener_error(ListenerFault::CannotStart));
@@ -88,7 +91,7 @@ Result<json, ListenerError> verify_listener_states(const std::vector<CandidateEn
 }
 
 bool all_taps_saw_key(const json& observation) {
-    const auto mask = observation.find("mask");
+    const auto mask = observation.find(kMask);
     return mask != observation.end() && mask->is_number_integer() && mask->get<int64_t>() == 63;
 }
 
@@ -112,12 +115,12 @@ Result<json, ListenerError> observe_combination(uint32_t modifiers, uint16_t key
     if (!parsed) return parsed;
     const json& value = *parsed;
     if (value.is_object()) {
-        const auto error = value.find("error");
+        const auto error = value.find(kError);
         if (error != value.end() && error->is_string()) {
             const std::string code = error->get<std::string>();
-            if (code == "keys") return R::failure(listener_error(ListenerFault::ReleaseKeys));
-            if (code == "secure") return R::failure(listener_error(ListenerFault::SecureInput));
-            if (code == "permission") return R::failure(listener_error(ListenerFault::AllowAccessibility));
+            if (code == kErrorKeys) return R::failure(listener_error(ListenerFault::ReleaseKeys));
+            if (code == kErrorSecure) return R::failure(listener_error(ListenerFault::SecureInput));
+            if (code == kErrorPermission) return R::failure(listener_error(ListenerFault::AllowAccessibility));
             return R::failure(listener_error(ListenerFault::ObservationBroken));
         }
     }
@@ -127,12 +130,12 @@ Result<json, ListenerError> observe_combination(uint32_t modifiers, uint16_t key
 std::vector<ProcessRef> read_observe_receivers(const json& observation) {
     std::vector<ProcessRef> receivers;
     if (!observation.is_object()) return receivers;
-    const auto list = observation.find("receivers");
+    const auto list = observation.find(kReceivers);
     if (list == observation.end() || !list->is_array()) return receivers;
     for (const json& element : *list) {
         if (!element.is_object()) continue;
-        const auto pid = element.find("pid");
-        const auto path = element.find("path");
+        const auto pid = element.find(kPid);
+        const auto path = element.find(kPath);
         if (pid == element.end() || !is_uint32_value(*pid) || path == element.end() || !path->is_string()) continue;
         receivers.push_back({json_qstring(*path), pid->get<uint32_t>()});
     }
