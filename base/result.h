@@ -1,7 +1,10 @@
 #pragma once
-// The one error convention of the program's C++ code: a failure is a text.
-// An operation that gives a value returns Result<T>; one that gives nothing
-// returns Failure, empty on success.
+// The one error convention of the program's C++ code. An operation that gives
+// a value returns Result<T>; one that gives nothing returns Failure, empty on
+// success. A failure is its text, shown as it is; where code must tell
+// failures apart to choose what happens next, the failure is an Error<Code>:
+// code compares the code, never the text, and the text is chosen once, with
+// the code, where the failure arises.
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,14 +14,28 @@ namespace vn {
 // Nothing on success, the failure's text otherwise.
 using Failure = std::optional<std::string>;
 
-// Either a value or a failure text.
-template <typename T>
+// A failure that code tells apart by its code (an enumeration of one domain),
+// with the text shown for it.
+template <typename Code>
+struct Error {
+    Code code;
+    std::string message;
+
+    friend bool operator==(const Error& error, Code code) { return error.code == code; }
+};
+
+// Nothing on success, the coded failure otherwise.
+template <typename Code>
+using CodedFailure = std::optional<Error<Code>>;
+
+// Either a value or a failure: its text, or an Error<Code>.
+template <typename T, typename E = std::string>
 class Result {
 public:
     Result(T value) : value_(std::move(value)) {}
-    static Result failure(std::string text) {  // NOLINT(performance-unnecessary-value-param): it is moved below
+    static Result failure(E error) {  // NOLINT(performance-unnecessary-value-param): it is moved below
         Result r;
-        r.error_ = std::move(text);
+        r.error_ = std::move(error);
         return r;
     }
     bool ok() const { return value_.has_value(); }
@@ -27,12 +44,12 @@ public:
     const T& operator*() const { return *value_; }
     T* operator->() { return &*value_; }
     const T* operator->() const { return &*value_; }
-    const std::string& error() const { return error_; }
+    const E& error() const { return error_; }
 
 private:
     Result() = default;
     std::optional<T> value_;
-    std::string error_;
+    E error_;
 };
 
 }  // namespace vn

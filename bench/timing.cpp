@@ -288,8 +288,9 @@ void listener_checks(int rounds) {
                 vn::world::startProgram(setup);
             }
             const auto listed = vn::parse_native_json(vn_filter_candidates());
-            const auto entries = listed ? vn::parse_candidates(listed->at("candidates"))
-                                        : vn::Result<std::vector<vn::CandidateEntry>>::failure(listed.error());
+            const auto entries =
+                listed ? vn::parse_candidates(listed->at("candidates"))
+                       : vn::Result<std::vector<vn::CandidateEntry>, vn::ListenerError>::failure(listed.error());
             const std::vector<vn::CandidateEntry>* chosen = entries ? &*entries : nullptr;
             if (!chosen || int(chosen->size()) != n) {
                 std::fprintf(stderr, "the programs were not listed\n");

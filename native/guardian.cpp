@@ -23,6 +23,8 @@
 
 namespace vn::native {
 
+using namespace filter_records;
+
 namespace {
 
 constexpr size_t kRequestLimit = 65535;  // stored bytes that end the read without a line end
@@ -105,11 +107,11 @@ Request read_request(std::string& line) {
 }
 
 // The request's taps equal the live ones by value, so a number here is a tap id.
-uint32_t tap_id(const json& tap) { return uint32_t(tap.at("id").get<uint64_t>()); }
+uint32_t tap_id(const json& tap) { return uint32_t(tap.at(kId).get<uint64_t>()); }
 
 bool equal_but_enabled(json a, json b) {
-    a.erase("enabled");
-    b.erase("enabled");
+    a.erase(kEnabled);
+    b.erase(kEnabled);
     return a == b;
 }
 
@@ -134,7 +136,7 @@ std::optional<json> reread_record(int32_t pid, double deadline) {
 // be switched on does not stop the others.
 vn::Failure restore_taps(const json& request, const json& taps, TapSwitch tapSwitch) {
     const double deadline = monotonic_seconds() + kRestoreSeconds;
-    const int32_t pid = int32_t(request.at("pid").get<int64_t>());
+    const int32_t pid = int32_t(request.at(kPid).get<int64_t>());
     vn::Failure failure;
     for (const auto& tap : taps) {
         const auto fresh = reread_record(pid, deadline);
@@ -142,7 +144,7 @@ vn::Failure restore_taps(const json& request, const json& taps, TapSwitch tapSwi
             failure = "the process changed";
             continue;
         }
-        const auto& freshTaps = fresh->at("taps");
+        const auto& freshTaps = fresh->at(kTaps);
         const bool found =
             std::any_of(freshTaps.begin(), freshTaps.end(), [&](const json& t) { return equal_but_enabled(t, tap); });
         if (!found) {
@@ -187,18 +189,18 @@ int32_t guardian() {
     become_accessory_application();
 
     if (!AXIsProcessTrusted() || !request || !record_matches(*request, false) || g_stop) {
-        print_guardian_line(guardian_error("changed"));
+        print_guardian_line(guardian_error(kErrorChanged));
         return VN_GUARDIAN_CHANGED;
     }
 
     const TapSwitch tapSwitch = open_tap_switch();
     if (!tapSwitch) {
-        print_guardian_line(guardian_error("unsupported"));
+        print_guardian_line(guardian_error(kErrorUnsupported));
         return VN_GUARDIAN_UNSUPPORTED;
     }
 
     const double start = monotonic_seconds();
-    const json& taps = request->at("taps");
+    const json& taps = request->at(kTaps);
     json touched = json::array();
     bool completed = true;
     for (const auto& tap : taps) {
@@ -215,38 +217,38 @@ int32_t guardian() {
     }
     const bool ready = completed && !touched.empty() && record_matches(*request, true);
     print_guardian_line(json{
-        {"kind", ready ? "ready" : "error"},
-        {"error", "control"},
-        {"pid", int32_t(getpid())},
-        {"mutated", touched.empty() ? 0 : 1},
+        {kKind, ready ? kKindReady : kKindError},
+        {kError, kErrorControl},
+        {kPid, int32_t(getpid())},
+        {kMutated, touched.empty() ? 0 : 1},
     });
 
-    const char* reason = "control";
+    const char* reason = kReasonControl;
     if (ready) {
-        reason = "deadline";
+        reason = kReasonDeadline;
         while (monotonic_seconds() < start + kHoldSeconds) {
             if (g_stop) {
-                reason = "signal";
+                reason = kReasonSignal;
                 break;
             }
             const int polled = poll_input(kSliceMs);
             if (polled > 0) {
-                reason = "released";
+                reason = kReasonReleased;
                 break;
             }
             if (polled < 0 && !g_stop) {
-                reason = "pipe";
+                reason = kReasonPipe;
                 break;
             }
             if (!record_matches(*request, true)) {
-                reason = "changed";
+                reason = kReasonChanged;
                 break;
             }
         }
     }
 
     const bool ok = !restore_taps(*request, touched, tapSwitch);
-    print_guardian_line(json{{"kind", "restored"}, {"ok", ok}, {"reason", reason}});
+    print_guardian_line(json{{kKind, kKindRestored}, {kOk, ok}, {kReason, reason}});
     return ok ? VN_GUARDIAN_RESTORED : VN_GUARDIAN_NOT_RESTORED;
 }
 
@@ -260,12 +262,12 @@ extern "C" int32_t vn_filter_restore(const char* record) {
         AutoreleasePool pool;
         const auto request = parse_json_c_string(record);
         if (!request || !request->is_object()) return 1;
-        const auto pid = request->find("pid");
-        const auto taps = request->find("taps");
+        const auto pid = request->find(kPid);
+        const auto taps = request->find(kTaps);
         if (pid == request->end() || !pid->is_number_integer() || pid->get<int64_t>() <= 0 ||
             pid->get<int64_t>() > INT32_MAX || taps == request->end() || !taps->is_array())
             return 1;
-        for (const char* key : {"path", "seconds", "microseconds"})
+        for (const char* key : {kPath, kSeconds, kMicroseconds})
             if (!request->contains(key)) return 1;
         // What a guardian switches off: the active taps of the record.
         json active = json::array();
@@ -284,6 +286,6 @@ extern "C" int32_t vn_filter_guardian(void) {
         vn::native::AutoreleasePool pool;
         return vn::native::guardian();
     } catch (...) {
-        return 3;
+        return VN_GUARDIAN_NOT_RESTORED;
     }
 }

@@ -8,11 +8,14 @@
 
 #include "base/cf_ref.h"
 #include "base/slices.h"
+#include "native/filter_records.h"
 #include "native/marked_events.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
 
 namespace vn::native {
+
+using namespace filter_records;
 
 namespace {
 
@@ -78,8 +81,7 @@ json receivers_json(const std::set<uint32_t>& receivers) {
     for (const uint32_t pid : receivers) {
         char buffer[4096] = {};
         if (proc_pidpath(int(pid), buffer, sizeof buffer) <= 0) continue;
-        out.push_back(
-            json{{"pid", pid}, {"path", lossy_utf8(std::string_view(buffer, strnlen(buffer, sizeof buffer)))}});
+        out.push_back(json{{kPid, pid}, {kPath, lossy_utf8(std::string_view(buffer, strnlen(buffer, sizeof buffer)))}});
     }
     return out;
 }
@@ -92,9 +94,9 @@ using vn::CFRef;
 extern "C" char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_fn cancelled, void* context) {
     try {
         AutoreleasePool pool;
-        if (!AXIsProcessTrusted()) return json_c_string(native_error("permission"));
-        if (IsSecureEventInputEnabled()) return json_c_string(native_error("secure"));
-        if (key_is_held()) return json_c_string(native_error("keys"));
+        if (!AXIsProcessTrusted()) return json_c_string(native_error(kErrorPermission));
+        if (IsSecureEventInputEnabled()) return json_c_string(native_error(kErrorSecure));
+        if (key_is_held()) return json_c_string(native_error(kErrorKeys));
 
         // Once the callback has said stop, it is not asked again.
         bool stop = false;
@@ -158,9 +160,9 @@ extern "C" char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_
             if (tap.port) CFMachPortInvalidate(tap.port.get());
         }
 
-        if (ask_cancel()) return json_c_string(native_error("cancelled"));
-        if (!sent || switchedOff || state.incomplete) return json_c_string(native_error("observation"));
-        return json_c_string(json{{"mask", state.mask}, {"receivers", receivers_json(state.receivers)}});
+        if (ask_cancel()) return json_c_string(native_error(kErrorCancelled));
+        if (!sent || switchedOff || state.incomplete) return json_c_string(native_error(kErrorObservation));
+        return json_c_string(json{{kMask, state.mask}, {kReceivers, receivers_json(state.receivers)}});
     } catch (...) {
         return nullptr;
     }

@@ -11,6 +11,8 @@
 
 namespace vn::native {
 
+using namespace filter_records;
+
 namespace {
 
 std::string parent_dir(const std::string& path) {
@@ -60,21 +62,13 @@ std::optional<std::vector<CGEventTapInformation>> read_tap_list() {
 
 json tap_record(const CGEventTapInformation& entry) {
     return json{
-        {"id", uint32_t(entry.eventTapID)},         {"target", int32_t(entry.processBeingTapped)},
-        {"location", uint32_t(entry.tapPoint)},     {"options", uint32_t(entry.options)},
-        {"mask", uint64_t(entry.eventsOfInterest)}, {"enabled", bool(entry.enabled)},
+        {kId, uint32_t(entry.eventTapID)},         {kTarget, int32_t(entry.processBeingTapped)},
+        {kLocation, uint32_t(entry.tapPoint)},     {kOptions, uint32_t(entry.options)},
+        {kMask, uint64_t(entry.eventsOfInterest)}, {kEnabled, bool(entry.enabled)},
     };
 }
 
-bool tap_is_active(const json& tap) {
-    if (!tap.is_object()) return false;
-    const auto options = tap.find("options");
-    const auto enabled = tap.find("enabled");
-    return options != tap.end() && is_uint32(*options) && options->get<uint64_t>() == 0 && enabled != tap.end() &&
-           enabled->is_boolean() && enabled->get<bool>();
-}
-
-bool compare_tap_ids(const json& a, const json& b) { return a.at("id").get<uint64_t>() < b.at("id").get<uint64_t>(); }
+bool compare_tap_ids(const json& a, const json& b) { return a.at(kId).get<uint64_t>() < b.at(kId).get<uint64_t>(); }
 
 std::optional<json> process_record(int32_t pid) {
     const auto list = read_tap_list();
@@ -116,18 +110,18 @@ std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInfo
         name = last_component(bundleDir);
 
     return json{
-        {"pid", pid},
-        {"path", path},
-        {"seconds", uint64_t(info.pbi_start_tvsec)},
-        {"microseconds", uint64_t(info.pbi_start_tvusec)},
-        {"name", lossy_utf8(name)},
-        {"taps", std::move(taps)},
+        {kPid, pid},
+        {kPath, path},
+        {kSeconds, uint64_t(info.pbi_start_tvsec)},
+        {kMicroseconds, uint64_t(info.pbi_start_tvusec)},
+        {kName, lossy_utf8(name)},
+        {kTaps, std::move(taps)},
     };
 }
 
 bool same_process(const json& fresh, const json& stored, bool with_pid) {
-    for (const char* key : {"pid", "path", "seconds", "microseconds"}) {
-        if (!with_pid && std::strcmp(key, "pid") == 0) continue;
+    for (const char* key : {kPid, kPath, kSeconds, kMicroseconds}) {
+        if (!with_pid && std::strcmp(key, kPid) == 0) continue;
         const auto it = stored.find(key);
         if (it == stored.end() || *it != fresh.at(key)) return false;
     }
@@ -141,7 +135,7 @@ bool record_matches(const json& stored, bool expect_disabled) {
 
 bool record_matches(const json& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list) {
     if (!stored.is_object()) return false;
-    const auto pid = stored.find("pid");
+    const auto pid = stored.find(kPid);
     if (pid == stored.end() || !pid->is_number()) return false;
     if (!pid->is_number_integer() || pid->get<int64_t>() < INT32_MIN || pid->get<int64_t>() > INT32_MAX) return false;
 
@@ -151,20 +145,20 @@ bool record_matches(const json& stored, bool expect_disabled, const std::vector<
 
 bool record_describes(const json& stored, const json& fresh, bool expect_disabled) {
     if (!stored.is_object() || !same_process(fresh, stored, true)) return false;
-    const auto taps = stored.find("taps");
+    const auto taps = stored.find(kTaps);
     if (taps == stored.end() || !taps->is_array()) return false;
     json expected = json::array();
     for (const auto& tap : *taps) {
         if (!tap.is_object()) return false;
-        const auto options = tap.find("options");
-        const auto enabled = tap.find("enabled");
+        const auto options = tap.find(kOptions);
+        const auto enabled = tap.find(kEnabled);
         if (options == tap.end() || !is_uint32(*options) || enabled == tap.end() || !enabled->is_boolean())
             return false;
         json copy = tap;
-        if (expect_disabled && tap_is_active(tap)) copy["enabled"] = false;
+        if (expect_disabled && tap_is_active(tap)) copy[kEnabled] = false;
         expected.push_back(std::move(copy));
     }
-    return fresh.at("taps") == expected;
+    return fresh.at(kTaps) == expected;
 }
 
 }  // namespace vn::native
@@ -179,18 +173,18 @@ char* vn_filter_candidates(void) {
     try {
         AutoreleasePool pool;
         const auto list = read_tap_list();
-        if (!list) return json_c_string(native_error("list"));
+        if (!list) return json_c_string(native_error(kErrorList));
         std::set<int32_t> pids;
         for (const auto& entry : *list) {
             if (entry.processBeingTapped == 0 && (entry.eventsOfInterest & kKeyMask) &&
-                entry.options == kCGEventTapOptionDefault && entry.enabled)
+                tap_is_active(entry.options, entry.enabled))
                 pids.insert(int32_t(entry.tappingProcess));
         }
         json candidates = json::array();
         for (const int32_t pid : pids) {
             if (auto record = process_record(pid, *list)) candidates.push_back(std::move(*record));
         }
-        return json_c_string(json{{"candidates", std::move(candidates)}});
+        return json_c_string(json{{kCandidates, std::move(candidates)}});
     } catch (...) {
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "native/filter_records.h"
 #include "native/platform.h"
 #include "native/text.h"
 
@@ -26,7 +27,6 @@ std::string bundle_directory(const std::string& executable);
 bool candidate_path_allowed(const std::string& path);
 
 json tap_record(const CGEventTapInformation& entry);
-bool tap_is_active(const json& tap);
 bool compare_tap_ids(const json& a, const json& b);
 
 // The CandidateRecord of one process, or nothing when any rule refuses it;

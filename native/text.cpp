@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "native/filter_records.h"
+
 namespace vn::native {
 
 namespace {
@@ -88,7 +90,9 @@ std::optional<json> parse_json_c_string(const char* text) noexcept {
     }
 }
 
-json native_error(const char* code) { return json{{"error", code}}; }
-json guardian_error(const char* code) { return json{{"kind", "error"}, {"error", code}}; }
+using namespace filter_records;
+
+json native_error(const char* code) { return json{{kError, code}}; }
+json guardian_error(const char* code) { return json{{kKind, kKindError}, {kError, code}}; }
 
 }  // namespace vn::native

@@ -10,8 +10,9 @@ inline constexpr uint16_t kVK_F1 = 122, kVK_F2 = 120, kVK_F3 = 99, kVK_F4 = 118,
                           kVK_F8 = 100, kVK_F9 = 101, kVK_F10 = 109, kVK_F11 = 103, kVK_F12 = 111, kVK_F13 = 105,
                           kVK_F14 = 107, kVK_F15 = 113, kVK_F16 = 106, kVK_F17 = 64, kVK_F18 = 79, kVK_F19 = 80,
                           kVK_F20 = 90;
-inline constexpr uint16_t kVK_Home = 115, kVK_PageUp = 116, kVK_ForwardDelete = 117, kVK_End = 119, kVK_PageDown = 121,
-                          kVK_LeftArrow = 123, kVK_RightArrow = 124, kVK_DownArrow = 125, kVK_UpArrow = 126;
+inline constexpr uint16_t kVK_Help = 114, kVK_Home = 115, kVK_PageUp = 116, kVK_ForwardDelete = 117, kVK_End = 119,
+                          kVK_PageDown = 121, kVK_LeftArrow = 123, kVK_RightArrow = 124, kVK_DownArrow = 125,
+                          kVK_UpArrow = 126;
 
 // F1 to F20, in order.
 inline constexpr std::array<uint16_t, 20> kFunctionKeys = {
@@ -37,6 +38,43 @@ constexpr bool is_navigation_key(uint32_t code) {
     case kVK_RightArrow:
     case kVK_DownArrow:
     case kVK_UpArrow: return true;
+    default: return false;
+    }
+}
+
+constexpr bool is_arrow_key(uint32_t code) {
+    return code == kVK_LeftArrow || code == kVK_RightArrow || code == kVK_DownArrow || code == kVK_UpArrow;
+}
+
+// The keys posted with the secondary-function flag: F1 to F20 and the
+// navigation keys. Help is not one of them.
+constexpr bool is_secondary_function_key(uint32_t code) {
+    return function_key_number(code) != 0 || is_navigation_key(code);
+}
+
+// The keypad's keys (the arrows, which also carry the numeric-pad flag, are not among them).
+constexpr bool is_keypad_key(uint32_t code) {
+    switch (code) {
+    case 65:  // decimal point
+    case 67:  // multiply
+    case 69:  // plus
+    case 71:  // clear
+    case 75:  // divide
+    case 76:  // enter
+    case 78:  // minus
+    case 81:  // equals
+    case 82:  // 0
+    case 83:  // 1
+    case 84:  // 2
+    case 85:  // 3
+    case 86:  // 4
+    case 87:  // 5
+    case 88:  // 6
+    case 89:  // 7
+    case 91:  // 8
+    case 92:  // 9
+    case 95:  // comma
+        return true;
     default: return false;
     }
 }

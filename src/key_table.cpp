@@ -1,6 +1,7 @@
 #include "src/key_table.h"
 
 #include "src/key_classes.h"
+#include "standin/CoreGraphics.h"
 
 namespace vn {
 
@@ -145,17 +146,6 @@ constexpr std::array<KeyTableRow, kKeyNameCount> kKeyNames{{
     {0x10003, u"Brightness Down"},
 }};
 
-// Quartz event flags.
-constexpr std::uint64_t kFlagShift = 0x20000;
-constexpr std::uint64_t kFlagControl = 0x40000;
-constexpr std::uint64_t kFlagOption = 0x80000;
-constexpr std::uint64_t kFlagCommand = 0x100000;
-constexpr std::uint64_t kFlagSecondaryFn = 0x800000;
-
-bool is_secondary_function_key(KeyCode code) {
-    return keys::function_key_number(code) != 0 || keys::is_navigation_key(code);
-}
-
 }  // namespace
 
 const std::array<KeyTableRow, kKeyNameCount>& key_table() { return kKeyNames; }
@@ -169,11 +159,11 @@ int key_name_position(KeyCode code) {
 
 std::uint64_t hotkey_event_flags(HotkeyModifiers modifiers, KeyCode code) {
     std::uint64_t flags = 0;
-    if (modifiers & kHotkeyControl) flags |= kFlagControl;
-    if (modifiers & kHotkeyShift) flags |= kFlagShift;
-    if (modifiers & kHotkeyOption) flags |= kFlagOption;
-    if (modifiers & kHotkeyCommand) flags |= kFlagCommand;
-    if (is_secondary_function_key(code)) flags |= kFlagSecondaryFn;
+    if (modifiers & kHotkeyControl) flags |= kCGEventFlagMaskControl;
+    if (modifiers & kHotkeyShift) flags |= kCGEventFlagMaskShift;
+    if (modifiers & kHotkeyOption) flags |= kCGEventFlagMaskAlternate;
+    if (modifiers & kHotkeyCommand) flags |= kCGEventFlagMaskCommand;
+    if (keys::is_secondary_function_key(code)) flags |= kCGEventFlagMaskSecondaryFn;
     return flags;
 }
 

@@ -20,6 +20,7 @@
 #include "src/key_names.h"
 #include "src/macos/sequence_host.h"
 #include "standin/ApplicationServices.h"
+#include "standin/CoreGraphics.h"
 
 namespace vn {
 
@@ -32,7 +33,6 @@ using namespace std::chrono_literals;
 Clock::time_point now(const ClockSource& clock) { return clock ? clock() : Clock::now(); }
 
 constexpr std::size_t kMaxRecordsAfterReady = 98;
-constexpr uint64_t kCapsLockFlag = 0x10000;
 
 // --- the host child process --------------------------------------------------
 
@@ -369,7 +369,7 @@ bool release_left_keys(SendingRun& run) {
     if (!AXIsProcessTrusted()) return false;
     const CGEventSourceRef source = vn_sequence_source();
     if (!source) return false;
-    const uint64_t base_flags = vn_sequence_flags() & kCapsLockFlag;
+    const uint64_t base_flags = vn_sequence_flags() & kCGEventFlagMaskAlphaShift;
     while (!run.held.empty()) {
         const uint32_t key = *run.held.rbegin();
         run.held.erase(key);

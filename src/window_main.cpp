@@ -108,7 +108,7 @@ int run_windowed(int argc, char** argv) {
 
     // The platform the page speaks of and the version its header shows.
     window.setIsMacos(true);
-    window.setAppVersion(QStringLiteral("0.3.1"));
+    window.setAppVersion(QStringLiteral(VORNACLE_VERSION));
 
     // The cells the handlers share: the captured combination, and the cancel
     // flag and worker of a running probe or listener check.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "standin/AppKit.h"
 #include "standin/keymap.h"
 
 namespace vn::standin {
@@ -95,6 +96,8 @@ constexpr Entry kTable[] = {
     {464, 63},                                                                                   // Fn
 };
 
+// The keys AppKit reports with the function-key flag: F1 to F20, the
+// navigation keys and Help.
 bool isFunctionKey(uint16_t c) {
     switch (c) {
     case 122:
@@ -203,20 +206,20 @@ uint64_t macModifierFlags(const QKeyEvent& event, uint16_t macKeyCode) {
     uint64_t f = 0;
     if (event.nativeScanCode() != 0) {
         quint32 s = event.nativeModifiers();
-        if (s & kXLock) f |= 0x10000;
-        if (s & kXShift) f |= 0x20000;
-        if (s & kXControl) f |= 0x40000;
-        if (s & kXMod1) f |= 0x80000;
-        if (s & kXMod4) f |= 0x100000;
+        if (s & kXLock) f |= NSEventModifierFlagCapsLock;
+        if (s & kXShift) f |= NSEventModifierFlagShift;
+        if (s & kXControl) f |= NSEventModifierFlagControl;
+        if (s & kXMod1) f |= NSEventModifierFlagOption;
+        if (s & kXMod4) f |= NSEventModifierFlagCommand;
     } else {
         Qt::KeyboardModifiers m = event.modifiers();
-        if (m & Qt::ShiftModifier) f |= 0x20000;
-        if (m & Qt::ControlModifier) f |= 0x40000;
-        if (m & Qt::AltModifier) f |= 0x80000;
-        if (m & Qt::MetaModifier) f |= 0x100000;
+        if (m & Qt::ShiftModifier) f |= NSEventModifierFlagShift;
+        if (m & Qt::ControlModifier) f |= NSEventModifierFlagControl;
+        if (m & Qt::AltModifier) f |= NSEventModifierFlagOption;
+        if (m & Qt::MetaModifier) f |= NSEventModifierFlagCommand;
     }
-    if (isFunctionKey(macKeyCode)) f |= 0x800000;
-    if (isKeypad(macKeyCode)) f |= 0x200000;
+    if (isFunctionKey(macKeyCode)) f |= NSEventModifierFlagFunction;
+    if (isKeypad(macKeyCode)) f |= NSEventModifierFlagNumericPad;
     return f;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/CheckState.h"
 #include "ui/RowModel.h"
 #include "ui/Rows.h"
+#include "ui/StatusColors.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -72,7 +73,7 @@ using ResponseModel = RowModel<ResponseItem>;
 class AppWindow : public QObject {
     Q_OBJECT
 
-    VN_PROPERTY(QColor, statusColor, StatusColor, QColor(0xC9, 0x34, 0x2A))
+    VN_PROPERTY(QColor, statusColor, StatusColor, QColor::fromRgba(status_color::waiting))
     VN_PROPERTY(bool, actionEnabled, ActionEnabled, true)
     VN_PROPERTY(QString, actionLabel, ActionLabel, QStringLiteral("开始检测"))
     VN_PROPERTY(bool, optionSelected, OptionSelected, false)

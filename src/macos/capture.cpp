@@ -92,8 +92,10 @@ QString target_key_name(uint16_t keyCode, const QString& characters) {
 }
 
 bool reject_capture_key(uint16_t keyCode, uint64_t modifierFlags, bool isRepeat) {
-    if ((modifierFlags & kFunctionKeyFlag) && function_key_number(keyCode) == 0) return true;
-    return isRepeat || (modifierFlags & kModifierFlagsMask) != 0;
+    constexpr uint64_t kModifiers =
+        NSEventModifierFlagShift | NSEventModifierFlagControl | NSEventModifierFlagOption | NSEventModifierFlagCommand;
+    if ((modifierFlags & NSEventModifierFlagFunction) && function_key_number(keyCode) == 0) return true;
+    return isRepeat || (modifierFlags & kModifiers) != 0;
 }
 
 uint32_t hotkey_modifiers(bool control, bool option, bool shift, bool command) {

@@ -34,10 +34,6 @@ struct CaptureOutcome {
     static CaptureOutcome failed(int64_t status, QString message) { return {Kind::Failed, status, std::move(message)}; }
 };
 
-// Event flags tested by the capture filter.
-inline constexpr uint64_t kFunctionKeyFlag = 0x800000;
-inline constexpr uint64_t kModifierFlagsMask = 0x1E0000;
-
 // The key's name in this check, from its virtual key code and its
 // charactersIgnoringModifiers text.
 QString target_key_name(uint16_t keyCode, const QString& characters);

@@ -3,14 +3,14 @@
 
 #include <thread>
 
+#include "native/filter_records.h"
 #include "native/text.h"
 #include "native/vornacle_native.h"
 #include "src/key_names.h"
-#include "src/macos/filters_messages.h"
 
 namespace vn {
 
-using namespace filter_text;
+using namespace filter_records;
 
 namespace {
 
@@ -42,25 +42,26 @@ std::optional<json> parse_json_text(std::string_view text) {
     return value;
 }
 
-Result<json> parse_native_json(char* text) {
-    if (!text) return Result<json>::failure(kCannotStart);
+Result<json, ListenerError> parse_native_json(char* text) {
+    using R = Result<json, ListenerError>;
+    if (!text) return R::failure(listener_error(ListenerFault::CannotStart));
     auto value = parse_json_text(text);
     vn_filter_free(text);
-    if (!value) return Result<json>::failure(kCannotStart);
+    if (!value) return R::failure(listener_error(ListenerFault::CannotStart));
     return std::move(*value);
 }
 
-Result<std::vector<CandidateEntry>> parse_candidates(const json& candidates) {
-    using R = Result<std::vector<CandidateEntry>>;
+Result<std::vector<CandidateEntry>, ListenerError> parse_candidates(const json& candidates) {
+    using R = Result<std::vector<CandidateEntry>, ListenerError>;
     std::vector<CandidateEntry> entries;
     for (const json& element : candidates) {
-        if (!element.is_object()) return R::failure(kCannotStart);
-        const auto name = element.find("name");
-        const auto path = element.find("path");
-        const auto pid = element.find("pid");
+        if (!element.is_object()) return R::failure(listener_error(ListenerFault::CannotStart));
+        const auto name = element.find(kName);
+        const auto path = element.find(kPath);
+        const auto pid = element.find(kPid);
         if (name == element.end() || !name->is_string() || path == element.end() || !path->is_string() ||
             pid == element.end() || !is_uint32_value(*pid))
-            return R::failure(kCannotStart);
+            return R::failure(listener_error(ListenerFault::CannotStart));
         entries.push_back({json_qstring(*name), json_qstring(*path), element, pid->get<uint32_t>()});
     }
     return entries;
@@ -76,20 +77,21 @@ using Slots = std::vector<std::unique_ptr<GuardianChild>>;
 
 // Every program's listeners as expected (off where a guardian holds them),
 // one observation, and the same check again.
-Result<json> verify_listener_states(const std::vector<CandidateEntry>& entries, const Slots& guardians,
-                                    const ListenerCheckJob& job) {
+Result<json, ListenerError> verify_listener_states(const std::vector<CandidateEntry>& entries, const Slots& guardians,
+                                                   const ListenerCheckJob& job) {
+    using R = Result<json, ListenerError>;
     std::vector<bool> held(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) held[i] = guardians[i] != nullptr;
     const auto states_hold = [&] { return candidates_still_match(entries, held); };
-    if (!states_hold()) return Result<json>::failure(kStateChanged);
+    if (!states_hold()) return R::failure(listener_error(ListenerFault::StateChanged));
     auto observation = observe_combination(job.modifiers, job.keyCode, job.cancel);
     if (!observation) return observation;
-    if (!states_hold()) return Result<json>::failure(kStateChanged);
+    if (!states_hold()) return R::failure(listener_error(ListenerFault::StateChanged));
     return observation;
 }
 
 bool all_taps_saw_key(const json& observation) {
-    const auto mask = observation.find("mask");
+    const auto mask = observation.find(kMask);
     return mask != observation.end() && mask->is_number_integer() && mask->get<int64_t>() == 63;
 }
 
@@ -106,19 +108,20 @@ bool candidates_still_match(const std::vector<CandidateEntry>& entries, const st
     return vn_filter_validate_all(text.c_str(), flags.data(), uint32_t(flags.size())) == 0;
 }
 
-Result<json> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel) {
+Result<json, ListenerError> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel) {
+    using R = Result<json, ListenerError>;
     const uint64_t flags = hotkey_event_flags(modifiers, keyCode);
     auto parsed = parse_native_json(vn_filter_observe(keyCode, flags, observe_cancel_poll, cancel.get()));
     if (!parsed) return parsed;
     const json& value = *parsed;
     if (value.is_object()) {
-        const auto error = value.find("error");
+        const auto error = value.find(kError);
         if (error != value.end() && error->is_string()) {
             const std::string code = error->get<std::string>();
-            if (code == "keys") return Result<json>::failure(kReleaseKeys);
-            if (code == "secure") return Result<json>::failure(kSecureInput);
-            if (code == "permission") return Result<json>::failure(kAllowAccessibility);
-            return Result<json>::failure(kObservationBroken);
+            if (code == kErrorKeys) return R::failure(listener_error(ListenerFault::ReleaseKeys));
+            if (code == kErrorSecure) return R::failure(listener_error(ListenerFault::SecureInput));
+            if (code == kErrorPermission) return R::failure(listener_error(ListenerFault::AllowAccessibility));
+            return R::failure(listener_error(ListenerFault::ObservationBroken));
         }
     }
     return parsed;
@@ -127,12 +130,12 @@ Result<json> observe_combination(uint32_t modifiers, uint16_t keyCode, const Can
 std::vector<ProcessRef> read_observe_receivers(const json& observation) {
     std::vector<ProcessRef> receivers;
     if (!observation.is_object()) return receivers;
-    const auto list = observation.find("receivers");
+    const auto list = observation.find(kReceivers);
     if (list == observation.end() || !list->is_array()) return receivers;
     for (const json& element : *list) {
         if (!element.is_object()) continue;
-        const auto pid = element.find("pid");
-        const auto path = element.find("path");
+        const auto pid = element.find(kPid);
+        const auto path = element.find(kPath);
         if (pid == element.end() || !is_uint32_value(*pid) || path == element.end() || !path->is_string()) continue;
         receivers.push_back({json_qstring(*path), pid->get<uint32_t>()});
     }
@@ -155,15 +158,15 @@ struct ListenerCheckRun {
 
 // Before anything is switched off: every listener is as listed, and the
 // combination can be observed.
-Failure check_before_start(const ListenerCheckJob& job) {
-    if (job.cancel->load()) return kCannotStart;
-    if (!candidates_still_match(job.entries, {})) return kStateChanged;
+ListenerFailure check_before_start(const ListenerCheckJob& job) {
+    if (job.cancel->load()) return listener_error(ListenerFault::CannotStart);
+    if (!candidates_still_match(job.entries, {})) return listener_error(ListenerFault::StateChanged);
     if (auto baseline = observe_combination(job.modifiers, job.keyCode, job.cancel); !baseline) return baseline.error();
     return std::nullopt;
 }
 
 // Switches program i's listeners off through a guardian of its own.
-Failure switch_off(ListenerCheckRun& run, size_t i) {
+ListenerFailure switch_off(ListenerCheckRun& run, size_t i) {
     auto startedChild = start_listener_guardian(run.job.entries[i], run.job.cancel);
     if (!startedChild) return startedChild.error();
     run.guardians[i] = std::move(*startedChild);
@@ -172,20 +175,21 @@ Failure switch_off(ListenerCheckRun& run, size_t i) {
 }
 
 // Every listener off, then one observation: the key must now get through.
-Failure switch_all_off(ListenerCheckRun& run) {
+ListenerFailure switch_all_off(ListenerCheckRun& run) {
     for (size_t i = 0; i < run.job.entries.size(); ++i)
         if (auto message = switch_off(run, i)) return message;
     auto off = verify_listener_states(run.job.entries, run.guardians, run.job);
     if (!off) return off.error();
     run.allOff = std::move(*off);
-    if (!all_taps_saw_key(run.allOff) && read_observe_receivers(run.allOff).empty()) return kStillBlocked;
+    if (!all_taps_saw_key(run.allOff) && read_observe_receivers(run.allOff).empty())
+        return listener_error(ListenerFault::StillBlocked);
     return std::nullopt;
 }
 
 // Program i's listeners back on alone, observed twice (the two must agree):
 // a difference from the all-off observation names the program. Then off
 // again, which must give the all-off observation back.
-Failure try_alone(ListenerCheckRun& run, size_t i) {
+ListenerFailure try_alone(ListenerCheckRun& run, size_t i) {
     const auto& entries = run.job.entries;
     std::unique_ptr<GuardianChild> child = std::move(run.guardians[i]);
     if (auto message = finish_listener_guardian(*child)) return message;
@@ -194,23 +198,23 @@ Failure try_alone(ListenerCheckRun& run, size_t i) {
     if (!a) return a.error();
     auto b = verify_listener_states(entries, run.guardians, run.job);
     if (!b) return b.error();
-    if (*a != *b) return kInconsistent;
+    if (*a != *b) return listener_error(ListenerFault::Inconsistent);
     if (*a != run.allOff) run.changed.push_back({entries[i].path, entries[i].pid});
     if (auto message = switch_off(run, i)) return message;
     auto c = verify_listener_states(entries, run.guardians, run.job);
     if (!c) return c.error();
-    if (*c != run.allOff) return kInconsistent;
+    if (*c != run.allOff) return listener_error(ListenerFault::Inconsistent);
     return std::nullopt;
 }
 
 // Every guardian still running is released, whatever happened before; then
 // every listener that was switched off must be on again.
-Failure restore_all(ListenerCheckRun& run) {
-    Failure restoreError;
+ListenerFailure restore_all(ListenerCheckRun& run) {
+    ListenerFailure restoreError;
     for (auto& child : run.guardians) {
         if (!child) continue;
         if (auto message = finish_listener_guardian(*child)) {
-            if (restoreError != kNotRestored) restoreError = *message;
+            if (restoreError != ListenerFault::NotRestored) restoreError = *message;
         }
         child.reset();
     }
@@ -218,7 +222,7 @@ Failure restore_all(ListenerCheckRun& run) {
     std::vector<CandidateEntry> switched;
     for (size_t i = 0; i < run.job.entries.size(); ++i)
         if (run.started[i]) switched.push_back(run.job.entries[i]);
-    if (!candidates_still_match(switched, {})) return kNotRestored;
+    if (!candidates_still_match(switched, {})) return listener_error(ListenerFault::NotRestored);
     return std::nullopt;
 }
 
@@ -227,7 +231,7 @@ Failure restore_all(ListenerCheckRun& run) {
 ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
     ListenerCheckRun run(job);
     // The check up to the restoration; a message ends it early.
-    const auto steps = [&]() -> Failure {
+    const auto steps = [&]() -> ListenerFailure {
         if (auto message = check_before_start(job)) return message;
         if (auto message = switch_all_off(run)) return message;
         for (size_t i = 0; i < job.entries.size(); ++i)
@@ -235,14 +239,13 @@ ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
         return std::nullopt;
     };
 
-    const Failure failure = steps();
+    const ListenerFailure failure = steps();
     ListenerCheckOutcome result;
     if (failure)
-        result.value = ListenerCheckOutcome::Failed{QString::fromStdString(*failure)};
+        result = ListenerCheckOutcome::failed(*failure);
     else
         result.value = ListenerCheckOutcome::Done{read_observe_receivers(run.allOff), run.changed};
-    if (auto restoreError = restore_all(run))
-        result.value = ListenerCheckOutcome::Failed{QString::fromStdString(*restoreError)};
+    if (auto restoreError = restore_all(run)) result = ListenerCheckOutcome::failed(*restoreError);
     return result;
 }
 

@@ -20,6 +20,7 @@
 #include "base/result.h"
 #include "base/unique_fd.h"
 #include "src/macos/capture.h"
+#include "src/macos/filters_messages.h"
 #include "src/macos/owner_probe.h"
 
 namespace vn {
@@ -44,12 +45,12 @@ inline CandidateEntries make_candidate_entries() { return std::make_shared<std::
 // deep, from valid UTF-8.
 std::optional<json> parse_json_text(std::string_view text);
 
-// Parses a native text and releases it; the Chinese failure message otherwise.
-Result<json> parse_native_json(char* text);
+// Parses a native text and releases it; CannotStart otherwise.
+Result<json, ListenerError> parse_native_json(char* text);
 
-// The entries of a "candidates" array; the failure message at the first
-// element that is not a valid candidate.
-Result<std::vector<CandidateEntry>> parse_candidates(const json& candidates);
+// The entries of a "candidates" array; CannotStart at the first element that
+// is not a valid candidate.
+Result<std::vector<CandidateEntry>, ListenerError> parse_candidates(const json& candidates);
 
 // ---- guardian child processes ----
 
@@ -67,8 +68,9 @@ public:
     std::optional<int> waitStatus() const { return waitStatus_; }
 
 private:
-    friend Failure finish_listener_guardian(GuardianChild& child);
-    friend Result<std::unique_ptr<GuardianChild>> start_listener_guardian(const CandidateEntry&, const CancelFlag&);
+    friend ListenerFailure finish_listener_guardian(GuardianChild& child);
+    friend Result<std::unique_ptr<GuardianChild>, ListenerError> start_listener_guardian(const CandidateEntry&,
+                                                                                         const CancelFlag&);
     Channel<json>::Receiver messages_;
     std::string request_;
     pid_t pid_;
@@ -78,11 +80,12 @@ private:
 };
 
 // Starts a guardian for the entry and waits until it reports ready.
-Result<std::unique_ptr<GuardianChild>> start_listener_guardian(const CandidateEntry& entry, const CancelFlag& cancel);
+Result<std::unique_ptr<GuardianChild>, ListenerError> start_listener_guardian(const CandidateEntry& entry,
+                                                                              const CancelFlag& cancel);
 
 // Releases the guardian and judges its restore; nothing on success. A second
 // call succeeds at once.
-Failure finish_listener_guardian(GuardianChild& child);
+ListenerFailure finish_listener_guardian(GuardianChild& child);
 
 // Body of a guardian's reader thread: one JSON value per output line.
 void read_guardian_lines(UniqueFd input, Channel<json>::Sender sender);
@@ -104,15 +107,19 @@ struct ListenerCheckOutcome {
         std::vector<ProcessRef> changed;
     };
     struct Failed {
+        ListenerFault fault;
         QString message;
     };
+    static ListenerCheckOutcome failed(const ListenerError& error) {
+        return {Failed{error.code, QString::fromStdString(error.message)}};
+    }
     std::variant<Done, Failed> value;
 };
 
 // Whether every entry's record still describes its live process, entry i with
 // its active taps reading switched off when expectDisabled[i] (missing: false).
 bool candidates_still_match(const std::vector<CandidateEntry>& entries, const std::vector<bool>& expectDisabled);
-Result<json> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel);
+Result<json, ListenerError> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel);
 std::vector<ProcessRef> read_observe_receivers(const json& observation);
 
 // The check itself, on the calling (worker) thread, restoration included;

@@ -1,10 +1,14 @@
 #pragma once
 // The fixed Chinese messages of the global-listener check, plain UTF-8 as its
 // failures carry them (turned into QString and translated only when they are
-// written into the window).
+// written into the window), and the codes of its failures.
 #include <string>
 
-namespace vn::filter_text {
+#include "base/result.h"
+
+namespace vn {
+
+namespace filter_text {
 
 inline const std::string kCannotStart = "无法启动全局监听检查，请重试。";
 inline const std::string kCannotList = "无法读取全局监听软件，请重试。";
@@ -21,4 +25,41 @@ inline const std::string kInconsistent = "多次检查结果不一致，请稍�
 inline const std::string kNotRestored = "无法确认监听器已全部恢复，请重新打开参与检查的软件。";
 inline const std::string kUnsupported = "此系统无法执行全局监听检查。";
 
-}  // namespace vn::filter_text
+}  // namespace filter_text
+
+// Why the global-listener check, or one of its steps, did not succeed.
+enum class ListenerFault {
+    CannotStart,
+    StateChanged,
+    ReleaseKeys,
+    SecureInput,
+    AllowAccessibility,
+    ObservationBroken,
+    StillBlocked,
+    Inconsistent,
+    NotRestored,  // some listener may still be off: the user must learn it, also after a cancel
+    Unsupported,
+};
+
+using ListenerError = Error<ListenerFault>;
+using ListenerFailure = CodedFailure<ListenerFault>;
+
+// The fault with its message: the one place a fault gets its text.
+inline ListenerError listener_error(ListenerFault fault) {
+    using namespace filter_text;
+    switch (fault) {
+    case ListenerFault::CannotStart: return {fault, kCannotStart};
+    case ListenerFault::StateChanged: return {fault, kStateChanged};
+    case ListenerFault::ReleaseKeys: return {fault, kReleaseKeys};
+    case ListenerFault::SecureInput: return {fault, kSecureInput};
+    case ListenerFault::AllowAccessibility: return {fault, kAllowAccessibility};
+    case ListenerFault::ObservationBroken: return {fault, kObservationBroken};
+    case ListenerFault::StillBlocked: return {fault, kStillBlocked};
+    case ListenerFault::Inconsistent: return {fault, kInconsistent};
+    case ListenerFault::NotRestored: return {fault, kNotRestored};
+    case ListenerFault::Unsupported: return {fault, kUnsupported};
+    }
+    return {ListenerFault::CannotStart, kCannotStart};
+}
+
+}  // namespace vn

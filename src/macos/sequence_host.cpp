@@ -19,8 +19,10 @@
 
 #include "base/slices.h"
 #include "native/vornacle_native.h"
+#include "src/key_classes.h"
 #include "src/professional_sequence.h"
 #include "standin/ApplicationServices.h"
+#include "standin/CoreGraphics.h"
 
 namespace vn {
 
@@ -29,7 +31,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
-constexpr uint64_t kCapsLockFlag = 0x10000;
 constexpr auto kRunLimit = std::chrono::seconds(6);
 constexpr auto kSlice = std::chrono::milliseconds(2);
 constexpr uint32_t kHoldMs = 30;
@@ -92,7 +93,7 @@ bool any_step_key_held(const SequencePlan& steps) {
 Failure post_step_key(HostState& state, uint32_t key, bool down, bool end_of_run) {
     if (down) {
         state.held.insert(key);
-        if (key == kCapsLockKey) state.base_flags ^= kCapsLockFlag;
+        if (key == kCapsLockKey) state.base_flags ^= kCGEventFlagMaskAlphaShift;
     } else {
         state.held.erase(key);
     }
@@ -134,29 +135,27 @@ bool modifier_or_fn_held() {
 }  // namespace
 
 uint64_t modifier_flag_bits(uint32_t key_code) {
+    // The device-dependent bit of the left or right key, beside its modifier flag.
+    constexpr uint64_t kLeftControl = 0x1, kLeftShift = 0x2, kRightShift = 0x4, kLeftCommand = 0x8,
+                       kRightCommand = 0x10, kLeftOption = 0x20, kRightOption = 0x40, kRightControl = 0x2000;
     switch (key_code) {
-    case 54: return 0x100010;
-    case 55: return 0x100008;
-    case 56: return 0x20002;
-    case 58: return 0x80020;
-    case 59: return 0x40001;
-    case 60: return 0x20004;
-    case 61: return 0x80040;
-    case 62: return 0x42000;
+    case 54: return kCGEventFlagMaskCommand | kRightCommand;
+    case 55: return kCGEventFlagMaskCommand | kLeftCommand;
+    case 56: return kCGEventFlagMaskShift | kLeftShift;
+    case 58: return kCGEventFlagMaskAlternate | kLeftOption;
+    case 59: return kCGEventFlagMaskControl | kLeftControl;
+    case 60: return kCGEventFlagMaskShift | kRightShift;
+    case 61: return kCGEventFlagMaskAlternate | kRightOption;
+    case 62: return kCGEventFlagMaskControl | kRightControl;
     default: return 0;  // Caps Lock lives in the base flags
     }
 }
 
 uint64_t key_class_flags(uint32_t key_code) {
-    static const std::set<uint32_t> function_keys{64,  79,  80,  90,  96,  97,  98,  99,  100, 101,
-                                                  103, 105, 106, 107, 109, 111, 113, 118, 120, 122,
-                                                  115, 116, 117, 119, 121, 123, 124, 125, 126};
-    static const std::set<uint32_t> keypad_keys{65, 67, 69, 71, 75, 76, 78, 81,  82,  83,  84, 85,
-                                                86, 87, 88, 89, 91, 92, 95, 123, 124, 125, 126};
     uint64_t flags = 0;
-    if (function_keys.contains(key_code)) flags |= 0x800000;
-    if (keypad_keys.contains(key_code)) flags |= 0x200000;
-    if (key_code == 114) flags |= 0x400000;
+    if (keys::is_secondary_function_key(key_code)) flags |= kCGEventFlagMaskSecondaryFn;
+    if (keys::is_keypad_key(key_code) || keys::is_arrow_key(key_code)) flags |= kCGEventFlagMaskNumericPad;
+    if (key_code == keys::kVK_Help) flags |= kCGEventFlagMaskHelp;
     return flags;
 }
 
@@ -175,7 +174,7 @@ void run_sequence_host(int argc, char** argv) {
     HostState state;
     state.source = vn_sequence_source();
     if (!state.source) std::exit(1);
-    state.base_flags = vn_sequence_flags() & kCapsLockFlag;
+    state.base_flags = vn_sequence_flags() & kCGEventFlagMaskAlphaShift;
     state.marker = arguments->marker;
     for (const SequenceStep& step : steps) {
         if (step.action == StepAction::Wait || state.prepared.contains(step.key_code)) continue;
@@ -211,7 +210,7 @@ void run_sequence_host(int argc, char** argv) {
     if (!started) {
         status = HostStatus::Stopped;
     } else {
-        state.base_flags = vn_sequence_flags() & kCapsLockFlag;
+        state.base_flags = vn_sequence_flags() & kCGEventFlagMaskAlphaShift;
         if (!AXIsProcessTrusted())
             status = HostStatus::NoAccessibility;
         else if (any_step_key_held(steps) || modifier_or_fn_held())

@@ -41,7 +41,7 @@ void list_listener_candidates(const WindowRef& windowRef, const CandidateEntries
     };
     const auto parsed = parse_native_json(vn_filter_candidates());
     if (!parsed) {
-        show_status(parsed.error());
+        show_status(parsed.error().message);
         return;
     }
     const json& value = *parsed;
@@ -52,7 +52,7 @@ void list_listener_candidates(const WindowRef& windowRef, const CandidateEntries
     }
     auto result = parse_candidates(*list);
     if (!result) {
-        show_status(result.error());
+        show_status(result.error().message);
         return;
     }
     auto& accepted = *result;
@@ -90,8 +90,7 @@ std::vector<CandidateEntry> selected_candidates(const std::vector<CandidateEntry
 void run_listener_check(const ListenerCheckJob& job, const WindowRef& window, ListenerCheckBody check) {
     // The guardians were released on the way out, but nothing confirmed that
     // every listener is back on.
-    run_check_then_show(job, window, check,
-                        ListenerCheckOutcome{ListenerCheckOutcome::Failed{QString::fromStdString(kNotRestored)}},
+    run_check_then_show(job, window, check, ListenerCheckOutcome::failed(listener_error(ListenerFault::NotRestored)),
                         show_listener_result);
 }
 
@@ -101,7 +100,7 @@ void show_listener_result(const ListenerCheckOutcome& outcome, const QString& la
     if (!window) return;
     window->setListenerCheckRunning(false);
     const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
-    if (cancel->load() && !(failed && failed->message == QString::fromStdString(kNotRestored))) {
+    if (cancel->load() && !(failed && failed->fault == ListenerFault::NotRestored)) {
         reset_check_status(*window);
         return;
     }

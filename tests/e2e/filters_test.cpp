@@ -28,6 +28,12 @@
 #include "tests/unit/native_world.h"
 
 namespace vn {
+
+// A failing comparison shows the fault and its text.
+void PrintTo(const ListenerError& error, std::ostream* out) {
+    *out << "ListenerFault " << int(error.code) << " \"" << error.message << '"';
+}
+
 namespace {
 
 using test_support::GuardianClock;
@@ -117,7 +123,7 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
     const struct {
         const char* stage;
         std::function<void(const CancelFlag&)> canceller;
-        std::string message;
+        ListenerFault fault;
     } cases[] = {
         {"waiting for ready",
          [this, &gate](const CancelFlag& cancel) {
@@ -126,7 +132,7 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
              cancel->store(true);
              std::ofstream{gate};
          },
-         filter_text::kCannotStart},
+         ListenerFault::CannotStart},
         {"observing",
          [dropper, &gate](const CancelFlag& cancel) {
              std::ofstream{gate};
@@ -139,7 +145,7 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
              });
              cancel->store(true);
          },
-         filter_text::kObservationBroken},
+         ListenerFault::ObservationBroken},
     };
     ::setenv("VN_TEST_GUARDIAN_GATE", gate.c_str(), 1);
     for (const auto& c : cases) {
@@ -151,7 +157,8 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
         canceller.join();
         const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
         ASSERT_NE(failed, nullptr);
-        EXPECT_EQ(failed->message, QString::fromStdString(c.message));
+        EXPECT_EQ(failed->fault, c.fault);
+        EXPECT_EQ(failed->message, QString::fromStdString(listener_error(c.fault).message));
         EXPECT_EQ(program_tap_states(), before);
 
         AppWindow window;
@@ -187,6 +194,37 @@ TEST(ListenerCheckWorker, ACheckThatThrowsEndsInAFailure) {
     }
 }
 
+// After a cancel the page returns to idle, unless some listener may still be
+// off: that failure is shown whatever its text reads in the language chosen.
+TEST(ListenerCheckPage, ACancelledCheckShowsOnlyAnUnconfirmedRestore) {
+    const struct {
+        const char* name;
+        ListenerFault fault;
+        bool cancelled;
+        QString state;
+    } cases[] = {
+        {"cancelled, not restored", ListenerFault::NotRestored, true, u"error"_s},
+        {"cancelled, state changed", ListenerFault::StateChanged, true, u"idle"_s},
+        {"cancelled, observation broken", ListenerFault::ObservationBroken, true, u"idle"_s},
+        {"not cancelled, state changed", ListenerFault::StateChanged, false, u"error"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppWindow window;
+        const CancelFlag cancel = make_cancel_flag();
+        cancel->store(c.cancelled);
+        ListenerCheckOutcome outcome = ListenerCheckOutcome::failed(listener_error(c.fault));
+        show(window, outcome, cancel);
+        EXPECT_EQ(window.checkState(), c.state);
+        EXPECT_FALSE(window.listenerCheckRunning());
+        // The decision rests on the fault, not on the text it carries.
+        std::get<ListenerCheckOutcome::Failed>(outcome.value).message =
+            u"Listener restoration could not be confirmed."_s;
+        show(window, outcome, cancel);
+        EXPECT_EQ(window.checkState(), c.state);
+    }
+}
+
 TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
     const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k"});
     const auto entries = listed_entries();
@@ -194,12 +232,12 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
     const struct {
         const char* name;
         std::function<void()> arrange;
-        std::string message;
+        ListenerFault fault;
     } cases[] = {
-        {"no tap switch", [] { world::setTapSwitch(world::TapSwitch::missingLibrary); }, filter_text::kUnsupported},
-        {"key held", [] { world::holdKey(56); }, filter_text::kReleaseKeys},
-        {"secure input", [] { world::setSecureInput(true); }, filter_text::kSecureInput},
-        {"program quit", [] { world::stopProgram("Dropper"); }, filter_text::kStateChanged},
+        {"no tap switch", [] { world::setTapSwitch(world::TapSwitch::missingLibrary); }, ListenerFault::Unsupported},
+        {"key held", [] { world::holdKey(56); }, ListenerFault::ReleaseKeys},
+        {"secure input", [] { world::setSecureInput(true); }, ListenerFault::SecureInput},
+        {"program quit", [] { world::stopProgram("Dropper"); }, ListenerFault::StateChanged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +245,8 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
         const ListenerCheckOutcome outcome = check_listeners(job_for(entries, make_cancel_flag()));
         const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
         ASSERT_NE(failed, nullptr);
-        EXPECT_EQ(failed->message, QString::fromStdString(c.message));
+        EXPECT_EQ(failed->fault, c.fault);
+        EXPECT_EQ(failed->message, QString::fromStdString(listener_error(c.fault).message));
         world::setTapSwitch(world::TapSwitch::present);
         world::releaseKey(56);
         world::setSecureInput(false);
@@ -265,11 +304,11 @@ TEST_F(ListenerCheck, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
         SCOPED_TRACE(c.name);
         clock.advance("0");
         auto started = start_listener_guardian(entry, make_cancel_flag());
-        ASSERT_TRUE(started.ok()) << started.error();
+        ASSERT_TRUE(started.ok()) << started.error().message;
         auto child = std::move(*started);
         EXPECT_TRUE(candidates_still_match({entry}, {true}));
         c.end(child->pid());
-        EXPECT_EQ(finish_listener_guardian(*child), filter_text::kStateChanged);
+        EXPECT_EQ(finish_listener_guardian(*child), ListenerFault::StateChanged);
         EXPECT_EQ(program_tap_states(), before);
     }
 }
@@ -281,7 +320,7 @@ TEST_F(ListenerCheck, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
     const auto before = program_tap_states();
     const CandidateEntry entry = entry_of(owner);
     auto started = start_listener_guardian(entry, make_cancel_flag());
-    ASSERT_TRUE(started.ok()) << started.error();
+    ASSERT_TRUE(started.ok()) << started.error().message;
     auto child = std::move(*started);
     const pid_t guardian = child->pid();
     // Stopped while this process holds the world's lock: a guardian stopped
@@ -293,7 +332,7 @@ TEST_F(ListenerCheck, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
         while (waitid(P_PID, id_t(guardian), &info, WSTOPPED | WNOWAIT) < 0 && errno == EINTR) {
         }
     });
-    EXPECT_EQ(finish_listener_guardian(*child), filter_text::kNotRestored);
+    EXPECT_EQ(finish_listener_guardian(*child), ListenerFault::NotRestored);
     EXPECT_TRUE(candidates_still_match({entry}, {true}));
     kill(guardian, SIGKILL);
     EXPECT_TRUE(eventually([&] { return gone(guardian) && program_tap_states() == before; }));
@@ -307,16 +346,16 @@ TEST_F(ListenerCheck, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
     const auto before = program_tap_states();
     const CandidateEntry entry = entry_of(owner);
     auto started = start_listener_guardian(entry, make_cancel_flag());
-    ASSERT_TRUE(started.ok()) << started.error();
+    ASSERT_TRUE(started.ok()) << started.error().message;
     auto late = std::move(*started);
     kill(late->pid(), SIGSTOP);
     // Its taps come back on without it (as if its restore ran before it stalled).
     for (const auto& [id, on] : before) world::setTapEnabled(id, on);
-    EXPECT_EQ(finish_listener_guardian(*late), filter_text::kNotRestored);
+    EXPECT_EQ(finish_listener_guardian(*late), ListenerFault::NotRestored);
 
     const CandidateEntry again = entry_of(owner);
     started = start_listener_guardian(again, make_cancel_flag());
-    ASSERT_TRUE(started.ok()) << started.error();
+    ASSERT_TRUE(started.ok()) << started.error().message;
     auto newer = std::move(*started);
     const pid_t lateGuardian = late->pid();
     kill(lateGuardian, SIGKILL);
@@ -471,39 +510,39 @@ TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
     const struct {
         const char* name;
         std::string script;
-        Failure start;   // nothing: ready
-        Failure finish;  // nothing: restored
+        std::optional<ListenerFault> start;   // nothing: ready
+        std::optional<ListenerFault> finish;  // nothing: restored
     } cases[] = {
         {"restored on release", ready + "|WAIT|" + released + "|EXIT:0", {}, {}},
         {"lines ending in CR LF", ready + "\r|WAIT|" + released + "\r|EXIT:0", {}, {}},
-        {"exits without a restored line", ready + "|WAIT|EXIT:0", {}, filter_text::kNotRestored},
+        {"exits without a restored line", ready + "|WAIT|EXIT:0", {}, ListenerFault::NotRestored},
         {"restore failed",
          ready + R"(|WAIT|{"kind":"restored","ok":false,"reason":"released"}|EXIT:3)",
          {},
-         filter_text::kNotRestored},
+         ListenerFault::NotRestored},
         {"hold ended by itself",
          ready + R"(|{"kind":"restored","ok":true,"reason":"deadline"}|WAIT|EXIT:0)",
          {},
-         filter_text::kStateChanged},
-        {"no tap switch", R"({"kind":"error","error":"unsupported"}|EXIT:69)", filter_text::kUnsupported, {}},
-        {"process changed", R"({"kind":"error","error":"changed"}|EXIT:65)", filter_text::kStateChanged, {}},
+         ListenerFault::StateChanged},
+        {"no tap switch", R"({"kind":"error","error":"unsupported"}|EXIT:69)", ListenerFault::Unsupported, {}},
+        {"process changed", R"({"kind":"error","error":"changed"}|EXIT:65)", ListenerFault::StateChanged, {}},
         {"not ready, restored",
          R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" +
              std::string(R"({"kind":"restored","ok":true,"reason":"control"}|EXIT:0)"),
-         filter_text::kStateChanged,
+         ListenerFault::StateChanged,
          {}},
         {"not ready, restore failed",
          R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" +
              std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
-         filter_text::kNotRestored,
+         ListenerFault::NotRestored,
          {}},
         {"untouched, restore failed",
          R"({"kind":"error","error":"control","pid":1,"mutated":0}|)" +
              std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
-         filter_text::kStateChanged,
+         ListenerFault::StateChanged,
          {}},
-        {"ended without a line", "EXIT:0", filter_text::kNotRestored, {}},
-        {"not JSON", "hello|WAIT|EXIT:0", filter_text::kNotRestored, {}},
+        {"ended without a line", "EXIT:0", ListenerFault::NotRestored, {}},
+        {"not JSON", "hello|WAIT|EXIT:0", ListenerFault::NotRestored, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -514,7 +553,7 @@ TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
             EXPECT_EQ(started.error(), *c.start);
             continue;
         }
-        ASSERT_TRUE(started.ok()) << started.error();
+        ASSERT_TRUE(started.ok()) << started.error().message;
         auto& child = **started;
         EXPECT_EQ(finish_listener_guardian(child), c.finish);
         EXPECT_EQ(finish_listener_guardian(child), std::nullopt);  // a second release succeeds at once
@@ -531,7 +570,7 @@ TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
     auto& child = **started;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(finish_listener_guardian(child), filter_text::kNotRestored);
+    EXPECT_EQ(finish_listener_guardian(child), ListenerFault::NotRestored);
     EXPECT_GE(timer.elapsed(), 3900);
     EXPECT_EQ(kill(child.pid(), 0), 0);                          // not killed
     EXPECT_TRUE(eventually([&] { return gone(child.pid()); }));  // reaped once it ends, no zombie left
@@ -548,7 +587,7 @@ TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
     auto started = start_listener_guardian(entry, cancel);
     ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
     ASSERT_FALSE(started.ok());
-    EXPECT_EQ(started.error(), filter_text::kCannotStart);
+    EXPECT_EQ(started.error(), ListenerFault::CannotStart);
 }
 
 // A cancel that comes while the check waits for the ready line wins even when
@@ -576,7 +615,7 @@ TEST(GuardianChildren, ACancelBeforeTheReadyLineWins) {
     canceller.join();
     ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
     ASSERT_FALSE(started.ok());
-    EXPECT_EQ(started.error(), filter_text::kCannotStart);
+    EXPECT_EQ(started.error(), ListenerFault::CannotStart);
 }
 
 // ---- candidates and selection (UI thread) ----
@@ -686,7 +725,7 @@ TEST_F(Candidates, MalformedCandidateEmptiesTheList) {
     for (const auto& element : bad) {
         const auto result = parse_candidates(json::array({good, element}));
         ASSERT_FALSE(result.ok()) << element.dump();
-        EXPECT_EQ(result.error(), filter_text::kCannotStart);
+        EXPECT_EQ(result.error(), ListenerFault::CannotStart);
     }
 }
 
@@ -709,7 +748,7 @@ TEST(NativeJson, OneValueWithinTheNestingLimit) {
         const auto parsed = parse_native_json(text);
         EXPECT_EQ(parsed.ok(), c.parses);
         if (!c.parses) {
-            EXPECT_EQ(parsed.error(), filter_text::kCannotStart);
+            EXPECT_EQ(parsed.error(), ListenerFault::CannotStart);
         }
     }
 }

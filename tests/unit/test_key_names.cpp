@@ -1,4 +1,6 @@
 #include "src/key_names.h"
+#include "src/key_table.h"
+#include "src/macos/sequence_host.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,49 @@ TEST(HotkeyEventFlags, ModifiersAndSecondaryFunction) {
         EXPECT_EQ(hotkey_event_flags(c.modifiers, c.code), c.flags)
             << std::hex << "modifiers 0x" << c.modifiers << " code " << std::dec << c.code;
     }
+}
+
+// The flags a key's own events are posted with, by the combination's probe
+// and by the sequence test: both give the secondary-function flag to F1-F20
+// and the navigation keys, never to Help (which has a flag of its own) nor to
+// the keypad.
+TEST(PostedKeyFlags, SecondaryFunctionKeysAndKeyClasses) {
+    struct Case {
+        const char* key;
+        KeyCode code;
+        std::uint64_t combination;  // hotkey_event_flags without modifiers
+        std::uint64_t sequence;     // key_class_flags
+    };
+    const Case cases[] = {
+        {"F1", 122, 0x800000, 0x800000},
+        {"F13", 105, 0x800000, 0x800000},
+        {"F20", 90, 0x800000, 0x800000},
+        {"Home", 115, 0x800000, 0x800000},
+        {"End", 119, 0x800000, 0x800000},
+        {"Page Up", 116, 0x800000, 0x800000},
+        {"Page Down", 121, 0x800000, 0x800000},
+        {"Forward Delete", 117, 0x800000, 0x800000},
+        {"Left", 123, 0x800000, 0xA00000},
+        {"Up", 126, 0x800000, 0xA00000},
+        {"Help", 114, 0, 0x400000},
+        {"keypad 5", 87, 0, 0x200000},
+        {"keypad Enter", 76, 0, 0x200000},
+        {"keypad Clear", 71, 0, 0x200000},
+        {"A", 0, 0, 0},
+        {"Delete", 51, 0, 0},
+        {"Escape", 53, 0, 0},
+        {"Volume Up", 0x10000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(hotkey_event_flags(0, c.code), c.combination);
+        EXPECT_EQ(key_class_flags(c.code), c.sequence);
+    }
+    // Over every named key, the two agree on the secondary-function flag.
+    constexpr std::uint64_t kSecondaryFn = 0x800000;
+    for (const KeyTableRow& row : key_table())
+        EXPECT_EQ(hotkey_event_flags(0, row.code) & kSecondaryFn, key_class_flags(row.code) & kSecondaryFn)
+            << "code " << row.code;
 }
 
 }  // namespace
