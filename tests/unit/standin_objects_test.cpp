@@ -1,6 +1,7 @@
 // The stand-in inside one process.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -503,7 +504,9 @@ TEST_F(Standin, XmlInfoPlistsAreReadAsTheFormatAllows) {
 }
 
 // A file of many references or many document types is read in one pass:
-// four times the bytes take about four times as long, not sixteen.
+// sixteen times the bytes take about sixteen times as long, not 256 times.
+// The processor time of this thread is measured, which a busy machine does
+// not stretch.
 TEST_F(Standin, XmlInfoPlistsAreReadInOnePass) {
     const std::string named = "<plist><dict><key>CFBundleName</key><string>Nested</string>";
     auto crafted = [&](bool inText, size_t bytes) {
@@ -511,20 +514,25 @@ TEST_F(Standin, XmlInfoPlistsAreReadInOnePass) {
         while (s.size() < bytes) s += inText ? "a&amp;" : "<!DOCTYPE a>";
         return inText ? named + "<key>x</key><string>" + s + "</string></dict></plist>" : s + named + "</dict></plist>";
     };
-    auto fastest = [](const std::string& plist) {
-        auto best = std::chrono::steady_clock::duration::max();
+    auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    auto fastest = [&](const std::string& plist) {
+        double best = 1e9;
         for (int i = 0; i < 5; ++i) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = cpuSeconds();
             CFDictionaryRef info = vn::standin::detail::infoDictionaryFromBytes(plist);
-            best = std::min(best, std::chrono::steady_clock::now() - start);
+            best = std::min(best, cpuSeconds() - start);
             if (info) CFRelease(info);
         }
-        return std::chrono::duration<double>(best).count();
+        return best;
     };
     for (bool inText : {true, false}) {
         SCOPED_TRACE(inText ? "references in a text" : "document types");
-        const double quarter = fastest(crafted(inText, 256 << 10)), whole = fastest(crafted(inText, 1 << 20));
-        EXPECT_LT(whole, 8 * quarter + 0.001) << quarter << " s for a quarter, " << whole << " s for the whole";
+        const double small = fastest(crafted(inText, 64 << 10)), whole = fastest(crafted(inText, 1 << 20));
+        EXPECT_LT(whole, 64 * small + 0.002) << small << " s for a sixteenth, " << whole << " s for the whole";
     }
 }
 
