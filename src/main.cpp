@@ -2,6 +2,7 @@
 // The child modes need no toolkit, so the executable links none: the windowed
 // mode's half lives in a library beside the executable, loaded only for it.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -15,8 +16,9 @@
 
 namespace {
 
-// The window library from the executable's own folder, never from a search
-// path: the program loads the half it was installed with.
+// The window library by its path from the executable's own folder, installed
+// or built, never from a search path: the program loads the half it was
+// installed with.
 int run_windowed(int argc, char** argv) {
     const std::string self = vn::platform::own_executable_path();
     const std::size_t slash = self.rfind('/');
@@ -24,7 +26,8 @@ int run_windowed(int argc, char** argv) {
         std::fprintf(stderr, "Error: Could not find the program's own folder\n");
         return 1;
     }
-    const std::string library = self.substr(0, slash + 1) + VORNACLE_WINDOW_LIBRARY;
+    std::string library = self.substr(0, slash + 1) + VORNACLE_WINDOW_INSTALLED;
+    if (access(library.c_str(), F_OK) != 0) library = self.substr(0, slash + 1) + VORNACLE_WINDOW_LIBRARY;
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto* entry = handle ? reinterpret_cast<vn::WindowEntry*>(dlsym(handle, vn::kWindowEntryName)) : nullptr;
     if (!entry) {

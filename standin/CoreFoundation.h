@@ -102,6 +102,8 @@ CFDictionaryRef CFDictionaryCreate(CFAllocatorRef alloc, const void** keys, cons
                                    const CFDictionaryKeyCallBacks* keyCallBacks,
                                    const CFDictionaryValueCallBacks* valueCallBacks);
 CFIndex CFDictionaryGetCount(CFDictionaryRef dict);
+// Fills CFDictionaryGetCount entries of each (borrowed); either may be null.
+void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys, const void** values);
 const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key);  // borrowed; keys compare with CFEqual
 
 // Numbers and booleans.

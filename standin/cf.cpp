@@ -204,6 +204,16 @@ CFIndex CFDictionaryGetCount(CFDictionaryRef dict) {
     return dict ? CFIndex(reinterpret_cast<const VnCFDictionary*>(dict)->entries.size()) : 0;
 }
 
+void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys, const void** values) {
+    if (!dict) return;
+    size_t i = 0;
+    for (auto& [k, v] : reinterpret_cast<const VnCFDictionary*>(dict)->entries) {
+        if (keys) keys[i] = k;
+        if (values) values[i] = v;
+        ++i;
+    }
+}
+
 const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key) {
     if (!dict || !key) return nullptr;
     for (auto& [k, v] : reinterpret_cast<const VnCFDictionary*>(dict)->entries) {

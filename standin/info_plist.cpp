@@ -283,13 +283,72 @@ private:
 
 // ---- XML --------------------------------------------------------------------------
 
+// The encoding a document names in its declaration, in lower case ("" when none).
+std::string declaredEncoding(std::string_view data) {
+    if (data.substr(0, 5) != "<?xml") return "";
+    const std::string_view decl = data.substr(0, std::min(data.find("?>"), data.size()));
+    size_t at = decl.find("encoding");
+    if (at == std::string_view::npos) return "";
+    at = decl.find_first_of("\"'", at);
+    if (at == std::string_view::npos) return "";
+    const size_t end = decl.find(decl[at], at + 1);
+    if (end == std::string_view::npos) return "";
+    std::string name(decl.substr(at + 1, end - at - 1));
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The document as UTF-8 with each line end as one LF, as XML reads it: UTF-16
+// by its byte-order mark or its first characters, ISO-8859-1 when it says so,
+// UTF-8 otherwise (its texts are checked when they are made).
+std::string utf8Document(std::string_view data) {
+    std::string text;
+    text.reserve(data.size());
+    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t n = data.size();
+    const bool le = n >= 4 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == '<' && !b[1] && b[2] == '?' && !b[3]));
+    const bool be = n >= 4 && ((b[0] == 0xFE && b[1] == 0xFF) || (!b[0] && b[1] == '<' && !b[2] && b[3] == '?'));
+    if (le || be) {
+        if (n % 2) throw Unusable{};
+        auto unit = [&](size_t i) { return le ? uint32_t(b[i] | b[i + 1] << 8) : uint32_t(b[i] << 8 | b[i + 1]); };
+        for (size_t i = b[0] == '<' || b[1] == '<' ? 0 : 2; i < n; i += 2) {
+            uint32_t cp = unit(i);
+            if (cp >= 0xDC00 && cp < 0xE000) throw Unusable{};
+            if (cp >= 0xD800 && cp < 0xDC00) {
+                const uint32_t low = i + 3 < n ? unit(i + 2) : 0;
+                if (low < 0xDC00 || low >= 0xE000) throw Unusable{};
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+            appendUtf8(text, cp);
+        }
+    } else {
+        const std::string encoding = declaredEncoding(data);
+        if (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "latin-1") {
+            for (size_t i = 0; i < n; ++i) appendUtf8(text, b[i]);
+        } else {
+            text.assign(data.substr(data.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0));
+        }
+    }
+    // CR LF and a lone CR become LF.
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            text[kept++] = '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            text[kept++] = text[i];
+        }
+    }
+    text.resize(kept);
+    return text;
+}
+
 // The property-list vocabulary only: comments, processing instructions and a
 // document type around it, CDATA and character references in texts.
 class XmlList {
 public:
-    explicit XmlList(std::string_view data) : s_(data) {
-        if (s_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
-    }
+    explicit XmlList(std::string_view data) : text_(utf8Document(data)), s_(text_) {}
 
     Value top() {
         skipMarkup();
@@ -330,7 +389,8 @@ private:
             } else if (at("<?")) {
                 past("?>");
             } else if (at("<!DOCTYPE")) {
-                past(s_.find('[', i_) < s_.find('>', i_) ? "]>" : ">");
+                const size_t first = s_.find_first_of("[>", i_);
+                past(first != std::string_view::npos && s_[first] == '[' ? "]>" : ">");
             } else {
                 return;
             }
@@ -400,7 +460,7 @@ private:
                 appendUtf8(c, reference());
                 keep(c);
             } else {
-                const size_t end = std::min(s_.find('<', i_), s_.find('&', i_));
+                const size_t end = s_.find_first_of("<&", i_);
                 if (end == std::string_view::npos) throw Unusable{};
                 keep(s_.substr(i_, end - i_));
                 i_ = end;
@@ -408,25 +468,38 @@ private:
         }
     }
 
-    // A character or entity reference, at '&'.
+    // A character or entity reference, at '&'. Read up to its ';' one
+    // character at a time (never searched for), so a document of many '&'
+    // is read in one pass; leading zeros of a number are as good as none.
     uint32_t reference() {
-        const size_t semi = s_.find(';', i_);
-        if (semi == std::string_view::npos || semi - i_ > 12) throw Unusable{};
-        const std::string_view name = s_.substr(i_ + 1, semi - i_ - 1);
-        i_ = semi + 1;
-        if (name == "lt") return '<';
-        if (name == "gt") return '>';
-        if (name == "amp") return '&';
-        if (name == "quot") return '"';
-        if (name == "apos") return '\'';
-        if (name.size() < 2 || name[0] != '#') throw Unusable{};
-        const bool hex = name[1] == 'x';
-        const std::string_view digits = name.substr(hex ? 2 : 1);
-        uint32_t cp = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-        if (error != std::errc() || end != digits.data() + digits.size() || cp == 0 || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp < 0xE000))
+        size_t j = i_ + 1;
+        const size_t begin = j;
+        while (j < s_.size() && j - begin < 5 && std::isalpha(static_cast<unsigned char>(s_[j]))) ++j;
+        const std::string_view entity = s_.substr(begin, j - begin);
+        if (j < s_.size() && s_[j] == ';' && !entity.empty()) {
+            i_ = j + 1;
+            if (entity == "lt") return '<';
+            if (entity == "gt") return '>';
+            if (entity == "amp") return '&';
+            if (entity == "quot") return '"';
+            if (entity == "apos") return '\'';
             throw Unusable{};
+        }
+        j = begin;
+        if (j >= s_.size() || s_[j] != '#') throw Unusable{};
+        const bool hex = j + 1 < s_.size() && s_[j + 1] == 'x';
+        j += hex ? 2 : 1;
+        const size_t digits = j;
+        uint32_t cp = 0;
+        for (; j < s_.size() && s_[j] != ';'; ++j) {
+            const auto c = static_cast<unsigned char>(s_[j]);
+            const int d = std::isdigit(c) ? c - '0' : hex && std::isxdigit(c) ? std::tolower(c) - 'a' + 10 : -1;
+            if (d < 0) throw Unusable{};
+            cp = cp * (hex ? 16 : 10) + uint32_t(d);
+            if (cp > 0x10FFFF) throw Unusable{};
+        }
+        if (j >= s_.size() || j == digits || cp == 0 || (cp >= 0xD800 && cp < 0xE000)) throw Unusable{};
+        i_ = j + 1;
         return cp;
     }
 
@@ -445,7 +518,8 @@ private:
                     break;
                 }
                 if (name == "dict") {
-                    if (next.name != "key") throw Unusable{};
+                    // A key is a value too, as the binary form counts it.
+                    if (next.name != "key" || ++values_ > kMaxValues) throw Unusable{};
                     std::string key = textOf(next, tooLong);
                     keys.push_back(tooLong ? nullptr : text(std::move(key)));
                     skipMarkup();
@@ -469,10 +543,20 @@ private:
             const char* first = t.data() + b;
             const char* last = t.data() + e;
             if (name == "integer") {
+                // Written in hexadecimal after "0x", or with a sign, '+' too.
+                const bool hexadecimal = last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X');
+                if (hexadecimal) {
+                    uint64_t u = 0;
+                    const auto [end, error] = std::from_chars(first + 2, last, u, 16);
+                    return error == std::errc() && end == last && u <= uint64_t(INT64_MAX) ? number(int64_t(u))
+                                                                                           : nullptr;
+                }
+                if (last - first > 1 && first[0] == '+' && first[1] != '-') ++first;
                 int64_t i = 0;
                 const auto [end, error] = std::from_chars(first, last, i);
                 return error == std::errc() && end == last ? number(i) : nullptr;
             }
+            if (last - first > 1 && first[0] == '+' && first[1] != '-') ++first;
             double d = 0;
             const auto [end, error] = std::from_chars(first, last, d);
             return error == std::errc() && end == last ? number(d) : nullptr;
@@ -480,6 +564,7 @@ private:
         throw Unusable{};  // a key where a value belongs, or an unknown element
     }
 
+    std::string text_;
     std::string_view s_;
     size_t i_ = 0;
     uint64_t values_ = 0;

@@ -193,7 +193,7 @@ struct DeliveryLog {
 };
 
 constexpr uint64_t kMagic = 0x564e574f524c4431ull;  // "VNWORLD1"
-constexpr uint32_t kVersion = 7;
+constexpr uint32_t kVersion = 8;
 
 // Every lock walks the tables (sanitize, cleanup of dead processes), so they
 // lie together in the first pages. What is large and read only for one entry,
@@ -205,7 +205,11 @@ struct WorldData {
     uint64_t magic;
     uint32_t version;
     uint32_t size;
-    pthread_mutex_t mutex;
+    // The lock is the kernel's (flock on the file), so no byte here can break
+    // it; these words only speed it up and tell about it.
+    uint32_t lockWake;     // bumped at every release: waiters sleep on it
+    uint32_t lockWaiters;  // processes about to sleep on lockWake
+    Identity lockHolder;   // set while held: one left set died inside the lock
     uint32_t trusted;
     uint32_t secureInput;
     uint32_t tapSwitch;
@@ -265,10 +269,10 @@ struct WorldLockError : vn::world::WorldError {
 // How long a caller waits for the world's lock before its call fails.
 constexpr uint64_t kLockWaitNs = 3000000000ull;
 
-// Holds the world's lock; repairs the world when the previous holder died,
-// and takes back a lock whose holder no longer exists. Throws WorldLockError when
-// the lock is not had within kLockWaitNs, is unusable, or the world file was
-// damaged or replaced.
+// Holds the world's lock; repairs the world when the previous holder died
+// inside it (the kernel lets go of a dead holder's lock). Throws WorldLockError
+// when the lock is not had within kLockWaitNs, or the world file was damaged
+// or replaced.
 class Locked {
 public:
     explicit Locked(WorldData& w);
@@ -283,8 +287,11 @@ public:
 
 private:
     void acquire();
+    void release();
     WorldData& w_;
     bool held_ = false;
+    int fd_ = -1;                         // the descriptor the kernel lock is held through
+    pthread_mutex_t* threads_ = nullptr;  // taken first: the threads of a process share its descriptor
 };
 inline constexpr Locked::NoThrow kNoThrow{};
 
@@ -303,7 +310,7 @@ void cleanupThrottled(WorldData& w);
 bool takeFault(WorldData& w, vn::world::Call call, int32_t* status);
 // Takes the lock itself; false when the world cannot be opened.
 bool faultFires(vn::world::Call call, int32_t* status = nullptr);
-// Under the lock: fresh-world defaults (keeps the mutex).
+// Under the lock: fresh-world defaults (keeps the lock's words).
 void resetContents(WorldData& w);
 
 // Under the lock: register a tap; returns the slot index or -1 when full.

@@ -7,9 +7,9 @@
 // file that another user owns or that group or others can write is refused
 // (WorldError with a clear message). A fresh world has the common system
 // shortcuts enabled, trust on, secure input off and the tap switch present.
-// The state is one memory-mapped file under one robust process-shared lock; a
-// crash never leaves it locked, and entries of dead processes (checked by
-// process id and start time) are dropped.
+// The state is one memory-mapped file under the kernel's lock of that file
+// (no byte of the file can break it); a crash never leaves it locked, and
+// entries of dead processes (checked by process id and start time) are dropped.
 //
 // Tests: set VORNACLE_WORLD to a fresh mkdtemp folder before the first
 // stand-in call (the world is created on first use), or call

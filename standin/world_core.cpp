@@ -1,14 +1,16 @@
-// The shared world file: location and ownership checks, creation, the robust
-// lock, process identity, dead-process cleanup, faults and defaults.
+// The shared world file: location and ownership checks, creation, the
+// kernel's lock of it, process identity, dead-process cleanup, faults and defaults.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "standin/Carbon.h"
 #include "standin/internal.h"
@@ -110,11 +113,17 @@ std::string gWorldFolder;
 // file is damaged or replaced it is retired: zero pages take its place, so
 // late readers see an empty world instead of faulting.
 struct Mapping {
+    Mapping(WorldData* d, int f, std::string name) : data(d), fd(f), lockFd(f), file(std::move(name)) {}
     WorldData* data;
     int fd;
+    // The world's lock is the kernel's lock of an open file, which every
+    // thread of a process (and a child forked from it) shares: threads take
+    // turns on `threads` first, and a forked child opens the file anew.
+    int lockFd;
+    pthread_mutex_t threads = PTHREAD_MUTEX_INITIALIZER;
     std::string file;
     std::atomic<bool> retired{false};
-    Mapping* next;
+    Mapping* next = nullptr;
     std::atomic<bool> stuck{false};  // the zero pages could not be mapped over it
 };
 std::atomic<Mapping*> gMappings{nullptr};
@@ -157,6 +166,18 @@ void onBusError(int sig, siginfo_t* info, void* context) {
     signal(SIGBUS, SIG_DFL);  // the retried access ends the process as before
 }
 
+// In a forked child (one thread, nothing running yet): the parent's threads
+// held the process's locks, and its descriptors share the parent's kernel lock.
+void afterFork() {
+    for (Mapping* m = gMappings.load(std::memory_order_acquire); m; m = m->next) {
+        pthread_mutex_init(&m->threads, nullptr);
+        if (m->lockFd != m->fd) close(m->lockFd);
+        char own[64];
+        std::snprintf(own, sizeof own, "/proc/self/fd/%d", m->fd);
+        m->lockFd = open(own, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    }
+}
+
 void remember(WorldData* d, int fd, const std::string& file) {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -165,8 +186,10 @@ void remember(WorldData* d, int fd, const std::string& file) {
         sa.sa_flags = SA_SIGINFO | SA_NODEFER;
         sigemptyset(&sa.sa_mask);
         sigaction(SIGBUS, &sa, &gPreviousBus);
+        pthread_atfork(nullptr, nullptr, afterFork);
     });
-    auto* m = new Mapping{d, fd, file, {}, gMappings.load(std::memory_order_acquire)};
+    auto* m = new Mapping(d, fd, file);
+    m->next = gMappings.load(std::memory_order_acquire);
     while (!gMappings.compare_exchange_weak(m->next, m, std::memory_order_acq_rel)) {
     }
 }
@@ -198,15 +221,6 @@ void checkOwned(const std::string& what, const std::string& path, const struct s
             std::snprintf(m, sizeof m, "%04o", unsigned(st.st_mode & 07777));
             return std::string(m);
         }() + ")");
-}
-
-void initMutex(pthread_mutex_t* m) {
-    pthread_mutexattr_t a;
-    pthread_mutexattr_init(&a);
-    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
-    pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
-    pthread_mutex_init(m, &a);
-    pthread_mutexattr_destroy(&a);
 }
 
 WorldData* mapFile(int fd) {
@@ -242,7 +256,6 @@ void createWorldFile(const std::string& folder, const std::string& file) {
         unlink(tmp.c_str());
         throw WorldError("cannot map the world file in " + folder);
     }
-    initMutex(&d->mutex);
     resetContents(*d);
     d->size = sizeof(WorldData);
     d->version = kVersion;
@@ -391,21 +404,6 @@ void sanitize(WorldData& w) {
     }
 }
 
-// The lock word names its holder's thread. A holder that no longer exists
-// (or a word no thread could have written) is marked as died, so that the
-// next locker gets the lock with EOWNERDEAD and repairs the world.
-bool recoverAbandoned(WorldData& w) {
-    auto* word = reinterpret_cast<uint32_t*>(&w.mutex);  // glibc: the lock word comes first
-    uint32_t v = __atomic_load_n(word, __ATOMIC_ACQUIRE);
-    if (v == 0) return false;
-    pid_t holder = pid_t(v & FUTEX_TID_MASK);
-    if (holder == 0 ? (v & FUTEX_OWNER_DIED) != 0 : kill(holder, 0) == 0) return false;
-    if (!__atomic_compare_exchange_n(word, &v, uint32_t(FUTEX_OWNER_DIED), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-        return false;
-    syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
-    return true;
-}
-
 }  // namespace
 
 void logProblem(const std::string& message) {
@@ -429,61 +427,96 @@ const std::string kResetAdvice = "; run `vornacle-world reset` to start a fresh 
 std::atomic<uint64_t> gStuckUntil{0};
 }  // namespace
 
+namespace {
+timespec monotonicAt(uint64_t ns) { return timespec{time_t(ns / 1000000000ull), long(ns % 1000000000ull)}; }
+
+// The kernel's lock of the world file by `fd` until `deadline`: false when
+// it stays held. Waiters sleep on the file's wake word, which every release
+// bumps; whatever that word holds, they look again every 50 ms, which is also
+// when they see a holder that died (its lock went with it).
+bool lockFile(WorldData& w, int fd, uint64_t deadline) {
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) throw std::system_error(errno, std::generic_category());
+        const uint64_t now = monotonicNs();
+        if (now >= deadline) return false;
+        const uint32_t seen = __atomic_load_n(&w.lockWake, __ATOMIC_SEQ_CST);
+        __atomic_add_fetch(&w.lockWaiters, 1, __ATOMIC_SEQ_CST);
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            __atomic_sub_fetch(&w.lockWaiters, 1, __ATOMIC_SEQ_CST);
+            return true;
+        }
+        const timespec wait = monotonicAt(std::min<uint64_t>(50000000ull, deadline - now));
+        syscall(SYS_futex, &w.lockWake, FUTEX_WAIT, seen, &wait, nullptr, 0);
+        __atomic_sub_fetch(&w.lockWaiters, 1, __ATOMIC_SEQ_CST);
+    }
+}
+}  // namespace
+
 void Locked::acquire() {
     Mapping* m = mappingOf(&w_);
     std::string file = m ? m->file : worldFolder() + "/world.bin";
-    if (m) {
-        if (std::string why = damage(*m); !why.empty()) throw WorldLockError(why + kResetAdvice);
-    }
+    if (!m) throw WorldLockError("no world file is mapped at that place" + kResetAdvice);
+    if (std::string why = damage(*m); !why.empty()) throw WorldLockError(why + kResetAdvice);
     uint64_t start = monotonicNs();
     uint64_t deadline = start + (start < gStuckUntil.load() ? 50000000ull : kLockWaitNs);
-    for (;;) {
-        timespec until{};
-        clock_gettime(CLOCK_MONOTONIC, &until);
-        until.tv_nsec += 50000000;  // look at the holder every 50 ms
-        if (until.tv_nsec >= 1000000000) {
-            until.tv_nsec -= 1000000000;
-            ++until.tv_sec;
-        }
+    auto stuck = [&] {
+        gStuckUntil = monotonicNs() + 5000000000ull;
+        const int32_t holder = __atomic_load_n(&w_.lockHolder.pid, __ATOMIC_RELAXED);
+        return WorldLockError("the world file " + file + " stays locked" +
+                              (holder > 0 ? " by process " + std::to_string(holder) : std::string()) + kResetAdvice);
+    };
+    const timespec until = monotonicAt(deadline);
 #ifdef VN_TSAN
-        __tsan_mutex_pre_lock(&w_.mutex, __tsan_mutex_try_lock);
+    __tsan_mutex_pre_lock(&m->threads, __tsan_mutex_try_lock);
 #endif
-        int r = pthread_mutex_clocklock(&w_.mutex, CLOCK_MONOTONIC, &until);
+    const int r = pthread_mutex_clocklock(&m->threads, CLOCK_MONOTONIC, &until);
 #ifdef VN_TSAN
-        const bool had = r == 0 || r == EOWNERDEAD;
-        __tsan_mutex_post_lock(&w_.mutex, __tsan_mutex_try_lock | (had ? 0 : __tsan_mutex_try_lock_failed), 0);
+    __tsan_mutex_post_lock(&m->threads, __tsan_mutex_try_lock | (r == 0 ? 0 : __tsan_mutex_try_lock_failed), 0);
 #endif
-        if (r == 0) break;
-        if (r == EOWNERDEAD) {
-            // The previous holder died inside the lock: records are written "used"
-            // last, so what it left half-made is unused; drop what belongs to the dead.
-            pthread_mutex_consistent(&w_.mutex);
-            sanitize(w_);
-            cleanupDead(w_);
-            break;
-        }
-        if (r != ETIMEDOUT)
-            throw WorldLockError("the lock of the world file " + file + " is unusable (" + std::strerror(r) + ")" +
-                                 kResetAdvice);
-        if (recoverAbandoned(w_)) continue;
-        if (uint64_t now = monotonicNs(); now >= deadline) {
-            gStuckUntil = now + 5000000000ull;
-            uint32_t v = __atomic_load_n(reinterpret_cast<uint32_t*>(&w_.mutex), __ATOMIC_ACQUIRE);
-            throw WorldLockError("the world file " + file + " stays locked by process " +
-                                 std::to_string(v & FUTEX_TID_MASK) + kResetAdvice);
-        }
+    if (r == ETIMEDOUT) throw stuck();
+    if (r != 0)
+        throw WorldLockError("the world file " + file + " cannot be locked (" + std::strerror(r) + ")" + kResetAdvice);
+    threads_ = &m->threads;
+    fd_ = m->lockFd;
+    bool had = false;
+    try {
+        had = fd_ >= 0 && lockFile(w_, fd_, deadline);
+        if (fd_ < 0) throw std::system_error(EBADF, std::generic_category());
+    } catch (const std::system_error& e) {
+        pthread_mutex_unlock(threads_);
+        throw WorldLockError("the world file " + file + " cannot be locked (" + e.code().message() + ")" +
+                             kResetAdvice);
+    }
+    if (!had) {
+        pthread_mutex_unlock(threads_);
+        throw stuck();
     }
     held_ = true;
     gStuckUntil = 0;
     // Cut short while we waited: let go before touching more of it.
-    if (m) {
-        if (std::string why = damage(*m); !why.empty()) {
-            pthread_mutex_unlock(&w_.mutex);
-            held_ = false;
-            throw WorldLockError(why + kResetAdvice);
-        }
+    if (std::string why = damage(*m); !why.empty()) {
+        release();
+        throw WorldLockError(why + kResetAdvice);
     }
     sanitize(w_);
+    // A holder is named while it holds the lock: one still named died inside
+    // it (or someone wrote there). Records are written "used" last, so what it
+    // left half-made is unused; what belongs to the dead is dropped.
+    const Identity before = w_.lockHolder;
+    if (before.pid != 0 || before.start != 0) cleanupDead(w_);
+    w_.lockHolder = selfIdentity();
+}
+
+void Locked::release() {
+    w_.lockHolder = Identity{};
+    flock(fd_, LOCK_UN);
+    __atomic_add_fetch(&w_.lockWake, 1, __ATOMIC_SEQ_CST);
+    if (__atomic_load_n(&w_.lockWaiters, __ATOMIC_SEQ_CST) != 0)
+        syscall(SYS_futex, &w_.lockWake, FUTEX_WAKE, 1, nullptr, nullptr, 0);
+    pthread_mutex_unlock(threads_);
+    held_ = false;
 }
 
 Locked::Locked(WorldData& w) : w_(w) { acquire(); }
@@ -497,7 +530,7 @@ Locked::Locked(WorldData& w, NoThrow) : w_(w) {
     }
 }
 Locked::~Locked() {
-    if (held_) pthread_mutex_unlock(&w_.mutex);
+    if (held_) release();
 }
 
 // ---- Cleanup ----------------------------------------------------------------------

@@ -45,6 +45,35 @@ TEST(StartUp, WithoutADisplayStandardErrorHoldsOneErrorLine) {
     }
 }
 
+// Installed, the program's libraries are in lib/ and bin/ holds the
+// executables; the installed program loads its window library from there (it
+// then stops for the missing display, as the built one does).
+TEST(StartUp, TheInstalledProgramFindsItsWindowLibraryInLib) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    QProcess install;
+    install.start(VORNACLE_CMAKE, {"--install", VORNACLE_BUILD_DIR, "--prefix", prefix.path()});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().constData();
+    EXPECT_EQ(QDir(prefix.path() + "/bin").entryList({"*.so"}, QDir::Files).join(' ').toStdString(), "");
+    QDir lib(prefix.path());
+    ASSERT_TRUE(lib.cd(QStringLiteral(VORNACLE_INSTALL_LIBDIR "/vornacle")));
+    EXPECT_TRUE(lib.exists(QStringLiteral("libvornacle_window.so"))) << lib.entryList().join(' ').toStdString();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    env.insert("HOME", prefix.path());
+    env.insert("VORNACLE_WORLD", prefix.path() + "/world");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(prefix.path() + "/bin/vornacle", {});
+    ASSERT_TRUE(app.waitForFinished(60000));
+    const QByteArray err = app.readAllStandardError();
+    EXPECT_EQ(app.exitCode(), 1) << err.constData();
+    EXPECT_TRUE(err.startsWith("Error: ")) << err.constData();
+    EXPECT_FALSE(err.contains("window library")) << err.constData();
+}
+
 TEST(StartUp, AFifoAtTheHistoryPathStillShowsTheWindow) {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "needs Xvfb and xdotool";

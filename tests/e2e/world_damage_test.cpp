@@ -1,5 +1,5 @@
 // A world file that any process of the user can damage: counts beyond their
-// tables, a lock word that nobody holds, a holder that stopped, a file cut
+// tables, lock words that name nobody, a holder that stopped, a file cut
 // short under its mappings. Nothing crashes and nothing waits without a bound.
 #include <fcntl.h>
 #include <signal.h>
@@ -35,7 +35,7 @@ TEST_F(DamagedWorld, BadCountsAndAbandonedLocksAreRepairedByTheNextUser) {
     pid_t gone = fork();
     if (gone == 0) _exit(0);
     waitpid(gone, nullptr, 0);
-    const size_t lock = offsetof(d::WorldData, mutex);
+    const size_t holder = offsetof(d::WorldData, lockHolder);
     const struct {
         const char* what;
         size_t offset;
@@ -44,9 +44,10 @@ TEST_F(DamagedWorld, BadCountsAndAbandonedLocksAreRepairedByTheNextUser) {
     } cases[] = {
         {"shortcut count beyond its table", offsetof(d::WorldData, shortcutCount), 0xFFFFFFFFu, 4},
         {"forced tap-list count beyond reason", offsetof(d::WorldData, tapListCount), uint64_t(1) << 40, 8},
-        {"lock word of a process that is gone", lock, uint64_t(gone), 4},
-        {"lock word naming no thread at all", lock, 0x3FFFFFF0u, 4},
-        {"lock word with waiters and no holder", lock, 0x80000000u, 4},
+        {"lock holder of a process that is gone", holder, uint64_t(gone), 4},
+        {"lock holder naming no process at all", holder, 0x3FFFFFF0u, 4},
+        {"lock waiters and no holder", offsetof(d::WorldData, lockWaiters), 0x80000000u, 4},
+        {"lock wake word at its end", offsetof(d::WorldData, lockWake), 0xFFFFFFFFu, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,6 +62,41 @@ TEST_F(DamagedWorld, BadCountsAndAbandonedLocksAreRepairedByTheNextUser) {
         EXPECT_FALSE(AXIsProcessTrusted());
         w::reset();
     }
+}
+
+// Any process of the user can write any byte of the file, the header and the
+// lock included: whatever it writes there, the tool, this process and `reset`
+// go on (a damaged header gets a fresh world).
+TEST_F(DamagedWorld, NoByteOfTheHeaderOrTheLockStopsTheWorld) {
+    auto byteAt = [&](size_t offset) {
+        unsigned char b = 0;
+        int fd = open(file().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(pread(fd, &b, 1, off_t(offset)), 1);
+        close(fd);
+        return b;
+    };
+    for (size_t offset = 0; offset < offsetof(d::WorldData, trusted); ++offset) {
+        SCOPED_TRACE(offset);
+        // 0x40 is what once made the lock assert inside the C library.
+        const unsigned char was = byteAt(offset);
+        poke(offset, was == 0x40 ? 0xBF : 0x40, 1);
+        auto r = tool({"status"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        w::setTrusted(false);
+        EXPECT_FALSE(AXIsProcessTrusted());
+        ASSERT_EQ(tool({"reset"}).status, 0);
+        EXPECT_TRUE(AXIsProcessTrusted());
+    }
+    // A simulated program starts in a world whose lock was written over, and
+    // `reset` stops it.
+    poke(32, 0x40, 1);
+    auto r = tool({"program", "start", "Holder", "--hotkey", "ctrl+option+k"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(w::programs().size(), 1u);
+    poke(32, 0x40, 1);
+    r = tool({"reset"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(w::programs().empty());
 }
 
 // A world file of another layout can have the very same size: its version

@@ -25,3 +25,16 @@ endwhile()
 target_include_directories(fuzz_sequence_host_input PRIVATE
   $<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>)
 target_compile_definitions(fuzz_sequence_host_input PRIVATE QT_NO_VERSION_TAGGING)
+# What the stand-in reads from each Info.plist of the corpus, against
+# python3's plistlib.
+if(NOT VORNACLE_FUZZ)
+  find_package(Python3 COMPONENTS Interpreter)
+  add_executable(info_plist_dump ${CMAKE_CURRENT_LIST_DIR}/info_plist_dump.cpp)
+  target_link_libraries(info_plist_dump PRIVATE vornacle_standin_core nlohmann_json::nlohmann_json)
+  if(Python3_Interpreter_FOUND)
+    add_test(NAME fuzz.info_plist.plistlib
+      COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/plistlib_compare.py $<TARGET_FILE:info_plist_dump>
+        ${CMAKE_CURRENT_LIST_DIR}/corpus/info_plist)
+    set_tests_properties(fuzz.info_plist.plistlib PROPERTIES LABELS unit TIMEOUT 120)
+  endif()
+endif()

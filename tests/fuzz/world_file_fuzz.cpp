@@ -1,6 +1,6 @@
-// A world file written by someone else: the bytes after the header and the
-// lock (which stay valid, or every call would only wait for the lock) are
-// replaced, then the world is read whole, as `vornacle-world status` does.
+// A world file written by someone else: its first bytes, the header, the
+// lock's words and the tables, are replaced in a world of the fuzzer's own,
+// then the world is read whole, as `vornacle-world status` does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,9 +27,8 @@ vn::standin::detail::WorldData& world() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using vn::standin::detail::WorldData;
     WorldData& w = world();
-    constexpr size_t from = offsetof(WorldData, trusted);
-    constexpr size_t tables = offsetof(WorldData, programPaths) - from;
-    auto* bytes = reinterpret_cast<unsigned char*>(&w) + from;
+    constexpr size_t tables = offsetof(WorldData, programPaths);
+    auto* bytes = reinterpret_cast<unsigned char*>(&w);
     const size_t n = size < tables ? size : tables;
     std::memcpy(bytes, data, n);
     std::memset(bytes + n, 0, tables - n);

@@ -1,6 +1,7 @@
 // The stand-in inside one process.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -346,6 +347,45 @@ std::string sharedReferencesPlist() {
     return binaryPlist(objects);
 }
 
+// {CFBundleName: "Nested", k0: true, ... k<pairs-1>: true}: 3 + 2 * pairs
+// values, counted alike in both forms.
+std::string pairsXmlPlist(int pairs) {
+    std::string s = "<plist><dict><key>CFBundleName</key><string>Nested</string>";
+    for (int i = 0; i < pairs; ++i) s += "<key>k" + std::to_string(i) + "</key><true/>";
+    return s + "</dict></plist>";
+}
+std::string pairsBinaryPlist(uint32_t pairs) {
+    // Objects: 0 the dictionary, 1 "CFBundleName", 2 "Nested", 3 true, 4... the keys.
+    std::string out = "bplist00";
+    std::vector<uint32_t> offsets;
+    auto ref = [&](uint32_t r) { out += {char(r >> 16), char(r >> 8), char(r)}; };
+    offsets.push_back(uint32_t(out.size()));
+    out += {char(0xDF), char(0x11), char((pairs + 1) >> 8), char(pairs + 1)};
+    ref(1);
+    for (uint32_t i = 0; i < pairs; ++i) ref(4 + i);
+    ref(2);
+    for (uint32_t i = 0; i < pairs; ++i) ref(3);
+    for (const std::string& t : {std::string("CFBundleName"), std::string("Nested")}) {
+        offsets.push_back(uint32_t(out.size()));
+        out += char(0x50 | t.size()) + t;
+    }
+    offsets.push_back(uint32_t(out.size()));
+    out += char(0x09);
+    for (uint32_t i = 0; i < pairs; ++i) {
+        offsets.push_back(uint32_t(out.size()));
+        const std::string key = std::to_string(i);
+        out += char(0x50 | (key.size() + 1));
+        out += 'k' + key;
+    }
+    const uint64_t table = out.size();
+    for (uint32_t o : offsets) out += {char(o >> 24), char(o >> 16), char(o >> 8), char(o)};
+    out += std::string(6, '\0');
+    out += {char(4), char(3)};
+    for (uint64_t v : {uint64_t(offsets.size()), uint64_t(0), table})
+        for (int b = 7; b >= 0; --b) out += char(v >> (8 * b));
+    return out;
+}
+
 TEST_F(Standin, BundlesBeyondTheReadingBoundsHaveNoUsableName) {
     const struct {
         const char* what;
@@ -370,6 +410,11 @@ TEST_F(Standin, BundlesBeyondTheReadingBoundsHaveNoUsableName) {
         {"a reference past the objects", binaryPlist({"\xD1\x01\x09", ascii("CFBundleName")}), false},
         {"an XML key with a NUL reference",
          "<plist><dict><key>CFBundleName</key><string>Nested</string><key>a&#0;</key><true/></dict></plist>", false},
+        // Keys are values in both forms: the same content gets the same verdict.
+        {"65,535 values in XML", pairsXmlPlist(32766), true},
+        {"65,535 values in binary", pairsBinaryPlist(32766), true},
+        {"65,537 values in XML", pairsXmlPlist(32767), false},
+        {"65,537 values in binary", pairsBinaryPlist(32767), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -384,6 +429,110 @@ TEST_F(Standin, BundlesBeyondTheReadingBoundsHaveNoUsableName) {
         if (c.named && name) {
             EXPECT_EQ(vn::standin::stringFromCF(static_cast<CFStringRef>(name)), "Nested");
         }
+    }
+}
+
+// A value of an Info.plist as text: "s:" a string, "i:" an integer, "-" none.
+std::string infoValue(const std::string& plist, const char* key) {
+    CFDictionaryRef info = vn::standin::detail::infoDictionaryFromBytes(plist);
+    if (!info) return "unusable";
+    CFStringRef k = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
+    CFTypeRef v = CFDictionaryGetValue(info, k);
+    std::string out = "-";
+    int64_t i = 0;
+    if (v && CFGetTypeID(v) == CFStringGetTypeID())
+        out = "s:" + vn::standin::stringFromCF(static_cast<CFStringRef>(v));
+    else if (v && CFGetTypeID(v) == CFNumberGetTypeID() &&
+             CFNumberGetValue(static_cast<CFNumberRef>(v), kCFNumberSInt64Type, &i))
+        out = "i:" + std::to_string(i);
+    CFRelease(k);
+    CFRelease(info);
+    return out;
+}
+
+// UTF-16 of ASCII text, little- or big-endian.
+std::string utf16(const std::string& ascii, bool little) {
+    std::string out;
+    for (char c : ascii) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+}
+
+TEST_F(Standin, XmlInfoPlistsAreReadAsTheFormatAllows) {
+    const std::string body =
+        "<plist version=\"1.0\"><dict><key>CFBundleName</key><string>Nested</string></dict></plist>";
+    const std::string declared16 = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body;
+    auto named = [](const std::string& name) {
+        return "<plist><dict><key>CFBundleName</key><string>" + name + "</string></dict></plist>";
+    };
+    auto valued = [](const std::string& element) { return "<plist><dict><key>N</key>" + element + "</dict></plist>"; };
+    const struct {
+        const char* what;
+        std::string plist;
+        const char* key;
+        std::string read;
+    } cases[] = {
+        {"UTF-16 with a little-endian byte-order mark", "\xFF\xFE" + utf16(declared16, true), "CFBundleName",
+         "s:Nested"},
+        {"UTF-16 with a big-endian byte-order mark", "\xFE\xFF" + utf16(declared16, false), "CFBundleName", "s:Nested"},
+        {"UTF-16 without a mark, by its first characters", utf16(declared16, true), "CFBundleName", "s:Nested"},
+        {"UTF-16 beyond the first plane",
+         "\xFF\xFE" + utf16(declared16.substr(0, declared16.find("Nested")), true) +
+             std::string("\x3D\xD8\x00\xDE", 4) + utf16(declared16.substr(declared16.find("Nested") + 6), true),
+         "CFBundleName", "s:\xF0\x9F\x98\x80"},
+        {"UTF-16 with a lone surrogate", "\xFF\xFE" + utf16("<plist>", true) + std::string("\x00\xDC", 2),
+         "CFBundleName", "unusable"},
+        {"ISO-8859-1 as declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + named("Caf\xE9 \xC5ngstr\xF6m"),
+         "CFBundleName", "s:Caf\xC3\xA9 \xC3\x85ngstr\xC3\xB6m"},
+        {"UTF-8 as declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + named("Caf\xC3\xA9"), "CFBundleName",
+         "s:Caf\xC3\xA9"},
+        {"a character reference with leading zeros", named("&#x000000005A;ed &#0000065;"), "CFBundleName", "s:Zed A"},
+        {"a character reference beyond Unicode", named("&#x110000;"), "CFBundleName", "unusable"},
+        {"a character reference of no digits", named("&#x;"), "CFBundleName", "unusable"},
+        {"an unknown entity", named("&nbsp;"), "CFBundleName", "unusable"},
+        {"line ends as one LF each, a CR by reference kept", named("a\r\nb\rc\n\r\nd&#13;"), "CFBundleName",
+         "s:a\nb\nc\n\nd\r"},
+        {"an integer in hexadecimal", valued("<integer>0x1F</integer>"), "N", "i:31"},
+        {"an integer with a plus sign", valued("<integer> +5 </integer>"), "N", "i:5"},
+        {"a negative integer", valued("<integer>-5</integer>"), "N", "i:-5"},
+        {"an integer with two signs", valued("<integer>+-5</integer>"), "N", "-"},
+        {"a hexadecimal integer beyond 64 bits", valued("<integer>0x10000000000000000</integer>"), "N", "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(infoValue(c.plist, c.key), c.read);
+    }
+}
+
+// A file of many references or many document types is read in one pass:
+// sixteen times the bytes take about sixteen times as long, not 256 times.
+// The processor time of this thread is measured, which a busy machine does
+// not stretch.
+TEST_F(Standin, XmlInfoPlistsAreReadInOnePass) {
+    const std::string named = "<plist><dict><key>CFBundleName</key><string>Nested</string>";
+    auto crafted = [&](bool inText, size_t bytes) {
+        std::string s;
+        while (s.size() < bytes) s += inText ? "a&amp;" : "<!DOCTYPE a>";
+        return inText ? named + "<key>x</key><string>" + s + "</string></dict></plist>" : s + named + "</dict></plist>";
+    };
+    auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    auto fastest = [&](const std::string& plist) {
+        double best = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const double start = cpuSeconds();
+            CFDictionaryRef info = vn::standin::detail::infoDictionaryFromBytes(plist);
+            best = std::min(best, cpuSeconds() - start);
+            if (info) CFRelease(info);
+        }
+        return best;
+    };
+    for (bool inText : {true, false}) {
+        SCOPED_TRACE(inText ? "references in a text" : "document types");
+        const double small = fastest(crafted(inText, 64 << 10)), whole = fastest(crafted(inText, 1 << 20));
+        EXPECT_LT(whole, 64 * small + 0.002) << small << " s for a sixteenth, " << whole << " s for the whole";
     }
 }
 

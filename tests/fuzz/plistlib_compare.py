@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Reads every Info.plist of the corpus with python3's plistlib and with the
+stand-in (through the dump program), and fails where they differ.
+
+    plistlib_compare.py DUMP FOLDER...
+
+The stand-in leaves out what nobody here uses (dates, data, integers beyond 64
+bits, texts over 4,096 bytes) and refuses lists beyond its bounds (65,536
+values, each key and each use of a shared value counted, 128 levels); plistlib's
+reading is brought to the same before comparing. Where plistlib refuses a
+file, the stand-in may read it."""
+import json
+import os
+import plistlib
+import subprocess
+import sys
+
+MAX_VALUES = 65536
+MAX_DEPTH = 128
+MAX_TEXT = 4096
+DROP = object()
+
+
+def kept(v):
+    if isinstance(v, bool) or isinstance(v, float):
+        return v
+    if isinstance(v, int):
+        return v if -(2**63) <= v < 2**63 else DROP
+    if isinstance(v, str):
+        return v if len(v.encode("utf-8", "surrogatepass")) <= MAX_TEXT else DROP
+    if isinstance(v, list):
+        return [x for x in map(kept, v) if x is not DROP]
+    if isinstance(v, dict):
+        out = {}
+        for k, x in v.items():
+            x = kept(x)
+            if kept(k) is not DROP and x is not DROP:
+                out[k] = x
+        return out
+    return DROP  # bytes, dates, keyed-archive references
+
+
+def measure(v, memo):
+    """(values, containers on the longest chain) of v, shared values counted per use."""
+    if not isinstance(v, (list, dict)):
+        return 1, 0
+    if id(v) in memo:
+        return memo[id(v)]
+    values, height = 1, 0
+    children = list(v.values()) if isinstance(v, dict) else v
+    values += len(v) if isinstance(v, dict) else 0
+    for c in children:
+        cv, ch = measure(c, memo)
+        values += cv
+        height = max(height, ch)
+        if values > MAX_VALUES:
+            break
+    memo[id(v)] = (values, height + 1)
+    return memo[id(v)]
+
+
+def main():
+    dump, folders = sys.argv[1], sys.argv[2:]
+    files = sorted(os.path.join(f, n) for f in folders for n in os.listdir(f))
+    lines = subprocess.run([dump, *files], check=True, capture_output=True, text=True).stdout.splitlines()
+    ours = {r["file"]: r["read"] for r in map(json.loads, lines)}
+    failures = 0
+    for path in files:
+        data = open(path, "rb").read()
+        fmt = plistlib.FMT_BINARY if data.startswith(b"bplist00") else plistlib.FMT_XML
+        try:
+            theirs = plistlib.loads(data, fmt=fmt)
+        except Exception as e:  # a file plistlib refuses: the stand-in may read it
+            print(f"{path}: plistlib refuses it ({type(e).__name__}); the stand-in "
+                  f"{'reads it' if ours[path] is not None else 'refuses it too'}")
+            continue
+        if not isinstance(theirs, dict):
+            expected = None
+        else:
+            values, height = measure(theirs, {})
+            expected = kept(theirs) if values <= MAX_VALUES and height <= MAX_DEPTH else None
+        if ours[path] != expected:
+            failures += 1
+            print(f"{path}: the stand-in reads {json.dumps(ours[path])[:400]}\n"
+                  f"  plistlib reads {json.dumps(expected, default=str)[:400]}")
+    print(f"{len(files)} files, {failures} differing")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
