@@ -30,7 +30,6 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
     case QEvent::WindowDeactivate:
         held_keys_.clear();
         consumed_keys_.clear();
-        released_at_.clear();
         window->setPickingKey(false);
         return false;
     case QEvent::KeyRelease: {
@@ -40,28 +39,19 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
         // repeats: the key is still down, and a taken key stays taken.
         if (key_event->isAutoRepeat()) return consumed_keys_.contains(key);
         held_keys_.remove(key);
-        if (!consumed_keys_.remove(key)) return false;
-        released_at_.insert(key, key_event->timestamp());
-        return true;
+        return consumed_keys_.remove(key);
     }
     case QEvent::KeyPress: {
         auto* key_event = static_cast<QKeyEvent*>(event);
         const quint32 key = key_event->nativeScanCode();
-        if (const auto released = released_at_.find(key); released != released_at_.end()) {
-            const bool repeat = *released == key_event->timestamp();
-            released_at_.erase(released);
-            if (repeat) {
-                held_keys_.insert(key);
-                consumed_keys_.insert(key);
-                return true;
-            }
-        }
         const bool was_held = held_keys_.contains(key);
         held_keys_.insert(key);
         if (consumed_keys_.contains(key)) return true;
         if (!window->get_picking_key()) return false;
         if (was_held) return true;
         consumed_keys_.insert(key);
+        // Only the platform tells a repeat: a screen reader's bridge hands
+        // every key event back with time 0, so equal times prove nothing.
         if (key_event->isAutoRepeat()) return true;
         const auto code = platform::mac_key_code(*key_event);
         if (!code || key_name_position(*code) < 0) {

@@ -1,6 +1,5 @@
 #pragma once
 // The key-picking window-event filter of the sequence page. UI thread only.
-#include <QHash>
 #include <QObject>
 #include <QSet>
 
@@ -28,9 +27,6 @@ private:
     WindowRef window_;
     QSet<quint32> held_keys_;
     QSet<quint32> consumed_keys_;
-    // A taken key's last release, by time: a press at the same time is its
-    // repeat even when the toolkit could not pair the two (a busy machine).
-    QHash<quint32, quint64> released_at_;
 };
 
 }  // namespace vn

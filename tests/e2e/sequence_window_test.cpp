@@ -18,6 +18,8 @@
 namespace vn {
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
+
 // Records the key events that reach the toolkit window (after its filters).
 class RecordingWindow : public QQuickWindow {
 public:
@@ -49,34 +51,51 @@ void xdotool(const QStringList& args) {
     p.waitForFinished(5000);
 }
 
-TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
-        qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        GTEST_SKIP() << "needs an X server with xdotool (run the suite under xvfb-run)";
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int argc = 1;
-    char arg0[] = "test";
-    char* argv[] = {arg0, nullptr};
-    QGuiApplication app(argc, argv);
+// The toolkit on the X server, one for the whole program; nothing without one.
+QGuiApplication* x_app() {
+    static QGuiApplication* app = []() -> QGuiApplication* {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
+            qgetenv("QT_QPA_PLATFORM") == "offscreen")
+            return nullptr;
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        static int argc = 1;
+        static char arg0[] = "test";
+        static char* argv[] = {arg0, nullptr};
+        return new QGuiApplication(argc, argv);
+    }();
+    return app;
+}
 
+#define NEED_X_SERVER() \
+    if (!x_app()) GTEST_SKIP() << "needs an X server with xdotool (run the suite under xvfb-run)"
+
+// A window showing the sequence page's contract with the real key filter installed.
+struct PickingWindow {
     RecordingWindow quick;
+    AppWindow window;
+    SequenceController controller;
+    std::vector<int> picked;
+    PickingWindow() {
+        window.setQuickWindow(&quick);
+        window.setProfessionalMode(true);
+        fill_sequence_views(window, controller);
+        window.install(&AppWindow::pickerKeyPressed, [this](int code) {
+            picked.push_back(code);
+            pick_step_key(window, controller, code);
+        });
+        EXPECT_FALSE(install_key_pick_filter(window));
+    }
+};
+
+TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
+    NEED_X_SERVER();
+    PickingWindow page;
+    auto& [quick, window, controller, picked] = page;
     quick.resize(200, 120);
     quick.show();
     spin_until([&] { return quick.isExposed(); });
     ASSERT_TRUE(quick.isExposed());
     const QString id = QString::number(quick.winId());
-
-    AppWindow window;
-    window.setQuickWindow(&quick);
-    window.setProfessionalMode(true);
-    SequenceController controller;
-    fill_sequence_views(window, controller);
-    std::vector<int> picked;
-    window.install(&AppWindow::pickerKeyPressed, [&](int code) {
-        picked.push_back(code);
-        pick_step_key(window, controller, code);
-    });
-    ASSERT_FALSE(install_key_pick_filter(window));
 
     window.setPickingKey(true);
     // Sent to the window itself, so a pointer moved by a parallel test cannot
@@ -106,6 +125,52 @@ TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     spin_until([&] { return quick.seen.contains("release b"); });
     EXPECT_EQ(picked, (std::vector<int>{0, 0}));
     EXPECT_EQ(quick.seen, (QStringList{"press b", "release b"}));
+}
+
+// X11 scan codes (evdev + 8) of D, C and Tab, and their macOS key codes.
+constexpr quint32 kScanD = 40, kScanC = 54, kScanTab = 23;
+constexpr int kMacD = 2, kMacC = 8, kMacTab = 48;
+
+// The same keys as the X server delivers them (its own clock, a held key's
+// repeats as release/press pairs marked as repeats and sharing one time) and
+// as a screen reader's accessibility bridge hands them back to the window:
+// copies posted later, every one at time 0, the repeat marks kept.
+TEST(SequenceWindow, PicksAKeyAgainAndLetsTabGoWhoeverDeliversTheKeys) {
+    NEED_X_SERVER();
+    for (const bool bridge : {false, true}) {
+        SCOPED_TRACE(bridge ? "re-sent by the accessibility bridge" : "from the X server");
+        PickingWindow page;
+        quint64 server_time = 1000;
+        auto deliver = [&](QEvent::Type type, quint32 scan, const QString& text, bool repeat, bool same_time) {
+            auto* event = new QKeyEvent(type, 0, Qt::NoModifier, scan, 0, 0, text, repeat);
+            if (!same_time) ++server_time;
+            event->setTimestamp(bridge ? 0 : server_time);
+            QCoreApplication::postEvent(&page.quick, event);
+            QCoreApplication::sendPostedEvents(&page.quick);
+        };
+        // A key pressed, held for two repeats and released.
+        auto type_key = [&](quint32 scan, const QString& text) {
+            deliver(QEvent::KeyPress, scan, text, false, false);
+            for (int i = 0; i < 2; ++i) {
+                deliver(QEvent::KeyRelease, scan, text, true, false);
+                deliver(QEvent::KeyPress, scan, text, true, true);
+            }
+            deliver(QEvent::KeyRelease, scan, text, false, false);
+        };
+        const std::pair<quint32, QString> keys[] = {
+            {kScanD, u"d"_s}, {kScanC, u"c"_s}, {kScanD, u"d"_s}, {kScanTab, u"\t"_s}};
+        for (const auto& [scan, text] : keys) {
+            page.window.setPickingKey(true);
+            type_key(scan, text);
+            EXPECT_FALSE(page.window.get_picking_key()) << text.toStdString() << " ended picking";
+        }
+        EXPECT_EQ(page.picked, (std::vector<int>{kMacD, kMacC, kMacD, kMacTab}));
+        // Picking over, Tab moves on: every event of it reaches the toolkit,
+        // and no event of a picked key did.
+        type_key(kScanTab, u"\t"_s);
+        EXPECT_EQ(page.quick.seen,
+                  (QStringList{"press \t", "release \t", "press \t", "release \t", "press \t", "release \t"}));
+    }
 }
 
 }  // namespace

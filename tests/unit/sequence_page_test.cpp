@@ -597,13 +597,16 @@ TEST_F(SequencePage, WindowEventFilter) {
     EXPECT_FALSE(press(kScanA));
     EXPECT_FALSE(release(kScanA));
 
-    // On a busy machine the toolkit may not pair a repeat's release with its
-    // press: a press at the very time of the taken key's release is a repeat.
+    // A press at the very time of the taken key's release is a fresh press
+    // unless marked as a repeat: a screen reader's bridge re-sends every key
+    // event with one and the same time.
     window_.setPickingKey(true);
     EXPECT_TRUE(press(kScanA));
     EXPECT_TRUE(release(kScanA));
+    window_.setPickingKey(true);
     EXPECT_TRUE(press(kScanA, false, true));
-    EXPECT_EQ(picked.size(), 3u) << "the repeat picked nothing";
+    EXPECT_EQ(picked.size(), 4u) << "the second A picked nothing";
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_TRUE(release(kScanA));
     EXPECT_FALSE(press(kScanA));
     EXPECT_FALSE(release(kScanA));
