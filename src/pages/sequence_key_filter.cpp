@@ -1,6 +1,7 @@
 // The window-event filter of key picking: while `pickingKey` is set it takes the
 // next fresh key press in the main window and reports its macOS key code through
-// `pickerKeyPressed`, keeping that key's repeats and release from the toolkit.
+// `pickerKeyPressed`, keeping that key's repeats and release from the toolkit;
+// and it keeps the keys this program posted away from every control.
 #include <QKeyEvent>
 #include <QQuickWindow>
 
@@ -9,6 +10,7 @@
 #include "src/pages/check_status.h"
 #include "src/pages/sequence_key_filter.h"
 #include "src/professional_sequence.h"
+#include "src/sequence_runner.h"
 
 namespace vn {
 
@@ -24,6 +26,12 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
                                  window->stepActionIndex() != int(StepAction::Wait) &&
                                  window->checkState() != check_state::sequenceTesting;
     if (!picking_allowed) window->setPickingKey(false);
+
+    // The keys the sequence test posts reach the frontmost window, which may be
+    // this one: they never act on a control, nor count as held or taken here.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        if (posted_by_this_program(platform::source_user_data(*static_cast<QKeyEvent*>(event)))) return true;
+    }
 
     switch (event->type()) {
     case QEvent::FocusOut:

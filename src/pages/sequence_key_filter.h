@@ -15,7 +15,8 @@ namespace vn {
 Failure install_key_pick_filter(AppWindow& window);
 
 // Takes the next real key press while picking; ends picking when it no longer
-// applies. Keys are told apart by their native scan code.
+// applies; stops every key event this program posted. Keys are told apart by
+// their native scan code.
 class KeyPickFilter : public QObject {
 public:
     explicit KeyPickFilter(AppWindow* window, QObject* parent = nullptr);

@@ -1,7 +1,9 @@
-// Key picking with real X key events on a real toolkit window (needs xvfb-run
-// and xdotool): the filter sees the physical key before the toolkit does.
+// Key picking and the window's key filter with real X key events on a real
+// toolkit window (needs xvfb-run and xdotool): the filter sees the physical key
+// before the toolkit does.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,10 +12,15 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "native/marked_events.h"
+#include "src/pages/check_status.h"
 #include "src/pages/plan_view.h"
 #include "src/pages/sequence_editor.h"
 #include "src/pages/sequence_key_filter.h"
+#include "src/pages/sequence_page.h"
+#include "standin/posted_key.h"
 #include "tests/support/qt_printers.h"
+#include "ui/FocusItem.h"
 
 namespace vn {
 namespace {
@@ -171,6 +178,69 @@ TEST(SequenceWindow, PicksAKeyAgainAndLetsTabGoWhoeverDeliversTheKeys) {
         EXPECT_EQ(page.quick.seen,
                   (QStringList{"press \t", "release \t", "press \t", "release \t", "press \t", "release \t"}));
     }
+}
+
+// The keys the sequence test posts reach the frontmost window, which may be
+// this one: Space or Return with the run's marker never cancels the run from
+// the focused run button; a person's Space or Return, typed on the X server,
+// still does, and so does a key another program posted.
+TEST(SequenceWindow, TheTestsOwnKeysNeverCancelItAPersonsKeysDo) {
+    NEED_X_SERVER();
+    PickingWindow page;
+    auto& [quick, window, controller, picked] = page;
+    quick.resize(200, 120);
+    quick.show();
+    spin_until([&] { return quick.isExposed(); });
+    ASSERT_TRUE(quick.isExposed());
+    const QString id = QString::number(quick.winId());
+    FocusItem runButton(quick.contentItem());
+    runButton.setSize({100, 40});
+    QObject::connect(&runButton, &FocusItem::keyActivated, [&] { toggle_sequence_test(window, controller); });
+    xdotool({"windowfocus", "--sync", id});
+    runButton.forceActiveFocus();
+    spin_until([&] { return runButton.hasActiveFocus(); });
+    ASSERT_TRUE(runButton.hasActiveFocus());
+
+    // A run the test drives by hand: only its cancel flag matters here.
+    auto start_run = [&] {
+        auto [feed, progress] = Channel<SequenceProgress>::make();
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        controller.running_test = std::make_shared<RunningSequenceTest>(std::move(progress), cancel, std::thread());
+        controller.cancelling = false;
+        window.setCheckState(check_state::sequenceTesting);
+        return cancel;
+    };
+    auto post = [&](quint32 scan, int key, const QString& text, int64_t marker) {
+        for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            standin::PostedKeyEvent event(type, key, scan, text, marker);
+            QCoreApplication::sendEvent(&quick, &event);
+        }
+    };
+    const int64_t other_program = int64_t(uint64_t(uint32_t(getpid()) + 1) << 32 | 0x10001);
+    struct Case {
+        const char* xdotool_name;
+        quint32 scan;
+        int key;
+        QString text;
+    };
+    for (const Case& c : {Case{"space", 65, Qt::Key_Space, u" "_s}, Case{"Return", 36, Qt::Key_Return, u"\r"_s}}) {
+        SCOPED_TRACE(c.xdotool_name);
+        auto cancel = start_run();
+        post(c.scan, c.key, c.text, make_event_marker());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(cancel->load()) << "the test's own key cancelled it";
+        EXPECT_TRUE(runButton.hasActiveFocus());
+
+        xdotool({"windowfocus", "--sync", id});
+        xdotool({"key", c.xdotool_name});
+        spin_until([&] { return cancel->load(); });
+        EXPECT_TRUE(cancel->load()) << "a person's key did not cancel";
+
+        cancel = start_run();
+        post(c.scan, c.key, c.text, other_program);
+        EXPECT_TRUE(cancel->load()) << "another program's key did not act as a key";
+    }
+    controller.running_test.reset();
 }
 
 }  // namespace
