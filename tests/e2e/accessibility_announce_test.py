@@ -86,8 +86,13 @@ def main():
              ["Wait"], []),
             ("an entry the arrows reach in the open list", lambda: (key(window_id, "space"), key(window_id, "Up"),
                                                                    key(window_id, "Escape")), ["Key up"], []),
-            ("a focused button's new label", pick_key, ["Cancel"], []),
-            ("its label back", lambda: key(window_id, "k"), ["Pick key"], []),
+            # Picking: the prompt with the focused button's new label, then the
+            # picked key's name with its label back; a cancel is said too.
+            ("the prompt and a focused button's new label", pick_key,
+             ["Press one key. Esc is selectable; click Cancel to stop. Cancel"], []),
+            ("the picked key and the label back", lambda: key(window_id, "k"), ["K Pick key"], []),
+            ("a cancelled pick", lambda: (do(w.find("Pick key", BUTTON), "Press"), do(w.find("Cancel", BUTTON), "Press")),
+             ["Key picking canceled"], []),
             ("the guide's page", press("Open instructions"), ["How to use"], []),
             ("the page back from the guide", press("Close instructions"),
              ["Build a key sequence Send keys in order and observe app responses."], []),

@@ -265,6 +265,11 @@ TEST_F(SequencePage, KeyPickingToggleAndPick) {
         EXPECT_TRUE(w.get_picking_key()) << g.name << ": a pick outside the conditions does nothing";
     }
 
+    // What is heard: the picked key's name and a cancel (the prompt is the
+    // window's own hint line).
+    QStringList heard;
+    QObject::connect(&window_, &AppWindow::announcementRequested,
+                     [&](const QString&, const QString& message) { heard << message; });
     window_.setKeyNotListed(true);
     toggle_key_picking(window_, controller_);
     EXPECT_TRUE(window_.get_picking_key());
@@ -276,9 +281,12 @@ TEST_F(SequencePage, KeyPickingToggleAndPick) {
     EXPECT_EQ(window_.selectedKeyIndex(), key_name_position(56));
     EXPECT_FALSE(window_.get_picking_key());
     EXPECT_FALSE(window_.keyNotListed());
+    EXPECT_EQ(heard, QStringList{key_name_lookup(56)});
+    window_.setLanguage(QStringLiteral("en"));
     toggle_key_picking(window_, controller_);
     toggle_key_picking(window_, controller_);
     EXPECT_FALSE(window_.get_picking_key()) << "the toggle turns picking off again";
+    EXPECT_EQ(heard, (QStringList{key_name_lookup(56), QStringLiteral("Key picking canceled")}));
 }
 
 TEST_F(SequencePage, SwitchMode) {
