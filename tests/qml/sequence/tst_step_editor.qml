@@ -212,6 +212,22 @@ TestCase {
         compare(fresh.ring, null)
     }
 
+    // The list moves by its scroll bar and the wheel only: a drag that starts
+    // on a row's button leaves it where it was.
+    function test_drag_from_a_row_button_does_not_scroll() {
+        VnTest.setSteps(steps(20))
+        const ed = editor()
+        for (const name of ["moveDownButton", "deleteStepButton"]) {
+            const button = find(rowsOf(ed.list)[3], name)
+            mousePress(button, 14, 14)
+            for (let dy = 10; dy <= 200; dy += 10)
+                mouseMove(button, 14, 14 - dy, -1, Qt.LeftButton)
+            mouseRelease(button, 14, 14 - 200)
+            compare(ed.list.contentY, 0, name)
+        }
+        compare(editSpy.count, 0)
+    }
+
     function test_sent_marks() {
         VnTest.setSteps(steps(4, 2))
         const list = editor().list
