@@ -129,13 +129,14 @@ Window {
         AppWindow.guideSequenceTab = AppWindow.professionalMode
         AppWindow.guideScrollY = 0
         AppWindow.pickingKey = false
-        const byKeyboard = guideButton.activeFocus
         AppWindow.guideOpen = true
         // The guide's host, then its first tab, so a screen reader has it and
         // Tab goes on from there: once the new panel is in place, or a screen
-        // reader misses the first tab of a guide built for the first time.
+        // reader misses the first tab of a guide built for the first time. The
+        // host holds the focus, so no tab shows a ring until Tab moves on.
+        const withRing = false
         guideScope.forceActiveFocus()
-        Qt.callLater(() => guideScope.focusFirstControl(byKeyboard))
+        Qt.callLater(() => guideScope.focusFirstControl(withRing))
     }
 
     // The page's title and explanation, and a listener check's findings under them.
