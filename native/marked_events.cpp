@@ -18,6 +18,10 @@ int64_t make_event_marker() {
     return int64_t((uint64_t(uint32_t(getpid())) << 32) | low);
 }
 
+bool is_own_event_marker(int64_t marker) {
+    return marker != 0 && uint32_t(uint64_t(marker) >> 32) == uint32_t(getpid());
+}
+
 MarkedEvent read_marked_event(CGEventType type, CGEventRef event, int64_t marker) {
     using Kind = MarkedEvent::Kind;
     if (uint32_t(type) == uint32_t(kCGEventTapDisabledByTimeout) ||

@@ -14,6 +14,10 @@ namespace vn {
 // wall clock, so successive calls differ even when the clock does not move.
 int64_t make_event_marker();
 
+// Whether `marker` is one make_event_marker made in this process: the events
+// this program posts carry one, wherever they arrive.
+bool is_own_event_marker(int64_t marker);
+
 // What one tap callback saw.
 struct MarkedEvent {
     enum class Kind {

@@ -11,6 +11,10 @@ namespace vn::platform {
 // that carry no physical key.
 std::optional<uint16_t> mac_key_code(const QKeyEvent& event);
 
+// The source user data (kCGEventSourceUserData) of the event a key event came
+// from: what the program that posted it set there; 0 for a key typed on the keyboard.
+int64_t source_user_data(const QKeyEvent& event);
+
 // Makes a held key's repeats arrive as presses without releases in between,
 // as macOS sends them. Anything that reads held keys calls it first.
 void request_key_repeats_as_presses();

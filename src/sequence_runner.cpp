@@ -524,4 +524,6 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     return evaluate_run(run, end);
 }
 
+bool posted_by_this_program(int64_t source_user_data) { return is_own_event_marker(source_user_data); }
+
 }  // namespace vn

@@ -134,4 +134,9 @@ void run_sequence_worker(ProgressSender progress, const SequencePlan& steps, con
 Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool admin_listen, const CancelFlag& cancel,
                                              ProgressSender& progress, const RunnerSettings& settings = {});
 
+// Whether an event with this source user data is one the test posted (with
+// its run's marker), or another event this program posted: it may come back
+// to the program's own window, where it must not act as a person's key.
+bool posted_by_this_program(int64_t source_user_data);
+
 }  // namespace vn

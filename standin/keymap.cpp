@@ -5,6 +5,7 @@
 
 #include "standin/AppKit.h"
 #include "standin/keymap.h"
+#include "standin/posted_key.h"
 
 namespace vn::standin {
 
@@ -199,6 +200,11 @@ std::optional<uint16_t> macKeyCodeFromScanCode(uint32_t x11ScanCode) {
 }
 
 std::optional<uint16_t> macKeyCode(const QKeyEvent& event) { return macKeyCodeFromScanCode(event.nativeScanCode()); }
+
+int64_t sourceUserData(const QKeyEvent& event) {
+    const auto* posted = dynamic_cast<const PostedKeyEvent*>(&event);
+    return posted ? posted->sourceUserData() : 0;
+}
 
 bool isModifierKeyCode(uint16_t macKeyCode) { return macKeyCode >= 54 && macKeyCode <= 63; }
 

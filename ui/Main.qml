@@ -56,6 +56,21 @@ Window {
     property string guideButtonLabel: AppWindow.guideOpen
                                       ? Lang.pick("关闭使用说明", "Close instructions", "使い方を閉じる")
                                       : Lang.pick("打开使用说明", "Open instructions", "使い方を開く")
+    // The keys that only modify another, each with the modifier it holds: the
+    // capture waits for a key without them.
+    readonly property var modifierKeys: new Map([
+        [Qt.Key_Control, Qt.ControlModifier], [Qt.Key_Shift, Qt.ShiftModifier], [Qt.Key_Alt, Qt.AltModifier],
+        [Qt.Key_AltGr, 0], [Qt.Key_Meta, Qt.MetaModifier], [Qt.Key_Super_L, Qt.MetaModifier],
+        [Qt.Key_Super_R, Qt.MetaModifier], [Qt.Key_Hyper_L, Qt.MetaModifier], [Qt.Key_Hyper_R, Qt.MetaModifier]])
+
+    // At start the first control of the page holds the focus, so a screen
+    // reader has something to read.
+    Component.onCompleted: {
+        const first = contentItem.nextItemInFocusChain(true)
+        if (first)
+            first.forceActiveFocus(Qt.ActiveWindowFocusReason)
+    }
+
     // Written by the instructions button's own focus handlers.
     property alias guideButtonRingVisible: guideButton.ringVisible
 
@@ -129,13 +144,14 @@ Window {
         AppWindow.guideSequenceTab = AppWindow.professionalMode
         AppWindow.guideScrollY = 0
         AppWindow.pickingKey = false
-        const byKeyboard = guideButton.activeFocus
         AppWindow.guideOpen = true
         // The guide's host, then its first tab, so a screen reader has it and
         // Tab goes on from there: once the new panel is in place, or a screen
-        // reader misses the first tab of a guide built for the first time.
+        // reader misses the first tab of a guide built for the first time. The
+        // host holds the focus, so no tab shows a ring until Tab moves on.
+        const withRing = false
         guideScope.forceActiveFocus()
-        Qt.callLater(() => guideScope.focusFirstControl(byKeyboard))
+        Qt.callLater(() => guideScope.focusFirstControl(withRing))
     }
 
     // The page's title and explanation, and a listener check's findings under them.
@@ -532,10 +548,18 @@ Window {
                         activeFocusOnTab: true
                         Keys.onPressed: (event) => {
                             const held = Qt.AltModifier | Qt.ControlModifier | Qt.ShiftModifier | Qt.MetaModifier
-                            if ((event.modifiers & held) === 0)
+                            const modifiers = event.modifiers & held
+                            const ownModifier = root.modifierKeys.get(event.key)
+                            if (ownModifier !== undefined) {
+                                // A modifier alone, or a whole combination, is ignored on
+                                // purpose: its first modifier has the prompt heard again.
+                                if (!event.isAutoRepeat && (modifiers & ~ownModifier) === 0)
+                                    root.announceStatus()
+                            } else if (modifiers === 0) {
                                 AppWindow.captureKeyPressed(event.text, AppWindow.controlSelected,
                                                             AppWindow.optionSelected, AppWindow.shiftSelected,
                                                             AppWindow.commandSelected)
+                            }
                             event.accepted = true
                         }
                     }

@@ -32,7 +32,7 @@ struct MessagePattern {
     QStringView suffix[3];
 };
 
-inline constexpr std::size_t kMessageRowCount = 189;
+inline constexpr std::size_t kMessageRowCount = 190;
 inline constexpr std::size_t kMessagePatternCount = 6;
 
 // The fixed tables, in their order (the first row holding a text wins).

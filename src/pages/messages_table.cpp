@@ -331,6 +331,7 @@ constexpr std::array<MessageRow, kMessageRowCount> kRows{{
     {{u"测试组件未松开它按下的按键，已由本程序松开。",
       u"The tester did not release the keys it pressed; this app released them.",
       u"テストが押したキーを解放しなかったため、このアプリで解放しました。"}},  // 188
+    {{u"已取消按键选取", u"Key picking canceled", u"キー入力を中止しました"}},  // 189
 }};
 
 constexpr std::array<MessagePattern, kMessagePatternCount> kPatterns{{

@@ -22,6 +22,9 @@ static_assert(int(StepEditOp::MoveUp) == int(qml_op::StepEditOp::MoveUp) &&
               int(StepEditOp::Remove) == int(qml_op::StepEditOp::Remove) &&
               int(StepEditOp::MoveDown) == int(qml_op::StepEditOp::MoveDown));
 
+// What key picking says goes under one announcer topic, the hint line's prompt included.
+const QString kPickTopic = QStringLiteral("pick");
+
 // The common frame: only while the window exists on the UI thread, and never
 // while a test runs.
 template <typename Body>
@@ -104,7 +107,10 @@ void toggle_key_picking(AppWindow& window, const SequenceController& controller)
         window.stepActionIndex() == int(StepAction::Wait))
         return;
     window.setKeyNotListed(false);
-    window.setPickingKey(!window.get_picking_key());
+    const bool picking = !window.get_picking_key();
+    window.setPickingKey(picking);
+    // Its start is heard through the hint line's prompt; a cancel shows nothing else.
+    if (!picking) window.announce(kPickTopic, translate_for_window(window, QStringLiteral("已取消按键选取")));
 }
 
 void handle_history_entry(AppWindow& window, SequenceController& controller, int index, bool remove) {
@@ -152,6 +158,7 @@ void pick_step_key(AppWindow& window, const SequenceController& controller, int 
     window.setSelectedKeyIndex(row);
     window.setPickingKey(false);
     window.setKeyNotListed(false);
+    window.announce(kPickTopic, key_name_lookup(KeyCode(key_code)));
 }
 
 }  // namespace vn

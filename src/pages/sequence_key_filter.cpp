@@ -1,6 +1,7 @@
 // The window-event filter of key picking: while `pickingKey` is set it takes the
 // next fresh key press in the main window and reports its macOS key code through
-// `pickerKeyPressed`, keeping that key's repeats and release from the toolkit.
+// `pickerKeyPressed`, keeping that key's repeats and release from the toolkit;
+// and it keeps the keys this program posted away from every control.
 #include <QKeyEvent>
 #include <QQuickWindow>
 
@@ -9,6 +10,7 @@
 #include "src/pages/check_status.h"
 #include "src/pages/sequence_key_filter.h"
 #include "src/professional_sequence.h"
+#include "src/sequence_runner.h"
 
 namespace vn {
 
@@ -25,12 +27,17 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
                                  window->checkState() != check_state::sequenceTesting;
     if (!picking_allowed) window->setPickingKey(false);
 
+    // The keys the sequence test posts reach the frontmost window, which may be
+    // this one: they never act on a control, nor count as held or taken here.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        if (posted_by_this_program(platform::source_user_data(*static_cast<QKeyEvent*>(event)))) return true;
+    }
+
     switch (event->type()) {
     case QEvent::FocusOut:
     case QEvent::WindowDeactivate:
         held_keys_.clear();
         consumed_keys_.clear();
-        released_at_.clear();
         window->setPickingKey(false);
         return false;
     case QEvent::KeyRelease: {
@@ -40,28 +47,19 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
         // repeats: the key is still down, and a taken key stays taken.
         if (key_event->isAutoRepeat()) return consumed_keys_.contains(key);
         held_keys_.remove(key);
-        if (!consumed_keys_.remove(key)) return false;
-        released_at_.insert(key, key_event->timestamp());
-        return true;
+        return consumed_keys_.remove(key);
     }
     case QEvent::KeyPress: {
         auto* key_event = static_cast<QKeyEvent*>(event);
         const quint32 key = key_event->nativeScanCode();
-        if (const auto released = released_at_.find(key); released != released_at_.end()) {
-            const bool repeat = *released == key_event->timestamp();
-            released_at_.erase(released);
-            if (repeat) {
-                held_keys_.insert(key);
-                consumed_keys_.insert(key);
-                return true;
-            }
-        }
         const bool was_held = held_keys_.contains(key);
         held_keys_.insert(key);
         if (consumed_keys_.contains(key)) return true;
         if (!window->get_picking_key()) return false;
         if (was_held) return true;
         consumed_keys_.insert(key);
+        // Only the platform tells a repeat: a screen reader's bridge hands
+        // every key event back with time 0, so equal times prove nothing.
         if (key_event->isAutoRepeat()) return true;
         const auto code = platform::mac_key_code(*key_event);
         if (!code || key_name_position(*code) < 0) {

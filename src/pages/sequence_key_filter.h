@@ -1,6 +1,5 @@
 #pragma once
 // The key-picking window-event filter of the sequence page. UI thread only.
-#include <QHash>
 #include <QObject>
 #include <QSet>
 
@@ -16,7 +15,8 @@ namespace vn {
 Failure install_key_pick_filter(AppWindow& window);
 
 // Takes the next real key press while picking; ends picking when it no longer
-// applies. Keys are told apart by their native scan code.
+// applies; stops every key event this program posted. Keys are told apart by
+// their native scan code.
 class KeyPickFilter : public QObject {
 public:
     explicit KeyPickFilter(AppWindow* window, QObject* parent = nullptr);
@@ -28,9 +28,6 @@ private:
     WindowRef window_;
     QSet<quint32> held_keys_;
     QSet<quint32> consumed_keys_;
-    // A taken key's last release, by time: a press at the same time is its
-    // repeat even when the toolkit could not pair the two (a busy machine).
-    QHash<quint32, quint64> released_at_;
 };
 
 }  // namespace vn

@@ -119,8 +119,15 @@ def main():
         tab_to("Pick key", BUTTON)
         press("Return", "Cancel", BUTTON, "picking started")
         press("k", "Pick key", BUTTON, "K picked")
-        add = tab_to("Add", BUTTON)
+        # The bridge that hands every key to a screen reader re-sends it to the
+        # window with one and the same time: J, then K again, then Tab are each
+        # picked, and Tab moves the focus on afterwards.
         key_box = w.find("Key", COMBO)
+        for name, shown in (("j", "J"), ("k", "K"), ("Tab", "Tab"), ("k", "K")):
+            press("Return", "Cancel", BUTTON, f"picking started for {shown}")
+            press(name, "Pick key", BUTTON, f"{shown} picked")
+            wait_for(lambda: text_of(key_box) == shown, f"the Key box to show {shown}")
+        add = tab_to("Add", BUTTON)
         assert text_of(key_box) == "K"
         press("Return", "Add", BUTTON, "the first step added")
         shows("Tap K")

@@ -265,6 +265,11 @@ TEST_F(SequencePage, KeyPickingToggleAndPick) {
         EXPECT_TRUE(w.get_picking_key()) << g.name << ": a pick outside the conditions does nothing";
     }
 
+    // What is heard: the picked key's name and a cancel (the prompt is the
+    // window's own hint line).
+    QStringList heard;
+    QObject::connect(&window_, &AppWindow::announcementRequested,
+                     [&](const QString&, const QString& message) { heard << message; });
     window_.setKeyNotListed(true);
     toggle_key_picking(window_, controller_);
     EXPECT_TRUE(window_.get_picking_key());
@@ -276,9 +281,12 @@ TEST_F(SequencePage, KeyPickingToggleAndPick) {
     EXPECT_EQ(window_.selectedKeyIndex(), key_name_position(56));
     EXPECT_FALSE(window_.get_picking_key());
     EXPECT_FALSE(window_.keyNotListed());
+    EXPECT_EQ(heard, QStringList{key_name_lookup(56)});
+    window_.setLanguage(QStringLiteral("en"));
     toggle_key_picking(window_, controller_);
     toggle_key_picking(window_, controller_);
     EXPECT_FALSE(window_.get_picking_key()) << "the toggle turns picking off again";
+    EXPECT_EQ(heard, (QStringList{key_name_lookup(56), QStringLiteral("Key picking canceled")}));
 }
 
 TEST_F(SequencePage, SwitchMode) {
@@ -597,13 +605,16 @@ TEST_F(SequencePage, WindowEventFilter) {
     EXPECT_FALSE(press(kScanA));
     EXPECT_FALSE(release(kScanA));
 
-    // On a busy machine the toolkit may not pair a repeat's release with its
-    // press: a press at the very time of the taken key's release is a repeat.
+    // A press at the very time of the taken key's release is a fresh press
+    // unless marked as a repeat: a screen reader's bridge re-sends every key
+    // event with one and the same time.
     window_.setPickingKey(true);
     EXPECT_TRUE(press(kScanA));
     EXPECT_TRUE(release(kScanA));
+    window_.setPickingKey(true);
     EXPECT_TRUE(press(kScanA, false, true));
-    EXPECT_EQ(picked.size(), 3u) << "the repeat picked nothing";
+    EXPECT_EQ(picked.size(), 4u) << "the second A picked nothing";
+    EXPECT_FALSE(window_.get_picking_key());
     EXPECT_TRUE(release(kScanA));
     EXPECT_FALSE(press(kScanA));
     EXPECT_FALSE(release(kScanA));

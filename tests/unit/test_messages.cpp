@@ -91,8 +91,9 @@ TEST(TranslateMessage, LanguageIndexFromCode) {
 
 TEST(MessageTable, EveryTextIsUniqueButTheSharedAccessibilityRows) {
     const auto table = message_table();
-    // The table's rows, the one telling that this app released what a dead tester left down included.
-    ASSERT_EQ(table.size(), 189u);
+    // The table's rows, the one telling that this app released what a dead tester left down and
+    // the one telling a cancelled key pick included.
+    ASSERT_EQ(table.size(), 190u);
     QHash<QString, int> owner;
     for (int r = 0; r < int(table.size()); ++r) {
         for (int c = 0; c < 3; ++c) {

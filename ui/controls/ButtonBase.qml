@@ -102,6 +102,8 @@ FocusItem {
             anchors.fill: parent
             hoverEnabled: true
             acceptedButtons: Qt.LeftButton
+            // A drag that starts on a button never moves a list around it.
+            preventStealing: true
             onPressed: control.pointerPressed()
             onClicked: control.click()
         }

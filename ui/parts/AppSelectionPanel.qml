@@ -135,7 +135,14 @@ Rectangle {
             radius: Theme.buttonRadius
             font.pixelSize: 13
             text: Lang.pick("刷新列表", "Refresh", "更新")
-            onClicked: AppWindow.listListenerCandidates()
+            onClicked: {
+                AppWindow.listListenerCandidates()
+                // The new listing is heard: how many apps it holds, or the notice in their place.
+                const listed = rows.count > 0
+                        ? Lang.pick("已列出 %1 个软件", "Apps listed: %1", "表示したアプリ：%1 個").arg(rows.count) + " "
+                        : ""
+                AppWindow.announce("panel", listed + AppWindow.appPanelStatus)
+            }
         }
         PrimaryButton {
             id: start

@@ -22,4 +22,6 @@ Text {
     clip: true
     Accessible.role: Accessible.StaticText
     Accessible.name: text
+    // While picking, what it asks for is heard: the prompt, and a key it could not take.
+    onTextChanged: if (AppWindow.pickingKey) AppWindow.announce("pick", text)
 }

@@ -120,8 +120,8 @@ TestCase {
         compare(find(win, "usageGuidePanelSlot").item, null)
     }
 
-    // Opened from the keyboard, the guide's first tab shows its ring; a round
-    // of forward Tab comes back to both tabs, and closing gives the focus back
+    // Opened from the keyboard, the guide's host holds the focus through its
+    // first tab, which shows no ring; a round of forward Tab comes back to both tabs, and closing gives the focus back
     // to the button that opened the guide.
     function test_keyboard_round_through_the_guide() {
         const win = createTemporaryObject(mainComponent, null)
@@ -135,7 +135,8 @@ TestCase {
         verify(guide !== null)
         const first = find(guide, "guideNormalTab")
         tryVerify(() => first.activeFocus)
-        verify(first.ring !== null)
+        verify(find(win, "guideScope").activeFocus)
+        compare(first.ring, null)
         const names = []
         for (let i = 0; i < 2 && names.length < 12; ) {
             keyClick(Qt.Key_Tab)

@@ -14,6 +14,7 @@ Item {
     Component { id: anchorComponent; Item { width: 1; height: 1; activeFocusOnTab: true } }
 
     SignalSpy { id: startSpy; target: AppWindow; signalName: "startListenerCheck" }
+    SignalSpy { id: announceSpy; target: AppWindow; signalName: "announcementRequested" }
 
     TestCase {
         name: "AppSelectionPanel"
@@ -137,6 +138,26 @@ Item {
             verify(row(panel, 0) !== first)
             compare(AppWindow.selectedAppCount, 0)
             for (let i = 0; i < 8; ++i) verify(!row(panel, i).checkBox.checked)
+        }
+
+        // Refresh is heard: how many apps the new listing holds, or its notice alone.
+        function test_refresh_is_heard_data() {
+            return [
+                { tag: "apps listed", lang: "zh", n: 3, heard: "已列出 3 个软件 notice" },
+                { tag: "apps listed, English", lang: "en", n: 2, heard: "Apps listed: 2 notice" },
+                { tag: "nothing listed", lang: "zh", n: 0, heard: "notice" },
+            ]
+        }
+        function test_refresh_is_heard(data) {
+            AppWindow.language = data.lang
+            AppWindow.combinationReady = true
+            VnTest.installListenerHandlers(candidates(data.n), "notice")
+            AppWindow.listListenerCandidates()
+            const panel = createTemporaryObject(panelComponent, root)
+            announceSpy.clear()
+            mouseClick(panel.refreshButton)
+            compare(announceSpy.count, 1)
+            compare(announceSpy.signalArguments[0][1], data.heard)
         }
 
         function test_a_refused_tick_does_not_stay_on_the_box() {

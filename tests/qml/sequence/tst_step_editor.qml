@@ -21,6 +21,7 @@ TestCase {
     SignalSpy { id: editSpy; target: AppWindow; signalName: "editStep" }
     SignalSpy { id: addSpy; target: AppWindow; signalName: "addStep" }
     SignalSpy { id: pickSpy; target: AppWindow; signalName: "togglePickKey" }
+    SignalSpy { id: announceSpy; target: AppWindow; signalName: "announcementRequested" }
 
     readonly property var keys: ["A", "S", "D", "F", "H", "G", "Z", "X", "C", "V", "K", "F9"]
 
@@ -209,6 +210,22 @@ TestCase {
         verify(fresh !== up)
         compare(fresh.activeFocus, false)
         compare(fresh.ring, null)
+    }
+
+    // The list moves by its scroll bar and the wheel only: a drag that starts
+    // on a row's button leaves it where it was.
+    function test_drag_from_a_row_button_does_not_scroll() {
+        VnTest.setSteps(steps(20))
+        const ed = editor()
+        for (const name of ["moveDownButton", "deleteStepButton"]) {
+            const button = find(rowsOf(ed.list)[3], name)
+            mousePress(button, 14, 14)
+            for (let dy = 10; dy <= 200; dy += 10)
+                mouseMove(button, 14, 14 - dy, -1, Qt.LeftButton)
+            mouseRelease(button, 14, 14 - 200)
+            compare(ed.list.contentY, 0, name)
+        }
+        compare(editSpy.count, 0)
     }
 
     function test_sent_marks() {
@@ -559,7 +576,11 @@ TestCase {
     function test_picking_a_listed_and_an_unlisted_key(data) {
         AppWindow.selectedKeyIndex = 0
         const ed = editor()
+        announceSpy.clear()
         AppWindow.pickingKey = true
+        // The prompt is heard when picking starts.
+        compare(announceSpy.count, 1)
+        compare(announceSpy.signalArguments[0][1], "Press one key. Esc is selectable; click Cancel to stop.")
         const key = part(ed.form, "stepKeyComboBoxSlot")
         for (const name of ["actionComboBox", "addButton"])
             compare(find(ed.form, name).enabled, false, name)
@@ -576,6 +597,8 @@ TestCase {
             compare(key.displayText, "A")
             compare(part(ed.pick, "pickKeyButtonSlot").text, "Cancel")
             compare(ed.hint.text, "Key not recognized. Try another or cancel to use the list.")
+            compare(announceSpy.count, 2)
+            compare(announceSpy.signalArguments[1][1], ed.hint.text)
         }
     }
 }

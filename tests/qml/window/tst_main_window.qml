@@ -248,6 +248,12 @@ TestCase {
         compare(button.ring, null)
     }
 
+    // At start the page's first control holds the focus, so a screen reader
+    // has one to read.
+    function test_first_control_has_the_focus_at_start() {
+        verify(find("controlTag").focusScope.activeFocus)
+    }
+
     function test_started_check_moves_focus_to_key_capture() {
         startHandler.enabled = true
         AppWindow.shiftSelected = true
@@ -266,6 +272,25 @@ TestCase {
         keyClick(Qt.Key_K, Qt.ShiftModifier)
         keyClick(Qt.Key_J, Qt.ControlModifier)
         compare(captureSpy.count, 1)
+        verify(capture.activeFocus)
+
+        // A modifier alone, or a whole combination, is ignored on purpose: the
+        // prompt is heard again, once for the combination's first modifier.
+        AppWindow.statusTitle = "Press one target key"
+        AppWindow.statusDetail = "No modifiers."
+        const announcer = find("announcer")
+        announcer.spacing = 0
+        tryCompare(announcer, "text", "Press one target key No modifiers.")
+        const heard = []
+        announcer.announced.connect(() => heard.push(announcer.text))
+        // Control, Option and K pressed one after the other, and released.
+        keyClick(Qt.Key_K, Qt.ControlModifier | Qt.AltModifier)
+        tryVerify(() => heard.length === 1)
+        wait(0)
+        compare(heard, ["Press one target key No modifiers."])
+        compare(captureSpy.count, 1)
+        keyClick(Qt.Key_Shift)
+        tryVerify(() => heard.length === 2)
         verify(capture.activeFocus)
     }
 
