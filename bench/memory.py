@@ -48,7 +48,7 @@ def slope(values):
 
 
 class Driver:
-    """One round of each action, each ending where it started."""
+    """One round of each action; each round leaves the window ready for the next."""
 
     def __init__(self, w, window_id, world):
         self.w, self.window_id, self.world = w, window_id, world
