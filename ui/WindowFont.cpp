@@ -21,45 +21,41 @@ QString cjk_form(const QString& language) {
     return language == QLatin1String("ja") ? QStringLiteral("JP") : QStringLiteral("SC");
 }
 
+// Qt keeps the fallbacks of a font under its first family alone, so each form
+// has a Latin cut of its own name: a language of the other form would
+// otherwise be handed the first form's Han faces.
+QString latin_family(const QString& form) {
+    return form == QLatin1String("JP") ? QStringLiteral("Vornacle Inter JP") : QStringLiteral("Vornacle Inter");
+}
+
 // Registers one cut face of the program's resources, or says why not. The
 // bytes stay where the resources are: the font database reads them in place
 // and only the pages it needs are ever touched.
-int add_cut_face(const QString& file) {
+void add_cut_face(const QString& file) {
     const QResource font(QStringLiteral(":/Vornacle/fonts/") + file);
     const int id = font.isValid() && font.compressionAlgorithm() == QResource::NoCompression
                        ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
                              reinterpret_cast<const char*>(font.data()), qsizetype(font.size())))
                        : -1;
     if (id < 0) qWarning("vornacle: the window's face %s is unusable; the full face serves instead", qPrintable(file));
-    return id;
 }
 
-// The cut faces registered for one window: the Latin ones once, in the order
-// Regular, SemiBold, Bold (a weight between two, 650, takes the first of them,
-// as it does among the full family's), and those of one CJK form.
-struct CutFaces {
-    CutFaces() {
-        for (const char* weight : {"Regular", "SemiBold", "Bold"})
-            add_cut_face(QStringLiteral("VornacleInter-%1.otf").arg(QLatin1String(weight)));
-    }
-    QString form;
-    QList<int> ids;
-};
-
-// Registers the CJK cut faces of one form, Regular and Bold (the weights the
-// full face has, so weight matching picks the same outlines), and removes the
-// other form's. Removing also flushes Qt's font cache, which keys a font's
-// fallbacks by its first family alone: without it a change of form would keep
-// drawing the old forms.
-void use_cut_faces(CutFaces& faces, const QString& form) {
-    if (form == faces.form) return;
-    for (const int id : std::as_const(faces.ids)) QFontDatabase::removeApplicationFont(id);
-    faces.ids.clear();
-    faces.form = form;
-    for (const char* weight : {"Regular", "Bold"}) {
-        const int id = add_cut_face(QStringLiteral("VornacleCJK%1-%2.otf").arg(form, QLatin1String(weight)));
-        if (id >= 0) faces.ids.append(id);
-    }
+// Registers the cut faces of one form the first time a language needs them
+// and keeps them: Latin Regular, SemiBold and Bold, in that order (a weight
+// between two, 650, takes the first of them, as it does among the full
+// family's), and Han Regular and Bold (the weights the full face has). Faces
+// are never removed. That would flush Qt's font cache, and every text drawn
+// afterwards would be given new font engines, while the render thread keeps
+// each engine it drew with, and its glyph cache, as long as the window lives.
+void register_form(QStringList& registered, const QString& form) {
+    if (registered.contains(form)) return;
+    registered.append(form);
+    const QString latin =
+        form == QLatin1String("JP") ? QStringLiteral("VornacleInterJP") : QStringLiteral("VornacleInter");
+    for (const char* weight : {"Regular", "SemiBold", "Bold"})
+        add_cut_face(QStringLiteral("%1-%2.otf").arg(latin, QLatin1String(weight)));
+    for (const char* weight : {"Regular", "Bold"})
+        add_cut_face(QStringLiteral("VornacleCJK%1-%2.otf").arg(form, QLatin1String(weight)));
 }
 
 // Items keep the font they were built with, so each one is given the new faces.
@@ -75,8 +71,8 @@ void refont(QQuickItem* item, const QStringList& families) {
     for (QQuickItem* child : item->childItems()) refont(child, families);
 }
 
-void apply(AppWindow& window, CutFaces& faces) {
-    use_cut_faces(faces, cjk_form(window.language()));
+void apply(AppWindow& window, QStringList& registered) {
+    register_form(registered, cjk_form(window.language()));
     const QStringList families = window_font_families(window.language());
     QFont font = QGuiApplication::font();
     font.setFamilies(families);
@@ -88,7 +84,7 @@ void apply(AppWindow& window, CutFaces& faces) {
 
 QStringList window_font_families(const QString& language) {
     const QString form = cjk_form(language);
-    return {QStringLiteral("Vornacle Inter"), QStringLiteral("Inter"), QStringLiteral("Vornacle CJK ") + form,
+    return {latin_family(form), QStringLiteral("Inter"), QStringLiteral("Vornacle CJK ") + form,
             QStringLiteral("Noto Sans CJK ") + form};
 }
 
@@ -98,9 +94,10 @@ void follow_language_font(AppWindow& window) {
     // compute a field for every glyph before the first frame, on the render
     // thread, and keep a larger glyph atlas.
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
-    auto faces = std::make_shared<CutFaces>();
-    apply(window, *faces);
-    QObject::connect(&window, &AppWindow::languageChanged, &window, [&window, faces] { apply(window, *faces); });
+    auto registered = std::make_shared<QStringList>();
+    apply(window, *registered);
+    QObject::connect(&window, &AppWindow::languageChanged, &window,
+                     [&window, registered] { apply(window, *registered); });
 }
 
 }  // namespace vn

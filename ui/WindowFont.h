@@ -3,11 +3,12 @@
 // the macOS system font's metrics, and Han characters Noto Sans CJK in the form
 // of the window's language (Japanese forms for "ja", Simplified Chinese for
 // every other value), whatever the process locale says. Each comes first from
-// a build-time cut built into the program ("Vornacle Inter", "Vornacle CJK
-// SC"/"JP") holding only the characters of the window's own texts (and, for
-// Latin, printable ASCII and U+00A0-U+017F), so start-up never opens the full
-// faces for them, then from the full face for any other character (program
-// names, paths, history entries).
+// a build-time cut built into the program ("Vornacle Inter" or, in the
+// Japanese window, "Vornacle Inter JP"; "Vornacle CJK SC"/"JP") holding only
+// the characters of the window's own texts (and, for Latin, printable ASCII and
+// U+00A0-U+017F), so start-up never opens the full faces for them, then from
+// the full face for any other character (program names, paths, history
+// entries).
 #include <QStringList>
 
 class QQuickWindow;
@@ -21,8 +22,8 @@ QStringList window_font_families(const QString& language);
 
 // Makes the window's text natively rendered, sets the application font for
 // the current language and follows every later change of AppWindow.language,
-// registering the Latin cut faces and the CJK ones of the language's form (only
-// that form's). Call it before the window is built: items take the render type
+// registering the cut faces of a form the first time a language of that form
+// is shown and keeping them. Call it before the window is built: items take the render type
 // and the application font when they are made, and on a change the items of
 // AppWindow.quickWindow are given the new faces.
 void follow_language_font(AppWindow& window);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -98,6 +99,9 @@ TEST(WindowFont, CutFacesHoldEveryWindowCharacterTheFullFaceHas) {
         {"VornacleInter-Regular", "Vornacle Inter", "Inter", QFont::Normal, common_latin() + chars},
         {"VornacleInter-SemiBold", "Vornacle Inter", "Inter", QFont::DemiBold, common_latin() + chars},
         {"VornacleInter-Bold", "Vornacle Inter", "Inter", QFont::Bold, common_latin() + chars},
+        {"VornacleInterJP-Regular", "Vornacle Inter JP", "Inter", QFont::Normal, common_latin() + chars},
+        {"VornacleInterJP-SemiBold", "Vornacle Inter JP", "Inter", QFont::DemiBold, common_latin() + chars},
+        {"VornacleInterJP-Bold", "Vornacle Inter JP", "Inter", QFont::Bold, common_latin() + chars},
         {"VornacleCJKSC-Regular", "Vornacle CJK SC", "Noto Sans CJK SC", QFont::Normal, chars},
         {"VornacleCJKSC-Bold", "Vornacle CJK SC", "Noto Sans CJK SC", QFont::Bold, chars},
         {"VornacleCJKJP-Regular", "Vornacle CJK JP", "Noto Sans CJK JP", QFont::Normal, chars},
@@ -146,7 +150,8 @@ QStringList faces_used(QFont font, int weight, const QString& text) {
 }
 
 // Back and forth between the forms: Qt caches a font's fallbacks by its first
-// family, so a change that left the cache alone would keep the earlier forms.
+// family, so a form whose first family were the other's would keep the other's
+// Han faces.
 TEST(WindowFont, EachLanguageDrawsWithTheCutFacesAndOtherCharactersWithTheFullFaces) {
     test_support::GuiApp app;
     // 龘 and ș are in the full faces but in no text of the window nor in the Latin cut.
@@ -157,14 +162,15 @@ TEST(WindowFont, EachLanguageDrawsWithTheCutFacesAndOtherCharactersWithTheFullFa
     const struct {
         const char* language;
         const char* form;
-    } steps[] = {{"zh", "SC"}, {"en", "SC"}, {"ja", "JP"}, {"zh", "SC"}, {"ja", "JP"}, {"", "SC"}};
+        const char* latinCut;
+    } steps[] = {{"zh", "SC", "Vornacle Inter"}, {"en", "SC", "Vornacle Inter"},    {"ja", "JP", "Vornacle Inter JP"},
+                 {"zh", "SC", "Vornacle Inter"}, {"ja", "JP", "Vornacle Inter JP"}, {"", "SC", "Vornacle Inter"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.language);
         window.setLanguage(QLatin1String(step.language));
-        const QString form = QLatin1String(step.form);
+        const QString form = QLatin1String(step.form), latinCut = QLatin1String(step.latinCut);
         const QFont font = QGuiApplication::font();
-        EXPECT_EQ(font.families(),
-                  QStringList({"Vornacle Inter", "Inter", "Vornacle CJK " + form, "Noto Sans CJK " + form}));
+        EXPECT_EQ(font.families(), QStringList({latinCut, "Inter", "Vornacle CJK " + form, "Noto Sans CJK " + form}));
         EXPECT_EQ(window_font_families(QLatin1String(step.language)), font.families());
         // The idle page's weights. Noto Sans CJK has only Regular and Bold, and
         // so do its cuts; 650 lies halfway between Inter's SemiBold and Bold, and
@@ -181,8 +187,45 @@ TEST(WindowFont, EachLanguageDrawsWithTheCutFacesAndOtherCharactersWithTheFullFa
                       QStringList("Vornacle CJK " + form + ' ' + han));
             EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("龘")),
                       QStringList("Noto Sans CJK " + form + ' ' + han));
-            EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("Zoë ⌘ …")), QStringList("Vornacle Inter " + latin));
+            EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("Zoë ⌘ …")), QStringList(latinCut + ' ' + latin));
             EXPECT_EQ(faces_used(font, w.weight, QStringLiteral("ș")), QStringList("Inter " + latin));
+        }
+    }
+}
+
+// The faces each run of a Latin and a Han text is drawn with; equal raw fonts
+// share one font engine.
+QList<QRawFont> engines_used(const QFont& font) {
+    QTextLayout layout(QStringLiteral("Zoë 检查"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<QRawFont> used;
+    for (const QGlyphRun& run : layout.glyphRuns()) used += run.rawFont();
+    return used;
+}
+
+// The render thread keeps every font engine it drew with, and its glyph cache,
+// as long as the window lives: a language that comes back must find the
+// engines it had, not new ones, however often the language changes.
+TEST(WindowFont, AChangeOfLanguageMakesNoNewFontEngines) {
+    test_support::GuiApp app;
+    AppWindow window;
+    follow_language_font(window);
+    // Each form's faces are registered the first time a language needs them.
+    for (const char* language : {"zh", "ja"}) window.setLanguage(QLatin1String(language));
+    // Held as the render thread holds them.
+    QMap<QString, QList<QRawFont>> first;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* language : {"ja", "en", "zh"}) {
+            SCOPED_TRACE(language);
+            window.setLanguage(QLatin1String(language));
+            const QList<QRawFont> used = engines_used(QGuiApplication::font());
+            ASSERT_EQ(used.size(), 2);
+            if (round == 0)
+                first.insert(QLatin1String(language), used);
+            else
+                EXPECT_TRUE(used == first.value(QLatin1String(language))) << "round " << round;
         }
     }
 }
