@@ -12,7 +12,7 @@
 #include "src/macos/filters_messages.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
-#include "src/pages/owner_probe_page.h"
+#include "src/pages/posting_check.h"
 
 namespace vn {
 

@@ -14,6 +14,10 @@ void reveal_in_finder(const WindowRef& window);
 // Handler of `open-repository`.
 void open_repository_link();
 
+// Opens the system settings' Accessibility page; a failure to start the opener
+// is ignored.
+void open_accessibility_settings();
+
 // Starts the system's opener with these arguments (argv, no shell), detached
 // and never waited for. Returns the system's description of the error when it
 // cannot be started.

@@ -5,11 +5,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "src/macos/accessibility.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/plan_view.h"
-#include "standin/ApplicationServices.h"
-#include "standin/CoreGraphics.h"
 
 namespace vn {
 
@@ -144,8 +143,7 @@ void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
     controller.admin_listen = window.listenAsAdmin();
     refresh_plan_view(window, controller);
 
-    if (!AXIsProcessTrusted()) {
-        CGRequestPostEventAccess();
+    if (!ensure_posting_access()) {
         set_sequence_status(window, check_state::sequenceResult, QStringLiteral("需要辅助功能权限"),
                             QStringLiteral("请在系统设置中允许辅助功能后重试。"), QStringLiteral("测试序列"));
         return;
