@@ -66,6 +66,16 @@ Result<std::vector<CandidateEntry>> parse_candidates(const json& candidates) {
     return entries;
 }
 
+Result<std::vector<CandidateEntry>> list_candidates() {
+    using R = Result<std::vector<CandidateEntry>>;
+    const auto parsed = parse_native_json(vn_filter_candidates());
+    if (!parsed) return R::failure(parsed.error());
+    const json& value = *parsed;
+    const auto list = value.is_object() ? value.find("candidates") : value.end();
+    if (!value.is_object() || list == value.end() || !list->is_array()) return R::failure(kCannotList);
+    return parse_candidates(*list);
+}
+
 // ---- the check run ----
 
 namespace {

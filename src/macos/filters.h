@@ -51,6 +51,10 @@ Result<json> parse_native_json(char* text);
 // element that is not a valid candidate.
 Result<std::vector<CandidateEntry>> parse_candidates(const json& candidates);
 
+// The programs that hold active global key taps, from the native library; the
+// failure message when they cannot be read.
+Result<std::vector<CandidateEntry>> list_candidates();
+
 // ---- guardian child processes ----
 
 // The application's handle of one running guardian. Destroying it releases the
