@@ -83,6 +83,11 @@ CFRef<CFStringRef> make_cf_string(const char* text) {
 
 }  // namespace
 
+KeyPress read_key_press(const NSEvent& event) {
+    return {QString::fromStdU16String(event.charactersIgnoringModifiers()), event.modifierFlags(), event.keyCode(),
+            event.type() == NSEventTypeKeyUp, event.isARepeat()};
+}
+
 QString target_key_name(uint16_t keyCode, const QString& characters) {
     if (const int f = function_key_number(keyCode)) return QStringLiteral("F%1").arg(f);
     if (const char* name = fixed_key_name(keyCode)) return QString::fromUtf8(name);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class NSEvent;
+
 namespace vn {
 
 // The combination of the last verdict, kept for the receiver probe and the
@@ -37,6 +39,16 @@ struct CaptureOutcome {
 // Event flags tested by the capture filter.
 inline constexpr uint64_t kFunctionKeyFlag = 0x800000;
 inline constexpr uint64_t kModifierFlagsMask = 0x1E0000;
+
+// What the key monitor reads of a key-down or key-up event.
+struct KeyPress {
+    QString characters;  // charactersIgnoringModifiers
+    uint64_t modifierFlags = 0;
+    uint16_t keyCode = 0;
+    bool keyUp = false;
+    bool repeat = false;
+};
+KeyPress read_key_press(const NSEvent& event);
 
 // The key's name in this check, from its virtual key code and its
 // charactersIgnoringModifiers text.
