@@ -34,7 +34,8 @@ struct CandidateEntry {
     uint32_t pid = 0;
 };
 
-// The shared cell `candidate_entries` (UI thread only).
+// The listed candidates' entries in the order of the window's rows, shared by
+// the listing and the start handlers of the page (UI thread only).
 using CandidateEntries = std::shared_ptr<std::vector<CandidateEntry>>;
 inline CandidateEntries make_candidate_entries() { return std::make_shared<std::vector<CandidateEntry>>(); }
 

@@ -8,10 +8,10 @@
 
 namespace vn {
 
-// Handler of `open-file-location`.
+// Handler of AppWindow::openFileLocation.
 void reveal_in_finder(const WindowRef& window);
 
-// Handler of `open-repository`.
+// Handler of AppWindow::openRepository.
 void open_repository_link();
 
 // Opens the system settings' Accessibility page; a failure to start the opener

@@ -18,7 +18,7 @@ void run_owner_probe(const OwnerProbeJob& job, const WindowRef& window, OwnerPro
 void show_owner_result(const OwnerProbeOutcome& outcome, const QString& label, const CancelFlag& cancel,
                        const WindowRef& window);
 
-// Handler of `locate-owner`.
+// Handler of AppWindow::locateOwner.
 void locate_owner_clicked(const WindowRef& window, const CapturedCell& captured, const CancelCell& checkCancel,
                           const WorkerCell& checkWorker);
 
