@@ -27,11 +27,11 @@ inline CapturedCell make_captured_cell() { return std::make_shared<std::optional
 struct CaptureOutcome {
     enum class Kind { Reserved, Occupied, Available, Failed };
     Kind kind = Kind::Failed;
-    int64_t status = 0;  // -9878 for Occupied, the failing status for Failed
+    int64_t status = 0;  // eventHotKeyExistsErr for Occupied, the failing status for Failed
     QString message;     // Failed only (Chinese, translated when shown)
 
     static CaptureOutcome reserved() { return {Kind::Reserved, 0, {}}; }
-    static CaptureOutcome occupied() { return {Kind::Occupied, -9878, {}}; }
+    static CaptureOutcome occupied();
     static CaptureOutcome available() { return {Kind::Available, 0, {}}; }
     static CaptureOutcome failed(int64_t status, QString message) { return {Kind::Failed, status, std::move(message)}; }
 };

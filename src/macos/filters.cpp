@@ -98,9 +98,12 @@ Result<json> verify_listener_states(const std::vector<CandidateEntry>& entries, 
     return observation;
 }
 
+// One bit for each of the observation's six taps.
+constexpr int64_t kAllTapsMask = 0x3F;
+
 bool all_taps_saw_key(const json& observation) {
     const auto mask = observation.find("mask");
-    return mask != observation.end() && mask->is_number_integer() && mask->get<int64_t>() == 63;
+    return mask != observation.end() && mask->is_number_integer() && mask->get<int64_t>() == kAllTapsMask;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ public:
     GuardianChild& operator=(const GuardianChild&) = delete;
 
     pid_t pid() const { return pid_; }
-    std::optional<int> waitStatus() const { return waitStatus_; }
+    std::optional<int> wait_status() const { return waitStatus_; }
 
 private:
     friend Failure finish_listener_guardian(GuardianChild& child);

@@ -103,7 +103,7 @@ ResponseItem response_item(const ObservedResponse& response, const std::vector<S
     }
     if (response.link && response.link->first < sent.size() && response.link->second < sent.size()) {
         const auto seconds = [](std::chrono::milliseconds ms) { return format_seconds(ms).chopped(2); };
-        item.input = seconds(sent[response.link->first].offset) + QChar(0x2013) +
+        item.input = seconds(sent[response.link->first].offset) + QChar(u'–') +
                      seconds(sent[response.link->second].offset) + QStringLiteral(" s");
     }
     item.responseKind = response.kind == 3   ? QStringLiteral("carbon")

@@ -15,6 +15,8 @@ namespace vn {
 namespace {
 
 const QColor kSequenceColour = QColor::fromRgb(status_color::success);
+// How often the runner's progress is applied while a test runs.
+constexpr std::chrono::milliseconds kProgressInterval{40};
 
 void set_sequence_status(AppWindow& window, const QString& state, const QString& title, const QString& detail,
                          const QString& action) {
@@ -187,7 +189,7 @@ SequencePage start_sequence_progress_timer(AppWindow& window, const SharedContro
     SequencePage page;
     page.controller = controller;
     page.timer = std::make_unique<QTimer>();
-    page.timer->setInterval(40);
+    page.timer->setInterval(kProgressInterval);
     QTimer* timer = page.timer.get();
     QObject::connect(timer, &QTimer::timeout, [ref = WindowRef(&window), controller, timer] {
         if (AppWindow* w = ref.get()) apply_sequence_progress(*w, *controller);
