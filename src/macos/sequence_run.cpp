@@ -149,7 +149,7 @@ bool ResponseObserver::incomplete() const { return native_ && vn_sequence_incomp
 void post_key_releases(std::set<uint32_t>& held, int64_t marker,
                        const std::function<void(uint32_t, uint32_t, uint32_t)>& posted) {
     if (held.empty() || !accessibility_trusted()) return;
-    const CGEventSourceRef source = vn_sequence_source();
+    CGEventSourceRef source = vn_sequence_source();
     if (!source) return;
     const uint64_t base_flags = vn_sequence_flags() & kCapsLockFlag;
     while (!held.empty()) {
