@@ -10,8 +10,7 @@ function(vn_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     VORNACLE_BIN="$<TARGET_FILE:vornacle>"
-    VORNACLE_WORLD_BIN="$<TARGET_FILE:vornacle-world>"
-    VORNACLE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    VORNACLE_WORLD_BIN="$<TARGET_FILE:vornacle-world>")
   add_dependencies(${name} vornacle vornacle-world)
   set(props LABELS "${T_LABELS}")
   if(T_ENV)

@@ -8,6 +8,15 @@
 
 namespace vn {
 
+namespace {
+
+// What a key-down or key-up step and a tap step add to the plan's running time, in ms.
+constexpr uint64_t kKeyStepCost = 30;
+constexpr uint64_t kTapStepCost = 60;
+constexpr std::size_t kHostRecordWords = kHostRecordSize / sizeof(uint32_t);
+
+}  // namespace
+
 bool is_plan_key(uint32_t key_code) { return key_name_position(key_code) >= 0; }
 
 std::optional<StepAction> step_action_from(uint32_t word) {
@@ -32,15 +41,15 @@ Failure validate_plan(std::span<const SequenceStep> steps) {
             if (step.parameter != 0 || !is_plan_key(step.key_code)) return "请选择有效按键。";
             if (step.action == StepAction::KeyUp) {
                 if (held.erase(step.key_code) == 0) return "松开前需要先按下该键。";
-                cost = 30;
+                cost = kKeyStepCost;
             } else {
                 // Only 0..3 ever reach a plan; anything else is judged like a tap.
                 if (held.contains(step.key_code)) return "该按键已按住，请先添加松开步骤。";
                 if (step.action == StepAction::KeyDown) {
                     held.insert(step.key_code);
-                    cost = 30;
+                    cost = kKeyStepCost;
                 } else {
-                    cost = 60;
+                    cost = kTapStepCost;
                 }
             }
             key_step_seen = true;
@@ -92,8 +101,8 @@ Result<SequencePlan> read_plan_record(const WordSource& next_word) {
 
 std::array<uint8_t, kHostRecordSize> HostRecord::encode() const {
     std::array<uint8_t, kHostRecordSize> bytes{};
-    const uint32_t words[5] = {uint32_t(kind), a, b, c, d};
-    for (int w = 0; w < 5; ++w)
+    const uint32_t words[kHostRecordWords] = {uint32_t(kind), a, b, c, d};
+    for (std::size_t w = 0; w < kHostRecordWords; ++w)
         for (int i = 0; i < 4; ++i) bytes[w * 4 + i] = uint8_t(words[w] >> (8 * i));
     return bytes;
 }

@@ -59,7 +59,7 @@ inline void put_u32(std::vector<uint8_t>& out, uint32_t v) {
 inline uint32_t get_u32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-constexpr uint32_t magic_word(const char (&m)[5]) {
+constexpr uint32_t magic_word(const char (&m)[5]) {  // NOLINT(readability-magic-numbers): four letters and the NUL
     return uint32_t(uint8_t(m[0])) | uint32_t(uint8_t(m[1])) << 8 | uint32_t(uint8_t(m[2])) << 16 |
            uint32_t(uint8_t(m[3])) << 24;
 }

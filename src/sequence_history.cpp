@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "base/fd_io.h"
 #include "base/unique_fd.h"
@@ -24,8 +25,14 @@ std::string system_error_text(int error) { return std::strerror(error); }
 // Opens a file by its known path without waiting on a FIFO. A link is
 // followed (the user may keep the file in a dotfiles folder); anything but a
 // regular file at its end is refused (errno kept for a missing file).
+// The kernel's own limit on a chain of links.
+constexpr int kMaxLinkHops = 40;
+// New files as the user's umask allows.
+constexpr mode_t kNewFileMode = 0666;
+constexpr uint64_t kMicrosecondsPerSecond = 1000000;
+
 Result<UniqueFd> open_regular(const fs::path& path, int flags) {
-    UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, kNewFileMode));
     if (!fd) return Result<UniqueFd>::failure(system_error_text(errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -42,7 +49,7 @@ Result<UniqueFd> open_regular(const fs::path& path, int flags) {
 uint64_t process_start(pid_t pid) {
     proc_bsdinfo info{};
     if (proc_pidinfo(int(pid), PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info)) return 0;
-    return info.pbi_start_tvsec * 1000000u + info.pbi_start_tvusec;
+    return info.pbi_start_tvsec * kMicrosecondsPerSecond + info.pbi_start_tvusec;
 }
 
 // Under the lock: removes the temporary files of writers that no longer run
@@ -60,7 +67,7 @@ void remove_stale_temporaries(const fs::path& history) {
         const unsigned long long pid = std::strtoull(digits, &end, 10);
         std::optional<unsigned long long> start;
         if (*end == '-' && end[1] >= '0' && end[1] <= '9') start = std::strtoull(end + 1, &end, 10);
-        if (*end != '\0' || pid == 0 || pid > 0x7FFFFFFF) continue;
+        if (*end != '\0' || pid == 0 || pid > uint64_t(std::numeric_limits<pid_t>::max())) continue;
         const uint64_t running = process_start(pid_t(pid));
         if (running != 0 && (!start || *start == running)) continue;
         ::unlink(it->path().c_str());
@@ -72,7 +79,7 @@ void remove_stale_temporaries(const fs::path& history) {
 // user's links survive it.
 Result<fs::path> final_target(const fs::path& path) {
     fs::path current = path;
-    for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit on a chain of links
+    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(current, ec)) || ec) return current;
         const fs::path next = fs::read_symlink(current, ec);
@@ -177,12 +184,12 @@ Failure save_sequence_history(const PlanList& plans, const fs::path& path) {
     if (::lstat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "Not a regular file";
 
     const fs::path temp = history_temp_path(*target);
-    UniqueFd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    UniqueFd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
     if (!file && errno == EEXIST) {
         // The name carries our process id and only one thread of ours writes, so
         // an existing file is a leftover of a crashed writer that had our id.
         if (::unlink(temp.c_str()) == 0 || errno == ENOENT)
-            file.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            file.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
         else
             errno = EEXIST;
     }

@@ -1,177 +1,41 @@
 #include "src/sequence_runner.h"
 
-#include "base/child_process.h"
-#include "base/fd_io.h"
-#include "base/unique_fd.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cerrno>
-#include <climits>
 #include <cstring>
 #include <set>
 #include <system_error>
 
+#include "base/fd_io.h"
 #include "native/marked_events.h"
-#include "native/vornacle_native.h"
-#include "platform/process.h"
 #include "src/key_names.h"
-#include "src/macos/sequence_host.h"
-#include "standin/ApplicationServices.h"
-#include "standin/CoreGraphics.h"
+#include "src/macos/accessibility.h"
+#include "src/macos/sequence_run.h"
 
 namespace vn {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using ClockSource = std::function<Clock::time_point()>;
+using ClockSource = SteadyClockSource;
 using namespace std::chrono_literals;
 
 Clock::time_point now(const ClockSource& clock) { return clock ? clock() : Clock::now(); }
 
-constexpr std::size_t kMaxRecordsAfterReady = 98;
-
-// --- the host child process --------------------------------------------------
-
-struct HostEvent {
-    bool failure = false;
-    HostRecord record;
-};
-
-// Reader thread: the magic, Ready, then at most 98 records ending with End.
-void read_host_records(UniqueFd input, Channel<HostEvent>::Sender events) {
-    const int fd = input.get();
-    auto forward_failure = [&] { events.send({true, {}}); };
-    uint8_t bytes[kHostRecordSize];
-    // NOLINTNEXTLINE(bugprone-branch-clone): a bad opening and a first record other than Ready fail alike
-    if (read_exact(fd, bytes, 4) || get_u32(bytes) != kHostMagic || read_exact(fd, bytes, kHostRecordSize)) {
-        forward_failure();
-    } else if (HostRecord ready = HostRecord::decode(bytes); ready.kind != HostRecordKind::Ready) {
-        forward_failure();
-    } else if (events.send({false, ready})) {
-        for (std::size_t count = 1;; ++count) {
-            if (read_exact(fd, bytes, kHostRecordSize)) {
-                forward_failure();
-                break;
-            }
-            const HostRecord record = HostRecord::decode(bytes);
-            const bool known = record.kind == HostRecordKind::KeyPosted || record.kind == HostRecordKind::End ||
-                               record.kind == HostRecordKind::StepFinished;
-            if (!known || (count == kMaxRecordsAfterReady && record.kind != HostRecordKind::End)) {
-                forward_failure();
-                break;
-            }
-            if (!events.send({false, record}) || record.kind == HostRecordKind::End) break;
-        }
-    }
-}
-
-struct HostProcess {
-    pid_t pid = -1;
-    UniqueFd stdin_fd;
-    Channel<HostEvent>::Receiver events;
-    std::thread reader;
-
-    void close_stdin() { stdin_fd.reset(); }
-    ~HostProcess();
-};
-
-void reap_host_process(HostProcess& host, std::chrono::milliseconds wait, const ClockSource& clock = {});
-
-Result<std::unique_ptr<HostProcess>> start_host(const std::string& executable, int64_t marker) {
-    using R = Result<std::unique_ptr<HostProcess>>;
-    const std::string path = executable.empty() ? platform::own_executable_path() : executable;
-    if (path.empty()) return R::failure("无法启动序列测试组件。");
-
-    auto child = spawn_piped_child(path, {kHostFlag, std::to_string(::getpid()), std::to_string(marker)});
-    if (!child) return R::failure("无法启动序列测试组件。");
-
-    auto host = std::make_unique<HostProcess>();
-    host->pid = child->pid;
-    host->stdin_fd = std::move(child->input);
-    auto [sender, receiver] = Channel<HostEvent>::make();
-    host->events = std::move(receiver);
-    try {
-        host->reader = std::thread(read_host_records, std::move(child->output), std::move(sender));
-    } catch (const std::system_error&) {
-        reap_host_process(*host, std::chrono::milliseconds(2000));
-        return R::failure("无法启动序列测试组件。");
-    }
-    return host;
-}
-
-// Ends the host: close its input, wait for it, kill it only while it provably
-// still runs, then join the reader.
-void reap_host_process(HostProcess& host, std::chrono::milliseconds wait, const ClockSource& clock) {
-    host.close_stdin();
-    bool exited = host.pid <= 0;  // already reaped: never wait on a reused id
-    const auto deadline = now(clock) + wait;
-    while (!exited) {
-        int status = 0;
-        const pid_t rc = ::waitpid(host.pid, &status, WNOHANG);
-        // A failed wait (ECHILD above all) means there is no child of ours left
-        // under that id; signalling it could hit an unrelated process.
-        if (rc == host.pid || rc < 0) {
-            exited = true;
-            break;
-        }
-        if (now(clock) >= deadline) break;
-        std::this_thread::sleep_for(5ms);
-    }
-    if (!exited) {
-        int status = 0;
-        if (::waitpid(host.pid, &status, WNOHANG) == 0) {
-            ::kill(host.pid, SIGKILL);
-            while (::waitpid(host.pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-    host.pid = -1;
-    if (host.reader.joinable()) host.reader.join();
-    host.events = {};
-}
-
-// Every way out reaps the host; this catches a path that forgot to.
-HostProcess::~HostProcess() {
-    if (reader.joinable()) reap_host_process(*this, std::chrono::milliseconds(2000));
-}
-
-// --- the response observer ---------------------------------------------------
-
-struct ResponseObserver {
-    SequenceObserver* native = nullptr;
-    uint32_t origin = 0;  // clock read just before arming
-    bool stopped = false;
-
-    void stop() {
-        if (!stopped) vn_sequence_observer_stop(native);
-        stopped = true;
-    }
-    ~ResponseObserver() {
-        stop();
-        vn_sequence_observer_free(native);
-    }
-};
+// --- the responses -----------------------------------------------------------
 
 std::chrono::milliseconds since(uint32_t origin, uint32_t clock) {
     return std::chrono::milliseconds(uint32_t(clock - origin));
 }
 
 std::vector<ObservedResponse> drain_sequence_observer(ResponseObserver& observer) {
-    if (!observer.stopped) vn_sequence_pump(observer.native);
     std::vector<ObservedResponse> responses;
-    auto record = std::make_unique<ReceiverRecord>();
-    while (vn_sequence_take(observer.native, record.get())) {
+    observer.drain([&](const ReceiverRecord& record) {
         ObservedResponse response;
-        response.path = QString::fromUtf8(record->path, qsizetype(strnlen(record->path, sizeof record->path)));
-        response.offset = since(observer.origin, record->ms);
-        response.pid = record->pid;
-        response.clock = record->ms;
+        response.path = QString::fromUtf8(record.path, qsizetype(strnlen(record.path, sizeof record.path)));
+        response.offset = since(observer.origin(), record.ms);
+        response.pid = record.pid;
+        response.clock = record.ms;
         responses.push_back(std::move(response));
-    }
+    });
     return responses;
 }
 
@@ -268,9 +132,7 @@ bool count_down(ProgressSender& progress, const SequenceTimings& t, const Cancel
 // Arms the observer, then lets the host start; the clock reading the sent
 // events are timed from, nothing when the start byte could not be sent.
 std::optional<uint32_t> start_sending(ResponseObserver& observer, HostProcess& host) {
-    observer.origin = vn_sequence_clock();
-    vn_sequence_activate(observer.native);
-    const uint32_t sent_origin = vn_sequence_clock();
+    const uint32_t sent_origin = observer.arm();
     if (write_all(host.stdin_fd.get(), &kStartByte, 1)) return std::nullopt;
     return sent_origin;
 }
@@ -366,27 +228,9 @@ void apply_end_status(SequenceTestResult& result, uint32_t status) {
 // they cannot be posted; they then stay in the held set.
 bool release_left_keys(SendingRun& run) {
     if (run.held.empty()) return false;
-    if (!AXIsProcessTrusted()) return false;
-    const CGEventSourceRef source = vn_sequence_source();
-    if (!source) return false;
-    const uint64_t base_flags = vn_sequence_flags() & kCGEventFlagMaskAlphaShift;
-    while (!run.held.empty()) {
-        const uint32_t key = *run.held.rbegin();
-        run.held.erase(key);
-        CGEventRef up = vn_sequence_event(source, key, 0);
-        if (!up) {
-            run.held.insert(key);
-            break;
-        }
-        uint64_t flags = base_flags | key_class_flags(key);
-        for (const uint32_t below : run.held) flags |= modifier_flag_bits(below);
-        const uint32_t before = vn_sequence_clock();
-        vn_sequence_post(up, flags, run.marker, key, 0);
-        const uint32_t after = vn_sequence_clock();
-        vn_sequence_release(up);
+    post_key_releases(run.held, run.marker, [&](uint32_t key, uint32_t before, uint32_t after) {
         add_sent_event(run, key, false, before, after);
-    }
-    vn_sequence_release(source);
+    });
     if (!run.held.empty()) return false;
     run.result.message = "测试组件未松开它按下的按键，已由本程序松开。";
     return true;
@@ -451,10 +295,9 @@ SequenceTestResult evaluate_run(SendingRun& run, RecordsEnd end) {
     run.take_responses();
     SequenceTestResult& result = run.result;
     result.cancelled = result.cancelled || run.cancel->load();
-    result.incomplete = result.incomplete || end != RecordsEnd::Completed ||
-                        vn_sequence_incomplete(run.observer.native) || result.message.has_value() ||
-                        run.plan_events != run.expected.size() || result.completed != run.steps.size() ||
-                        result.cancelled;
+    result.incomplete = result.incomplete || end != RecordsEnd::Completed || run.observer.incomplete() ||
+                        result.message.has_value() || run.plan_events != run.expected.size() ||
+                        result.completed != run.steps.size() || result.cancelled;
     return std::move(result);
 }
 
@@ -468,18 +311,14 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
 
     // Preconditions: nothing is started when one fails.
     if (admin_listen) return R::failure("此平台不支持管理员监听。");
-    if (!AXIsProcessTrusted()) return R::failure("请在系统设置中允许辅助功能后重试。");
+    if (!accessibility_trusted()) return R::failure("请在系统设置中允许辅助功能后重试。");
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     if (since_epoch.count() < 0) return R::failure("System clock is set before 1970-01-01");
 
     // The run's marker and the observer, which lives on this thread's run loop.
     const int64_t marker = make_event_marker();
     ResponseObserver observer;
-    observer.native = vn_sequence_observer(marker);
-    if (!observer.native) {
-        observer.stopped = true;
-        return R::failure("无法观察快捷键事件，请检查辅助功能权限。");
-    }
+    if (!observer.open(marker)) return R::failure("无法观察快捷键事件，请检查辅助功能权限。");
 
     // The host and the thread that reads its records.
     auto started = start_host(settings.host_executable, marker);

@@ -42,11 +42,14 @@ struct ResponseBinding {
     uint32_t modifiers = 0;
 };
 
+// The bindings a response record carries at most.
+inline constexpr std::size_t kResponseBindingCount = 5;
+
 struct ObservedResponse {
     std::optional<std::pair<std::size_t, std::size_t>> link;
     QString path;
     std::chrono::milliseconds offset{0};
-    std::optional<std::array<ResponseBinding, 5>> bindings;
+    std::optional<std::array<ResponseBinding, kResponseBindingCount>> bindings;
     uint32_t pid = 0;
     uint32_t tid = 0;
     uint32_t kind = 3;  // 1 hotkey, 3 carbon, else gd-notice
@@ -88,6 +91,7 @@ using ProgressSender = Channel<SequenceProgress>::Sender;
 using ProgressReceiver = Channel<SequenceProgress>::Receiver;
 
 // The runner's waits. Tests shorten them; the program uses the defaults.
+// NOLINTBEGIN(readability-magic-numbers): each default is named by its field
 struct SequenceTimings {
     std::chrono::milliseconds ready_wait{3000};
     std::chrono::milliseconds countdown_step{1000};
@@ -96,6 +100,7 @@ struct SequenceTimings {
     std::chrono::milliseconds final_observation{400};
     std::chrono::milliseconds reap_wait{2000};
 };
+// NOLINTEND(readability-magic-numbers)
 
 struct RunnerSettings {
     std::string host_executable;  // empty: this program's own executable

@@ -33,18 +33,18 @@ constexpr double kThickness = 0.98;
 
 // Coverage of one pixel by the rounded rectangle, 16 × 16 samples.
 double coverage(int px, int py) {
-    constexpr int n = 16;
+    constexpr int kSamples = 16;
     int inside = 0;
-    for (int sy = 0; sy < n; ++sy) {
-        for (int sx = 0; sx < n; ++sx) {
-            const double x = px + (sx + 0.5) / n;
-            const double y = py + (sy + 0.5) / n;
+    for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+            const double x = px + (sx + 0.5) / kSamples;
+            const double y = py + (sy + 0.5) / kSamples;
             const double cx = std::clamp(x, double(kCornerRadius), double(kRectSide - kCornerRadius));
             const double cy = std::clamp(y, double(kCornerRadius), double(kRectSide - kCornerRadius));
             if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= kCornerRadius * kCornerRadius) ++inside;
         }
     }
-    return double(inside) / (n * n);
+    return double(inside) / (kSamples * kSamples);
 }
 
 std::vector<double> kernel() {

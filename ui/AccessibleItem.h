@@ -33,15 +33,15 @@ namespace vn {
 
 // Installs the interface factory; call once before the window is built, so
 // no item has been described by the toolkit's own interface yet.
-void install_accessible_items();
+void install_accessible_items();  // NOLINT(readability-identifier-naming): in the style of the logic that calls it
 
 // Whether assistive clients see the item as a control (a button, check box,
 // radio button, combo box, spin box, list entry or menu item): what the keyboard focus may rest on.
-bool is_accessible_control(QQuickItem* item);
+bool is_accessible_control(QQuickItem* item);  // NOLINT(readability-identifier-naming): as above
 
 // The `Accessible` attached object that describes `item`, or null when the
 // item declares no role of its own.
-QObject* accessible_attached(QObject* item);
+QObject* accessible_attached(QObject* item);  // NOLINT(readability-identifier-naming): as above
 
 // Tells assistive clients when an item's enabled or expanded state or its
 // value changes (the toolkit reports name and checked changes itself).

@@ -92,7 +92,7 @@ private:
     QHash<QString, QElapsedTimer> spoken_;  // when each paced topic last spoke
     QString text_;
     int interval_ = 1000;
-    int spacing_ = 300;
+    int spacing_ = 300;    // NOLINT(readability-magic-numbers): the default, named by its member
     QElapsedTimer shown_;  // when the node was last shown
     QTimer flush_;
     QList<QPointer<QQuickItem>> voices_;

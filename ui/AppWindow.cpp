@@ -29,18 +29,29 @@ void AppWindow::setInstance(AppWindow* window) {
     g_instance = window;
 }
 
+namespace {
+
+// The window's height on each page.
+constexpr qreal kPageHeightNormal = 420;
+constexpr qreal kPageHeightGuide = 620;
+constexpr qreal kPageHeightProfessional = 700;
+constexpr qreal kPageHeightAppPanel = 560;
+constexpr qreal kPageHeightWithLocate = 468;  // the normal page with the locate row
+
+}  // namespace
+
 AppWindow* AppWindow::instance() { return g_instance.data(); }
 
 void AppWindow::updateDerived() {
-    qreal height = 420;
+    qreal height = kPageHeightNormal;
     if (guideOpen_)
-        height = 620;
+        height = kPageHeightGuide;
     else if (professionalMode_)
-        height = 700;
+        height = kPageHeightProfessional;
     else if (appPanelOpen_)
-        height = 560;
+        height = kPageHeightAppPanel;
     else if (isMacos_ && combinationReady_)
-        height = 468;
+        height = kPageHeightWithLocate;
     const bool running = checkState_ == check_state::sequenceTesting;
     const bool editable = !running && !pickingKey_;
 

@@ -135,7 +135,9 @@ public:
     static AppWindow* instance();
 
     // Typed operations the logic uses by name.
+    // NOLINTNEXTLINE(readability-identifier-naming): the name the logic calls it by
     void set_sent_event_rows(QList<SentEventItem> rows) { sentEvents_->setRows(std::move(rows)); }
+    // NOLINTNEXTLINE(readability-identifier-naming): the name the logic calls it by
     void set_response_rows(QList<ResponseItem> rows) { responses_->setRows(std::move(rows)); }
 
     // The toolkit window that shows this contract (set by whoever loads the QML).

@@ -17,6 +17,7 @@ namespace vn {
 inline constexpr const char* kAssetImageProvider = "vornacle-assets";
 
 // The asset NAME.png, or a null image when there is none or it cannot be read.
+// NOLINTNEXTLINE(readability-identifier-naming): named in the style of the logic that calls it
 QImage read_asset_image(const QString& name);
 
 class AssetImageProvider : public QQuickImageProvider {

@@ -104,6 +104,20 @@ Window {
     }
 
 
+    // One tag of the modifier row, bound to the window's properties and
+    // callbacks that carry its modifier's name (control, option, shift, command).
+    component RowTag: ModifierTag {
+        required property var host
+        required property string modifier
+        objectName: modifier + "Tag"
+        text: host[modifier + "TagName"]
+        selected: AppWindow[modifier + "Selected"]
+        enabled: host[modifier + "TagEnabled"]
+        accessibleLabel: host[modifier + "TagAccessibleLabel"]
+        onClicked: host[modifier + "TagClicked"]()
+        onActivated: host[modifier + "TagActivate"]()
+    }
+
     // ---- Window-internal callbacks ----------------------------------------
 
     function controlTagClicked() { AppWindow.controlSelected = !AppWindow.controlSelected; AppWindow.resetCheck() }
@@ -385,46 +399,10 @@ Window {
                 Row {
                     x: 18; y: 17; width: 368; height: 30
                     spacing: 7
-                    ModifierTag {
-                        id: controlTag
-                        objectName: "controlTag"
-                        text: root.controlTagName
-                        selected: AppWindow.controlSelected
-                        enabled: root.controlTagEnabled
-                        accessibleLabel: root.controlTagAccessibleLabel
-                        onClicked: root.controlTagClicked()
-                        onActivated: root.controlTagActivate()
-                    }
-                    ModifierTag {
-                        id: optionTag
-                        objectName: "optionTag"
-                        text: root.optionTagName
-                        selected: AppWindow.optionSelected
-                        enabled: root.optionTagEnabled
-                        accessibleLabel: root.optionTagAccessibleLabel
-                        onClicked: root.optionTagClicked()
-                        onActivated: root.optionTagActivate()
-                    }
-                    ModifierTag {
-                        id: shiftTag
-                        objectName: "shiftTag"
-                        text: root.shiftTagName
-                        selected: AppWindow.shiftSelected
-                        enabled: root.shiftTagEnabled
-                        accessibleLabel: root.shiftTagAccessibleLabel
-                        onClicked: root.shiftTagClicked()
-                        onActivated: root.shiftTagActivate()
-                    }
-                    ModifierTag {
-                        id: commandTag
-                        objectName: "commandTag"
-                        text: root.commandTagName
-                        selected: AppWindow.commandSelected
-                        enabled: root.commandTagEnabled
-                        accessibleLabel: root.commandTagAccessibleLabel
-                        onClicked: root.commandTagClicked()
-                        onActivated: root.commandTagActivate()
-                    }
+                    RowTag { id: controlTag; host: root; modifier: "control" }
+                    RowTag { id: optionTag; host: root; modifier: "option" }
+                    RowTag { id: shiftTag; host: root; modifier: "shift" }
+                    RowTag { id: commandTag; host: root; modifier: "command" }
                 }
 
                 Item {

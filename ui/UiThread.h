@@ -8,7 +8,7 @@
 namespace vn {
 
 template <typename F>
-void post_to_ui_thread(F&& closure) {
+void post_to_ui_thread(F&& closure) {  // NOLINT(readability-identifier-naming): in the style of the logic that calls it
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(app, std::forward<F>(closure), Qt::QueuedConnection);

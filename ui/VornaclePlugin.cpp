@@ -6,7 +6,7 @@
 
 #include "ui/AssetImages.h"
 
-extern void qml_register_types_Vornacle();
+extern void qml_register_types_Vornacle();  // NOLINT(readability-identifier-naming): the name Qt generates
 Q_GHS_KEEP_REFERENCE(qml_register_types_Vornacle)
 
 class VornaclePlugin : public QQmlEngineExtensionPlugin {

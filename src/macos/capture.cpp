@@ -14,6 +14,7 @@ namespace {
 
 using keys::function_key_number;
 
+// NOLINTBEGIN(readability-magic-numbers): the macOS virtual key codes of the named keys, written here only
 const char* fixed_key_name(uint16_t keyCode) {
     switch (keyCode) {
     case 36: return "Return";
@@ -51,13 +52,22 @@ const char* fixed_key_name(uint16_t keyCode) {
     default: return nullptr;
     }
 }
+// NOLINTEND(readability-magic-numbers)
 
 // Characters that cannot name a key: control characters and the private range
 // in which AppKit reports function keys.
+constexpr char32_t kFirstPrintable = 0x20;
+constexpr char32_t kDelete = 0x7F;
+constexpr char32_t kLastC1Control = 0x9F;
+constexpr char32_t kFirstFunctionKeyCharacter = 0xF700;
+constexpr char32_t kLastFunctionKeyCharacter = 0xF8FF;
+
 bool unnameable(const QString& characters) {
     if (characters.isEmpty()) return true;
     for (char32_t c : characters.toUcs4()) {
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xF700 && c <= 0xF8FF)) return true;
+        if (c < kFirstPrintable || (c >= kDelete && c <= kLastC1Control) ||
+            (c >= kFirstFunctionKeyCharacter && c <= kLastFunctionKeyCharacter))
+            return true;
     }
     return false;
 }
@@ -67,7 +77,6 @@ const QString kRegistrationRejected = QStringLiteral("macOS 无法注册此组�
 const QString kReleaseFailed = QStringLiteral("临时热键释放失败，请退出 Vornacle 后重试。");
 
 constexpr int64_t kParamErr = -50;
-constexpr int64_t kHotKeyExistsErr = -9878;
 
 // The value of a CFNumber; nothing for anything else.
 std::optional<int64_t> number_value(CFTypeRef value) {
@@ -82,6 +91,13 @@ CFRef<CFStringRef> make_cf_string(const char* text) {
 }
 
 }  // namespace
+
+CaptureOutcome CaptureOutcome::occupied() { return {Kind::Occupied, eventHotKeyExistsErr, {}}; }
+
+KeyPress read_key_press(const NSEvent& event) {
+    return {QString::fromStdU16String(event.charactersIgnoringModifiers()), event.modifierFlags(), event.keyCode(),
+            event.type() == NSEventTypeKeyUp, event.isARepeat()};
+}
 
 QString target_key_name(uint16_t keyCode, const QString& characters) {
     if (const int f = function_key_number(keyCode)) return QStringLiteral("F%1").arg(f);
@@ -141,7 +157,7 @@ CaptureOutcome try_temporary_registration(uint16_t keyCode, uint32_t modifiers) 
     const EventHotKeyID id{FourCC("VNrh"), 1};
     const OSStatus status =
         RegisterEventHotKey(keyCode, modifiers, id, GetApplicationEventTarget(), kEventHotKeyExclusive, &ref);
-    if (status == kHotKeyExistsErr) return CaptureOutcome::occupied();
+    if (status == eventHotKeyExistsErr) return CaptureOutcome::occupied();
     if (status != 0) return CaptureOutcome::failed(status, kRegistrationRejected);
     if (!ref) return CaptureOutcome::failed(kParamErr, kRegistrationRejected);
     const OSStatus released = UnregisterEventHotKey(ref);

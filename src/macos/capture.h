@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class NSEvent;
+
 namespace vn {
 
 // The combination of the last verdict, kept for the receiver probe and the
@@ -25,14 +27,24 @@ inline CapturedCell make_captured_cell() { return std::make_shared<std::optional
 struct CaptureOutcome {
     enum class Kind { Reserved, Occupied, Available, Failed };
     Kind kind = Kind::Failed;
-    int64_t status = 0;  // -9878 for Occupied, the failing status for Failed
+    int64_t status = 0;  // eventHotKeyExistsErr for Occupied, the failing status for Failed
     QString message;     // Failed only (Chinese, translated when shown)
 
     static CaptureOutcome reserved() { return {Kind::Reserved, 0, {}}; }
-    static CaptureOutcome occupied() { return {Kind::Occupied, -9878, {}}; }
+    static CaptureOutcome occupied();
     static CaptureOutcome available() { return {Kind::Available, 0, {}}; }
     static CaptureOutcome failed(int64_t status, QString message) { return {Kind::Failed, status, std::move(message)}; }
 };
+
+// What the key monitor reads of a key-down or key-up event.
+struct KeyPress {
+    QString characters;  // charactersIgnoringModifiers
+    uint64_t modifierFlags = 0;
+    uint16_t keyCode = 0;
+    bool keyUp = false;
+    bool repeat = false;
+};
+KeyPress read_key_press(const NSEvent& event);
 
 // The key's name in this check, from its virtual key code and its
 // charactersIgnoringModifiers text.

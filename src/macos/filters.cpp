@@ -67,6 +67,17 @@ Result<std::vector<CandidateEntry>, ListenerError> parse_candidates(const json& 
     return entries;
 }
 
+Result<std::vector<CandidateEntry>, ListenerError> list_candidates() {
+    using R = Result<std::vector<CandidateEntry>, ListenerError>;
+    const auto parsed = parse_native_json(vn_filter_candidates());
+    if (!parsed) return R::failure(parsed.error());
+    const json& value = *parsed;
+    const auto list = value.is_object() ? value.find(kCandidates) : value.end();
+    if (!value.is_object() || list == value.end() || !list->is_array())
+        return R::failure(listener_error(ListenerFault::CannotList));
+    return parse_candidates(*list);
+}
+
 // ---- the check run ----
 
 namespace {
@@ -90,9 +101,12 @@ Result<json, ListenerError> verify_listener_states(const std::vector<CandidateEn
     return observation;
 }
 
+// One bit for each of the observation's six taps.
+constexpr int64_t kAllTapsMask = 0x3F;
+
 bool all_taps_saw_key(const json& observation) {
     const auto mask = observation.find(kMask);
-    return mask != observation.end() && mask->is_number_integer() && mask->get<int64_t>() == 63;
+    return mask != observation.end() && mask->is_number_integer() && mask->get<int64_t>() == kAllTapsMask;
 }
 
 }  // namespace

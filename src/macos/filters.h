@@ -35,7 +35,8 @@ struct CandidateEntry {
     uint32_t pid = 0;
 };
 
-// The shared cell `candidate_entries` (UI thread only).
+// The listed candidates' entries in the order of the window's rows, shared by
+// the listing and the start handlers of the page (UI thread only).
 using CandidateEntries = std::shared_ptr<std::vector<CandidateEntry>>;
 inline CandidateEntries make_candidate_entries() { return std::make_shared<std::vector<CandidateEntry>>(); }
 
@@ -52,6 +53,10 @@ Result<json, ListenerError> parse_native_json(char* text);
 // is not a valid candidate.
 Result<std::vector<CandidateEntry>, ListenerError> parse_candidates(const json& candidates);
 
+// The programs that hold active global key taps, from the native library; the
+// failure message when they cannot be read.
+Result<std::vector<CandidateEntry>, ListenerError> list_candidates();
+
 // ---- guardian child processes ----
 
 // The application's handle of one running guardian. Destroying it releases the
@@ -65,7 +70,7 @@ public:
     GuardianChild& operator=(const GuardianChild&) = delete;
 
     pid_t pid() const { return pid_; }
-    std::optional<int> waitStatus() const { return waitStatus_; }
+    std::optional<int> wait_status() const { return waitStatus_; }
 
 private:
     friend ListenerFailure finish_listener_guardian(GuardianChild& child);

@@ -30,6 +30,7 @@ inline const std::string kUnsupported = "此系统无法执行全局监听检查
 // Why the global-listener check, or one of its steps, did not succeed.
 enum class ListenerFault {
     CannotStart,
+    CannotList,
     StateChanged,
     ReleaseKeys,
     SecureInput,
@@ -49,6 +50,7 @@ inline ListenerError listener_error(ListenerFault fault) {
     using namespace filter_text;
     switch (fault) {
     case ListenerFault::CannotStart: return {fault, kCannotStart};
+    case ListenerFault::CannotList: return {fault, kCannotList};
     case ListenerFault::StateChanged: return {fault, kStateChanged};
     case ListenerFault::ReleaseKeys: return {fault, kReleaseKeys};
     case ListenerFault::SecureInput: return {fault, kSecureInput};

@@ -5,7 +5,6 @@
 
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
-#include "standin/macos.h"
 
 namespace vn {
 
@@ -82,9 +81,10 @@ void start_normal_check(const WindowRef& ref, const CapturedCell& captured, bool
 }
 
 NSEvent* handle_capture_key_event(CaptureMonitorState& state, NSEvent* event) {
-    const uint16_t code = event->keyCode();
-    if (event->type() == NSEventTypeKeyUp) return state.held_keys.erase(code) ? nullptr : event;
-    if (event->isARepeat() && state.held_keys.count(code)) return nullptr;
+    const KeyPress key = read_key_press(*event);
+    const uint16_t code = key.keyCode;
+    if (key.keyUp) return state.held_keys.erase(code) ? nullptr : event;
+    if (key.repeat && state.held_keys.count(code)) return nullptr;
     state.held_keys.erase(code);
     AppWindow* window = state.window.get();
     if (!window) return event;
@@ -93,14 +93,13 @@ NSEvent* handle_capture_key_event(CaptureMonitorState& state, NSEvent* event) {
     // From here on the key press belongs to the check: its repeats and its
     // key-up are taken as well, whether or not a verdict follows.
     state.held_keys.insert(code);
-    if (reject_capture_key(code, event->modifierFlags(), event->isARepeat())) return nullptr;
+    if (reject_capture_key(code, key.modifierFlags, key.repeat)) return nullptr;
 
-    const QString characters = QString::fromStdU16String(event->charactersIgnoringModifiers());
     window = state.window.get();
     if (!window) return nullptr;
     const uint32_t modifiers = hotkey_modifiers(window->controlSelected(), window->optionSelected(),
                                                 window->shiftSelected(), window->commandSelected());
-    const QString keyName = target_key_name(code, characters);
+    const QString keyName = target_key_name(code, key.characters);
     show_capture_verdict(window, state.captured, check_combination(code, modifiers), keyName, modifiers, code);
     return nullptr;
 }

@@ -20,7 +20,7 @@ QString verdict_note_text(const CaptureOutcome& outcome);
 void show_capture_verdict(AppWindow* window, const CapturedCell& captured, const CaptureOutcome& outcome,
                           const QString& keyName, uint32_t modifiers, uint16_t keyCode);
 
-// Handler of `start-check`.
+// Handler of AppWindow::startCheck.
 void start_normal_check(const WindowRef& window, const CapturedCell& captured, bool control, bool option, bool shift,
                         bool command);
 

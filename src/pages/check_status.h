@@ -1,7 +1,7 @@
 #pragma once
 // The check page's status routine: the one writer of `checkState`, the resets
 // back to the resting state of the current mode, and the handlers of
-// `cancel-check` and `reset-check` that lead there.
+// AppWindow::cancelCheck and AppWindow::resetCheck that lead there.
 #include <QColor>
 #include <QLatin1String>
 #include <QString>
@@ -28,10 +28,10 @@ void reset_check_status(AppWindow& window);
 // "sequence-idle", with the action enabled only while the plan is valid.
 void reset_sequence_status(AppWindow& window);
 
-// Handler of `cancel-check`.
+// Handler of AppWindow::cancelCheck.
 void cancel_running_check(const WindowRef& window, const CancelCell& checkCancel);
 
-// Handler of `reset-check`.
+// Handler of AppWindow::resetCheck.
 void reset_normal_check(const WindowRef& window);
 
 }  // namespace vn

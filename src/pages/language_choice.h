@@ -8,7 +8,7 @@
 
 namespace vn {
 
-// Handler of `language-chosen`: stores the code and re-translates every text the
+// Handler of AppWindow::languageChosen: stores the code and re-translates every text the
 // logic wrote into the window (`resultDetails` line by line).
 void apply_language_choice(const WindowRef& window, const QString& code);
 

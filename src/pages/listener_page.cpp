@@ -7,12 +7,11 @@
 #include <string>
 #include <thread>
 
-#include "native/vornacle_native.h"
 #include "src/key_names.h"
 #include "src/macos/filters_messages.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
-#include "src/pages/owner_probe_page.h"
+#include "src/pages/posting_check.h"
 
 namespace vn {
 
@@ -39,18 +38,7 @@ void list_listener_candidates(const WindowRef& windowRef, const CandidateEntries
     const auto show_status = [&](const std::string& text) {
         window->setAppPanelStatus(translate_message(language, QString::fromStdString(text)));
     };
-    const auto parsed = parse_native_json(vn_filter_candidates());
-    if (!parsed) {
-        show_status(parsed.error().message);
-        return;
-    }
-    const json& value = *parsed;
-    const auto list = value.is_object() ? value.find("candidates") : value.end();
-    if (!value.is_object() || list == value.end() || !list->is_array()) {
-        show_status(kCannotList);
-        return;
-    }
-    auto result = parse_candidates(*list);
+    auto result = list_candidates();
     if (!result) {
         show_status(result.error().message);
         return;

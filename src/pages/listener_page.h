@@ -11,10 +11,10 @@
 
 namespace vn {
 
-// Handler of `list-listener-candidates`.
+// Handler of AppWindow::listListenerCandidates.
 void list_listener_candidates(const WindowRef& window, const CandidateEntries& entries);
 
-// Handler of `app-row-toggled`.
+// Handler of AppWindow::appRowToggled.
 void toggle_candidate_selection(const WindowRef& window, int index, bool ticked);
 
 // The entries whose rows are ticked, in row order.
@@ -29,7 +29,7 @@ void run_listener_check(const ListenerCheckJob& job, const WindowRef& window,
 void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,
                           const WindowRef& window);
 
-// Handler of `start-listener-check`.
+// Handler of AppWindow::startListenerCheck.
 void start_listener_check(const WindowRef& window, const CapturedCell& captured, const CandidateEntries& entries,
                           const CancelCell& checkCancel, const WorkerCell& checkWorker);
 

@@ -23,6 +23,10 @@ void open_repository_link() {
         std::fprintf(stderr, "Could not open GitHub: %s\n", error->c_str());
 }
 
+void open_accessibility_settings() {
+    start_opener({QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")});
+}
+
 Failure start_opener(const QStringList& arguments) {
     std::vector<std::string> args;
     for (const QString& argument : arguments) args.push_back(argument.toStdString());

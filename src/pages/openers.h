@@ -8,11 +8,15 @@
 
 namespace vn {
 
-// Handler of `open-file-location`.
+// Handler of AppWindow::openFileLocation.
 void reveal_in_finder(const WindowRef& window);
 
-// Handler of `open-repository`.
+// Handler of AppWindow::openRepository.
 void open_repository_link();
+
+// Opens the system settings' Accessibility page; a failure to start the opener
+// is ignored.
+void open_accessibility_settings();
 
 // Starts the system's opener with these arguments (argv, no shell), detached
 // and never waited for. Returns the system's description of the error when it

@@ -6,8 +6,7 @@
 
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
-#include "src/pages/openers.h"
-#include "standin/macos.h"
+#include "src/pages/posting_check.h"
 
 namespace vn {
 
@@ -24,18 +23,6 @@ void show_permission_texts(AppWindow& window, const QString& label) {
 }
 
 }  // namespace
-
-void open_accessibility_settings() {
-    start_opener({QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")});
-}
-
-bool accessibility_gate(const std::function<void()>& show_texts) {
-    if (AXIsProcessTrusted()) return true;
-    CGRequestPostEventAccess();
-    show_texts();
-    open_accessibility_settings();
-    return false;
-}
 
 void run_owner_probe(const OwnerProbeJob& job, const WindowRef& window, OwnerProbeBody probe) {
     // Whatever ends the probe early, the page leaves "locating" with a failure.

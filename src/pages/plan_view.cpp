@@ -72,6 +72,9 @@ SentEventItem sent_event_item(const SentEvent& event) {
 
 namespace {
 
+// A hotkey response's slot holds the key code in its low half and the modifiers in its high half.
+constexpr uint32_t kSlotLowHalf = 0xFFFF;
+
 // The file stem of a path; nothing when the path names no file (empty, the
 // root, or ending in a parent reference). Trailing "/" and "/." name the
 // component before them.
@@ -103,7 +106,7 @@ ResponseItem response_item(const ObservedResponse& response, const std::vector<S
     }
     if (response.link && response.link->first < sent.size() && response.link->second < sent.size()) {
         const auto seconds = [](std::chrono::milliseconds ms) { return format_seconds(ms).chopped(2); };
-        item.input = seconds(sent[response.link->first].offset) + QChar(0x2013) +
+        item.input = seconds(sent[response.link->first].offset) + QChar(u'–') +
                      seconds(sent[response.link->second].offset) + QStringLiteral(" s");
     }
     item.responseKind = response.kind == 3   ? QStringLiteral("carbon")
@@ -112,7 +115,7 @@ ResponseItem response_item(const ObservedResponse& response, const std::vector<S
     item.path = response.path;
     item.time = format_seconds(response.offset);
     if (response.kind == 1)
-        item.detail = key_label(response.slot & 0xFFFF, response.slot >> 16);
+        item.detail = key_label(response.slot & kSlotLowHalf, response.slot >> 16);
     else if (response.kind != 3)
         item.detail = QString::number(response.slot);
     item.pid = int(response.pid);

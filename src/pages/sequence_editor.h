@@ -6,8 +6,8 @@
 
 namespace vn {
 
-// Start-up: the handlers of switch-mode, clear-steps, history-entry-chosen,
-// add-step, edit-step, toggle-pick-key and picker-key-pressed.
+// Start-up: the handlers of AppWindow's switchMode, clearSteps,
+// historyEntryChosen, addStep, editStep, togglePickKey and pickerKeyPressed.
 void install_sequence_editor_handlers(AppWindow& window, const SharedController& controller);
 
 // --- handler bodies (each acts only on the UI thread while the window exists) ---------

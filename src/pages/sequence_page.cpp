@@ -5,17 +5,18 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "src/macos/accessibility.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/plan_view.h"
-#include "standin/ApplicationServices.h"
-#include "standin/CoreGraphics.h"
 
 namespace vn {
 
 namespace {
 
 const QColor kSequenceColour = QColor::fromRgb(status_color::success);
+// How often the runner's progress is applied while a test runs.
+constexpr std::chrono::milliseconds kProgressInterval{40};
 
 void set_sequence_status(AppWindow& window, const QString& state, const QString& title, const QString& detail,
                          const QString& action) {
@@ -144,8 +145,7 @@ void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
     controller.admin_listen = window.listenAsAdmin();
     refresh_plan_view(window, controller);
 
-    if (!AXIsProcessTrusted()) {
-        CGRequestPostEventAccess();
+    if (!ensure_posting_access()) {
         set_sequence_status(window, check_state::sequenceResult, QStringLiteral("需要辅助功能权限"),
                             QStringLiteral("请在系统设置中允许辅助功能后重试。"), QStringLiteral("测试序列"));
         return;
@@ -189,7 +189,7 @@ SequencePage start_sequence_progress_timer(AppWindow& window, const SharedContro
     SequencePage page;
     page.controller = controller;
     page.timer = std::make_unique<QTimer>();
-    page.timer->setInterval(40);
+    page.timer->setInterval(kProgressInterval);
     QTimer* timer = page.timer.get();
     QObject::connect(timer, &QTimer::timeout, [ref = WindowRef(&window), controller, timer] {
         if (AppWindow* w = ref.get()) apply_sequence_progress(*w, *controller);

@@ -26,7 +26,7 @@ struct SequencePage {
 // wakes up for it.
 SequencePage start_sequence_progress_timer(AppWindow& window, const SharedController& controller);
 
-// Start-up: the handler of start-sequence-test (toggle_sequence_test), which
+// Start-up: the handler of AppWindow::startSequenceTest (toggle_sequence_test), which
 // also starts the page's timer when a test has started.
 void install_sequence_test_handler(AppWindow& window, const SequencePage& page);
 

@@ -5,7 +5,7 @@
 set(vn_fuzz_targets
   info_plist vornacle_standin_core
   world_file vornacle_standin_core
-  history vornacle_core
+  history vornacle_checks
   sequence_host_input vornacle_host
   guardian_request vornacle_native)
 while(vn_fuzz_targets)

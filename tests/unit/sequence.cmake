@@ -4,6 +4,6 @@ vn_add_gtest(sequence_unit_tests
     ${CMAKE_CURRENT_LIST_DIR}/sequence_plan_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sequence_history_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sequence_page_test.cpp
-  LIBS vornacle_core
+  LIBS vornacle_pages
   LABELS unit
   ENV QT_QPA_PLATFORM=offscreen)

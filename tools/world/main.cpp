@@ -65,13 +65,13 @@ w::Combo combo(const std::string& text) {
     return *c;
 }
 
-bool onOff(const std::string& what, const std::string& v) {
+bool on_off(const std::string& what, const std::string& v) {
     if (v == "on") return true;
     if (v == "off") return false;
     bad(what + " takes on or off, not \"" + v + "\"");
 }
 
-uint16_t keyArg(const std::string& text) {
+uint16_t key_arg(const std::string& text) {
     auto k = w::parseKeyName(text);
     if (!k) {
         auto n = number(text);
@@ -88,42 +88,42 @@ using Action = std::function<int()>;
 void need(const Args& a, size_t n) {
     if (a.size() < n) bad("\"" + a[0] + "\" needs more arguments");
 }
-void noMore(const Args& a, size_t n) {
+void no_more(const Args& a, size_t n) {
     if (a.size() > n) bad("unexpected argument \"" + a[n] + "\"");
 }
 
 // Each command's parser checks all of its arguments and returns the action,
 // so a bad argument changes nothing.
-Action parseStatus(const Args& a) {
-    noMore(a, 1);
+Action parse_status(const Args& a) {
+    no_more(a, 1);
     return [] {
         std::cout << w::statusJson().dump(2) << "\n";
         return 0;
     };
 }
 
-Action parseReset(const Args& a) {
-    noMore(a, 1);
+Action parse_reset(const Args& a) {
+    no_more(a, 1);
     return [] {
         w::reset();
         return 0;
     };
 }
 
-Action parseSet(const Args& a) {
+Action parse_set(const Args& a) {
     need(a, 3);
-    noMore(a, 3);
+    no_more(a, 3);
     const std::string& what = a[1];
     const std::string& v = a[2];
     if (what == "trusted") {
-        bool on = onOff(what, v);
+        bool on = on_off(what, v);
         return [on] {
             w::setTrusted(on);
             return 0;
         };
     }
     if (what == "secure-input") {
-        bool on = onOff(what, v);
+        bool on = on_off(what, v);
         return [on] {
             w::setSecureInput(on);
             return 0;
@@ -131,8 +131,8 @@ Action parseSet(const Args& a) {
     }
     if (what == "tap-switch") {
         w::TapSwitch s = v == "no-symbol" ? w::TapSwitch::missingSymbol
-                                          : (onOff(what + " (or no-symbol)", v) ? w::TapSwitch::present
-                                                                                : w::TapSwitch::missingLibrary);
+                                          : (on_off(what + " (or no-symbol)", v) ? w::TapSwitch::present
+                                                                                 : w::TapSwitch::missingLibrary);
         return [s] {
             w::setTapSwitch(s);
             return 0;
@@ -153,10 +153,10 @@ Action parseSet(const Args& a) {
     bad("cannot set \"" + what + "\" (trusted, secure-input, tap-switch, tap-list-count)");
 }
 
-Action parseShortcut(const Args& a) {
+Action parse_shortcut(const Args& a) {
     need(a, 2);
     if (a[1] == "list") {
-        noMore(a, 2);
+        no_more(a, 2);
         return [] {
             for (const auto& s : w::shortcuts())
                 std::cout << w::formatCombo({s.keyCode, s.modifiers}) << (s.enabled ? "" : " (disabled)") << "\n";
@@ -180,7 +180,7 @@ Action parseShortcut(const Args& a) {
     }
     if (a[1] == "remove") {
         need(a, 3);
-        noMore(a, 3);
+        no_more(a, 3);
         w::Combo c = combo(a[2]);
         return [c] {
             if (w::removeShortcut(c.keyCode, c.modifiers)) return 0;
@@ -191,10 +191,10 @@ Action parseShortcut(const Args& a) {
     bad("shortcut takes add, remove or list");
 }
 
-Action parseProgram(const Args& a) {
+Action parse_program(const Args& a) {
     need(a, 2);
     if (a[1] == "list") {
-        noMore(a, 2);
+        no_more(a, 2);
         return [] {
             for (const auto& p : w::programs()) std::cout << p.pid << " " << p.name << " " << p.path << "\n";
             return 0;
@@ -202,7 +202,7 @@ Action parseProgram(const Args& a) {
     }
     if (a[1] == "stop") {
         need(a, 3);
-        noMore(a, 3);
+        no_more(a, 3);
         const std::string& name = a[2];
         return [name] {
             if (w::stopProgram(name)) return 0;
@@ -241,7 +241,7 @@ Action parseProgram(const Args& a) {
     bad("program takes start, stop or list");
 }
 
-Action parseTap(const Args& a) {
+Action parse_tap(const Args& a) {
     need(a, 3);
     if (a[1] != "switch-off") bad("tap takes switch-off");
     auto id = number(a[2]);
@@ -261,10 +261,10 @@ Action parseTap(const Args& a) {
     };
 }
 
-Action parseFail(const Args& a) {
+Action parse_fail(const Args& a) {
     need(a, 2);
     if (a[1] == "clear") {
-        noMore(a, 2);
+        no_more(a, 2);
         return [] {
             w::clearFaults();
             return 0;
@@ -293,10 +293,10 @@ Action parseFail(const Args& a) {
     };
 }
 
-Action parseHoldOrRelease(const Args& a) {
+Action parse_hold_or_release(const Args& a) {
     need(a, 2);
-    noMore(a, 2);
-    uint16_t k = keyArg(a[1]);
+    no_more(a, 2);
+    uint16_t k = key_arg(a[1]);
     bool hold = a[0] == "hold";
     return [k, hold] {
         hold ? w::holdKey(k) : w::releaseKey(k);
@@ -304,7 +304,7 @@ Action parseHoldOrRelease(const Args& a) {
     };
 }
 
-Action parsePost(const Args& a) {
+Action parse_post(const Args& a) {
     need(a, 2);
     w::Combo c = combo(a[1]);
     int64_t marker = 0;
@@ -341,8 +341,8 @@ Action parsePost(const Args& a) {
 
 // Per tap, in posting order: the monotonic time in nanoseconds, the event's
 // type, key, direction and marker.
-Action parseDeliveries(const Args& a) {
-    noMore(a, 2);
+Action parse_deliveries(const Args& a) {
+    no_more(a, 2);
     std::optional<uint32_t> only;
     if (a.size() == 2) {
         auto n = number(a[1]);
@@ -379,10 +379,10 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"status", parseStatus},     {"reset", parseReset},           {"set", parseSet},
-    {"shortcut", parseShortcut}, {"program", parseProgram},       {"tap", parseTap},
-    {"fail", parseFail},         {"hold", parseHoldOrRelease},    {"release", parseHoldOrRelease},
-    {"post", parsePost},         {"deliveries", parseDeliveries},
+    {"status", parse_status},     {"reset", parse_reset},           {"set", parse_set},
+    {"shortcut", parse_shortcut}, {"program", parse_program},       {"tap", parse_tap},
+    {"fail", parse_fail},         {"hold", parse_hold_or_release},  {"release", parse_hold_or_release},
+    {"post", parse_post},         {"deliveries", parse_deliveries},
 };
 
 Action parse(const Args& a) {

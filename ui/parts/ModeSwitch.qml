@@ -2,7 +2,7 @@ import QtQuick
 import Vornacle
 
 // The Normal / Professional pair. The selected look follows professionalMode,
-// which only the switch-mode handler changes. Places itself on the page.
+// which only the switchMode handler changes. Places itself on the page.
 // Assistive clients see two radio buttons, the role under which a screen
 // reader speaks which mode is chosen.
 Item {

@@ -144,7 +144,7 @@ Item {
         font.pixelSize: 12
         text: Lang.pick("添加", "Add", "追加")
         enabled: AppWindow.sequenceEditable && AppWindow.planSteps.count < 32
-        // At 32 steps add-step refuses with its message; a screen reader's press still reaches it.
+        // At 32 steps the addStep handler refuses with its message; a screen reader's press still reaches it.
         handlerRefuses: true
         onClicked: { form.confirmTypedWait(); AppWindow.addStep() }
     }

@@ -4,7 +4,7 @@ import Vornacle
 
 // The Professional page's card: title, Clear, the plan summary, the three
 // tabs and the pages they choose. Everything shown comes from AppWindow; the
-// card only writes sequenceTab and asks for clear-steps.
+// card only writes sequenceTab and asks for clearSteps.
 Item {
     id: workspace
     objectName: "sequenceWorkspace"

@@ -3,7 +3,7 @@ import Vornacle
 
 // One step of the plan: its number (or a check mark once a test sent it),
 // what it does, and buttons to move it up, down or delete it. A pure view:
-// every change goes out through edit-step and comes back as a new model.
+// every change goes out through editStep and comes back as a new model.
 Item {
     id: row
     objectName: "stepRow"
