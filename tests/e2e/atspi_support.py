@@ -202,6 +202,10 @@ def session(vornacle, world_tool, programs):
         for name, *args in programs:
             world("program", "start", name, *args)
         Atspi.init()
+        # The library gives a call 800 ms: on a busy machine a button whose
+        # handler builds a panel answers later, though it did act. Waits for
+        # what a call does have their own ceilings.
+        Atspi.set_timeout(60000, 60000)
         listener = Atspi.EventListener.new(on_event)
         listener.register("object:state-changed:enabled")
         listener.register("object:state-changed:showing")
