@@ -161,8 +161,9 @@ vn::Failure restore_taps(const json& request, const json& taps, TapSwitch tapSwi
 // library may set up process-wide state (a signal handler, a mapping) that
 // must not outlive it, nor be set up again at every restore.
 TapSwitch open_tap_switch() {
+    // Never destroyed: the application's restore after a late guardian may run while it exits.
     static std::mutex m;
-    static std::map<std::string, void*> kept;
+    static std::map<std::string, void*>& kept = *new std::map<std::string, void*>;
     const std::string path = tap_switch_library_path(kTapSwitchLibrary);
     const std::lock_guard<std::mutex> lock(m);
     void*& library = kept[path];
