@@ -20,6 +20,7 @@
 #include "base/result.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "platform/process.h"
 
 namespace vn::native {
 
@@ -176,6 +177,9 @@ int32_t guardian() {
     std::signal(SIGINT, on_guardian_signal);
     std::signal(SIGHUP, on_guardian_signal);
     std::signal(SIGPIPE, SIG_IGN);
+    // The application's death ends the hold as a hang-up does, without waiting
+    // for its input to close.
+    vn::platform::signal_when_parent_ends(SIGHUP);
 
     const int outFlags = fcntl(STDOUT_FILENO, F_GETFL);
     if (outFlags == -1 || fcntl(STDOUT_FILENO, F_SETFL, outFlags | O_NONBLOCK) == -1) return VN_GUARDIAN_NO_OUTPUT;
