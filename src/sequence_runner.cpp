@@ -8,10 +8,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <set>
 #include <system_error>
 
 #include "native/marked_events.h"
@@ -289,8 +289,15 @@ struct SendingRun {
     int64_t marker = 0;
     uint32_t sent_origin = 0;
     std::size_t plan_events = 0;  // sent events that were the plan's own
-    std::set<uint32_t> held;
+    std::vector<uint32_t> held;   // keys down, in the order they were pressed
     SequenceTestResult result;
+
+    void press(uint32_t key) {
+        release(key);
+        held.push_back(key);
+    }
+    // False when the key was not held.
+    bool release(uint32_t key) { return std::erase(held, key) != 0; }
 
     void reap() { reap_host_process(host, timings.reap_wait, clock); }
     void take_responses() { append(result.observed_responses, drain_sequence_observer(observer)); }
@@ -319,9 +326,9 @@ bool judge_posted_key(SendingRun& run, const HostRecord& r) {
     const bool down = r.b == kPostedDown;
     if (position >= run.expected.size() || !(run.expected[position] == ExpectedEvent{r.a, down})) return false;
     if (down)
-        run.held.insert(r.a);
+        run.press(r.a);
     else
-        run.held.erase(r.a);
+        run.release(r.a);
     ++run.plan_events;
     add_sent_event(run, r.a, down, r.c, r.d);
     return true;
@@ -332,7 +339,7 @@ bool judge_progress_record(SendingRun& run, const HostRecord& r) {
     if (r.kind == HostRecordKind::KeyPosted && (r.b == 0 || r.b == kPostedDown)) return judge_posted_key(run, r);
     if (r.kind == HostRecordKind::KeyPosted && r.b == kPostedEndOfRun) {
         run.result.incomplete = true;
-        if (run.held.erase(r.a) != 1) return false;
+        if (!run.release(r.a)) return false;
         add_sent_event(run, r.a, false, r.c, r.d);
         return true;
     }
@@ -360,26 +367,28 @@ void apply_end_status(SequenceTestResult& result, uint32_t status) {
     }
 }
 
+// The modifier keys, Caps Lock and fn among them.
+bool is_modifier_key(uint32_t key) { return key >= 54 && key <= 63; }
+
 // Keys the host pressed and never released, released by this process once the
-// host is gone (highest code first, each with the bits of the keys still held
-// below it, as the host itself releases), with the run's marker. False when
-// they cannot be posted; they then stay in the held set.
+// host is gone, as a person lets go: the last pressed first, the modifiers
+// after every other key; each release carries the bits of the modifiers still
+// held. The run's marker goes with them. False when they cannot be posted;
+// they then stay in the held set.
 bool release_left_keys(SendingRun& run) {
     if (run.held.empty()) return false;
     if (!AXIsProcessTrusted()) return false;
     const CGEventSourceRef source = vn_sequence_source();
     if (!source) return false;
     const uint64_t base_flags = vn_sequence_flags() & kCapsLockFlag;
-    while (!run.held.empty()) {
-        const uint32_t key = *run.held.rbegin();
-        run.held.erase(key);
+    std::vector<uint32_t> order(run.held.rbegin(), run.held.rend());
+    std::stable_partition(order.begin(), order.end(), [](uint32_t key) { return !is_modifier_key(key); });
+    for (const uint32_t key : order) {
         CGEventRef up = vn_sequence_event(source, key, 0);
-        if (!up) {
-            run.held.insert(key);
-            break;
-        }
+        if (!up) break;
+        run.release(key);
         uint64_t flags = base_flags | key_class_flags(key);
-        for (const uint32_t below : run.held) flags |= modifier_flag_bits(below);
+        for (const uint32_t still : run.held) flags |= modifier_flag_bits(still);
         const uint32_t before = vn_sequence_clock();
         vn_sequence_post(up, flags, run.marker, key, 0);
         const uint32_t after = vn_sequence_clock();
