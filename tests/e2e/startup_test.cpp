@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "tests/support/ends_with_test.h"
+#include "../support/ends_with_test.h"
 #include "x_window.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/ends_with_test.h"
+#include "../support/ends_with_test.h"
 
 namespace vn::xwindow {
 
