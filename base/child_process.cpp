@@ -1,6 +1,7 @@
 #include "base/child_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,8 @@ extern char** environ;
 
 namespace vn {
 
-std::optional<PipedChild> spawn_piped_child(const std::string& executable, const std::vector<std::string>& args) {
+std::optional<PipedChild> spawn_piped_child(const std::string& executable, const std::vector<std::string>& args,
+                                            const std::vector<int>& blocked) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
     UniqueFd childInput(ends[0]), input(ends[1]);
@@ -29,7 +31,19 @@ std::optional<PipedChild> spawn_piped_child(const std::string& executable, const
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        rc = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawnattr_t attributes;
+        rc = posix_spawnattr_init(&attributes);
+        if (rc == 0 && !blocked.empty()) {
+            sigset_t mask;
+            sigemptyset(&mask);
+            for (const int signal : blocked) sigaddset(&mask, signal);
+            posix_spawnattr_setsigmask(&attributes, &mask);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        }
+        if (rc == 0) {
+            rc = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+            posix_spawnattr_destroy(&attributes);
+        }
         posix_spawn_file_actions_destroy(&actions);
     }
     if (rc != 0) return std::nullopt;

@@ -19,8 +19,11 @@ struct PipedChild {
 
 // Starts `executable` with `args` (argv[1] on). Every pipe end is
 // close-on-exec and the child's ends are closed here, so no other child ever
-// holds this child's input open. Nothing is left open on failure.
-std::optional<PipedChild> spawn_piped_child(const std::string& executable, const std::vector<std::string>& args);
+// holds this child's input open. Nothing is left open on failure. The child
+// starts with `blocked` blocked (for signals it must outlive from its first
+// instruction on, until it has set them aside).
+std::optional<PipedChild> spawn_piped_child(const std::string& executable, const std::vector<std::string>& args,
+                                            const std::vector<int>& blocked = {});
 
 // For a child that outlives the wait its parent gave it: a detached thread
 // waits for that one child by its id, hands its wait status to `ended` (on

@@ -20,6 +20,7 @@
 #include "base/result.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "platform/process.h"
 
 namespace vn::native {
 
@@ -163,8 +164,9 @@ vn::Failure restore_taps(const json& request, const json& taps, TapSwitch tapSwi
 // library may set up process-wide state (a signal handler, a mapping) that
 // must not outlive it, nor be set up again at every restore.
 TapSwitch open_tap_switch() {
+    // Never destroyed: the application's restore after a late guardian may run while it exits.
     static std::mutex m;
-    static std::map<std::string, void*> kept;
+    static std::map<std::string, void*>& kept = *new std::map<std::string, void*>;
     const std::string path = tap_switch_library_path(kTapSwitchLibrary);
     const std::lock_guard<std::mutex> lock(m);
     void*& library = kept[path];
@@ -177,6 +179,9 @@ int32_t guardian() {
     std::signal(SIGINT, on_guardian_signal);
     std::signal(SIGHUP, on_guardian_signal);
     std::signal(SIGPIPE, SIG_IGN);
+    // The application's death ends the hold as a hang-up does, without waiting
+    // for its input to close.
+    vn::platform::signal_when_parent_ends(SIGHUP);
 
     const int outFlags = fcntl(STDOUT_FILENO, F_GETFL);
     if (outFlags == -1 || fcntl(STDOUT_FILENO, F_SETFL, outFlags | O_NONBLOCK) == -1) return VN_GUARDIAN_NO_OUTPUT;

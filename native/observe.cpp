@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 #include <set>
-#include <thread>
 
 #include "base/cf_ref.h"
 #include "base/slices.h"
@@ -140,10 +139,7 @@ extern "C" char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_
                 CGEventSetFlags(up.get(), CGEventFlags(0));
                 CGEventSetIntegerValueField(down.get(), kCGEventSourceUserData, state.marker);
                 CGEventSetIntegerValueField(up.get(), kCGEventSourceUserData, state.marker);
-                if (!ask_cancel()) {
-                    CGEventPost(kCGHIDEventTap, down.get());
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    CGEventPost(kCGHIDEventTap, up.get());
+                if (!ask_cancel() && vn_post_key_pair(down.get(), up.get(), 20) == 0) {
                     sent = true;
                     const auto deadline = std::chrono::steady_clock::now() + kWindow;
                     vn::run_slices_until(deadline, kSlice, ask_cancel, [](auto slice) {

@@ -64,6 +64,18 @@ enum {
 int32_t vn_filter_restore(const char* record);
 char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_fn cancelled, void* context);
 
+/* ---- posted key pairs ---- */
+/* Posts a keyboard key-down at the HID location, waits gap_ms and posts its
+   key-up, with a child of this program (its own executable, started with
+   VN_KEY_GUARD_FLAG) standing by that posts the key-up should this process
+   end in between: no end of the poster leaves a key down. 0 when both were
+   posted; 1 when nothing was posted (the child could not be started). */
+int32_t vn_post_key_pair(CGEventRef down, CGEventRef up, uint32_t gap_ms);
+/* The first argument that makes the program that stand-by child. */
+#define VN_KEY_GUARD_FLAG "--vornacle-key-guard"
+/* The stand-by child's whole body; returns the process's exit status. */
+int32_t vn_key_guard(void);
+
 /* ---- sequence test ---- */
 uint32_t vn_sequence_clock(void);
 vn_bool vn_sequence_parent(int32_t pid);

@@ -7,4 +7,11 @@ namespace vn::platform {
 // The full path of the running executable; empty when it cannot be found.
 std::string own_executable_path();
 
+// Has `signal` sent to this process as soon as the thread that started it
+// ends. A child mode that must act when its application dies learns of the
+// death this way: the application's descriptors (and so the end of the
+// child's input) close only once its last thread has gone, which a killed
+// process on a busy machine can take seconds to reach.
+void signal_when_parent_ends(int signal);
+
 }  // namespace vn::platform

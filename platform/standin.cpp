@@ -1,5 +1,6 @@
 // The platform seam served by the stand-in layer. A macOS build replaces this
 // file with one that calls the system (the headers stay).
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -25,6 +26,8 @@ std::string own_executable_path() {
     if (n <= 0) return {};
     return std::string(buffer, std::size_t(n));
 }
+
+void signal_when_parent_ends(int signal) { ::prctl(PR_SET_PDEATHSIG, signal); }
 
 const char* tap_switch_library_path(const char* systemPath) {
     return std::strcmp(systemPath, kSkyLightMacPath) == 0 ? SkyLightFrameworkPath() : systemPath;

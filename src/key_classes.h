@@ -46,6 +46,9 @@ constexpr bool is_arrow_key(uint32_t code) {
     return code == kVK_LeftArrow || code == kVK_RightArrow || code == kVK_DownArrow || code == kVK_UpArrow;
 }
 
+// The modifier keys, Caps Lock and fn among them.
+constexpr bool is_modifier_key(uint32_t code) { return code >= 54 && code <= 63; }
+
 // The keys posted with the secondary-function flag: F1 to F20 and the
 // navigation keys. Help is not one of them.
 constexpr bool is_secondary_function_key(uint32_t code) {

@@ -1,4 +1,5 @@
-// Program entry: one executable, three modes chosen by the whole first argument.
+// Program entry: one executable, three modes chosen by the whole first argument,
+// and the stand-by child of posted key pairs.
 // The child modes need no toolkit, so the executable links none: the windowed
 // mode's half lives in a library beside the executable, loaded only for it.
 #include <dlfcn.h>
@@ -44,5 +45,6 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--professional-sequence") == 0) vn::run_sequence_host(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return vn_filter_guardian();
+    if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
     return run_windowed(argc, argv);
 }

@@ -1,7 +1,7 @@
 #include "src/sequence_runner.h"
 
+#include <algorithm>
 #include <cstring>
-#include <set>
 #include <system_error>
 
 #include "base/fd_io.h"
@@ -151,8 +151,15 @@ struct SendingRun {
     int64_t marker = 0;
     uint32_t sent_origin = 0;
     std::size_t plan_events = 0;  // sent events that were the plan's own
-    std::set<uint32_t> held;
+    std::vector<uint32_t> held;   // keys down, in the order they were pressed
     SequenceTestResult result;
+
+    void press(uint32_t key) {
+        release(key);
+        held.push_back(key);
+    }
+    // False when the key was not held.
+    bool release(uint32_t key) { return std::erase(held, key) != 0; }
 
     void reap() { reap_host_process(host, timings.reap_wait, clock); }
     void take_responses() { append(result.observed_responses, drain_sequence_observer(observer)); }
@@ -181,9 +188,9 @@ bool judge_posted_key(SendingRun& run, const HostRecord& r) {
     const bool down = r.b == kPostedDown;
     if (position >= run.expected.size() || !(run.expected[position] == ExpectedEvent{r.a, down})) return false;
     if (down)
-        run.held.insert(r.a);
+        run.press(r.a);
     else
-        run.held.erase(r.a);
+        run.release(r.a);
     ++run.plan_events;
     add_sent_event(run, r.a, down, r.c, r.d);
     return true;
@@ -194,7 +201,7 @@ bool judge_progress_record(SendingRun& run, const HostRecord& r) {
     if (r.kind == HostRecordKind::KeyPosted && (r.b == 0 || r.b == kPostedDown)) return judge_posted_key(run, r);
     if (r.kind == HostRecordKind::KeyPosted && r.b == kPostedEndOfRun) {
         run.result.incomplete = true;
-        if (run.held.erase(r.a) != 1) return false;
+        if (!run.release(r.a)) return false;
         add_sent_event(run, r.a, false, r.c, r.d);
         return true;
     }
@@ -223,9 +230,10 @@ void apply_end_status(SequenceTestResult& result, uint32_t status) {
 }
 
 // Keys the host pressed and never released, released by this process once the
-// host is gone (highest code first, each with the bits of the keys still held
-// below it, as the host itself releases), with the run's marker. False when
-// they cannot be posted; they then stay in the held set.
+// host is gone, as a person lets go: the last pressed first, the modifiers
+// after every other key; each release carries the bits of the modifiers still
+// held. The run's marker goes with them. False when they cannot be posted;
+// they then stay in the held set.
 bool release_left_keys(SendingRun& run) {
     if (run.held.empty()) return false;
     post_key_releases(run.held, run.marker, [&](uint32_t key, uint32_t before, uint32_t after) {

@@ -28,8 +28,9 @@ int32_t switchTapInThisWorld(uint32_t tapID, int32_t enable) {
 // attaches it to this process's world (a library without the attach point,
 // such as another tap switch named by the setting, is only kept).
 void attachTapSwitch(const std::string& path) {
+    // Never destroyed: a restore may still load the switch while the process exits.
     static std::mutex m;
-    static std::set<std::string> attached;
+    static std::set<std::string>& attached = *new std::set<std::string>;
     std::lock_guard<std::mutex> lock(m);
     if (attached.count(path)) return;
     void* library = dlopen(path.c_str(), RTLD_LAZY);

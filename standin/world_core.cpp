@@ -103,10 +103,19 @@ bool alive(const Identity& id) {
 // ---- Location ---------------------------------------------------------------------
 
 namespace {
-std::mutex gOpenMutex;
-std::string gOverride;  // set by useLocation
-WorldData* gWorld = nullptr;
-std::string gWorldFolder;
+// Which world this process uses. Never destroyed: a thread still running at
+// exit (a late guardian's reaper restoring taps) may open the world after
+// static destruction has begun.
+struct OpenWorld {
+    std::mutex mutex;
+    std::string override;  // set by useLocation
+    WorldData* world = nullptr;
+    std::string folder;
+};
+OpenWorld& opened() {
+    static OpenWorld& o = *new OpenWorld;
+    return o;
+}
 
 // Every world file this process has mapped. A mapping is never unmapped while
 // the process runs (other threads may still hold pointers into it); when its
@@ -332,30 +341,32 @@ WorldData* openWorld(const std::string& folder, bool reopen = false) {
 }  // namespace
 
 std::string worldFolder() {
-    std::lock_guard<std::mutex> lock(gOpenMutex);
-    return gWorld ? gWorldFolder : (gOverride.empty() ? defaultLocation() : gOverride);
+    OpenWorld& o = opened();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    return o.world ? o.folder : (o.override.empty() ? defaultLocation() : o.override);
 }
 
 WorldData& world() {
-    std::lock_guard<std::mutex> lock(gOpenMutex);
+    OpenWorld& o = opened();
+    std::lock_guard<std::mutex> lock(o.mutex);
     bool reopen = false;
-    if (gWorld) {
+    if (o.world) {
         // A world file cut short, removed or replaced is left for the one now at
         // its place (a fresh world when it was damaged).
-        Mapping* m = mappingOf(gWorld);
+        Mapping* m = mappingOf(o.world);
         if (std::string why = m ? damage(*m) : ""; !why.empty()) {
             std::fprintf(stderr, "vornacle stand-in: %s; using a fresh world\n", why.c_str());
             retire(*m);
-            gWorld = nullptr;
+            o.world = nullptr;
             reopen = true;
         }
     }
-    if (!gWorld) {
-        std::string folder = reopen ? gWorldFolder : gOverride.empty() ? defaultLocation() : gOverride;
-        gWorld = openWorld(folder, reopen);
-        gWorldFolder = folder;
+    if (!o.world) {
+        std::string folder = reopen ? o.folder : o.override.empty() ? defaultLocation() : o.override;
+        o.world = openWorld(folder, reopen);
+        o.folder = folder;
     }
-    return *gWorld;
+    return *o.world;
 }
 
 WorldData* worldOrNull() {
@@ -369,9 +380,10 @@ WorldData* worldOrNull() {
 }
 
 void discardWorldFile() {
-    std::lock_guard<std::mutex> lock(gOpenMutex);
-    if (!gWorld) return;
-    Mapping* m = mappingOf(gWorld);
+    OpenWorld& o = opened();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    if (!o.world) return;
+    Mapping* m = mappingOf(o.world);
     struct stat mine = {};
     struct stat now = {};
     if (m && fstat(m->fd, &mine) == 0 && lstat(m->file.c_str(), &now) == 0 && now.st_ino == mine.st_ino &&
@@ -379,8 +391,8 @@ void discardWorldFile() {
         unlink(m->file.c_str());
     if (m) retire(*m);
     // The next call opens (and so creates) the world in the same folder.
-    gOverride = gWorldFolder;
-    gWorld = nullptr;
+    o.override = o.folder;
+    o.world = nullptr;
 }
 
 // ---- Lock -------------------------------------------------------------------------
@@ -408,19 +420,23 @@ void sanitize(WorldData& w) {
 
 void logProblem(const std::string& message) {
     // One line per problem and a few seconds: a stuck world must not flood the log.
-    static std::mutex m;
-    static std::string last;
-    static uint64_t lastNs = 0;
-    std::lock_guard<std::mutex> lock(m);
+    // Never destroyed, as the open world above.
+    struct Last {
+        std::mutex mutex;
+        std::string message;
+        uint64_t ns = 0;
+    };
+    static Last& last = *new Last;
+    std::lock_guard<std::mutex> lock(last.mutex);
     uint64_t now = monotonicNs();
-    if (message == last && now - lastNs < 5000000000ull) return;
-    last = message;
-    lastNs = now;
+    if (message == last.message && now - last.ns < 5000000000ull) return;
+    last.message = message;
+    last.ns = now;
     std::fprintf(stderr, "vornacle stand-in: %s\n", message.c_str());
 }
 
 namespace {
-const std::string kResetAdvice = "; run `vornacle-world reset` to start a fresh world";
+constexpr const char* kResetAdvice = "; run `vornacle-world reset` to start a fresh world";
 
 // After one caller gave up on a lock that stays held, the next ones look only
 // briefly until it is had again: a stuck world must not stall every call.
@@ -457,7 +473,7 @@ bool lockFile(WorldData& w, int fd, uint64_t deadline) {
 void Locked::acquire() {
     Mapping* m = mappingOf(&w_);
     std::string file = m ? m->file : worldFolder() + "/world.bin";
-    if (!m) throw WorldLockError("no world file is mapped at that place" + kResetAdvice);
+    if (!m) throw WorldLockError(std::string("no world file is mapped at that place") + kResetAdvice);
     if (std::string why = damage(*m); !why.empty()) throw WorldLockError(why + kResetAdvice);
     uint64_t start = monotonicNs();
     uint64_t deadline = start + (start < gStuckUntil.load() ? 50000000ull : kLockWaitNs);
@@ -744,11 +760,12 @@ int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32
 namespace vn::standin::detail {
 void setLocationOverride(const std::string& folder) {
     WorldData* d = openWorld(folder);  // a refused folder leaves the current world in use
-    std::lock_guard<std::mutex> lock(gOpenMutex);
-    gOverride = folder;
+    OpenWorld& o = opened();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    o.override = folder;
     // A mapping of the previous world may still be in use by another thread;
     // it stays mapped.
-    gWorld = d;
-    gWorldFolder = folder;
+    o.world = d;
+    o.folder = folder;
 }
 }  // namespace vn::standin::detail

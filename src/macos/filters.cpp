@@ -236,7 +236,9 @@ ListenerFailure restore_all(ListenerCheckRun& run) {
     std::vector<CandidateEntry> switched;
     for (size_t i = 0; i < run.job.entries.size(); ++i)
         if (run.started[i]) switched.push_back(run.job.entries[i]);
-    if (!candidates_still_match(switched, {})) return listener_error(ListenerFault::NotRestored);
+    // Nothing was switched off: there is nothing to verify, and a failed read
+    // of the tap list must not hide why the check ended.
+    if (!switched.empty() && !candidates_still_match(switched, {})) return listener_error(ListenerFault::NotRestored);
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include "base/cf_ref.h"
 #include "base/slices.h"
 #include "native/marked_events.h"
+#include "native/vornacle_native.h"
 #include "src/key_names.h"
 #include "standin/macos.h"
 
@@ -108,10 +109,9 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
 
         if (job.cancel->load()) {
             outcome = {OwnerProbeOutcome::Cancelled{}};
+        } else if (vn_post_key_pair(down.get(), up.get(), uint32_t(kKeyGap.count())) != 0) {
+            outcome = {OwnerProbeOutcome::Failed{QStringLiteral("无法创建快捷键输入。")}};
         } else {
-            CGEventPost(kCGHIDEventTap, down.get());
-            std::this_thread::sleep_for(kKeyGap);
-            CGEventPost(kCGHIDEventTap, up.get());
             const auto deadline = std::chrono::steady_clock::now() + kObservation;
             run_slices_until(
                 deadline, kSlice, [&] { return job.cancel->load(); },

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/child_process.h"
 #include "base/fd_io.h"
 #include "platform/process.h"
+#include "src/key_classes.h"
 #include "src/macos/accessibility.h"
 #include "src/macos/sequence_host.h"
 #include "standin/CoreGraphics.h"
@@ -146,22 +148,20 @@ bool ResponseObserver::incomplete() const { return native_ && vn_sequence_incomp
 
 // --- releases after the host -------------------------------------------------
 
-void post_key_releases(std::set<uint32_t>& held, int64_t marker,
+void post_key_releases(std::vector<uint32_t>& held, int64_t marker,
                        const std::function<void(uint32_t, uint32_t, uint32_t)>& posted) {
     if (held.empty() || !accessibility_trusted()) return;
     CGEventSourceRef source = vn_sequence_source();
     if (!source) return;
     const uint64_t base_flags = vn_sequence_flags() & kCGEventFlagMaskAlphaShift;
-    while (!held.empty()) {
-        const uint32_t key = *held.rbegin();
-        held.erase(key);
+    std::vector<uint32_t> order(held.rbegin(), held.rend());
+    std::stable_partition(order.begin(), order.end(), [](uint32_t key) { return !keys::is_modifier_key(key); });
+    for (const uint32_t key : order) {
         CGEventRef up = vn_sequence_event(source, key, 0);
-        if (!up) {
-            held.insert(key);
-            break;
-        }
+        if (!up) break;
+        std::erase(held, key);
         uint64_t flags = base_flags | key_class_flags(key);
-        for (const uint32_t below : held) flags |= modifier_flag_bits(below);
+        for (const uint32_t still : held) flags |= modifier_flag_bits(still);
         const uint32_t before = vn_sequence_clock();
         vn_sequence_post(up, flags, marker, key, 0);
         const uint32_t after = vn_sequence_clock();

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/channel.h"
 #include "base/result.h"
@@ -77,12 +77,12 @@ private:
     bool stopped_ = true;
 };
 
-// Posts a key-up of every key in `held` with the run's marker, highest code
-// first, each with the flags of the keys still held below it, as the host
-// itself releases; `posted(key, clock_before, clock_after)` for each. Keys it
-// could not post stay in `held`; nothing is posted without the Accessibility
-// permission.
-void post_key_releases(std::set<uint32_t>& held, int64_t marker,
+// Posts a key-up of every key in `held` (in the order they were pressed) with
+// the run's marker, as a person lets go: the last pressed first, the modifiers
+// after every other key, each release with the flags of the modifiers still
+// held; `posted(key, clock_before, clock_after)` for each. Keys it could not
+// post stay in `held`; nothing is posted without the Accessibility permission.
+void post_key_releases(std::vector<uint32_t>& held, int64_t marker,
                        const std::function<void(uint32_t, uint32_t, uint32_t)>& posted);
 
 }  // namespace vn

@@ -3,7 +3,9 @@ by real key presses, the tree rules every page keeps, and one program run
 against a fresh world in its own D-Bus session and X server.
 """
 import contextlib
+import ctypes
 import os
+import signal
 import shutil
 import subprocess
 import tempfile
@@ -176,6 +178,12 @@ def on_event(event):
         pass
 
 
+def die_with_this_process():
+    """In the child before exec: killed when the test ends, however it ends, so
+    it never lives on holding the test runner's output open."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
 def available():
     if not shutil.which("xdotool") or not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         print("needs an X server, a D-Bus session and xdotool")
@@ -209,7 +217,7 @@ def session(vornacle, world_tool, programs):
         listener = Atspi.EventListener.new(on_event)
         listener.register("object:state-changed:enabled")
         listener.register("object:state-changed:showing")
-        app = subprocess.Popen([vornacle], env=env)
+        app = subprocess.Popen([vornacle], env=env, preexec_fn=die_with_this_process)
 
         def find_app():
             desktop = Atspi.get_desktop(0)

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "../../native/vornacle_native.h"
+#include "../support/ends_with_test.h"
 #include "../support/wait_until.h"
 
 extern char** environ;
@@ -86,7 +88,7 @@ protected:
 // Modes are told apart by what the process does with no input: the windowed
 // application keeps running, the child modes end at once.
 TEST_F(EntryDispatch, OnlyTheWholeFirstArgumentChoosesAMode) {
-    enum Expect { Window, HostFailure, Guardian };
+    enum Expect { Window, HostFailure, Guardian, KeyGuard };
     struct Case {
         std::vector<std::string> args;
         Expect expect;
@@ -106,10 +108,16 @@ TEST_F(EntryDispatch, OnlyTheWholeFirstArgumentChoosesAMode) {
         {{"--professional-sequence", "--vornacle-filter-guardian"}, HostFailure},
         {{"--vornacle-filter-guardian"}, Guardian},
         {{"--vornacle-filter-guardian", "--professional-sequence", "extra"}, Guardian},
+        {{VN_KEY_GUARD_FLAG}, KeyGuard},
+        {{"x", VN_KEY_GUARD_FLAG}, Window},
     };
 
     std::vector<Started> runs;
-    for (size_t i = 0; i < cases.size(); ++i) runs.push_back(start(cases[i].args, dir_, int(i)));
+    vn::test_support::EndsChildren ending;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        runs.push_back(start(cases[i].args, dir_, int(i)));
+        ending.add(runs.back().pid);
+    }
 
     // Until every child mode has ended and every window runs its event loop
     // (or has ended, which the checks below catch).
@@ -146,6 +154,14 @@ TEST_F(EntryDispatch, OnlyTheWholeFirstArgumentChoosesAMode) {
             EXPECT_EQ(WEXITSTATUS(status[i]), 64);
             EXPECT_EQ(slurp(runs[i].out), "");
             break;
+        case KeyGuard:
+            // End of input before any key went down: nothing to release.
+            ASSERT_TRUE(ended[i]);
+            EXPECT_TRUE(WIFEXITED(status[i]));
+            EXPECT_EQ(WEXITSTATUS(status[i]), 0);
+            EXPECT_EQ(slurp(runs[i].out), "");
+            EXPECT_EQ(slurp(runs[i].err), "");
+            break;
         }
         if (!ended[i]) {
             kill(runs[i].pid, SIGTERM);
@@ -165,6 +181,7 @@ TEST_F(EntryDispatch, ChildModesLoadNoToolkit) {
     const std::vector<Case> cases = {
         {{"--vornacle-filter-guardian"}, "poll"},                                    // its request line
         {{"--professional-sequence", std::to_string(getpid()), "42"}, "pipe_read"},  // its plan
+        {{VN_KEY_GUARD_FLAG}, "poll"},                                               // the key it stands by for
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());

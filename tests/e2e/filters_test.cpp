@@ -255,6 +255,41 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
     (void)dropper;
 }
 
+// With nothing switched off there is nothing to verify at the end: a tap list
+// that cannot be read then neither hides why the check ended nor turns a
+// cancel into an error.
+TEST_F(ListenerCheck, NothingSwitchedOffLeavesNothingToVerify) {
+    start("Dropper", {"active:drop:ctrl+option+k"});
+    const auto entries = listed_entries();
+    const struct {
+        const char* name;
+        bool cancelled;
+        std::string message;
+        QString page;
+    } cases[] = {
+        {"failed", false, filter_text::kStateChanged, u"error"_s},
+        {"cancelled", true, filter_text::kCannotStart, u"idle"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world::setFault(world::Call::CGGetEventTapList);
+        const CancelFlag cancel = make_cancel_flag();
+        cancel->store(c.cancelled);
+        const ListenerCheckOutcome outcome = check_listeners(job_for(entries, cancel));
+        world::clearFaults();
+        const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->message, QString::fromStdString(c.message));
+
+        AppWindow window;
+        show(window, outcome, cancel);
+        EXPECT_EQ(window.checkState(), c.page);
+        if (!c.cancelled) {
+            EXPECT_EQ(window.statusDetail(), QString::fromStdString(c.message));
+        }
+    }
+}
+
 // A guardian clock file, so that a test can move the guardians' deadlines.
 // Until `done` holds, within a generous ceiling against hangs.
 bool eventually(const std::function<bool()>& done) { return wait_until(done); }
@@ -782,6 +817,7 @@ int main(int argc, char** argv) {
         if (const char* script = std::getenv("VN_TEST_GUARDIAN_SCRIPT")) return vn::scripted_guardian(script);
         return vn_filter_guardian();
     }
+    if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

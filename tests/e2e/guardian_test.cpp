@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
@@ -353,6 +354,24 @@ TEST_F(Guardian, TheApplicationDyingReleasesIt) {
     parent.write("die\n");
     EXPECT_EQ(parent.wait(), 128 + SIGKILL);
     wait_until([&] { return program_tap_states() == before; });
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+// A killed application's threads end before its descriptors close, which on a
+// busy machine can take seconds: the end of the thread that started the
+// guardian ends the hold, though the guardian's input is still open.
+TEST_F(Guardian, TheEndOfTheThreadThatStartedItEndsTheHold) {
+    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid"});
+    const auto before = program_tap_states();
+    std::unique_ptr<PipedProcess> process;
+    std::thread([&] {
+        process = guardian();
+        process->write(record_of(owner).dump() + "\n");
+        expect_ready(process->readJson(), *process);
+    }).join();
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->readJson(), restored(true, "signal"));
+    EXPECT_EQ(process->wait(), 0);
     EXPECT_EQ(program_tap_states(), before);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "standin/world.h"
+#include "tests/support/ends_with_test.h"
 #include "tests/support/qt_printers.h"
 
 namespace {
@@ -24,6 +25,7 @@ TEST(KeyMonitorStartUp, FailingInstallEndsTheStartWithAnErrorLine) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", QString(pattern));
     program.setProcessEnvironment(env);
+    vn::test_support::ends_with_test(program);
     program.start(VORNACLE_BIN, {});
     ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

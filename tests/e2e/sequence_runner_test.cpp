@@ -294,22 +294,28 @@ TEST_F(SequenceRunner, FakeHostFailures) {
     }
 }
 
-// A host killed while it holds Shift: this process releases Shift with the
-// run's marker once the host is gone, lists the release and says so.
+// A host killed while it holds Control, Shift and K: this process releases
+// them with the run's marker once the host is gone, as a person lets go (K,
+// then Shift, then Control), lists the releases and says so.
 TEST_F(SequenceRunner, KeysOfAKilledHostAreReleasedHere) {
-    // Counts the flags-changed events (Shift's down and up) that reach the world's taps.
+    // Sees every key event (down, up, flags changed) that reaches the world's taps.
     world::ProgramSetup counter;
     counter.name = "Counter";
-    counter.taps.push_back(*world::parseTapRule("listen,at=hid,mask=4096"));
+    counter.taps.push_back(*world::parseTapRule("listen,at=hid,mask=7168"));
     const pid_t counting = world::startProgram(counter);
     const auto seen = [counting] {
+        std::vector<std::pair<int64_t, std::string>> events;
         for (const auto& t : world::taps())
-            if (t.owner == counting) return t.delivered;
-        return uint64_t(0);
+            if (t.owner == counting)
+                for (const auto& d : world::deliveries(t.id))
+                    events.emplace_back(d.keyCode, world::deliveryDirection(d));
+        return events;
     };
 
-    SteppedRun running({down(56), wait(2000), wait(2000), up(56)}, fast_settings(VORNACLE_BIN));
-    ASSERT_TRUE(running.reach([](auto& p) { return is<progress::StepsDone>(p); }));
+    SteppedRun running({down(59), down(56), down(40), wait(2000), wait(2000), up(40), up(56), up(59)},
+                       fast_settings(VORNACLE_BIN));
+    ASSERT_TRUE(running.reach(
+        [](auto& p) { return is<progress::StepsDone>(p) && std::get<progress::StepsDone>(p).count == 3; }));
     std::vector<pid_t> host;
     child_states(&host);
     ASSERT_EQ(host.size(), 1u);
@@ -318,10 +324,15 @@ TEST_F(SequenceRunner, KeysOfAKilledHostAreReleasedHere) {
     ASSERT_TRUE(r.result) << r.failure;
     EXPECT_EQ(r.result->message.value_or(""), kReleasedHere);
     EXPECT_TRUE(r.result->release_unconfirmed) << "what the host did before it died is unknown";
-    ASSERT_EQ(r.result->sent_events.size(), 2u);
-    EXPECT_EQ(r.result->sent_events[1].key_code, 56u);
-    EXPECT_FALSE(r.result->sent_events[1].down);
-    EXPECT_TRUE(wait_until([&] { return seen() == 2; })) << seen();
+    std::vector<std::pair<uint32_t, bool>> sent;
+    for (const auto& e : r.result->sent_events) sent.emplace_back(e.key_code, e.down);
+    const std::vector<std::pair<uint32_t, bool>> pressedThenLetGo{{59, true},  {56, true},  {40, true},
+                                                                  {40, false}, {56, false}, {59, false}};
+    EXPECT_EQ(sent, pressedThenLetGo);
+    const std::vector<std::pair<int64_t, std::string>> delivered{{59, "down"}, {56, "down"}, {40, "down"},
+                                                                 {40, "up"},   {56, "up"},   {59, "up"}};
+    EXPECT_TRUE(wait_until([&] { return seen().size() >= delivered.size(); }));
+    EXPECT_EQ(seen(), delivered);
     world::stopProgram("Counter");
 }
 

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "../support/ends_with_test.h"
 #include "x_window.h"
 
 namespace {
@@ -33,6 +34,7 @@ TEST(StartUp, WithoutADisplayStandardErrorHoldsOneErrorLine) {
         env.insert("VORNACLE_WORLD", home.path() + "/world");
         QProcess app;
         app.setProcessEnvironment(env);
+        vn::test_support::ends_with_test(app);
         app.start(VORNACLE_BIN, {});
         ASSERT_TRUE(app.waitForFinished(60000)) << c.name;
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.name;
@@ -93,6 +95,7 @@ TEST(StartUp, AFifoAtTheHistoryPathStillShowsTheWindow) {
     app.setProcessEnvironment(env);
     // Straight to the test's own output: nothing here reads a pipe while it waits.
     app.setProcessChannelMode(QProcess::ForwardedChannels);
+    vn::test_support::ends_with_test(app);
     app.start(VORNACLE_BIN, {});
     const qint64 pid = app.processId();
     QString window;

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <optional>
 
+#include "tests/support/ends_with_test.h"
 #include "tests/support/temp_world.h"
 #include "x_window.h"
 
@@ -46,6 +47,7 @@ protected:
     void startApp() {
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedChannels);
+        vn::test_support::ends_with_test(app);
         app.start(VORNACLE_BIN, {});
         const qint64 pid = app.processId();
         ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v", pid)).isEmpty() || ended(app); }) &&

@@ -4,7 +4,6 @@
 // window's height and the colour of one of its pixels.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QByteArray>
@@ -18,7 +17,7 @@
 #include <optional>
 #include <string>
 
-extern char** environ;
+#include "../support/ends_with_test.h"
 
 namespace vn::xwindow {
 
@@ -29,22 +28,24 @@ public:
     XServer() {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {
-            const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-            const_cast<char*>("-screen"),   const_cast<char*>("0"),          const_cast<char*>("1024x768x24"),
-            const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),        nullptr};
-        const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only what is safe between fork and exec: it ends with the test,
+            // and holds none of the test's output open.
+            vn::test_support::die_with_parent(parent);
+            // The display number comes on descriptor 3 (dup2 onto itself would keep close-on-exec).
+            const bool onThree = fds[1] == 3 ? fcntl(3, F_SETFD, 0) == 0 : dup2(fds[1], 3) == 3;
+            const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (!onThree || null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
         close(fds[1]);
         std::string number;
         char c;
-        while (started && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
         close(fds[0]);
-        if (!started) pid_ = -1;
         if (!number.empty()) {
             display_ = ":" + number;
             ::setenv("DISPLAY", display_.c_str(), 1);

@@ -2,6 +2,9 @@
 // response observer, against a fresh simulated world.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -9,7 +12,10 @@
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
+
+extern char** environ;
 
 namespace vn::native {
 namespace {
@@ -300,6 +306,66 @@ TEST_F(NativeSequence, The257thHandOverIsLostAndMarksTheRunIncomplete) {
     vn_sequence_observer_free(observer);
     vn_sequence_release(source);
     EXPECT_EQ(vn::standin::liveObjectCount(), 0);
+}
+
+// The marked key events a tap of `program` saw, each as its key and direction.
+std::vector<std::pair<int64_t, std::string>> marked_keys_seen(pid_t program, int64_t marker) {
+    std::vector<std::pair<int64_t, std::string>> seen;
+    for (const auto& t : world::taps())
+        if (t.owner == program)
+            for (const auto& d : world::deliveries(t.id))
+                if (d.marker == marker) seen.emplace_back(d.keyCode, world::deliveryDirection(d));
+    return seen;
+}
+
+class NativeKeyPair : public testing::Test {
+protected:
+    FreshWorld world;
+};
+
+// A poster that ends between its key-down and its key-up leaves no key down:
+// the child standing by posts the key-up, marked as the poster's, also when a
+// signal ends the poster's whole process group. A poster that lives posts the
+// one key-up itself.
+TEST_F(NativeKeyPair, APosterEndedBetweenDownAndUpLeavesNoKeyDown) {
+    const pid_t counter = start("Counter", {"listen,at=hid,mask=3072"});
+    const struct {
+        const char* name;
+        const char* gapMs;
+        std::function<void(pid_t)> end;
+    } cases[] = {
+        {"killed", "600000", [](pid_t poster) { kill(poster, SIGKILL); }},
+        {"group terminated", "600000", [](pid_t poster) { kill(-poster, SIGTERM); }},
+        {"lives", "20", [](pid_t) {}},
+    };
+    int64_t marker = 7000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++marker;
+        const std::string markerText = std::to_string(marker);
+        char* argv[] = {const_cast<char*>("/proc/self/exe"),
+                        const_cast<char*>("--post-key-pair"),
+                        const_cast<char*>(c.gapMs),
+                        const_cast<char*>("40"),
+                        const_cast<char*>(markerText.c_str()),
+                        nullptr};
+        std::string self(4096, '\0');
+        self.resize(size_t(std::max<ssize_t>(0, readlink("/proc/self/exe", self.data(), self.size()))));
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);  // a group of its own
+        pid_t poster = -1;
+        ASSERT_EQ(posix_spawn(&poster, self.c_str(), nullptr, &attributes, argv, environ), 0);
+        posix_spawnattr_destroy(&attributes);
+        const std::vector<std::pair<int64_t, std::string>> downUp{{40, "down"}, {40, "up"}};
+        EXPECT_TRUE(test_support::wait_until([&] { return !marked_keys_seen(counter, marker).empty(); }));
+        c.end(poster);
+        int status = 0;
+        EXPECT_EQ(waitpid(poster, &status, 0), poster);
+        EXPECT_TRUE(test_support::wait_until(
+            [&] { return testing_support::running_in_mode(world.folder(), VN_KEY_GUARD_FLAG) == 0; }));
+        EXPECT_EQ(marked_keys_seen(counter, marker), downUp);
+    }
 }
 
 }  // namespace

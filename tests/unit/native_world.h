@@ -78,23 +78,27 @@ inline int faults_left(const std::string& call) {
     return 0;
 }
 
-// Running guardian processes (any executable) of the world in `folder`.
-inline int running_guardians(const std::string& folder) {
+// Running processes (any executable) of the world in `folder` whose first
+// argument is `mode`.
+inline int running_in_mode(const std::string& folder, const std::string& mode) {
     int count = 0;
     DIR* proc = opendir("/proc");
     while (dirent* entry = proc ? readdir(proc) : nullptr) {
         const std::string dir = std::string("/proc/") + entry->d_name;
         std::ifstream cmdline(dir + "/cmdline");
         std::string argv0, argv1;
-        if (!std::getline(cmdline, argv0, '\0') || !std::getline(cmdline, argv1, '\0') ||
-            argv1 != "--vornacle-filter-guardian")
-            continue;
+        if (!std::getline(cmdline, argv0, '\0') || !std::getline(cmdline, argv1, '\0') || argv1 != mode) continue;
         std::ifstream environ(dir + "/environ");
         for (std::string variable; std::getline(environ, variable, '\0');)
             if (variable == "VORNACLE_WORLD=" + folder) ++count;
     }
     if (proc) closedir(proc);
     return count;
+}
+
+// Running guardian processes (any executable) of the world in `folder`.
+inline int running_guardians(const std::string& folder) {
+    return running_in_mode(folder, "--vornacle-filter-guardian");
 }
 
 }  // namespace vn::testing_support

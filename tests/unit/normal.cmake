@@ -4,6 +4,7 @@ vn_add_gtest(normal_unit_tests
     ${CMAKE_CURRENT_LIST_DIR}/normal_capture_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/normal_probe_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/normal_handlers_test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/key_guard_main.cpp
   LIBS vornacle_pages
   LABELS unit)
 target_include_directories(normal_unit_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,139 @@
+// A marked key-down and its key-up, posted with a child of this program
+// standing by. The system keeps a posted key down until its key-up comes, for
+// every program, whoever posted it: a poster that dies between the two would
+// leave the key down. The child outlives such a death long enough to post the
+// key-up in its place: it learns of it from the end of its input, or sooner,
+// when the poster's thread has ended while the dying process still holds the
+// input open.
+#include <poll.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "base/cf_ref.h"
+#include "base/child_process.h"
+#include "base/fd_io.h"
+#include "native/vornacle_native.h"
+#include "platform/process.h"
+#include "standin/macos.h"
+
+namespace {
+
+// The child's input: the key-up as "KEY FLAGS MARKER\n", then kPressing just
+// before the key-down is posted and kReleased once the key-up is posted. An
+// end of input after kPressing without kReleased means the poster died.
+constexpr char kPressing = 'p';
+constexpr char kReleased = 'u';
+constexpr size_t kInputLimit = 256;
+constexpr int kSliceMs = 20;
+// Sent when the poster's thread ends.
+constexpr int kPosterEnded = SIGUSR1;
+
+}  // namespace
+
+extern "C" int32_t vn_post_key_pair(CGEventRef down, CGEventRef up, uint32_t gap_ms) {
+    try {
+        if (!down || !up) return 1;
+        const std::string self = vn::platform::own_executable_path();
+        if (self.empty()) return 1;
+        // Blocked until the child has set them aside: a signal to the poster's
+        // whole group right after the key-down must not end the child too.
+        auto child = vn::spawn_piped_child(self, {VN_KEY_GUARD_FLAG}, {SIGINT, SIGTERM, SIGHUP});
+        if (!child) return 1;
+        child->output.reset();
+        // Reaped by its own id once it ends, which it does at the end of its input.
+        vn::reap_when_ended(child->pid, {});
+        char request[96];
+        const int length =
+            std::snprintf(request, sizeof request, "%" PRId64 " %" PRIu64 " %" PRId64 "\n%c",
+                          CGEventGetIntegerValueField(up, kCGKeyboardEventKeycode), uint64_t(CGEventGetFlags(up)),
+                          CGEventGetIntegerValueField(up, kCGEventSourceUserData), kPressing);
+        if (length <= 0 || size_t(length) >= sizeof request ||
+            vn::write_all(child->input.get(), request, size_t(length)))
+            return 1;
+        CGEventPost(kCGHIDEventTap, down);
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+        CGEventPost(kCGHIDEventTap, up);
+        (void)vn::write_all(child->input.get(), &kReleased, 1);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+namespace {
+
+volatile sig_atomic_t g_posterEnded = 0;
+
+extern "C" void on_poster_ended(int) { g_posterEnded = 1; }
+
+// The child's whole input: what the pipe holds until its end, or until the
+// poster's thread has ended (it writes nothing more then, even while its
+// process is still being torn down).
+std::string read_input() {
+    std::string input;
+    char buffer[kInputLimit];
+    bool ended = false;
+    while (!ended && input.size() < kInputLimit) {
+        // After the poster ended: only what is already there.
+        const bool drain = g_posterEnded != 0;
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&fd, 1, drain ? 0 : kSliceMs);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) {
+            ended = drain;
+            continue;
+        }
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        input.append(buffer, size_t(n));
+    }
+    return input;
+}
+
+}  // namespace
+
+extern "C" int32_t vn_key_guard(void) {
+    // Whatever ends the poster (a signal to its whole process group included)
+    // must not end this child before it has posted the key-up.
+    // They come blocked from the poster; ignored, any that is pending is dropped.
+    sigset_t ended;
+    sigemptyset(&ended);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, SIG_IGN);
+        sigaddset(&ended, signal);
+    }
+    sigprocmask(SIG_UNBLOCK, &ended, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(kPosterEnded, on_poster_ended);
+    vn::platform::signal_when_parent_ends(kPosterEnded);
+    const std::string input = read_input();
+    const size_t end = input.find('\n');
+    if (end == std::string::npos) return 0;
+    const std::string after = input.substr(end + 1);
+    if (after.find(kPressing) == std::string::npos || after.find(kReleased) != std::string::npos) return 0;
+    int64_t key = -1;
+    uint64_t flags = 0;
+    int64_t marker = 0;
+    if (std::sscanf(input.c_str(), "%" SCNd64 " %" SCNu64 " %" SCNd64, &key, &flags, &marker) != 3 || key < 0 ||
+        key > 0xFFFF)
+        return 1;
+    try {
+        const vn::CFRef<CGEventSourceRef> source(CGEventSourceCreate(kCGEventSourceStatePrivate));
+        const vn::CFRef<CGEventRef> event(source ? CGEventCreateKeyboardEvent(source.get(), CGKeyCode(key), false)
+                                                 : nullptr);
+        if (!event) return 1;
+        CGEventSetFlags(event.get(), CGEventFlags(flags));
+        CGEventSetIntegerValueField(event.get(), kCGEventSourceUserData, marker);
+        CGEventPost(kCGHIDEventTap, event.get());
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
