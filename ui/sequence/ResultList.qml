@@ -43,11 +43,6 @@ Flickable {
     Column {
         id: stack
         width: list.contentWidth
-        Repeater {
-            id: rows
-            // A removed row leaves the window at once: what its bindings still
-            // change before it is deleted would reach a screen reader row by row.
-            onItemRemoved: (index, item) => item.parent = null
-        }
+        Repeater { id: rows }
     }
 }

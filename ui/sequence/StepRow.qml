@@ -16,6 +16,9 @@ Item {
     required property bool sent
 
     readonly property int stepIndex: index
+    // A row being removed is told -1 before it goes: it leaves the window at
+    // once, so what its buttons change on the way out reaches no screen reader.
+    onIndexChanged: if (index < 0) parent = null
     readonly property string stepText: {
         const word = action === StepAction.Tap ? Lang.pick("点按 ", "Tap ", "押して離す ")
                    : action === StepAction.KeyDown ? Lang.pick("按下 ", "Key down ", "押下 ")
