@@ -18,7 +18,7 @@ import collections
 import re
 import sys
 
-from atspi_support import ANNOUNCED, Atspi, available, enabled, has, key, pump, session, text_of, wait_for
+from atspi_support import ANNOUNCED, Atspi, GLib, available, enabled, has, key, pump, session, text_of, wait_for
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 BUTTON, COMBO, SPIN = Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.SPIN_BUTTON
@@ -31,8 +31,8 @@ STEP = re.compile(r"(Tap|Key down|Key up) .+|Wait \d+ ms")
 def count_event(event):
     try:
         SENT.append((event.type, event.source.get_role_name(), event.source.get_name()))
-    except Exception:
-        SENT.append((event.type, "?", "?"))
+    except GLib.Error:
+        SENT.append((event.type, "gone", ""))
 
 
 def main():
@@ -134,13 +134,14 @@ def main():
                                             lambda: len(steps()) == size))
             tab_to("Clear", back=True)
             counts["clear"].append(counted("Clear", lambda: key(window_id, "space"), lambda: steps() == []))
+        # The announcer's voices are left out of the comparison: they speak on
+        # their own clock, so a slow turn may move one into the next count.
         for action, (short, long) in counts.items():
             total = sum(short.values()), sum(long.values())
             print(f"{action}: {total[0]} events at 4 steps, {total[1]} at 30", flush=True)
-            print(f"   {short}\n   {long}", flush=True)
-        for action, (short, long) in counts.items():
-            total = sum(short.values()), sum(long.values())
-            assert total[0] == total[1] and total[1] < 50, f"{action} sends {total}: {short} / {long}"
+            rows = [{e: n for e, n in c.items() if e[1] != "notification"} for c in (short, long)]
+            assert sum(rows[0].values()) == sum(rows[1].values()) and total[1] < 50, \
+                f"{action} sends {total}: {short} / {long}"
 
         # ---- The five-second limit is heard; Add keeps the focus.
         choose_action("Wait")
@@ -174,7 +175,7 @@ def main():
             heard("A sequence can have up to 32 steps.", "the step limit")
         assert steps() == plan
         # Tab leaves the refusing Add behind and does not come back to it.
-        press("Tab", "Open instructions", "Tab from the refusing Add")
+        press("Tab", "Test sequence", "Tab from the refusing Add")
         assert not has(add, Atspi.StateType.FOCUSABLE)
 
         # ---- A moved step takes the focus along: its own button, or at the end its other move button.
