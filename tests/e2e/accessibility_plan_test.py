@@ -4,7 +4,7 @@
 Only real key presses drive the window (xdotool into its own X server); the
 accessibility bus (AT-SPI) is read for the focus, the steps and what the
 window announces, and every event the window sends is counted. Against a
-fresh world in which Holder holds ⌃⌥K:
+fresh world:
 - each plan edit sends as many events to a short plan as to a long one, and
   well under the hundred after which a screen reader drops what comes;
 - the limits (five seconds, 32 steps) are heard, and Add keeps the focus and
@@ -18,7 +18,7 @@ import collections
 import re
 import sys
 
-from atspi_support import ANNOUNCED, Atspi, GLib, available, enabled, has, key, pump, session, text_of, wait_for
+from atspi_support import ANNOUNCED, Atspi, GLib, available, enabled, key, pump, session, text_of, wait_for
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 BUTTON, COMBO, SPIN = Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.SPIN_BUTTON
@@ -38,7 +38,7 @@ def count_event(event):
 def main():
     if not available():
         return 77
-    with session(VORNACLE, WORLD_TOOL, [("Holder", "--hotkey", "ctrl+option+k")]) as (w, window_id, world):
+    with session(VORNACLE, WORLD_TOOL, []) as (w, window_id, world):
         def focused(name, description=None):
             node = w.focused()
             if node is None or node.get_name() != name:
@@ -176,7 +176,8 @@ def main():
         assert steps() == plan
         # Tab leaves the refusing Add behind and does not come back to it.
         press("Tab", "Test sequence", "Tab from the refusing Add")
-        assert not has(add, Atspi.StateType.FOCUSABLE)
+        press("shift+Tab", "Key", "Shift+Tab past the full Add")
+        assert not enabled(add)
 
         # ---- A moved step takes the focus along: its own button, or at the end its other move button.
         tab_to("Clear", back=True)
