@@ -97,13 +97,11 @@ void edit_sequence_step(AppWindow& window, SequenceController& controller, int i
 
 void clear_sequence_steps(AppWindow& window, SequenceController& controller) {
     if (controller.running_test || window.get_picking_key()) return;
-    // Nothing to clear: the refusal is what the empty plan lacks, and the results stay.
-    if (controller.steps.empty()) {
-        window.announce(QStringLiteral("plan"), window.planMessage());
-        return;
-    }
+    const bool was_empty = controller.steps.empty();
     controller.steps.clear();
     apply_plan_change(window, controller);
+    // Nothing was cleared (Clear keeps the focus on an empty plan): what the empty plan lacks is heard again.
+    if (was_empty) window.announce(QStringLiteral("plan"), window.planMessage());
 }
 
 void toggle_key_picking(AppWindow& window, const SequenceController& controller) {

@@ -180,7 +180,7 @@ def main():
         assert not enabled(add)
 
         # ---- A moved step takes the focus along: its own button, or at the end its other move button.
-        tab_to("Clear", back=True)
+        tab_to("Clear")
         key(window_id, "space")
         wait_for(lambda: steps() == [], "the plan cleared")
         for letter in "abc":
