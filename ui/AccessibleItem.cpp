@@ -15,6 +15,7 @@ const QString kExpandAction = QStringLiteral("Expand");
 const char kValueProperty[] = "accessibleValue";
 const char kExpandedProperty[] = "accessibleExpanded";
 const char kRoleProperty[] = "accessibleRole";
+const char kAvailableProperty[] = "available";
 
 // The item's `Accessible` attached object: the toolkit makes it a child of the
 // item. A control can carry two, the one its C++ class made and the one its
@@ -201,7 +202,8 @@ public:
         QQuickItem* it = item();
         const QQuickWindow* w = it->window();
         if (!w || !w->isVisible() || !it->isVisible() || qFuzzyIsNull(it->opacity())) st.invisible = true;
-        st.disabled = !it->isEnabled();
+        // A button that keeps the focus while it cannot act reads disabled.
+        st.disabled = !it->isEnabled() || it->property(kAvailableProperty) == QVariant(false);
         const QAccessible::Role r = role();
         // A menu holds the focused row; only the row reports the focus.
         if (r == QAccessible::StaticText || r == QAccessible::Notification || r == QAccessible::PopupMenu) return st;
@@ -354,7 +356,10 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 // that receives more than a few dozen events at once drops the rest, the
 // announcer's among them: a page change that enables ten controls already
 // sends some forty. Only changes of nodes go out; the toolkit's structural
-// events (created, destroyed, shown, hidden, focus) pass as they are.
+// events (created, destroyed, shown, hidden, focus) pass as they are. A
+// description is read with its control: its change goes out while the control
+// has the focus, and again as the control takes it, so the steps renumbered
+// below a deleted one do not each tell of it at once.
 bool meaningless(QAccessibleEvent* event) {
     switch (event->type()) {
     case QAccessible::StateChanged:
@@ -364,15 +369,30 @@ bool meaningless(QAccessibleEvent* event) {
     default: return false;
     }
     auto* item = qobject_cast<QQuickItem*>(event->object());
-    return item && !(item->window() && isNode(item));
+    if (!item) return false;
+    if (!item->window() || !isNode(item)) return true;
+    return event->type() == QAccessible::DescriptionChanged && focusedNodeOf(item->window()) != item;
 }
 
-void forwardUpdate(QAccessibleEvent* event) {
-    if (meaningless(event)) return;
+void forwardUpdate(QAccessibleEvent* event);
+
+void send(QAccessibleEvent* event) {
     // The platform hears of an event only while no handler is installed.
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(forwardUpdate);
+}
+
+void forwardUpdate(QAccessibleEvent* event) {
+    if (meaningless(event)) return;
+    // A reader that kept the control's description from before reads the one it has now.
+    auto* item = qobject_cast<QQuickItem*>(event->object());
+    QObject* attached = item && event->type() == QAccessible::Focus ? attachedOf(item) : nullptr;
+    if (attached && !attached->property("description").toString().isEmpty()) {
+        QAccessibleEvent described(item, QAccessible::DescriptionChanged);
+        send(&described);
+    }
+    send(event);
 }
 
 void sendState(QQuickItem* item, void (*mark)(QAccessible::State&)) {
@@ -414,6 +434,7 @@ void install_accessible_items() {
 
 AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(item), item_(item) {
     connect(item, &QQuickItem::enabledChanged, this, &AccessibleStateNotifier::enabledChanged);
+    connectPropertyNotify(item, kAvailableProperty, this, "enabledChanged()");
     if (!connectPropertyNotify(item, kExpandedProperty, this, "expandedChanged()"))
         // The combo box is down while its list is open; its popup is not asked
         // for here, which would build it before the box is complete.

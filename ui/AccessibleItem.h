@@ -13,12 +13,10 @@
 // is the item's own `accessibleRole` where it declares
 // one (a Qt Quick control resets its attached role), else the attached role.
 // The attached object gives the name, description, checkable and checked;
-// the item gives enabled, focus and Tab focus. A combo box of our own declares
-// `accessibleValue` (string) and `accessibleExpanded` (bool); the toolkit's
-// ComboBox is read from its shown text and its popup, the toolkit's SpinBox
-// gives its number, range and step (value interface).
-// A radio button reports checkable and checked (Qt 6.4's bridge drops
-// checkable on a push button, and a screen reader speaks no push button's
+// the item gives enabled (and `available`, where a button declares it), focus and Tab focus. A combo box of our own
+// declares `accessibleValue` (string) and `accessibleExpanded` (bool); the toolkit's ComboBox is read from its shown
+// text and its popup, the toolkit's SpinBox gives its number, range and step (value interface). A radio button reports
+// checkable and checked (Qt 6.4's bridge drops checkable on a push button, and a screen reader speaks no push button's
 // checked state). Actions: a button, radio button or menu item presses (Accessible.pressAction), a check box toggles
 // (Accessible.toggleAction), a combo box presses and expands (both
 // Accessible.pressAction), a spin box steps up and down, a drop-down's entry

@@ -48,6 +48,9 @@ bool usable(const QQuickItem* item, const QQuickWindow* window) {
            item->width() > 0 && item->height() > 0;
 }
 
+// The control that a control names to take its focus when it is disabled under it.
+QQuickItem* heirOf(const QQuickItem* item) { return item ? item->property("focusHeir").value<QQuickItem*>() : nullptr; }
+
 Qt::FocusReason reasonOf(const QQuickItem* item) {
     const QVariant reason = item->property("focusReason");
     return reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::OtherFocusReason;
@@ -115,7 +118,8 @@ void FocusKeeper::settle() {
     if (!to) return;
     const Place left = held_;
     to->forceActiveFocus(Qt::OtherFocusReason);
-    if (left.item && left.item->isVisible() && !left.item->isEnabled() && left.item != to) {
+    // An heir keeps the focus: it does the same kind of thing where the user is.
+    if (left.item && left.item->isVisible() && !left.item->isEnabled() && left.item != to && to != heirOf(left.item)) {
         displaced_ = left;
         standIn_ = to;
         displacedEnabled_ = connect(left.item, &QQuickItem::enabledChanged, this, &FocusKeeper::restore);
@@ -147,6 +151,7 @@ QQuickItem* FocusKeeper::target() const {
             if (opener->place.rect.isValid()) return nearest(opener->place.rect, openPanel());
         }
     }
+    if (QQuickItem* heir = heirOf(held_.item); usable(heir, window_)) return heir;
     if (usable(control_, window_) && control_ != held_.item) return control_;
     return nearest(held_.rect, openPanel());
 }

@@ -6,7 +6,8 @@
 // screen reader is left without a current object.
 //
 // Where the focus goes: back to the control that opened a panel when the
-// panel closes (or the control now in its place); to the control around the
+// panel closes (or the control now in its place); to the control that the
+// lost one names as its `focusHeir` (a step's other move button); to the control around the
 // lost item (the main action button around the key capture); else to the
 // usable control nearest to where the lost one was, inside the open panel if
 // there is one. A control disabled by its own action (a run button while its

@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QStringListModel>
+#include <algorithm>
 
 namespace vn {
 
@@ -35,12 +36,50 @@ public:
     const QList<Row>& rows() const { return rows_; }
     const Row& at(int i) const { return rows_.at(i); }
 
+    // Views rebuild every row.
     void setRows(QList<Row> rows) {
         const bool countChanges = rows.size() != rows_.size();
         beginResetModel();
         rows_ = std::move(rows);
         endResetModel();
         if (countChanges) emit countChanged();
+    }
+    // The same result, but views hear only what changed: a row added or
+    // removed, two neighbours swapped, records changed in place. The other
+    // rows keep their items, so a focused button stays where it is, and a
+    // screen reader is told of one row, not of the whole list again (it drops
+    // what comes in a flood). For a list that the user edits row by row.
+    void updateRows(const QList<Row>& rows) {
+        const qsizetype before = rows_.size();
+        const qsizetype after = rows.size();
+        qsizetype head = 0;
+        while (head < before && head < after && rows_.at(head) == rows.at(head)) ++head;
+        qsizetype tail = 0;
+        while (tail < before - head && tail < after - head && rows_.at(before - 1 - tail) == rows.at(after - 1 - tail))
+            ++tail;
+        // Rows [head, oldEnd) of the old list became rows [head, newEnd) of the new one.
+        const qsizetype oldEnd = before - tail;
+        const qsizetype newEnd = after - tail;
+        if (oldEnd - head == 2 && newEnd - head == 2 && rows_.at(head) == rows.at(head + 1) &&
+            rows_.at(head + 1) == rows.at(head)) {
+            beginMoveRows({}, int(head + 1), int(head + 1), {}, int(head));
+            rows_.swapItemsAt(head, head + 1);
+            endMoveRows();
+            return;
+        }
+        const qsizetype kept = std::min(oldEnd, newEnd) - head;
+        for (qsizetype i = head; i < head + kept; ++i) rows_[i] = rows.at(i);
+        if (kept > 0) emit dataChanged(index(int(head)), index(int(head + kept - 1)));
+        if (oldEnd > newEnd) {
+            beginRemoveRows({}, int(newEnd), int(oldEnd - 1));
+            rows_.remove(newEnd, oldEnd - newEnd);
+            endRemoveRows();
+        } else if (newEnd > oldEnd) {
+            beginInsertRows({}, int(oldEnd), int(newEnd - 1));
+            for (qsizetype i = oldEnd; i < newEnd; ++i) rows_.insert(i, rows.at(i));
+            endInsertRows();
+        }
+        if (before != after) emit countChanged();
     }
     void setRow(int i, Row row) {
         if (i < 0 || i >= rows_.size()) return;

@@ -31,7 +31,7 @@ void refresh_plan_view(AppWindow& window, const SequenceController& controller) 
         rows.append({step.action == StepAction::Wait ? QString() : key_name_lookup(step.key_code), int(step.action),
                      int(step.parameter), i < completed});
     }
-    window.planSteps()->setRows(std::move(rows));
+    window.planSteps()->updateRows(rows);
     window.setPlanSummary(format_plan_summary(controller.steps));
     const auto message = validate_plan(controller.steps);
     window.setPlanValid(!message);
@@ -41,9 +41,11 @@ void refresh_plan_view(AppWindow& window, const SequenceController& controller) 
 void apply_plan_change(AppWindow& window, SequenceController& controller) {
     controller.last_result.reset();
     controller.completed_steps = 0;
+    // The step editor first: a result page emptied while still shown would
+    // show, and have heard, its notice of an empty list.
+    window.setSequenceTab(0);
     window.set_sent_event_rows({});
     window.set_response_rows({});
-    window.setSequenceTab(0);
     window.setSequenceStatus(QString());
     window.setSequenceStarted(false);
     refresh_plan_view(window, controller);

@@ -60,7 +60,10 @@ void install_sequence_editor_handlers(AppWindow& window, const SharedController&
 void add_sequence_step(AppWindow& window, SequenceController& controller) {
     if (controller.running_test || window.get_picking_key()) return;
     if (controller.steps.size() >= kMaxPlanSteps) {
-        window.setPlanMessage(translate_for_window(window, QStringLiteral("最多编排 32 个步骤。")));
+        // Heard at every refused press, though the message may already stand.
+        const QString message = translate_for_window(window, QStringLiteral("最多编排 32 个步骤。"));
+        window.setPlanMessage(message);
+        window.announce(QStringLiteral("plan"), message);
         return;
     }
     // The action list's row is the action's number.
@@ -97,8 +100,11 @@ void edit_sequence_step(AppWindow& window, SequenceController& controller, int i
 
 void clear_sequence_steps(AppWindow& window, SequenceController& controller) {
     if (controller.running_test || window.get_picking_key()) return;
+    const bool was_empty = controller.steps.empty();
     controller.steps.clear();
     apply_plan_change(window, controller);
+    // Nothing was cleared (Clear keeps the focus on an empty plan): what the empty plan lacks is heard again.
+    if (was_empty) window.announce(QStringLiteral("plan"), window.planMessage());
 }
 
 void toggle_key_picking(AppWindow& window, const SequenceController& controller) {

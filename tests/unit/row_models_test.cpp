@@ -85,5 +85,63 @@ TEST(RowModels, KeepTheModelContractThroughTheAppsChanges) {
     EXPECT_EQ(window.listenerCandidates()->rowCount(), 0);
 }
 
+// What a view hears of each change of the plan: only the rows it touches, so
+// a row's item (and a button focused in it) lives on, and a screen reader is
+// not told of the whole list again. Steps are named by letters here.
+TEST(RowModels, TellViewsOnlyWhatChanged) {
+    int argc = 1;
+    char name[] = "test_row_models";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    const auto rows = [](QString letters) {
+        QList<SequenceStepRow> out;
+        for (QChar c : letters) out.append({QString(c), 0, 0, false});
+        return out;
+    };
+    struct Case {
+        const char* what;
+        QString before, after;
+        QStringList heard;  // the model's signals, in order, with their rows
+    };
+    const Case cases[] = {
+        {"a step added", u"AB"_s, u"ABC"_s, {u"insert 2-2"_s, u"count"_s}},
+        {"a first step", u""_s, u"A"_s, {u"insert 0-0"_s, u"count"_s}},
+        {"the first step deleted", u"ABC"_s, u"BC"_s, {u"remove 0-0"_s, u"count"_s}},
+        {"one of equal steps deleted", u"AAB"_s, u"AB"_s, {u"remove 1-1"_s, u"count"_s}},
+        {"a step moved down", u"ABCD"_s, u"ACBD"_s, {u"move 2-2 to 1"_s}},
+        {"the last step moved up", u"ABC"_s, u"ACB"_s, {u"move 2-2 to 1"_s}},
+        {"all cleared", u"ABC"_s, u""_s, {u"remove 0-2"_s, u"count"_s}},
+        {"a step changed", u"ABC"_s, u"AXC"_s, {u"data 1-1"_s}},
+        {"another plan loaded", u"ABC"_s, u"XY"_s, {u"data 0-1"_s, u"remove 2-2"_s, u"count"_s}},
+        {"a longer plan loaded", u"AB"_s, u"XYZ"_s, {u"data 0-1"_s, u"insert 2-2"_s, u"count"_s}},
+        {"nothing changed", u"ABC"_s, u"ABC"_s, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StepModel model;
+        model.setRows(rows(c.before));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QStringList heard;
+        const auto span = [](int first, int last) { return QString::number(first) + u'-' + QString::number(last); };
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { heard << u"reset"_s; });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                         [&](const QModelIndex&, int first, int last) { heard << u"insert "_s + span(first, last); });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                         [&](const QModelIndex&, int first, int last) { heard << u"remove "_s + span(first, last); });
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved,
+                         [&](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                             heard << u"move "_s + span(first, last) + u" to "_s + QString::number(to);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+            heard << u"data "_s + span(from.row(), to.row());
+        });
+        QObject::connect(&model, &RowModelBase::countChanged, [&] { heard << u"count"_s; });
+        model.updateRows(rows(c.after));
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(model.rows(), rows(c.after));
+    }
+}
+
 }  // namespace
 }  // namespace vn

@@ -29,6 +29,11 @@ FocusItem {
     // A button whose handler refuses by itself, with a message, is pressed by
     // its accessibility action even while disabled, so the message is shown.
     property bool handlerRefuses: false
+    // Whether the button can act now; it is enabled while it can. One whose
+    // handler refuses keeps the focus when it becomes unavailable under it
+    // (its own press reached a limit): it looks and reads disabled, and Space
+    // or Return there is answered with the refusal. Tab no longer stops on it.
+    property bool available: true
     // Whether the focus ring exists; each form binds its own condition.
     property bool ringShown: false
 
@@ -57,6 +62,7 @@ FocusItem {
             clicked()
     }
 
+    enabled: available || (handlerRefuses && activeFocus)
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
 

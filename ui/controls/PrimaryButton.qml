@@ -13,7 +13,7 @@ ButtonBase {
     fillColor: StatusColors.success
     borderWidth: 0
     labelColor: Theme.inkInverse
-    opacity: !enabled ? Theme.disabledOpacity : pressed ? 0.78 : hasHover ? 0.9 : 1.0
+    opacity: !enabled || !available ? Theme.disabledOpacity : pressed ? 0.78 : hasHover ? 0.9 : 1.0
     ringInset: 3
     ringShown: hasFocus && enabled
 

@@ -143,8 +143,9 @@ Item {
         x: 256; width: 116; height: 32
         font.pixelSize: 12
         text: Lang.pick("添加", "Add", "追加")
-        enabled: AppWindow.sequenceEditable && AppWindow.planSteps.count < 32
-        // At 32 steps the addStep handler refuses with its message; a screen reader's press still reaches it.
+        available: AppWindow.sequenceEditable && AppWindow.planSteps.count < 32
+        // At 32 steps the addStep handler refuses with its message; a screen reader's
+        // press still reaches it, and so does a key while Add keeps the focus.
         handlerRefuses: true
         onClicked: { form.confirmTypedWait(); AppWindow.addStep() }
     }

@@ -51,7 +51,10 @@ Item {
             height: 26
             font.pixelSize: 11
             text: Lang.pick("清空", "Clear", "消去")
-            enabled: AppWindow.sequenceEditable && AppWindow.planSteps.count > 0
+            available: AppWindow.sequenceEditable && AppWindow.planSteps.count > 0
+            // Clear keeps the focus once the plan is empty; clear-steps then
+            // says again what the empty plan lacks.
+            handlerRefuses: true
             onClicked: AppWindow.clearSteps()
         }
 

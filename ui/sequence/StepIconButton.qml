@@ -11,6 +11,8 @@ ProgramButton {
     property alias iconY: icon.y
     property alias iconWidth: icon.width
     property alias iconHeight: icon.height
+    // The button that takes the focus when this one is disabled under it (ui/FocusKeeper.h).
+    property Item focusHeir: null
 
     width: 28
     height: 28

@@ -3,7 +3,8 @@ import Vornacle
 
 // One step of the plan: its number (or a check mark once a test sent it),
 // what it does, and buttons to move it up, down or delete it. A pure view:
-// every change goes out through editStep and comes back as a new model.
+// every change goes out through editStep and comes back through the model,
+// which moves this row with its step (and its focused button with it).
 Item {
     id: row
     objectName: "stepRow"
@@ -15,6 +16,9 @@ Item {
     required property bool sent
 
     readonly property int stepIndex: index
+    // A row being removed is told -1 before it goes: it leaves the window at
+    // once, so what its buttons change on the way out reaches no screen reader.
+    onIndexChanged: if (index < 0) parent = null
     readonly property string stepText: {
         const word = action === StepAction.Tap ? Lang.pick("点按 ", "Tap ", "押して離す ")
                    : action === StepAction.KeyDown ? Lang.pick("按下 ", "Key down ", "押下 ")
@@ -58,8 +62,9 @@ Item {
                     font.pixelSize: 10
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    // Heard in the buttons' descriptions; as a text of its
+                    // own, every row below a deleted step would be renamed
+                    // for a screen reader at once.
                 }
             }
             Loader {
@@ -106,8 +111,11 @@ Item {
             height: 28
 
             StepIconButton {
+                id: moveUpButton
                 objectName: "moveUpButton"
                 x: 0
+                // A step moved to the top keeps the focus in its row.
+                focusHeir: moveDownButton
                 iconPath: "M 0 6 L 5 1 L 10 6"
                 iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
                 enabled: row.moveUpEnabled
@@ -116,8 +124,10 @@ Item {
                 onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
             }
             StepIconButton {
+                id: moveDownButton
                 objectName: "moveDownButton"
                 x: 28
+                focusHeir: moveUpButton
                 iconPath: "M 0 0 L 5 5 L 10 0"
                 iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
                 enabled: row.moveDownEnabled

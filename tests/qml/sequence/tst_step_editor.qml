@@ -511,7 +511,8 @@ TestCase {
     }
 
     function test_add_button_focus_and_keys() {
-        const add = find(editor().form, "addButton")
+        const ed = editor()
+        const add = find(ed.form, "addButton")
         add.forceActiveFocus(Qt.TabFocusReason)
         verify(add.ring !== null)
         compare(Qt.rect(add.ring.x, add.ring.y, add.ring.width, add.ring.height), Qt.rect(-2, -2, 120, 36))
@@ -523,9 +524,18 @@ TestCase {
         mouseClick(add)
         compare(add.ring, null)
         compare(addSpy.count, 3)
-        // The ring goes when picking disables the button.
+        // Full under the focus, Add keeps the focus and its ring and looks
+        // disabled; Space still reaches add-step, which refuses aloud.
         add.forceActiveFocus(Qt.TabFocusReason)
-        AppWindow.pickingKey = true
+        VnTest.setSteps(steps(32))
+        verify(add.activeFocus)
+        verify(add.ring !== null)
+        tryCompare(add, "opacity", 0.42)
+        keyClick(Qt.Key_Space)
+        compare(addSpy.count, 4)
+        // Left, it is disabled: Tab passes it by.
+        find(ed.form, "actionComboBox").forceActiveFocus(Qt.TabFocusReason)
+        compare(add.enabled, false)
         compare(add.ring, null)
     }
 

@@ -25,6 +25,11 @@ TestCase {
             property alias opener: opener
             property alias panel: panel
             property alias inner: inner
+            property alias heirA: heirA
+            property alias heirB: heirB
+            property alias refusing: refusing
+            property alias beside: beside
+            property int refusals: 0
 
             FocusKeeper { window: w }
 
@@ -38,6 +43,14 @@ TestCase {
             }
             ProgramButton { id: lone; y: 100; width: 60; height: 30; text: "lone" }
             ProgramButton { id: opener; x: 300; y: 100; width: 60; height: 30; text: "opener" }
+            // Two that name each other as heirs, with a neighbour as near on the other side.
+            ProgramButton { id: heirA; x: 220; y: 160; width: 30; height: 30; text: "a"
+                            property Item focusHeir: heirB }
+            ProgramButton { id: heirB; x: 250; y: 160; width: 30; height: 30; text: "b"
+                            property Item focusHeir: heirA }
+            ProgramButton { id: beside; x: 280; y: 160; width: 30; height: 30; text: "beside" }
+            ProgramButton { id: refusing; x: 330; y: 160; width: 60; height: 30; text: "refusing"
+                            handlerRefuses: true; onClicked: w.refusals++ }
             PanelScope {
                 id: panel
                 y: 200; width: 400; height: 100
@@ -114,6 +127,39 @@ TestCase {
         // The keeper settles before the next frame, which the lost focus asked for.
         waitForRendering(win.contentItem)
         verify(win.activeFocusItem === win.contentItem || win.activeFocusItem === null)
+    }
+
+    // A control that names an heir hands it the focus when it is disabled
+    // under it, and does not take it back: the heir is where the user now acts.
+    function test_heir_takes_the_focus() {
+        win.heirB.forceActiveFocus(Qt.TabFocusReason)
+        win.heirB.enabled = false
+        tryVerify(() => win.heirA.activeFocus)
+        win.heirB.enabled = true
+        waitForRendering(win.contentItem)
+        verify(win.heirA.activeFocus)
+    }
+
+    // A button whose handler refuses keeps the focus when it becomes
+    // unavailable under it; it reads and looks disabled, Space reaches its
+    // handler, and once the focus has left, Tab passes it by.
+    function test_refusing_button_keeps_the_focus() {
+        win.refusing.forceActiveFocus(Qt.TabFocusReason)
+        win.refusing.available = false
+        waitForRendering(win.contentItem)
+        verify(win.refusing.activeFocus)
+        tryCompare(win.refusing, "opacity", Theme.disabledOpacity)
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Return)
+        compare(win.refusals, 2)
+        win.opener.forceActiveFocus(Qt.TabFocusReason)
+        verify(!win.refusing.enabled)
+        win.beside.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        verify(!win.beside.activeFocus && !win.refusing.activeFocus)
+        // Available again: an ordinary button.
+        win.refusing.available = true
+        verify(win.refusing.enabled)
     }
 
     // A closing panel gives the focus back to the control that had it before.
