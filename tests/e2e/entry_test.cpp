@@ -66,8 +66,10 @@ std::string waits_in(pid_t pid) {
     return where;
 }
 
-// Whether the process waits in poll(2), as an event loop with nothing to do does.
-bool waits_in_poll(pid_t pid) { return waits_in(pid) == "do_sys_poll"; }
+// Whether the process waits in poll(2), as an event loop with nothing to do
+// does. Kernels name that wait differently (do_sys_poll,
+// poll_schedule_timeout.constprop.0, ...).
+bool waits_in_poll(pid_t pid) { return waits_in(pid).find("poll") != std::string::npos; }
 
 class EntryDispatch : public ::testing::Test {
 protected:
@@ -123,7 +125,7 @@ TEST_F(EntryDispatch, OnlyTheWholeFirstArgumentChoosesAMode) {
     // (or has ended, which the checks below catch).
     std::vector<int> status(cases.size(), -1);
     std::vector<bool> ended(cases.size(), false), idle(cases.size(), false);
-    vn::test_support::wait_until([&] {
+    const bool settled_in_time = vn::test_support::wait_until([&] {
         bool settled = true;
         for (size_t i = 0; i < cases.size(); ++i) {
             if (!ended[i] && waitpid(runs[i].pid, &status[i], WNOHANG) == runs[i].pid) ended[i] = true;
@@ -132,6 +134,8 @@ TEST_F(EntryDispatch, OnlyTheWholeFirstArgumentChoosesAMode) {
         }
         return settled;
     });
+    // Not settled means a window never went idle, or a child mode never ended.
+    EXPECT_TRUE(settled_in_time);
 
     for (size_t i = 0; i < cases.size(); ++i) {
         std::string label;
