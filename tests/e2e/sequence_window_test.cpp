@@ -97,7 +97,9 @@ struct PickingWindow {
 TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     NEED_X_SERVER();
     PickingWindow page;
-    auto& [quick, window, controller, picked] = page;
+    RecordingWindow& quick = page.quick;
+    AppWindow& window = page.window;
+    std::vector<int>& picked = page.picked;
     quick.resize(200, 120);
     quick.show();
     spin_until([&] { return quick.isExposed(); });
@@ -187,7 +189,9 @@ TEST(SequenceWindow, PicksAKeyAgainAndLetsTabGoWhoeverDeliversTheKeys) {
 TEST(SequenceWindow, TheTestsOwnKeysNeverCancelItAPersonsKeysDo) {
     NEED_X_SERVER();
     PickingWindow page;
-    auto& [quick, window, controller, picked] = page;
+    RecordingWindow& quick = page.quick;
+    AppWindow& window = page.window;
+    SequenceController& controller = page.controller;
     quick.resize(200, 120);
     quick.show();
     spin_until([&] { return quick.isExposed(); });
