@@ -79,6 +79,46 @@ void pass_held_messages() {
     for (const QString& message : held) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
+// The QML tree showing the window, or null when it could not be made.
+QQuickWindow* load_main_window(QQmlApplicationEngine& engine) {
+    // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
+    return engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+}
+
+void install_check_handlers(vn::AppWindow& window, const vn::WindowRef& ref,
+                            const vn::CapturedCell& capturedCombination, const vn::CancelCell& checkCancel,
+                            const vn::WorkerCell& checkWorker) {
+    // The listener check: the candidate entries kept beside the window's rows,
+    // and the handlers that list, tick and check them.
+    const vn::CandidateEntries candidateEntries = vn::make_candidate_entries();
+    window.install(&vn::AppWindow::listListenerCandidates,
+                   [ref, candidateEntries] { vn::list_listener_candidates(ref, candidateEntries); });
+    window.install(&vn::AppWindow::appRowToggled,
+                   [ref](int index, bool ticked) { vn::toggle_candidate_selection(ref, index, ticked); });
+    window.install(&vn::AppWindow::startListenerCheck,
+                   [ref, capturedCombination, candidateEntries, checkCancel, checkWorker] {
+                       vn::start_listener_check(ref, capturedCombination, candidateEntries, checkCancel, checkWorker);
+                   });
+
+    // The normal check, the language choice, the file-location reveal and the
+    // repository link.
+    window.install(&vn::AppWindow::languageChosen,
+                   [ref](const QString& code) { vn::apply_language_choice(ref, code); });
+    window.install(&vn::AppWindow::startCheck,
+                   [ref, capturedCombination](bool control, bool option, bool shift, bool command) {
+                       vn::start_normal_check(ref, capturedCombination, control, option, shift, command);
+                   });
+    window.install(&vn::AppWindow::locateOwner, [ref, capturedCombination, checkCancel, checkWorker] {
+        vn::locate_owner_clicked(ref, capturedCombination, checkCancel, checkWorker);
+    });
+    window.install(&vn::AppWindow::cancelCheck, [ref, checkCancel] { vn::cancel_running_check(ref, checkCancel); });
+    window.install(&vn::AppWindow::resetCheck, [ref] { vn::reset_normal_check(ref); });
+    window.install(&vn::AppWindow::openFileLocation, [ref] { vn::reveal_in_finder(ref); });
+    window.install(&vn::AppWindow::openRepository, [] { vn::open_repository_link(); });
+}
+
 int run_windowed(int argc, char** argv) {
     g_holding = true;
     g_starting = true;
@@ -94,11 +134,7 @@ int run_windowed(int argc, char** argv) {
     // The macOS system font's closest stand-in, following the window's language.
     vn::follow_language_font(window);
     QQmlApplicationEngine engine;
-    // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
-    auto* quickWindow =
-        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QQuickWindow* quickWindow = load_main_window(engine);
     if (!quickWindow) {
         std::fprintf(stderr, "Error: Could not create the main window\n");
         return 1;
@@ -130,33 +166,7 @@ int run_windowed(int argc, char** argv) {
     vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
     vn::install_sequence_test_handler(window, sequencePage);
 
-    // The listener check: the candidate entries kept beside the window's rows,
-    // and the handlers that list, tick and check them.
-    const vn::CandidateEntries candidateEntries = vn::make_candidate_entries();
-    window.install(&vn::AppWindow::listListenerCandidates,
-                   [ref, candidateEntries] { vn::list_listener_candidates(ref, candidateEntries); });
-    window.install(&vn::AppWindow::appRowToggled,
-                   [ref](int index, bool ticked) { vn::toggle_candidate_selection(ref, index, ticked); });
-    window.install(&vn::AppWindow::startListenerCheck,
-                   [ref, capturedCombination, candidateEntries, checkCancel, checkWorker] {
-                       vn::start_listener_check(ref, capturedCombination, candidateEntries, checkCancel, checkWorker);
-                   });
-
-    // The normal check, the language choice, the file-location reveal and the
-    // repository link.
-    window.install(&vn::AppWindow::languageChosen,
-                   [ref](const QString& code) { vn::apply_language_choice(ref, code); });
-    window.install(&vn::AppWindow::startCheck,
-                   [ref, capturedCombination](bool control, bool option, bool shift, bool command) {
-                       vn::start_normal_check(ref, capturedCombination, control, option, shift, command);
-                   });
-    window.install(&vn::AppWindow::locateOwner, [ref, capturedCombination, checkCancel, checkWorker] {
-        vn::locate_owner_clicked(ref, capturedCombination, checkCancel, checkWorker);
-    });
-    window.install(&vn::AppWindow::cancelCheck, [ref, checkCancel] { vn::cancel_running_check(ref, checkCancel); });
-    window.install(&vn::AppWindow::resetCheck, [ref] { vn::reset_normal_check(ref); });
-    window.install(&vn::AppWindow::openFileLocation, [ref] { vn::reveal_in_finder(ref); });
-    window.install(&vn::AppWindow::openRepository, [] { vn::open_repository_link(); });
+    install_check_handlers(window, ref, capturedCombination, checkCancel, checkWorker);
 
     // The application-local key monitor that takes the normal check's target key.
     auto monitorState =
