@@ -97,7 +97,10 @@ struct PickingWindow {
 TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     NEED_X_SERVER();
     PickingWindow page;
-    auto& [quick, window, controller, picked] = page;
+    // Plain references, not a structured binding: the lambdas below capture them.
+    RecordingWindow& quick = page.quick;
+    AppWindow& window = page.window;
+    std::vector<int>& picked = page.picked;
     quick.resize(200, 120);
     quick.show();
     spin_until([&] { return quick.isExposed(); });
@@ -187,7 +190,10 @@ TEST(SequenceWindow, PicksAKeyAgainAndLetsTabGoWhoeverDeliversTheKeys) {
 TEST(SequenceWindow, TheTestsOwnKeysNeverCancelItAPersonsKeysDo) {
     NEED_X_SERVER();
     PickingWindow page;
-    auto& [quick, window, controller, picked] = page;
+    // Plain references, not a structured binding: the lambdas below capture them.
+    RecordingWindow& quick = page.quick;
+    AppWindow& window = page.window;
+    SequenceController& controller = page.controller;
     quick.resize(200, 120);
     quick.show();
     spin_until([&] { return quick.isExposed(); });
