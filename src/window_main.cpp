@@ -87,6 +87,19 @@ QQuickWindow* load_main_window(QQmlApplicationEngine& engine) {
     return engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
 }
 
+// The Professional page: the plan history and the controller built from it,
+// the key, plan and history views, the plan editor's handlers, the
+// key-picking filter, the progress timer and the test button's handler.
+vn::SequencePage start_sequence_page(vn::AppWindow& window) {
+    const vn::SharedController sequence = vn::load_sequence_controller(window);
+    vn::fill_sequence_views(window, *sequence);
+    vn::install_sequence_editor_handlers(window, sequence);
+    vn::install_key_pick_filter(window);
+    vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
+    vn::install_sequence_test_handler(window, sequencePage);
+    return sequencePage;
+}
+
 void install_check_handlers(vn::AppWindow& window, const vn::WindowRef& ref,
                             const vn::CapturedCell& capturedCombination, const vn::CancelCell& checkCancel,
                             const vn::WorkerCell& checkWorker) {
@@ -156,15 +169,7 @@ int run_windowed(int argc, char** argv) {
     // The page starts in its idle state (Normal mode).
     vn::reset_check_status(window);
 
-    // The Professional page: the plan history and the controller built from it,
-    // the key, plan and history views, the plan editor's handlers, the
-    // key-picking filter, the progress timer and the test button's handler.
-    const vn::SharedController sequence = vn::load_sequence_controller(window);
-    vn::fill_sequence_views(window, *sequence);
-    vn::install_sequence_editor_handlers(window, sequence);
-    vn::install_key_pick_filter(window);
-    vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
-    vn::install_sequence_test_handler(window, sequencePage);
+    vn::SequencePage sequencePage = start_sequence_page(window);
 
     install_check_handlers(window, ref, capturedCombination, checkCancel, checkWorker);
 

@@ -265,8 +265,7 @@ std::vector<ProgramInfo> programs() {
     });
 }
 
-// NOLINTNEXTLINE(readability-function-size): a stand-in program's whole life, set up, serve and exit, in the order the
-// platform has it
+// NOLINTNEXTLINE(readability-function-size): a stand-in program's life, in the platform's order
 int runProgram(const ProgramSetup& setup, int readyFd) {
     auto answer = [&](const std::string& line) {
         std::string l = line + "\n";
