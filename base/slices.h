@@ -10,10 +10,12 @@ namespace vn {
 // the length of the next slice: `slice`, or what is left before the deadline
 // when that is less. `now` reads the clock the deadline is on. True when the
 // deadline came without `stop` answering true.
+// NOLINTBEGIN(misc-redundant-expression): now() - now() names the clock's duration type, it computes nothing
 template <class Now, class Stop, class Step>
 bool run_slices_until(const Now& now, decltype(now()) deadline, decltype(now() - now()) slice, const Stop& stop,
                       const Step& step) {
     using Duration = decltype(now() - now());
+    // NOLINTEND(misc-redundant-expression)
     for (;;) {
         if (now() >= deadline) return true;
         if (stop()) return false;

@@ -154,6 +154,7 @@ double execToFirstOutput(const std::vector<std::string>& args, const std::vector
     return elapsed;
 }
 
+// NOLINTNEXTLINE(readability-function-size): the three modes interleaved within each round, timed side by side
 void childModes(int rounds) {
     std::vector<uint8_t> plan;
     vn::put_u32(plan, vn::kPlanMagic);

@@ -60,9 +60,10 @@ double clock_advance() {
 }
 
 double monotonic_seconds() {
+    constexpr double kNanosecondsPerSecond = 1e9;
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9 + clock_advance();
+    return double(ts.tv_sec) + double(ts.tv_nsec) / kNanosecondsPerSecond + clock_advance();
 }
 
 void print_guardian_line(const json& line) {
@@ -174,6 +175,31 @@ TapSwitch open_tap_switch() {
     return library ? reinterpret_cast<TapSwitch>(dlsym(library, "SLEventTapIDEnable")) : nullptr;
 }
 
+// Switches off the active taps in order, each put in `touched` before it is
+// switched; false when a stop, input or a failed switch cut that short.
+bool switch_off_active_taps(const json& taps, TapSwitch tapSwitch, json& touched) {
+    for (const auto& tap : taps) {
+        if (!tap_is_active(tap)) continue;
+        if (g_stop || poll_input(0) != 0) return false;
+        touched.push_back(tap);
+        if (tapSwitch(tap_id(tap), 0) != 0) return false;
+    }
+    return true;
+}
+
+// Holds the taps off until the deadline, a signal, the application's word or
+// lost pipe, or a change of the record; the reason the hold ended.
+const char* hold_until_released(const json& request, double start) {
+    while (monotonic_seconds() < start + kHoldSeconds) {
+        if (g_stop) return kReasonSignal;
+        const int polled = poll_input(kSliceMs);
+        if (polled > 0) return kReasonReleased;
+        if (polled < 0 && !g_stop) return kReasonPipe;
+        if (!record_matches(request, true)) return kReasonChanged;
+    }
+    return kReasonDeadline;
+}
+
 int32_t guardian() {
     std::signal(SIGTERM, on_guardian_signal);
     std::signal(SIGINT, on_guardian_signal);
@@ -205,21 +231,8 @@ int32_t guardian() {
     }
 
     const double start = monotonic_seconds();
-    const json& taps = request->at(kTaps);
     json touched = json::array();
-    bool completed = true;
-    for (const auto& tap : taps) {
-        if (!tap_is_active(tap)) continue;
-        if (g_stop || poll_input(0) != 0) {
-            completed = false;
-            break;
-        }
-        touched.push_back(tap);
-        if (tapSwitch(tap_id(tap), 0) != 0) {
-            completed = false;
-            break;
-        }
-    }
+    const bool completed = switch_off_active_taps(request->at(kTaps), tapSwitch, touched);
     const bool ready = completed && !touched.empty() && record_matches(*request, true);
     print_guardian_line(json{
         {kKind, ready ? kKindReady : kKindError},
@@ -228,29 +241,7 @@ int32_t guardian() {
         {kMutated, touched.empty() ? 0 : 1},
     });
 
-    const char* reason = kReasonControl;
-    if (ready) {
-        reason = kReasonDeadline;
-        while (monotonic_seconds() < start + kHoldSeconds) {
-            if (g_stop) {
-                reason = kReasonSignal;
-                break;
-            }
-            const int polled = poll_input(kSliceMs);
-            if (polled > 0) {
-                reason = kReasonReleased;
-                break;
-            }
-            if (polled < 0 && !g_stop) {
-                reason = kReasonPipe;
-                break;
-            }
-            if (!record_matches(*request, true)) {
-                reason = kReasonChanged;
-                break;
-            }
-        }
-    }
+    const char* reason = ready ? hold_until_released(*request, start) : kReasonControl;
 
     const bool ok = !restore_taps(*request, touched, tapSwitch);
     print_guardian_line(json{{kKind, kKindRestored}, {kOk, ok}, {kReason, reason}});

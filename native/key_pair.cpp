@@ -12,6 +12,7 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -48,7 +49,9 @@ extern "C" int32_t vn_post_key_pair(CGEventRef down, CGEventRef up, uint32_t gap
         child->output.reset();
         // Reaped by its own id once it ends, which it does at the end of its input.
         vn::reap_when_ended(child->pid, {});
-        char request[96];
+        // Three numbers of at most 20 digits and a sign each, their spaces, the newline and the byte.
+        constexpr std::size_t kRequestSize = 96;
+        char request[kRequestSize];
         const int length =
             std::snprintf(request, sizeof request, "%" PRId64 " %" PRIu64 " %" PRId64 "\n%c",
                           CGEventGetIntegerValueField(up, kCGKeyboardEventKeycode), uint64_t(CGEventGetFlags(up)),
@@ -122,7 +125,7 @@ extern "C" int32_t vn_key_guard(void) {
     uint64_t flags = 0;
     int64_t marker = 0;
     if (std::sscanf(input.c_str(), "%" SCNd64 " %" SCNu64 " %" SCNd64, &key, &flags, &marker) != 3 || key < 0 ||
-        key > 0xFFFF)
+        key > std::numeric_limits<CGKeyCode>::max())
         return 1;
     try {
         const vn::CFRef<CGEventSourceRef> source(CGEventSourceCreate(kCGEventSourceStatePrivate));

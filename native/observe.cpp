@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/cf_ref.h"
+#include "base/key_classes.h"
 #include "base/slices.h"
 #include "native/filter_records.h"
 #include "native/marked_events.h"
@@ -38,12 +39,12 @@ struct ObservingTap {
 constexpr auto kWindow = std::chrono::milliseconds(800);
 constexpr auto kSlice = std::chrono::milliseconds(20);
 
-constexpr CGEventMask kObserveMask = (CGEventMask(1) << kCGEventKeyDown) | (CGEventMask(1) << 14);
+constexpr CGEventMask kObserveMask = (CGEventMask(1) << kCGEventKeyDown) | (CGEventMask(1) << kCGEventSystemDefined);
 
 const struct {
     CGEventTapLocation location;
     CGEventTapPlacement placement;
-} kObservingTaps[6] = {
+} kObservingTaps[] = {
     {kCGHIDEventTap, kCGHeadInsertEventTap},
     {kCGHIDEventTap, kCGTailAppendEventTap},
     {kCGSessionEventTap, kCGHeadInsertEventTap},
@@ -67,9 +68,61 @@ CGEventRef observe_tap_callback(CGEventTapProxy, CGEventType type, CGEventRef ev
 }
 
 bool key_is_held() {
-    for (CGKeyCode code = 0; code <= 127; ++code)
+    for (CGKeyCode code = 0; code <= vn::keys::kLastKeyCode; ++code)
         if (CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, code)) return true;
     return false;
+}
+
+constexpr std::size_t kTapCount = std::size(kObservingTaps);
+
+// The taps, each added to the run loop; false when one cannot be made. What
+// was made is left in `taps` to be closed.
+bool open_observing_taps(ObservationState& state, TapContext (&contexts)[kTapCount], ObservingTap (&taps)[kTapCount],
+                         CFRunLoopRef runLoop) {
+    for (uint32_t i = 0; i < kTapCount; ++i) {
+        contexts[i] = {&state, i};
+        taps[i].port.reset(CGEventTapCreate(kObservingTaps[i].location, kObservingTaps[i].placement,
+                                            kCGEventTapOptionListenOnly, kObserveMask, observe_tap_callback,
+                                            &contexts[i]));
+        if (!taps[i].port) return false;
+        taps[i].source.reset(CFMachPortCreateRunLoopSource(nullptr, taps[i].port.get(), 0));
+        if (!taps[i].source) return false;
+        CFRunLoopAddSource(runLoop, taps[i].source.get(), kCFRunLoopDefaultMode);
+    }
+    return true;
+}
+
+// Removes the taps from the run loop; true when the system switched one off.
+bool close_observing_taps(ObservingTap (&taps)[kTapCount], CFRunLoopRef runLoop) {
+    bool switchedOff = false;
+    for (auto& tap : taps) {
+        if (tap.port && !CGEventTapIsEnabled(tap.port.get())) switchedOff = true;
+        if (tap.source) CFRunLoopRemoveSource(runLoop, tap.source.get(), kCFRunLoopDefaultMode);
+        if (tap.port) CFMachPortInvalidate(tap.port.get());
+    }
+    return switchedOff;
+}
+
+// Posts the marked combination and runs the loop for the observation window,
+// until `ask_cancel` says stop. False when nothing was sent.
+template <typename AskCancel>
+bool post_and_watch(uint32_t key_code, uint64_t flags, int64_t marker, const AskCancel& ask_cancel) {
+    constexpr uint32_t kHoldMs = 20;
+    const CFRef<CGEventSourceRef> source(CGEventSourceCreate(kCGEventSourceStatePrivate));
+    const auto key = CGKeyCode(key_code);
+    const CFRef<CGEventRef> down(source ? CGEventCreateKeyboardEvent(source.get(), key, true) : nullptr);
+    const CFRef<CGEventRef> up(source ? CGEventCreateKeyboardEvent(source.get(), key, false) : nullptr);
+    if (!source || !down || !up) return false;
+    CGEventSetFlags(down.get(), CGEventFlags(flags));
+    CGEventSetFlags(up.get(), CGEventFlags(0));
+    CGEventSetIntegerValueField(down.get(), kCGEventSourceUserData, marker);
+    CGEventSetIntegerValueField(up.get(), kCGEventSourceUserData, marker);
+    if (ask_cancel() || vn_post_key_pair(down.get(), up.get(), kHoldMs) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + kWindow;
+    vn::run_slices_until(deadline, kSlice, ask_cancel, [](auto slice) {
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, vn::slice_seconds(slice), false);
+    });
+    return true;
 }
 
 }  // namespace
@@ -100,61 +153,18 @@ extern "C" char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_
         // Once the callback has said stop, it is not asked again.
         bool stop = false;
         const auto ask_cancel = [&] {
-            if (!stop && cancelled && (cancelled(context) & 0xFF)) stop = true;
+            if (!stop && cancelled && cancelled(context) != 0) stop = true;
             return stop;
         };
 
         ObservationState state;
         state.marker = vn::make_event_marker();
-        TapContext contexts[6];
-        ObservingTap taps[6];
+        TapContext contexts[kTapCount];
+        ObservingTap taps[kTapCount];
         CFRunLoopRef runLoop = CFRunLoopGetCurrent();
-        bool ready = true;
-        for (uint32_t i = 0; i < 6 && ready; ++i) {
-            contexts[i] = {&state, i};
-            taps[i].port.reset(CGEventTapCreate(kObservingTaps[i].location, kObservingTaps[i].placement,
-                                                kCGEventTapOptionListenOnly, kObserveMask, observe_tap_callback,
-                                                &contexts[i]));
-            if (!taps[i].port) {
-                ready = false;
-                break;
-            }
-            taps[i].source.reset(CFMachPortCreateRunLoopSource(nullptr, taps[i].port.get(), 0));
-            if (!taps[i].source) {
-                ready = false;
-                break;
-            }
-            CFRunLoopAddSource(runLoop, taps[i].source.get(), kCFRunLoopDefaultMode);
-        }
-
-        bool sent = false;
-        if (ready && !ask_cancel()) {
-            const CFRef<CGEventSourceRef> source(CGEventSourceCreate(kCGEventSourceStatePrivate));
-            const CFRef<CGEventRef> down(
-                source ? CGEventCreateKeyboardEvent(source.get(), CGKeyCode(key_code & 0xFFFF), true) : nullptr);
-            const CFRef<CGEventRef> up(
-                source ? CGEventCreateKeyboardEvent(source.get(), CGKeyCode(key_code & 0xFFFF), false) : nullptr);
-            if (source && down && up) {
-                CGEventSetFlags(down.get(), CGEventFlags(flags));
-                CGEventSetFlags(up.get(), CGEventFlags(0));
-                CGEventSetIntegerValueField(down.get(), kCGEventSourceUserData, state.marker);
-                CGEventSetIntegerValueField(up.get(), kCGEventSourceUserData, state.marker);
-                if (!ask_cancel() && vn_post_key_pair(down.get(), up.get(), 20) == 0) {
-                    sent = true;
-                    const auto deadline = std::chrono::steady_clock::now() + kWindow;
-                    vn::run_slices_until(deadline, kSlice, ask_cancel, [](auto slice) {
-                        CFRunLoopRunInMode(kCFRunLoopDefaultMode, vn::slice_seconds(slice), false);
-                    });
-                }
-            }
-        }
-
-        bool switchedOff = false;
-        for (auto& tap : taps) {
-            if (tap.port && !CGEventTapIsEnabled(tap.port.get())) switchedOff = true;
-            if (tap.source) CFRunLoopRemoveSource(runLoop, tap.source.get(), kCFRunLoopDefaultMode);
-            if (tap.port) CFMachPortInvalidate(tap.port.get());
-        }
+        const bool ready = open_observing_taps(state, contexts, taps, runLoop);
+        const bool sent = ready && !ask_cancel() && post_and_watch(key_code, flags, state.marker, ask_cancel);
+        const bool switchedOff = close_observing_taps(taps, runLoop);
 
         if (ask_cancel()) return json_c_string(native_error(kErrorCancelled));
         if (!sent || switchedOff || state.incomplete) return json_c_string(native_error(kErrorObservation));

@@ -194,7 +194,7 @@ int32_t vn_filter_validate(const char* record, vn_bool expect_disabled) {
     try {
         AutoreleasePool pool;
         const auto parsed = parse_json_c_string(record);
-        return parsed && record_matches(*parsed, (expect_disabled & 0xFF) != 0) ? 0 : 1;
+        return parsed && record_matches(*parsed, expect_disabled != 0) ? 0 : 1;
     } catch (...) {
         return 1;
     }
@@ -209,7 +209,7 @@ int32_t vn_filter_validate_all(const char* records, const vn_bool* expect_disabl
         const auto list = read_tap_list();
         if (!list) return 1;
         for (uint32_t i = 0; i < count; ++i)
-            if (!record_matches((*parsed)[i], (expect_disabled[i] & 0xFF) != 0, *list)) return 1;
+            if (!record_matches((*parsed)[i], expect_disabled[i] != 0, *list)) return 1;
         return 0;
     } catch (...) {
         return 1;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/cf_ref.h"
+#include "base/key_classes.h"
 #include "base/result.h"
 #include "native/marked_events.h"
 #include "native/records.h"
@@ -94,9 +95,10 @@ using namespace vn::native;
 extern "C" {
 
 uint32_t vn_sequence_clock(void) {
+    constexpr uint64_t kNanosecondsPerMs = 1000000;
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec / 1000000));
+    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec / kNanosecondsPerMs));
 }
 
 vn_bool vn_sequence_parent(int32_t pid) { return pid == int32_t(getppid()) ? 1 : 0; }
@@ -113,17 +115,19 @@ CGEventSourceRef vn_sequence_source(void) {
 uint64_t vn_sequence_flags(void) { return uint64_t(CGEventSourceFlagsState(kCGEventSourceStateHIDSystemState)); }
 
 vn_bool vn_sequence_held(uint32_t key_code) {
-    if (key_code > 127) return 0;
+    if (key_code > vn::keys::kLastKeyCode) return 0;
     return CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, CGKeyCode(key_code)) ? 1 : 0;
 }
 
 CGEventRef vn_sequence_event(CGEventSourceRef source, uint32_t key_code, vn_bool down) {
     try {
         AutoreleasePool pool;
-        const bool press = (down & 0xFF) != 0;
+        const bool press = down != 0;
         if (!is_media_key(key_code)) {
-            CGEventRef event = CGEventCreateKeyboardEvent(source, CGKeyCode(key_code & 0xFFFF), press);
-            if (event && key_code >= 54 && key_code <= 62) CGEventSetType(event, kCGEventFlagsChanged);
+            CGEventRef event = CGEventCreateKeyboardEvent(source, CGKeyCode(key_code), press);
+            // The modifier keys but fn post as a change of flags.
+            if (event && vn::keys::is_modifier_key(key_code) && key_code != vn::keys::kVK_Function)
+                CGEventSetType(event, kCGEventFlagsChanged);
             return event;
         }
         const int64_t state = press ? 0xA00 : 0xB00;
@@ -144,7 +148,9 @@ void vn_sequence_post(CGEventRef event, uint64_t flags, int64_t marker, uint32_t
         const unsigned __int128 ns = (unsigned __int128)mach_absolute_time() * base.numer / base.denom;
         CGEventSetTimestamp(event, CGEventTimestamp(uint64_t(ns)));
     }
-    if (is_media_key(key_code)) flags |= (down & 0xFF) ? 0xA00 : 0xB00;
+    // A media key's flags carry its state: 0xA for down, 0xB for up, in the second byte.
+    constexpr uint64_t kMediaKeyDown = 0xA00, kMediaKeyUp = 0xB00;
+    if (is_media_key(key_code)) flags |= down != 0 ? kMediaKeyDown : kMediaKeyUp;
     CGEventSetFlags(event, CGEventFlags(flags));
     CGEventSetIntegerValueField(event, kCGEventSourceUserData, marker);
     CGEventPost(kCGHIDEventTap, event);
@@ -155,8 +161,8 @@ SequenceObserver* vn_sequence_observer(int64_t marker) {
     if (!observer) return nullptr;
     observer->marker = marker;
     observer->tap.reset(CGEventTapCreate(kCGAnnotatedSessionEventTap, kCGTailAppendEventTap,
-                                         kCGEventTapOptionListenOnly, CGEventMask(1) << 14, observer_tap_callback,
-                                         observer.get()));
+                                         kCGEventTapOptionListenOnly, CGEventMask(1) << kCGEventSystemDefined,
+                                         observer_tap_callback, observer.get()));
     if (!observer->tap) return nullptr;
     observer->source.reset(CFMachPortCreateRunLoopSource(nullptr, observer->tap.get(), 0));
     if (!observer->source) {
@@ -175,7 +181,8 @@ void vn_sequence_activate(SequenceObserver* observer) {
 void vn_sequence_pump(SequenceObserver* observer) {
     // After stop there is no tap left to pump.
     if (!observer || !observer->tap) return;
-    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.001, false);
+    constexpr CFTimeInterval kPumpSeconds = 0.001;  // only what is queued already
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, kPumpSeconds, false);
     if (observer->tap && !CGEventTapIsEnabled(observer->tap.get())) observer->incomplete = true;
 }
 

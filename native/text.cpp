@@ -9,31 +9,33 @@ namespace vn::native {
 
 namespace {
 
+// The well-formed UTF-8 sequences, by their first byte: the range the second
+// byte must lie in (narrower after E0, ED, F0 and F4, which keeps out overlong
+// forms, surrogates and code points beyond U+10FFFF); every later byte is a
+// continuation byte, 80 to BF.
+struct SequenceForm {
+    unsigned char first_lo, first_hi, second_lo, second_hi;
+    size_t length;
+};
+constexpr unsigned char kContinuationLo = 0x80, kContinuationHi = 0xBF;
+constexpr SequenceForm kSequenceForms[] = {
+    {0x00, 0x7F, 0, 0, 1},       {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3},
+    {0xE1, 0xEC, 0x80, 0xBF, 3}, {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3},
+    {0xF0, 0xF0, 0x90, 0xBF, 4}, {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+};
+
 // Length of the valid UTF-8 sequence at the start of `s`, or 0.
 size_t sequence_length(std::string_view s) {
     const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(0);
-    if (c < 0x80) return 1;
-    size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
+    for (const SequenceForm& form : kSequenceForms) {
+        if (b(0) < form.first_lo || b(0) > form.first_hi) continue;
+        if (s.size() < form.length) return 0;
+        if (form.length > 1 && (b(1) < form.second_lo || b(1) > form.second_hi)) return 0;
+        for (size_t i = 2; i < form.length; ++i)
+            if (b(i) < kContinuationLo || b(i) > kContinuationHi) return 0;
+        return form.length;
     }
-    if (s.size() < n) return 0;
-    if (b(1) < lo || b(1) > hi) return 0;
-    for (size_t i = 2; i < n; ++i)
-        if (b(i) < 0x80 || b(i) > 0xBF) return 0;
-    return n;
+    return 0;
 }
 
 }  // namespace
@@ -53,7 +55,7 @@ std::string lossy_utf8(std::string_view bytes) {
     while (!bytes.empty()) {
         const size_t n = sequence_length(bytes);
         if (n == 0) {
-            out += "\xEF\xBF\xBD";
+            out += "\xEF\xBF\xBD";  // U+FFFD, the replacement character
             bytes.remove_prefix(1);
         } else {
             out.append(bytes.substr(0, n));

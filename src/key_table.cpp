@@ -1,6 +1,6 @@
 #include "src/key_table.h"
 
-#include "src/key_classes.h"
+#include "base/key_classes.h"
 #include "standin/CoreGraphics.h"
 
 namespace vn {

@@ -24,6 +24,31 @@ std::optional<StepAction> step_action_from(uint32_t word) {
     return StepAction(word);
 }
 
+namespace {
+
+// What one step adds to the plan's running time, or the first rule it breaks;
+// `held` follows the keys held down so far.
+Result<uint64_t> step_cost(const SequenceStep& step, std::set<uint32_t>& held) {
+    using R = Result<uint64_t>;
+    if (step.action == StepAction::Wait) {
+        if (step.key_code != 0 || step.parameter < kMinWaitMs || step.parameter > kMaxWaitMs)
+            return R::failure("等待时间应为 20 至 2000 毫秒。");
+        return uint64_t(step.parameter);
+    }
+    if (step.parameter != 0 || !is_plan_key(step.key_code)) return R::failure("请选择有效按键。");
+    if (step.action == StepAction::KeyUp) {
+        if (held.erase(step.key_code) == 0) return R::failure("松开前需要先按下该键。");
+        return kKeyStepCost;
+    }
+    // Only 0..3 ever reach a plan; anything else is judged like a tap.
+    if (held.contains(step.key_code)) return R::failure("该按键已按住，请先添加松开步骤。");
+    if (step.action != StepAction::KeyDown) return kTapStepCost;
+    held.insert(step.key_code);
+    return kKeyStepCost;
+}
+
+}  // namespace
+
 Failure validate_plan(std::span<const SequenceStep> steps) {
     if (steps.empty()) return "请先添加按键步骤。";
     if (steps.size() > kMaxPlanSteps) return "最多编排 32 个步骤。";
@@ -32,29 +57,10 @@ Failure validate_plan(std::span<const SequenceStep> steps) {
     std::set<uint32_t> held;
     bool key_step_seen = false;
     for (const SequenceStep& step : steps) {
-        uint64_t cost = 0;
-        if (step.action == StepAction::Wait) {
-            if (step.key_code != 0 || step.parameter < kMinWaitMs || step.parameter > kMaxWaitMs)
-                return "等待时间应为 20 至 2000 毫秒。";
-            cost = step.parameter;
-        } else {
-            if (step.parameter != 0 || !is_plan_key(step.key_code)) return "请选择有效按键。";
-            if (step.action == StepAction::KeyUp) {
-                if (held.erase(step.key_code) == 0) return "松开前需要先按下该键。";
-                cost = kKeyStepCost;
-            } else {
-                // Only 0..3 ever reach a plan; anything else is judged like a tap.
-                if (held.contains(step.key_code)) return "该按键已按住，请先添加松开步骤。";
-                if (step.action == StepAction::KeyDown) {
-                    held.insert(step.key_code);
-                    cost = kKeyStepCost;
-                } else {
-                    cost = kTapStepCost;
-                }
-            }
-            key_step_seen = true;
-        }
-        total_ms += cost;
+        const Result<uint64_t> cost = step_cost(step, held);
+        if (!cost) return cost.error();
+        key_step_seen = key_step_seen || step.action != StepAction::Wait;
+        total_ms += *cost;
         if (total_ms > kPlanBudgetMs) return "序列总时长不能超过 5 秒。";
     }
     if (!key_step_seen) return "至少添加一个按键步骤。";

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/key_classes.h"
 #include "base/result.h"
 
 namespace vn {
@@ -42,7 +43,7 @@ inline constexpr std::size_t kMaxPlanSteps = 32;
 inline constexpr uint32_t kPlanBudgetMs = 5000;
 inline constexpr uint32_t kMinWaitMs = 20;
 inline constexpr uint32_t kMaxWaitMs = 2000;
-inline constexpr uint32_t kCapsLockKey = 57;
+inline constexpr uint32_t kCapsLockKey = keys::kVK_CapsLock;
 
 // Nothing when the steps form a valid plan, else the (Chinese) message of the
 // first rule that fails.

@@ -79,57 +79,30 @@ void pass_held_messages() {
     for (const QString& message : held) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
-int run_windowed(int argc, char** argv) {
-    g_holding = true;
-    g_starting = true;
-    qInstallMessageHandler(report_start_failure);
-
-    // The toolkit's windowing backend.
-    QGuiApplication app(argc, argv);
-    pass_held_messages();
-
-    // The main window: the contract object and the QML tree showing it.
-    vn::AppWindow window;
-    vn::AppWindow::setInstance(&window);
-    // The macOS system font's closest stand-in, following the window's language.
-    vn::follow_language_font(window);
-    QQmlApplicationEngine engine;
+// The QML tree showing the window, or null when it could not be made.
+QQuickWindow* load_main_window(QQmlApplicationEngine& engine) {
     // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
-    auto* quickWindow =
-        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    if (!quickWindow) {
-        std::fprintf(stderr, "Error: Could not create the main window\n");
-        return 1;
-    }
-    window.setQuickWindow(quickWindow);
-    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(vn::read_asset_image(QStringLiteral("icon")))));
+    return engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+}
 
-    // The platform the page speaks of and the version its header shows.
-    window.setIsMacos(true);
-    window.setAppVersion(QStringLiteral(VORNACLE_VERSION));
-
-    // The cells the handlers share: the captured combination, and the cancel
-    // flag and worker of a running probe or listener check.
-    const vn::WindowRef ref(&window);
-    const vn::CapturedCell capturedCombination = vn::make_captured_cell();
-    const vn::CancelCell checkCancel = vn::make_cancel_cell();
-    const vn::WorkerCell checkWorker = vn::make_worker_cell();
-
-    // The page starts in its idle state (Normal mode).
-    vn::reset_check_status(window);
-
-    // The Professional page: the plan history and the controller built from it,
-    // the key, plan and history views, the plan editor's handlers, the
-    // key-picking filter, the progress timer and the test button's handler.
+// The Professional page: the plan history and the controller built from it,
+// the key, plan and history views, the plan editor's handlers, the
+// key-picking filter, the progress timer and the test button's handler.
+vn::SequencePage start_sequence_page(vn::AppWindow& window) {
     const vn::SharedController sequence = vn::load_sequence_controller(window);
     vn::fill_sequence_views(window, *sequence);
     vn::install_sequence_editor_handlers(window, sequence);
     vn::install_key_pick_filter(window);
     vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
     vn::install_sequence_test_handler(window, sequencePage);
+    return sequencePage;
+}
 
+void install_check_handlers(vn::AppWindow& window, const vn::WindowRef& ref,
+                            const vn::CapturedCell& capturedCombination, const vn::CancelCell& checkCancel,
+                            const vn::WorkerCell& checkWorker) {
     // The listener check: the candidate entries kept beside the window's rows,
     // and the handlers that list, tick and check them.
     const vn::CandidateEntries candidateEntries = vn::make_candidate_entries();
@@ -157,6 +130,48 @@ int run_windowed(int argc, char** argv) {
     window.install(&vn::AppWindow::resetCheck, [ref] { vn::reset_normal_check(ref); });
     window.install(&vn::AppWindow::openFileLocation, [ref] { vn::reveal_in_finder(ref); });
     window.install(&vn::AppWindow::openRepository, [] { vn::open_repository_link(); });
+}
+
+int run_windowed(int argc, char** argv) {
+    g_holding = true;
+    g_starting = true;
+    qInstallMessageHandler(report_start_failure);
+
+    // The toolkit's windowing backend.
+    QGuiApplication app(argc, argv);
+    pass_held_messages();
+
+    // The main window: the contract object and the QML tree showing it.
+    vn::AppWindow window;
+    vn::AppWindow::setInstance(&window);
+    // The macOS system font's closest stand-in, following the window's language.
+    vn::follow_language_font(window);
+    QQmlApplicationEngine engine;
+    QQuickWindow* quickWindow = load_main_window(engine);
+    if (!quickWindow) {
+        std::fprintf(stderr, "Error: Could not create the main window\n");
+        return 1;
+    }
+    window.setQuickWindow(quickWindow);
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(vn::read_asset_image(QStringLiteral("icon")))));
+
+    // The platform the page speaks of and the version its header shows.
+    window.setIsMacos(true);
+    window.setAppVersion(QStringLiteral(VORNACLE_VERSION));
+
+    // The cells the handlers share: the captured combination, and the cancel
+    // flag and worker of a running probe or listener check.
+    const vn::WindowRef ref(&window);
+    const vn::CapturedCell capturedCombination = vn::make_captured_cell();
+    const vn::CancelCell checkCancel = vn::make_cancel_cell();
+    const vn::WorkerCell checkWorker = vn::make_worker_cell();
+
+    // The page starts in its idle state (Normal mode).
+    vn::reset_check_status(window);
+
+    vn::SequencePage sequencePage = start_sequence_page(window);
+
+    install_check_handlers(window, ref, capturedCombination, checkCancel, checkWorker);
 
     // The application-local key monitor that takes the normal check's target key.
     auto monitorState =

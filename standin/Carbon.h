@@ -40,7 +40,7 @@ typedef struct VnEventHotKey* EventHotKeyRef;
 typedef struct VnEventTarget* EventTargetRef;
 
 // Four-character code from a four-byte text, e.g. FourCC("VNrh").
-constexpr OSType FourCC(const char (&s)[5]) {
+constexpr OSType FourCC(const char (&s)[5]) {  // NOLINT(readability-magic-numbers): four letters and the NUL
     return (OSType(uint8_t(s[0])) << 24) | (OSType(uint8_t(s[1])) << 16) | (OSType(uint8_t(s[2])) << 8) |
            OSType(uint8_t(s[3]));
 }

@@ -31,6 +31,7 @@ NSEvent* NSEvent::eventWithCGEvent(CGEventRef cgEvent) {
     return e;
 }
 
+// NOLINTNEXTLINE(readability-function-size): the platform's own parameter list
 NSEvent* NSEvent::otherEventWithType(NSEventType type, NSPoint, NSEventModifierFlags flags, NSTimeInterval time, long,
                                      void* context, short subtype, long data1, long data2) {
     if (type != NSEventTypeSystemDefined || context) return nullptr;

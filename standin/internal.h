@@ -105,8 +105,10 @@ constexpr int kMaxFaults = 32;
 // atomic. They take the room of the plain integers they were.
 using SharedU32 = std::atomic<uint32_t>;
 using SharedU64 = std::atomic<uint64_t>;
+// NOLINTBEGIN(misc-redundant-expression): size and alignment are asked apart, though on this machine they agree
 static_assert(sizeof(SharedU32) == 4 && alignof(SharedU32) == 4 && SharedU32::is_always_lock_free);
 static_assert(sizeof(SharedU64) == 8 && alignof(SharedU64) == 8 && SharedU64::is_always_lock_free);
+// NOLINTEND(misc-redundant-expression)
 
 struct TapSlot {
     SharedU32 used;

@@ -20,11 +20,11 @@ struct proc_bsdinfo {
     uint32_t pbi_reserved0;
     char pbi_comm[16];
     char pbi_name[32];
-    uint8_t pbi_reserved1[40];
+    uint8_t pbi_reserved1[40];  // NOLINT(readability-magic-numbers): the platform's layout
     uint64_t pbi_start_tvsec;   // start time, seconds since the epoch
     uint64_t pbi_start_tvusec;  // and its microseconds
 };
-static_assert(sizeof(proc_bsdinfo) == 136);
+static_assert(sizeof(proc_bsdinfo) == 136);  // NOLINT(readability-magic-numbers): the platform's size
 
 // PROC_PIDTBSDINFO only: fills the record and returns its size when
 // buffersize holds it; 0 otherwise (no such process, other flavour, small

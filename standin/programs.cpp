@@ -265,6 +265,7 @@ std::vector<ProgramInfo> programs() {
     });
 }
 
+// NOLINTNEXTLINE(readability-function-size): a stand-in program's life, in the platform's order
 int runProgram(const ProgramSetup& setup, int readyFd) {
     auto answer = [&](const std::string& line) {
         std::string l = line + "\n";

@@ -191,7 +191,7 @@ struct TapRule {
     std::optional<Combo> combo;
     uint32_t location = 1;
     uint32_t placement = 0;
-    uint64_t mask = 0x1C00;
+    uint64_t mask = 0x1C00;  // NOLINT(readability-magic-numbers): the default written above, as a rule file writes it
     pid_t target = 0;
     bool enabled = true;
 };

@@ -634,6 +634,7 @@ void resetContents(WorldData& w) {
 
 // ---- Taps -------------------------------------------------------------------------
 
+// NOLINTNEXTLINE(readability-function-size): a tap's parameters as the platform's tap creation takes them
 int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t placement, uint32_t options, uint64_t mask,
            pid_t target, bool enabled) {
     for (int i = 0; i < kMaxTaps; ++i) {
@@ -731,6 +732,7 @@ void wakeBells(const std::vector<uint32_t*>& words) {
 
 // ---- Hot keys ---------------------------------------------------------------------
 
+// NOLINTNEXTLINE(readability-function-size): a hot key's parameters as the platform's registration takes them
 int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32_t mods, bool exclusive,
                        uint32_t signature, uint32_t hotkeyId, uint64_t* token) {
     cleanupDead(w);

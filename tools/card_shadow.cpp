@@ -30,6 +30,9 @@ constexpr int kBlurRadius = 18;
 constexpr int kRectSide = 2 * (kCornerRadius + kBlurRadius) + 32;
 constexpr int kImageSide = kRectSide + 2 * kBlurRadius;
 constexpr double kThickness = 0.98;
+// The shadow colour, and the largest value of a channel.
+constexpr int kShadowRed = 0x26, kShadowGreen = 0x34, kShadowBlue = 0x3C;
+constexpr int kChannelMax = 255;
 
 // Coverage of one pixel by the rounded rectangle, 16 × 16 samples.
 double coverage(int px, int py) {
@@ -90,13 +93,15 @@ int main(int argc, char** argv) {
 
     const std::vector<double> weights = kernel();
     std::vector<double> pass = blur(alpha, true, weights);
-    for (double& a : pass) a = std::round(a * 255) / 255;
+    for (double& a : pass) a = std::round(a * kChannelMax) / kChannelMax;
     pass = blur(pass, false, weights);
 
     QImage image(kImageSide, kImageSide, QImage::Format_ARGB32);
     for (int y = 0; y < kImageSide; ++y)
         for (int x = 0; x < kImageSide; ++x)
-            image.setPixel(x, y, qRgba(0x26, 0x34, 0x3C, int(std::lround(pass[y * kImageSide + x] * 255))));
+            image.setPixel(
+                x, y,
+                qRgba(kShadowRed, kShadowGreen, kShadowBlue, int(std::lround(pass[y * kImageSide + x] * kChannelMax))));
     if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "vornacle-card-shadow: cannot write %s\n", argv[1]);
         return 1;

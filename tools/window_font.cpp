@@ -19,6 +19,7 @@
 #include "base/result.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -53,22 +54,22 @@ Failure write_file(const std::string& path, const Bytes& data) {
 
 // ---- characters ----
 
+// UTF-8: a lead byte whose leading ones count the sequence's bytes, then
+// continuation bytes 10xxxxxx of six payload bits each.
+constexpr unsigned kContinuationTag = 0x80, kContinuationTagMask = 0xC0, kPayloadMask = 0x3F, kPayloadBits = 6;
+// The lead byte's tag and the first code point for a sequence of 2, 3 and 4 bytes.
+constexpr unsigned kLeadTag[] = {0, 0, 0xC0, 0xE0, 0xF0};
+constexpr char32_t kTwoBytesFrom = 0x80, kThreeBytesFrom = 0x800, kFourBytesFrom = 0x10000;
+
 void append_utf8(Bytes& out, char32_t c) {
-    if (c < 0x80) {
+    if (c < kTwoBytesFrom) {
         out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        return;
     }
+    const unsigned length = c < kThreeBytesFrom ? 2 : c < kFourBytesFrom ? 3 : 4;
+    out += char(kLeadTag[length] | (c >> (kPayloadBits * (length - 1))));
+    for (int shift = int(kPayloadBits * (length - 2)); shift >= 0; shift -= int(kPayloadBits))
+        out += char(kContinuationTag | ((c >> shift) & kPayloadMask));
 }
 
 Failure collect(const std::string& path, const Bytes& text, std::set<char32_t>& found) {
@@ -76,15 +77,16 @@ Failure collect(const std::string& path, const Bytes& text, std::set<char32_t>& 
     const auto* end = p + text.size();
     while (p < end) {
         const unsigned char lead = *p;
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        const int ones = std::countl_one(lead);
+        const int extra = ones == 0 ? 0 : ones >= 2 && ones <= 4 ? ones - 1 : -1;
         if (extra < 0 || end - p <= extra) return path + ": not UTF-8";
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        char32_t c = extra == 0 ? lead : lead & (kPayloadMask >> extra);
         for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return path + ": not UTF-8";
-            c = (c << 6) | (p[i] & 0x3F);
+            if ((p[i] & kContinuationTagMask) != kContinuationTag) return path + ": not UTF-8";
+            c = (c << kPayloadBits) | (p[i] & kPayloadMask);
         }
         p += extra + 1;
-        if (c > 0x7E) found.insert(c);
+        if (c > U'~') found.insert(c);
     }
     return std::nullopt;
 }
@@ -120,7 +122,7 @@ void put16(Bytes& b, uint32_t v) {
 
 void put32(Bytes& b, uint32_t v) {
     put16(b, v >> 16);
-    put16(b, v & 0xFFFF);
+    put16(b, v);
 }
 
 uint32_t checksum(const Bytes& b) {
@@ -133,7 +135,7 @@ uint32_t checksum(const Bytes& b) {
     return sum;
 }
 
-constexpr uint32_t tag(const char (&t)[5]) {
+constexpr uint32_t tag(const char (&t)[5]) {  // NOLINT(readability-magic-numbers): four letters and the NUL
     return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 | uint8_t(t[3]);
 }
 
@@ -169,23 +171,36 @@ struct NameRecord {
     auto key() const { return std::tuple(platform, encoding, language, id); }
 };
 
+// The name table: a header (format, count, storage offset), then records of
+// six 16-bit fields (platform, encoding, language, name ID, length, offset).
+constexpr size_t kNameHeaderSize = 6, kNameRecordSize = 12;
+constexpr size_t kNameCountAt = 2, kNameStorageAt = 4;
+constexpr size_t kRecordEncodingAt = 2, kRecordLanguageAt = 4, kRecordIdAt = 6, kRecordLengthAt = 8,
+                 kRecordOffsetAt = 10;
+
 Result<std::vector<NameRecord>> read_names(const Bytes& name) {
     std::vector<NameRecord> records;
-    const uint32_t count = u16(name, 2), storage = u16(name, 4);
-    if (name.size() < 6 + 12 * size_t(count))
+    const uint32_t count = u16(name, kNameCountAt), storage = u16(name, kNameStorageAt);
+    if (name.size() < kNameHeaderSize + kNameRecordSize * count)
         return Result<std::vector<NameRecord>>::failure("the name table is cut short");
     for (uint32_t i = 0; i < count; ++i) {
-        const size_t r = 6 + 12 * i;
-        const uint32_t length = u16(name, r + 8), offset = storage + u16(name, r + 10);
+        const size_t r = kNameHeaderSize + kNameRecordSize * i;
+        const uint32_t length = u16(name, r + kRecordLengthAt), offset = storage + u16(name, r + kRecordOffsetAt);
         if (size_t(offset) + length > name.size())
             return Result<std::vector<NameRecord>>::failure("a name lies outside its table");
-        records.push_back(
-            {u16(name, r), u16(name, r + 2), u16(name, r + 4), u16(name, r + 6), name.substr(offset, length)});
+        records.push_back({u16(name, r), u16(name, r + kRecordEncodingAt), u16(name, r + kRecordLanguageAt),
+                           u16(name, r + kRecordIdAt), name.substr(offset, length)});
     }
     return records;
 }
 
 constexpr uint32_t kWindows = 3, kUnicodeBmp = 1, kEnglishUs = 0x409;
+// Name IDs: those that say which family, style or face a font is.
+constexpr uint32_t kFamilyId = 1, kSubfamilyId = 2, kUniqueId = 3, kFullNameId = 4, kPostScriptId = 6,
+                   kTypographicFamilyId = 16, kTypographicSubfamilyId = 17, kCompatibleFullId = 18,
+                   kPostScriptCidId = 20, kWwsFamilyId = 21, kWwsSubfamilyId = 22, kVariationsPrefixId = 25;
+// Languages from here on are given by a language-tag record, not by a Windows language ID.
+constexpr uint32_t kFirstLanguageTag = 0x8000;
 
 // Windows English names are UTF-16BE; the names this tool reads and writes are ASCII.
 std::optional<std::string> english_name(const std::vector<NameRecord>& records, uint32_t id) {
@@ -218,8 +233,8 @@ std::optional<std::string> family(const Bytes& file, size_t at) {
     const Bytes* name = tables ? table(*tables, tag("name")) : nullptr;
     const auto records = name ? read_names(*name) : Result<std::vector<NameRecord>>::failure("");
     if (!records) return std::nullopt;
-    if (auto typographic = english_name(*records, 16)) return typographic;
-    return english_name(*records, 1);
+    if (auto typographic = english_name(*records, kTypographicFamilyId)) return typographic;
+    return english_name(*records, kFamilyId);
 }
 
 Result<int> face_index(const std::string& path, const std::string& wanted) {
@@ -241,33 +256,45 @@ Result<Bytes> renamed(const Bytes& name, const std::string& newFamily) {
     auto read = read_names(name);
     if (!read) return Result<Bytes>::failure(read.error());
     std::vector<NameRecord>& records = *read;
-    const std::string style = english_name(records, 2).value_or("Regular");
-    const auto typographicFamily = english_name(records, 16), typographicStyle = english_name(records, 17);
+    const std::string style = english_name(records, kSubfamilyId).value_or("Regular");
+    const auto typographicFamily = english_name(records, kTypographicFamilyId),
+               typographicStyle = english_name(records, kTypographicSubfamilyId);
     const std::string faceStyle = typographicStyle.value_or(style);
     std::string legacyFamily = newFamily;
-    if (const auto family = english_name(records, 1);
+    if (const auto family = english_name(records, kFamilyId);
         family && typographicFamily && family->starts_with(*typographicFamily))
         legacyFamily += family->substr(typographicFamily->size());
     std::string postscript;
     for (char c : newFamily + "-" + faceStyle)
         if (c != ' ') postscript += c;
-    const std::set<uint32_t> naming = {1, 2, 3, 4, 6, 16, 17, 18, 20, 21, 22, 25};
-    std::erase_if(records, [&](const NameRecord& r) { return naming.count(r.id) || r.language >= 0x8000; });
+    const std::set<uint32_t> naming = {kFamilyId,
+                                       kSubfamilyId,
+                                       kUniqueId,
+                                       kFullNameId,
+                                       kPostScriptId,
+                                       kTypographicFamilyId,
+                                       kTypographicSubfamilyId,
+                                       kCompatibleFullId,
+                                       kPostScriptCidId,
+                                       kWwsFamilyId,
+                                       kWwsSubfamilyId,
+                                       kVariationsPrefixId};
+    std::erase_if(records, [&](const NameRecord& r) { return naming.count(r.id) || r.language >= kFirstLanguageTag; });
     const auto add = [&](uint32_t id, const std::string& text) {
         records.push_back({kWindows, kUnicodeBmp, kEnglishUs, id, utf16be(text)});
     };
-    add(1, legacyFamily);
-    add(2, style);
-    add(4, faceStyle == "Regular" ? newFamily : newFamily + " " + faceStyle);
-    add(6, postscript);
-    if (typographicFamily) add(16, newFamily);
-    if (typographicStyle) add(17, *typographicStyle);
+    add(kFamilyId, legacyFamily);
+    add(kSubfamilyId, style);
+    add(kFullNameId, faceStyle == "Regular" ? newFamily : newFamily + " " + faceStyle);
+    add(kPostScriptId, postscript);
+    if (typographicFamily) add(kTypographicFamilyId, newFamily);
+    if (typographicStyle) add(kTypographicSubfamilyId, *typographicStyle);
     std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
 
     Bytes out, storage;
     put16(out, 0);
     put16(out, uint32_t(records.size()));
-    put16(out, uint32_t(6 + 12 * records.size()));
+    put16(out, uint32_t(kNameHeaderSize + kNameRecordSize * records.size()));
     for (const NameRecord& r : records) {
         for (uint32_t v : {r.platform, r.encoding, r.language, r.id, uint32_t(r.text.size()), uint32_t(storage.size())})
             put16(out, v);
@@ -308,7 +335,9 @@ Result<Bytes> assemble(uint32_t version, std::vector<Table> tables) {
         font += t.data;
         font.append((4 - font.size() % 4) % 4, '\0');
     }
-    const uint32_t adjustment = 0xB1B0AFBAu - checksum(font);
+    // head.checkSumAdjustment makes the whole font's checksum this number.
+    constexpr uint32_t kFontChecksum = 0xB1B0AFBAu;
+    const uint32_t adjustment = kFontChecksum - checksum(font);
     for (int i = 0; i < 4; ++i) font[headAt + 8 + i] = char(adjustment >> (24 - 8 * i));
     return font;
 }
@@ -327,15 +356,19 @@ Failure run(const std::vector<std::string>& args) {
     return std::nullopt;
 }
 
+// The program, the command and six operands, then the optional UNICODES.
+constexpr int kSubsetArgc = 8;
+
 Failure subset(int argc, char** argv) {
-    const std::string hbSubset = argv[2], source = argv[3], family = argv[4], chars = argv[5];
-    const std::string newFamily = argv[6], output = argv[7], cut = output + ".cut";
+    char** operand = argv + 2;
+    const std::string hbSubset = *operand++, source = *operand++, family = *operand++, chars = *operand++;
+    const std::string newFamily = *operand++, output = *operand++, cut = output + ".cut";
     const Result<int> index = face_index(source, family);
     if (!index) return index.error();
     // The typographic names too: hb-subset keeps only 0-6 unless told.
     std::vector<std::string> args = {hbSubset, "--face-index=" + std::to_string(*index), "--text-file=" + chars,
                                      "--name-IDs+=16,17", "--output-file=" + cut};
-    if (argc == 9) args.push_back(std::string("--unicodes+=") + argv[8]);
+    if (argc > kSubsetArgc) args.push_back(std::string("--unicodes+=") + *operand);
     args.push_back(source);
     if (Failure failure = run(args)) return failure;
     const auto file = read_file(cut);
@@ -358,7 +391,8 @@ Failure subset(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if ((command == "chars" && argc >= 3) || (command == "subset" && (argc == 8 || argc == 9))) {
+    if ((command == "chars" && argc >= 3) ||
+        (command == "subset" && (argc == kSubsetArgc || argc == kSubsetArgc + 1))) {
         const Failure failure = command == "chars" ? chars(argc, argv) : subset(argc, argv);
         if (!failure) return 0;
         std::fprintf(stderr, "vornacle-window-font: %s\n", failure->c_str());

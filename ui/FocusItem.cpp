@@ -5,7 +5,7 @@
 
 namespace vn {
 
-bool is_activation_key(const QKeyEvent& event) {
+bool isActivationKey(const QKeyEvent& event) {
     const int key = event.key();
     if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) return false;
     return (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -26,7 +26,7 @@ void FocusItem::focusOutEvent(QFocusEvent* event) {
 // Acts on the press, as the pointer acts on its click; the repeats of a held
 // key are taken without acting again, so one press is one click.
 void FocusItem::keyPressEvent(QKeyEvent* event) {
-    if (!is_activation_key(*event)) {
+    if (!isActivationKey(*event)) {
         QQuickItem::keyPressEvent(event);
         return;
     }
@@ -35,7 +35,7 @@ void FocusItem::keyPressEvent(QKeyEvent* event) {
 }
 
 void FocusItem::keyReleaseEvent(QKeyEvent* event) {
-    if (is_activation_key(*event))
+    if (isActivationKey(*event))
         event->accept();
     else
         QQuickItem::keyReleaseEvent(event);

@@ -37,6 +37,6 @@ private:
 
 // Whether a key press activates a button: Space, Return or Enter with no
 // modifier but the keypad's.
-bool is_activation_key(const QKeyEvent& event);
+bool isActivationKey(const QKeyEvent& event);
 
 }  // namespace vn

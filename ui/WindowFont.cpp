@@ -17,21 +17,21 @@ namespace vn {
 namespace {
 
 // "JP" for Japanese, "SC" (Simplified Chinese) for every other language.
-QString cjk_form(const QString& language) {
+QString cjkForm(const QString& language) {
     return language == QLatin1String("ja") ? QStringLiteral("JP") : QStringLiteral("SC");
 }
 
 // Qt keeps the fallbacks of a font under its first family alone, so each form
 // has a Latin cut of its own name: a language of the other form would
 // otherwise be handed the first form's Han faces.
-QString latin_family(const QString& form) {
+QString latinFamily(const QString& form) {
     return form == QLatin1String("JP") ? QStringLiteral("Vornacle Inter JP") : QStringLiteral("Vornacle Inter");
 }
 
 // Registers one cut face of the program's resources, or says why not. The
 // bytes stay where the resources are: the font database reads them in place
 // and only the pages it needs are ever touched.
-void add_cut_face(const QString& file) {
+void addCutFace(const QString& file) {
     const QResource font(QStringLiteral(":/Vornacle/fonts/") + file);
     const int id = font.isValid() && font.compressionAlgorithm() == QResource::NoCompression
                        ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
@@ -47,15 +47,15 @@ void add_cut_face(const QString& file) {
 // are never removed. That would flush Qt's font cache, and every text drawn
 // afterwards would be given new font engines, while the render thread keeps
 // each engine it drew with, and its glyph cache, as long as the window lives.
-void register_form(QStringList& registered, const QString& form) {
+void registerForm(QStringList& registered, const QString& form) {
     if (registered.contains(form)) return;
     registered.append(form);
     const QString latin =
         form == QLatin1String("JP") ? QStringLiteral("VornacleInterJP") : QStringLiteral("VornacleInter");
     for (const char* weight : {"Regular", "SemiBold", "Bold"})
-        add_cut_face(QStringLiteral("%1-%2.otf").arg(latin, QLatin1String(weight)));
+        addCutFace(QStringLiteral("%1-%2.otf").arg(latin, QLatin1String(weight)));
     for (const char* weight : {"Regular", "Bold"})
-        add_cut_face(QStringLiteral("VornacleCJK%1-%2.otf").arg(form, QLatin1String(weight)));
+        addCutFace(QStringLiteral("VornacleCJK%1-%2.otf").arg(form, QLatin1String(weight)));
 }
 
 // Items keep the font they were built with, so each one is given the new faces.
@@ -72,8 +72,8 @@ void refont(QQuickItem* item, const QStringList& families) {
 }
 
 void apply(AppWindow& window, QStringList& registered) {
-    register_form(registered, cjk_form(window.language()));
-    const QStringList families = window_font_families(window.language());
+    registerForm(registered, cjkForm(window.language()));
+    const QStringList families = windowFontFamilies(window.language());
     QFont font = QGuiApplication::font();
     font.setFamilies(families);
     QGuiApplication::setFont(font);
@@ -82,9 +82,9 @@ void apply(AppWindow& window, QStringList& registered) {
 
 }  // namespace
 
-QStringList window_font_families(const QString& language) {
-    const QString form = cjk_form(language);
-    return {latin_family(form), QStringLiteral("Inter"), QStringLiteral("Vornacle CJK ") + form,
+QStringList windowFontFamilies(const QString& language) {
+    const QString form = cjkForm(language);
+    return {latinFamily(form), QStringLiteral("Inter"), QStringLiteral("Vornacle CJK ") + form,
             QStringLiteral("Noto Sans CJK ") + form};
 }
 

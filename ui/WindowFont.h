@@ -18,7 +18,7 @@ namespace vn {
 class AppWindow;
 
 // The families for `language`, first choice first.
-QStringList window_font_families(const QString& language);
+QStringList windowFontFamilies(const QString& language);
 
 // Makes the window's text natively rendered, sets the application font for
 // the current language and follows every later change of AppWindow.language,
@@ -26,6 +26,7 @@ QStringList window_font_families(const QString& language);
 // is shown and keeping them. Call it before the window is built: items take the render type
 // and the application font when they are made, and on a change the items of
 // AppWindow.quickWindow are given the new faces.
+// NOLINTNEXTLINE(readability-identifier-naming): in the style of the logic that calls it
 void follow_language_font(AppWindow& window);
 
 }  // namespace vn

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "base/cf_ref.h"
-#include "src/key_classes.h"
+#include "base/key_classes.h"
 #include "src/key_names.h"
 #include "standin/macos.h"
 

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/key_classes.h"
 #include "base/slices.h"
 #include "native/vornacle_native.h"
-#include "src/key_classes.h"
 #include "src/professional_sequence.h"
 #include "standin/ApplicationServices.h"
 #include "standin/CoreGraphics.h"
@@ -127,9 +127,89 @@ void watch_stdin_cancel(const CancelFlag& cancel) {
 }
 
 bool modifier_or_fn_held() {
-    for (uint32_t code : {54u, 55u, 56u, 58u, 59u, 60u, 61u, 62u, 63u})
+    using namespace keys;
+    for (uint32_t code : {kVK_RightCommand, kVK_Command, kVK_Shift, kVK_Option, kVK_Control, kVK_RightShift,
+                          kVK_RightOption, kVK_RightControl, kVK_Function})
         if (vn_sequence_held(code)) return true;
     return false;
+}
+
+// The source and the key-down and key-up events of every key the plan posts,
+// all made before the handshake. False when one cannot be made.
+bool prepare_step_events(HostState& state, const SequencePlan& steps) {
+    state.source = vn_sequence_source();
+    if (!state.source) return false;
+    state.base_flags = vn_sequence_flags() & kCGEventFlagMaskAlphaShift;
+    for (const SequenceStep& step : steps) {
+        if (step.action == StepAction::Wait || state.prepared.contains(step.key_code)) continue;
+        CGEventRef down = vn_sequence_event(state.source, step.key_code, 1);
+        CGEventRef up = vn_sequence_event(state.source, step.key_code, 0);
+        if (!down || !up) {
+            vn_sequence_release(down);
+            vn_sequence_release(up);
+            return false;
+        }
+        state.prepared.emplace(step.key_code, std::make_pair(down, up));
+    }
+    return true;
+}
+
+// Handshake: the magic and the Ready record leave in one write.
+Failure write_hello() {
+    std::vector<uint8_t> hello;
+    put_u32(hello, kHostMagic);
+    const auto ready = HostRecord{HostRecordKind::Ready}.encode();
+    hello.insert(hello.end(), ready.begin(), ready.end());
+    return write_all(hello.data(), hello.size());
+}
+
+// Completed when the run may begin, else why it may not.
+HostStatus status_at_start(bool started, HostState& state, const SequencePlan& steps) {
+    if (!started) return HostStatus::Stopped;
+    state.base_flags = vn_sequence_flags() & kCGEventFlagMaskAlphaShift;
+    if (!AXIsProcessTrusted()) return HostStatus::NoAccessibility;
+    if (any_step_key_held(steps) || modifier_or_fn_held()) return HostStatus::KeysHeld;
+    return HostStatus::Completed;
+}
+
+// One step; false when the run was stopped or orphaned during it.
+Result<bool> run_step(HostState& state, const SequenceStep& step, const std::atomic<bool>& cancel, uint32_t parent) {
+    switch (step.action) {
+    case StepAction::Tap:
+        if (auto e = post_step_key(state, step.key_code, true, false)) return Result<bool>::failure(*e);
+        return finish_tap_step(cancel, parent, state, step);
+    case StepAction::KeyDown:
+    case StepAction::KeyUp:
+        if (auto e = post_step_key(state, step.key_code, step.action == StepAction::KeyDown, false))
+            return Result<bool>::failure(*e);
+        return host_wait_ms(kSettleMs, cancel, parent);
+    default: return host_wait_ms(step.parameter, cancel, parent);
+    }
+}
+
+// The steps in order, each reported when it finished, until one fails, the run
+// is stopped or its time is up.
+HostStatus run_steps(HostState& state, const SequencePlan& steps, const std::atomic<bool>& cancel, uint32_t parent) {
+    const auto start = Clock::now();
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        if (!AXIsProcessTrusted()) return HostStatus::NoAccessibility;
+        if (cancel.load() || !parent_alive(parent) || Clock::now() - start > kRunLimit) return HostStatus::Stopped;
+        const Result<bool> finished = run_step(state, steps[index], cancel, parent);
+        if (!finished) return HostStatus::SendFailed;
+        if (!*finished) return HostStatus::Stopped;
+        if (write_host_record({HostRecordKind::StepFinished, uint32_t(index)})) return HostStatus::SendFailed;
+    }
+    return HostStatus::Completed;
+}
+
+// Releases what is still held, highest code first; each release carries the
+// bits of the keys still held below it, never its own. False when one failed.
+bool release_held_keys(HostState& state) {
+    bool sent = true;
+    const std::set<uint32_t> still_held = state.held;
+    for (auto it = still_held.rbegin(); it != still_held.rend(); ++it)
+        if (post_step_key(state, *it, false, true)) sent = false;
+    return sent;
 }
 
 }  // namespace
@@ -139,14 +219,14 @@ uint64_t modifier_flag_bits(uint32_t key_code) {
     constexpr uint64_t kLeftControl = 0x1, kLeftShift = 0x2, kRightShift = 0x4, kLeftCommand = 0x8,
                        kRightCommand = 0x10, kLeftOption = 0x20, kRightOption = 0x40, kRightControl = 0x2000;
     switch (key_code) {
-    case 54: return kCGEventFlagMaskCommand | kRightCommand;
-    case 55: return kCGEventFlagMaskCommand | kLeftCommand;
-    case 56: return kCGEventFlagMaskShift | kLeftShift;
-    case 58: return kCGEventFlagMaskAlternate | kLeftOption;
-    case 59: return kCGEventFlagMaskControl | kLeftControl;
-    case 60: return kCGEventFlagMaskShift | kRightShift;
-    case 61: return kCGEventFlagMaskAlternate | kRightOption;
-    case 62: return kCGEventFlagMaskControl | kRightControl;
+    case keys::kVK_RightCommand: return kCGEventFlagMaskCommand | kRightCommand;
+    case keys::kVK_Command: return kCGEventFlagMaskCommand | kLeftCommand;
+    case keys::kVK_Shift: return kCGEventFlagMaskShift | kLeftShift;
+    case keys::kVK_Option: return kCGEventFlagMaskAlternate | kLeftOption;
+    case keys::kVK_Control: return kCGEventFlagMaskControl | kLeftControl;
+    case keys::kVK_RightShift: return kCGEventFlagMaskShift | kRightShift;
+    case keys::kVK_RightOption: return kCGEventFlagMaskAlternate | kRightOption;
+    case keys::kVK_RightControl: return kCGEventFlagMaskControl | kRightControl;
     default: return 0;  // Caps Lock lives in the base flags
     }
 }
@@ -172,29 +252,8 @@ void run_sequence_host(int argc, char** argv) {
     const SequencePlan& steps = *plan;
 
     HostState state;
-    state.source = vn_sequence_source();
-    if (!state.source) std::exit(1);
-    state.base_flags = vn_sequence_flags() & kCGEventFlagMaskAlphaShift;
     state.marker = arguments->marker;
-    for (const SequenceStep& step : steps) {
-        if (step.action == StepAction::Wait || state.prepared.contains(step.key_code)) continue;
-        CGEventRef down = vn_sequence_event(state.source, step.key_code, 1);
-        CGEventRef up = vn_sequence_event(state.source, step.key_code, 0);
-        if (!down || !up) {
-            vn_sequence_release(down);
-            vn_sequence_release(up);
-            release_prepared_events(state);
-            std::exit(1);
-        }
-        state.prepared.emplace(step.key_code, std::make_pair(down, up));
-    }
-
-    // Handshake: the magic and the Ready record leave in one write.
-    std::vector<uint8_t> hello;
-    put_u32(hello, kHostMagic);
-    const auto ready = HostRecord{HostRecordKind::Ready}.encode();
-    hello.insert(hello.end(), ready.begin(), ready.end());
-    if (write_all(hello.data(), hello.size())) {
+    if (!prepare_step_events(state, steps) || write_hello()) {
         release_prepared_events(state);
         std::exit(1);
     }
@@ -206,66 +265,9 @@ void run_sequence_host(int argc, char** argv) {
     const bool started = !read_exact(&start_byte, 1) && start_byte == kStartByte && parent_alive(parent);
     std::thread(watch_stdin_cancel, cancel).detach();
 
-    HostStatus status = HostStatus::Completed;
-    if (!started) {
-        status = HostStatus::Stopped;
-    } else {
-        state.base_flags = vn_sequence_flags() & kCGEventFlagMaskAlphaShift;
-        if (!AXIsProcessTrusted())
-            status = HostStatus::NoAccessibility;
-        else if (any_step_key_held(steps) || modifier_or_fn_held())
-            status = HostStatus::KeysHeld;
-    }
-    const auto start = Clock::now();
-
-    for (std::size_t index = 0; index < steps.size(); ++index) {
-        if (status != HostStatus::Completed) break;
-        if (!AXIsProcessTrusted()) {
-            status = HostStatus::NoAccessibility;
-            break;
-        }
-        status = HostStatus::Stopped;
-        if (cancel->load() || !parent_alive(parent) || Clock::now() - start > kRunLimit) break;
-
-        const SequenceStep& step = steps[index];
-        Failure error;
-        bool finished = false;
-        switch (step.action) {
-        case StepAction::Tap:
-            error = post_step_key(state, step.key_code, true, false);
-            if (!error) {
-                auto tap = finish_tap_step(*cancel, parent, state, step);
-                if (tap)
-                    finished = *tap;
-                else
-                    error = tap.error();
-            }
-            break;
-        case StepAction::KeyDown:
-        case StepAction::KeyUp:
-            error = post_step_key(state, step.key_code, step.action == StepAction::KeyDown, false);
-            if (!error) finished = host_wait_ms(kSettleMs, *cancel, parent);
-            break;
-        default: finished = host_wait_ms(step.parameter, *cancel, parent); break;
-        }
-        if (error) {
-            status = HostStatus::SendFailed;
-            break;
-        }
-        if (!finished) break;
-        if (write_host_record({HostRecordKind::StepFinished, uint32_t(index)})) {
-            status = HostStatus::SendFailed;
-            break;
-        }
-        status = HostStatus::Completed;
-    }
-
-    // Release what is still held, highest code first; each release carries the
-    // bits of the keys still held below it, never its own.
-    const std::set<uint32_t> still_held = state.held;
-    for (auto it = still_held.rbegin(); it != still_held.rend(); ++it)
-        if (post_step_key(state, *it, false, true)) status = HostStatus::SendFailed;
-
+    HostStatus status = status_at_start(started, state, steps);
+    if (status == HostStatus::Completed) status = run_steps(state, steps, *cancel, parent);
+    if (!release_held_keys(state)) status = HostStatus::SendFailed;
     if (state.posted && !AXIsProcessTrusted()) status = HostStatus::AccessibilityLost;
 
     const bool ended = !write_host_record({HostRecordKind::End, uint32_t(status)});

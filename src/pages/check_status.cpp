@@ -5,6 +5,7 @@
 
 namespace vn {
 
+// NOLINTNEXTLINE(readability-function-size): the state, its five texts and its colour are set as one step
 void set_check_status(AppWindow& window, const QString& state, const QString& title, const QString& detail,
                       const QString& badge, const QString& note, const QString& action, const QColor& colour) {
     // One language for all five texts, and the state before any text, so the

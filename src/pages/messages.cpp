@@ -64,16 +64,20 @@ QString translate_message(LanguageIndex language, const QString& text) {
             return row.text[c].toString();
         }
     }
-    if (auto out = translate_by_pattern(language, text, 0)) return *out;
-    if (auto out = translate_by_pattern(language, text, 1)) return *out;
-    if (auto middle = middle_between(text, kUnsupportedKeyPrefix, kUnsupportedKeySuffix)) {
-        if (c == kLanguageChinese) return text;
-        return assemble(kUnsupportedKeyPrefixes[c], *middle, kUnsupportedKeySuffixes[c]);
+    // The patterns in their order, the unsupported-key message tried after the
+    // first two. A pattern without a prefix matches only with a value before
+    // its suffix.
+    constexpr std::size_t kPatternsBeforeUnsupportedKey = 2;
+    for (std::size_t row = 0; row < kMessagePatternCount; ++row) {
+        if (row == kPatternsBeforeUnsupportedKey) {
+            if (auto middle = middle_between(text, kUnsupportedKeyPrefix, kUnsupportedKeySuffix)) {
+                if (c == kLanguageChinese) return text;
+                return assemble(kUnsupportedKeyPrefixes[c], *middle, kUnsupportedKeySuffixes[c]);
+            }
+        }
+        const bool needsMiddle = message_patterns()[row].prefix[kLanguageChinese].isEmpty();
+        if (auto out = translate_by_pattern(language, text, row, needsMiddle)) return *out;
     }
-    if (auto out = translate_by_pattern(language, text, 2)) return *out;
-    if (auto out = translate_by_pattern(language, text, 3, /*needsMiddle=*/true)) return *out;
-    if (auto out = translate_by_pattern(language, text, 4)) return *out;
-    if (auto out = translate_by_pattern(language, text, 5)) return *out;
     return text;
 }
 

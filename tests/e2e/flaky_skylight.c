@@ -6,6 +6,7 @@
 
 typedef int32_t (*TapSwitch)(uint32_t, int32_t);
 
+// NOLINTNEXTLINE(readability-identifier-naming): the platform function it stands in for
 int32_t SLEventTapIDEnable(uint32_t id, int32_t enable) {
     static TapSwitch real;
     static int offCalls;

@@ -97,6 +97,7 @@ struct PickingWindow {
 TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     NEED_X_SERVER();
     PickingWindow page;
+    // Plain references, not a structured binding: the lambdas below capture them.
     RecordingWindow& quick = page.quick;
     AppWindow& window = page.window;
     std::vector<int>& picked = page.picked;
@@ -189,6 +190,7 @@ TEST(SequenceWindow, PicksAKeyAgainAndLetsTabGoWhoeverDeliversTheKeys) {
 TEST(SequenceWindow, TheTestsOwnKeysNeverCancelItAPersonsKeysDo) {
     NEED_X_SERVER();
     PickingWindow page;
+    // Plain references, not a structured binding: the lambdas below capture them.
     RecordingWindow& quick = page.quick;
     AppWindow& window = page.window;
     SequenceController& controller = page.controller;

@@ -40,6 +40,7 @@ nlohmann::json toJson(CFTypeRef v) {
 }
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a test program; an escape fails the test
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::ifstream file(argv[i], std::ios::binary);

@@ -27,11 +27,11 @@ vn::standin::detail::WorldData& world() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using vn::standin::detail::WorldData;
     WorldData& w = world();
-    constexpr size_t tables = offsetof(WorldData, programPaths);
+    constexpr size_t kTables = offsetof(WorldData, programPaths);
     auto* bytes = reinterpret_cast<unsigned char*>(&w);
-    const size_t n = size < tables ? size : tables;
+    const size_t n = size < kTables ? size : kTables;
     std::memcpy(bytes, data, n);
-    std::memset(bytes + n, 0, tables - n);
+    std::memset(bytes + n, 0, kTables - n);
     try {
         (void)vn::world::statusJson();
     } catch (const vn::world::WorldError&) {

@@ -127,6 +127,7 @@ TEST(MessageTable, RoundTripThroughAllLanguages) {
     }
 }
 
+// NOLINTNEXTLINE(readability-function-size): one loop level for each of pattern, value, source and target language
 TEST(MessagePatterns, RoundTripThroughAllLanguages) {
     const auto patterns = message_patterns();
     ASSERT_EQ(patterns.size(), 6u);

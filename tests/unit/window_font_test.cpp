@@ -53,7 +53,7 @@ TEST(WindowFont, EveryTextTakesTheWindowsFacesForItsLanguage) {
         SCOPED_TRACE(language);
         window.setLanguage(QString::fromLatin1(language));
         int seen = 0;
-        EXPECT_EQ(texts_in_other_faces(quick->contentItem(), window_font_families(window.language()), &seen),
+        EXPECT_EQ(texts_in_other_faces(quick->contentItem(), windowFontFamilies(window.language()), &seen),
                   QStringList());
         EXPECT_GT(seen, 10);  // the idle page's texts, the buttons' labels among them
     }
@@ -171,7 +171,7 @@ TEST(WindowFont, EachLanguageDrawsWithTheCutFacesAndOtherCharactersWithTheFullFa
         const QString form = QLatin1String(step.form), latinCut = QLatin1String(step.latinCut);
         const QFont font = QGuiApplication::font();
         EXPECT_EQ(font.families(), QStringList({latinCut, "Inter", "Vornacle CJK " + form, "Noto Sans CJK " + form}));
-        EXPECT_EQ(window_font_families(QLatin1String(step.language)), font.families());
+        EXPECT_EQ(windowFontFamilies(QLatin1String(step.language)), font.families());
         // The idle page's weights. Noto Sans CJK has only Regular and Bold, and
         // so do its cuts; 650 lies halfway between Inter's SemiBold and Bold, and
         // the cut must settle it as the full family does (ș shows what that does).

@@ -7,16 +7,21 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/key_classes.h"
 #include "standin/CoreGraphics.h"
 #include "standin/world.h"
 
 namespace w = vn::world;
 
 namespace {
+
+// The most tap-list entries a set count may claim.
+constexpr int64_t kMaxTapListCount = 100000;
 
 const char* kUsage =
     "usage: vornacle-world COMMAND\n"
@@ -75,10 +80,10 @@ uint16_t key_arg(const std::string& text) {
     auto k = w::parseKeyName(text);
     if (!k) {
         auto n = number(text);
-        if (n && *n >= 0 && *n <= 127) return uint16_t(*n);
+        if (n && *n >= 0 && *n <= vn::keys::kLastKeyCode) return uint16_t(*n);
         bad("\"" + text + "\" is not a key (a name such as shift, a, f5, or a key code 0-127)");
     }
-    if (*k > 127) bad("\"" + text + "\" has no hardware key state");
+    if (*k > vn::keys::kLastKeyCode) bad("\"" + text + "\" has no hardware key state");
     return *k;
 }
 
@@ -142,7 +147,7 @@ Action parse_set(const Args& a) {
         std::optional<uint32_t> count;
         if (v != "real") {
             auto n = number(v);
-            if (!n || *n < 0 || *n > 100000) bad("tap-list-count takes a count or real, not \"" + v + "\"");
+            if (!n || *n < 0 || *n > kMaxTapListCount) bad("tap-list-count takes a count or real, not \"" + v + "\"");
             count = uint32_t(*n);
         }
         return [count] {
@@ -245,7 +250,7 @@ Action parse_tap(const Args& a) {
     need(a, 3);
     if (a[1] != "switch-off") bad("tap takes switch-off");
     auto id = number(a[2]);
-    if (!id || *id <= 0 || *id > 0xFFFFFFFFll) bad("\"" + a[2] + "\" is not a tap id");
+    if (!id || *id <= 0 || *id > std::numeric_limits<uint32_t>::max()) bad("\"" + a[2] + "\" is not a tap id");
     bool byTimeout = true;
     for (size_t i = 3; i < a.size(); ++i) {
         if (a[i] == "--user-input")
@@ -356,15 +361,16 @@ Action parse_deliveries(const Args& a) {
             nlohmann::json events = nlohmann::json::array();
             for (const w::Delivery& d : w::deliveries(tap.id)) {
                 const bool keyEvent = d.type >= kCGEventKeyDown && d.type <= kCGEventFlagsChanged;
-                events.push_back({{"ns", d.ns},
-                                  {"seq", d.seq},
-                                  {"type", d.type},
-                                  {"key", keyEvent ? nlohmann::json(d.keyCode) : nlohmann::json()},
-                                  {"keyName", keyEvent && d.keyCode >= 0 && d.keyCode <= 0xFFFF
-                                                  ? nlohmann::json(w::formatCombo({uint16_t(d.keyCode), 0}))
-                                                  : nlohmann::json()},
-                                  {"direction", w::deliveryDirection(d)},
-                                  {"marker", d.marker}});
+                events.push_back(
+                    {{"ns", d.ns},
+                     {"seq", d.seq},
+                     {"type", d.type},
+                     {"key", keyEvent ? nlohmann::json(d.keyCode) : nlohmann::json()},
+                     {"keyName", keyEvent && d.keyCode >= 0 && d.keyCode <= std::numeric_limits<uint16_t>::max()
+                                     ? nlohmann::json(w::formatCombo({uint16_t(d.keyCode), 0}))
+                                     : nlohmann::json()},
+                     {"direction", w::deliveryDirection(d)},
+                     {"marker", d.marker}});
             }
             out.push_back({{"id", tap.id}, {"pid", tap.owner}, {"events", std::move(events)}});
         }

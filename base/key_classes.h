@@ -13,6 +13,18 @@ inline constexpr uint16_t kVK_F1 = 122, kVK_F2 = 120, kVK_F3 = 99, kVK_F4 = 118,
 inline constexpr uint16_t kVK_Help = 114, kVK_Home = 115, kVK_PageUp = 116, kVK_ForwardDelete = 117, kVK_End = 119,
                           kVK_PageDown = 121, kVK_LeftArrow = 123, kVK_RightArrow = 124, kVK_DownArrow = 125,
                           kVK_UpArrow = 126;
+inline constexpr uint16_t kVK_RightCommand = 54, kVK_Command = 55, kVK_Shift = 56, kVK_CapsLock = 57, kVK_Option = 58,
+                          kVK_Control = 59, kVK_RightShift = 60, kVK_RightOption = 61, kVK_RightControl = 62,
+                          kVK_Function = 63;
+inline constexpr uint16_t kVK_ANSI_KeypadDecimal = 65, kVK_ANSI_KeypadMultiply = 67, kVK_ANSI_KeypadPlus = 69,
+                          kVK_ANSI_KeypadClear = 71, kVK_ANSI_KeypadDivide = 75, kVK_ANSI_KeypadEnter = 76,
+                          kVK_ANSI_KeypadMinus = 78, kVK_ANSI_KeypadEquals = 81, kVK_ANSI_Keypad0 = 82,
+                          kVK_ANSI_Keypad1 = 83, kVK_ANSI_Keypad2 = 84, kVK_ANSI_Keypad3 = 85, kVK_ANSI_Keypad4 = 86,
+                          kVK_ANSI_Keypad5 = 87, kVK_ANSI_Keypad6 = 88, kVK_ANSI_Keypad7 = 89, kVK_ANSI_Keypad8 = 91,
+                          kVK_ANSI_Keypad9 = 92, kVK_JIS_KeypadComma = 95;
+
+// The highest key code whose state the system keeps.
+inline constexpr uint16_t kLastKeyCode = 127;
 
 // F1 to F20, in order.
 inline constexpr std::array<uint16_t, 20> kFunctionKeys = {
@@ -47,7 +59,7 @@ constexpr bool is_arrow_key(uint32_t code) {
 }
 
 // The modifier keys, Caps Lock and fn among them.
-constexpr bool is_modifier_key(uint32_t code) { return code >= 54 && code <= 63; }
+constexpr bool is_modifier_key(uint32_t code) { return code >= kVK_RightCommand && code <= kVK_Function; }
 
 // The keys posted with the secondary-function flag: F1 to F20 and the
 // navigation keys. Help is not one of them.
@@ -58,26 +70,25 @@ constexpr bool is_secondary_function_key(uint32_t code) {
 // The keypad's keys (the arrows, which also carry the numeric-pad flag, are not among them).
 constexpr bool is_keypad_key(uint32_t code) {
     switch (code) {
-    case 65:  // decimal point
-    case 67:  // multiply
-    case 69:  // plus
-    case 71:  // clear
-    case 75:  // divide
-    case 76:  // enter
-    case 78:  // minus
-    case 81:  // equals
-    case 82:  // 0
-    case 83:  // 1
-    case 84:  // 2
-    case 85:  // 3
-    case 86:  // 4
-    case 87:  // 5
-    case 88:  // 6
-    case 89:  // 7
-    case 91:  // 8
-    case 92:  // 9
-    case 95:  // comma
-        return true;
+    case kVK_ANSI_KeypadDecimal:
+    case kVK_ANSI_KeypadMultiply:
+    case kVK_ANSI_KeypadPlus:
+    case kVK_ANSI_KeypadClear:
+    case kVK_ANSI_KeypadDivide:
+    case kVK_ANSI_KeypadEnter:
+    case kVK_ANSI_KeypadMinus:
+    case kVK_ANSI_KeypadEquals:
+    case kVK_ANSI_Keypad0:
+    case kVK_ANSI_Keypad1:
+    case kVK_ANSI_Keypad2:
+    case kVK_ANSI_Keypad3:
+    case kVK_ANSI_Keypad4:
+    case kVK_ANSI_Keypad5:
+    case kVK_ANSI_Keypad6:
+    case kVK_ANSI_Keypad7:
+    case kVK_ANSI_Keypad8:
+    case kVK_ANSI_Keypad9:
+    case kVK_JIS_KeypadComma: return true;
     default: return false;
     }
 }
