@@ -374,6 +374,13 @@ bool inListRow(const QQuickItem* item) {
 }
 
 bool meaningless(QAccessibleEvent* event) {
+    // A row taken out of a list has left the window before it is hidden: no
+    // client finds it any more, and a list emptied at once would otherwise
+    // hide each of its rows aloud.
+    if (event->type() == QAccessible::ObjectHide) {
+        auto* item = qobject_cast<QQuickItem*>(event->object());
+        return item && !item->window();
+    }
     switch (event->type()) {
     case QAccessible::StateChanged:
     case QAccessible::NameChanged:
