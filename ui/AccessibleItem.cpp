@@ -16,6 +16,11 @@ const char kValueProperty[] = "accessibleValue";
 const char kExpandedProperty[] = "accessibleExpanded";
 const char kRoleProperty[] = "accessibleRole";
 const char kAvailableProperty[] = "available";
+// Read when asked, never reported as it changes (a whole list locks at once).
+const char kLockedProperty[] = "locked";
+// Set on the item that holds a list's rows: the names inside them are told as
+// a control takes the focus, not as they change.
+const char kNamedOnFocusProperty[] = "namedOnFocus";
 
 // The item's `Accessible` attached object: the toolkit makes it a child of the
 // item. A control can carry two, the one its C++ class made and the one its
@@ -203,7 +208,8 @@ public:
         const QQuickWindow* w = it->window();
         if (!w || !w->isVisible() || !it->isVisible() || qFuzzyIsNull(it->opacity())) st.invisible = true;
         // A button that keeps the focus while it cannot act reads disabled.
-        st.disabled = !it->isEnabled() || it->property(kAvailableProperty) == QVariant(false);
+        st.disabled = !it->isEnabled() || it->property(kAvailableProperty) == QVariant(false) ||
+                      it->property(kLockedProperty) == QVariant(true);
         const QAccessible::Role r = role();
         // A menu holds the focused row; only the row reports the focus.
         if (r == QAccessible::StaticText || r == QAccessible::Notification || r == QAccessible::PopupMenu) return st;
@@ -359,8 +365,22 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 // events (created, destroyed, shown, hidden, focus) pass as they are. A
 // description is read with its control: its change goes out while the control
 // has the focus, and again as the control takes it, so the steps renumbered
-// below a deleted one do not each tell of it at once.
+// below a deleted one do not each tell of it at once. So are the names inside
+// a list's rows, which a change of language renames all at once.
+bool inListRow(const QQuickItem* item) {
+    for (const QQuickItem* p = item->parentItem(); p; p = p->parentItem())
+        if (p->property(kNamedOnFocusProperty).toBool()) return true;
+    return false;
+}
+
 bool meaningless(QAccessibleEvent* event) {
+    // A row taken out of a list has left the window before it is hidden: no
+    // client finds it any more, and a list emptied at once would otherwise
+    // hide each of its rows aloud.
+    if (event->type() == QAccessible::ObjectHide) {
+        auto* item = qobject_cast<QQuickItem*>(event->object());
+        return item && !item->window();
+    }
     switch (event->type()) {
     case QAccessible::StateChanged:
     case QAccessible::NameChanged:
@@ -371,7 +391,9 @@ bool meaningless(QAccessibleEvent* event) {
     auto* item = qobject_cast<QQuickItem*>(event->object());
     if (!item) return false;
     if (!item->window() || !isNode(item)) return true;
-    return event->type() == QAccessible::DescriptionChanged && focusedNodeOf(item->window()) != item;
+    const bool focused = focusedNodeOf(item->window()) == item;
+    if (event->type() == QAccessible::NameChanged) return !focused && inListRow(item);
+    return event->type() == QAccessible::DescriptionChanged && !focused;
 }
 
 void forwardUpdate(QAccessibleEvent* event);
@@ -388,6 +410,10 @@ void forwardUpdate(QAccessibleEvent* event) {
     // A reader that kept the control's description from before reads the one it has now.
     auto* item = qobject_cast<QQuickItem*>(event->object());
     QObject* attached = item && event->type() == QAccessible::Focus ? attachedOf(item) : nullptr;
+    if (attached && inListRow(item)) {
+        QAccessibleEvent named(item, QAccessible::NameChanged);
+        send(&named);
+    }
     if (attached && !attached->property("description").toString().isEmpty()) {
         QAccessibleEvent described(item, QAccessible::DescriptionChanged);
         send(&described);

@@ -13,7 +13,8 @@
 // is the item's own `accessibleRole` where it declares
 // one (a Qt Quick control resets its attached role), else the attached role.
 // The attached object gives the name, description, checkable and checked;
-// the item gives enabled (and `available`, where a button declares it), focus and Tab focus. A combo box of our own
+// the item gives enabled (and `available`, where a button declares it, and `locked`, read when asked
+// and never reported as it changes), focus and Tab focus. A combo box of our own
 // declares `accessibleValue` (string) and `accessibleExpanded` (bool); the toolkit's ComboBox is read from its shown
 // text and its popup, the toolkit's SpinBox gives its number, range and step (value interface). A radio button reports
 // checkable and checked (Qt 6.4's bridge drops checkable on a push button, and a screen reader speaks no push button's

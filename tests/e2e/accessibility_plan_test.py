@@ -5,8 +5,9 @@ Only real key presses drive the window (xdotool into its own X server); the
 accessibility bus (AT-SPI) is read for the focus, the steps and what the
 window announces, and every event the window sends is counted. Against a
 fresh world:
-- each plan edit sends as many events to a short plan as to a long one, and
-  well under the hundred after which a screen reader drops what comes;
+- each plan edit, a run's start and cancel, loading a recent sequence and a
+  change of language send as many events with a short plan as with a long
+  one, and well under the hundred after which a screen reader drops what comes;
 - the limits (five seconds, 32 steps) are heard, and Add keeps the focus and
   answers Space with its refusal instead of handing the focus to a step;
 - a moved step takes the focus with it;
@@ -45,21 +46,38 @@ def main():
                 return None
             return node if description is None or node.get_description() == description else None
 
+        def enabled_focus(name):
+            node = focused(name)
+            return node if node is not None and enabled(node) else None
+
         def press(keyname, name, what, description=None):
             """One key, then the control that must hold the focus after it."""
             key(window_id, keyname)
             return wait_for(lambda: focused(name, description), f"{what}: the focus on {name!r} after {keyname}")
 
         def tab_to(name, back=False):
+            names = name if isinstance(name, tuple) else (name,)
             for _ in range(90):
                 current = w.focused()
-                if current is not None and current.get_name() == name:
+                if current is not None and current.get_name() in names:
                     return current
                 before = current.get_name() if current is not None else None
                 key(window_id, "shift+Tab" if back else "Tab")
                 wait_for(lambda: w.focused() is not None and w.focused().get_name() != before,
                          f"the focus to move on from {before!r}")
             raise AssertionError(f"Tab never reached {name!r}")
+
+        def tab_to_recent():
+            """The first recent sequence's load button, by Tab."""
+            for _ in range(90):
+                current = w.focused()
+                name = current.get_name() if current is not None else ""
+                if name.startswith("Load recent sequence: "):
+                    return current
+                key(window_id, "Tab")
+                wait_for(lambda: w.focused() is not None and w.focused().get_name() != name,
+                         f"the focus to move on from {name!r}")
+            raise AssertionError("Tab never reached a recent sequence")
 
         def steps():
             return [n.get_name() for n in w.nodes() if n.get_role() == Atspi.Role.LABEL
@@ -132,8 +150,37 @@ def main():
             press("Tab", "Delete step", "the moved step's Delete")
             counts["delete"].append(counted("Delete step", lambda: key(window_id, "space"),
                                             lambda: len(steps()) == size))
+            # A run: its start, a cancel in the countdown, then a run to its end.
+            tab_to(("Test sequence", "Test again"))
+            counts["run"].append(counted("a run started", lambda: key(window_id, "space"),
+                                         lambda: focused("Cancel test")))
+            counts["cancel"].append(counted("a run cancelled", lambda: key(window_id, "space"),
+                                            lambda: enabled_focus("Test again")))
+            press("space", "Cancel test", "a run started again")
+            wait_for(lambda: enabled_focus("Test again"), "the run to end")
+            # The language, there and back; the second switch is counted.
+            tab_to("Language")
+            for keyname, name in (("space", "English"), ("Up", "简体中文"), ("Return", "语言"), ("space", "简体中文"),
+                                  ("Down", "English")):
+                press(keyname, name, "the language menu")
+            counts["language"].append(counted("English again", lambda: key(window_id, "Return"),
+                                              lambda: focused("Language")))
             tab_to("Clear", back=True)
             counts["clear"].append(counted("Clear", lambda: key(window_id, "space"), lambda: steps() == []))
+            # The plan just run is the newest recent sequence: loaded into the empty plan.
+            tab_to_recent()
+            counts["load"].append(counted("a recent sequence loaded", lambda: key(window_id, "space"),
+                                          lambda: len(steps()) == size))
+            # Removed again, so that the longer plan meets as many recent sequences as the short one.
+            key(window_id, "Tab")
+            remove = wait_for(lambda: w.focused() is not None and
+                              w.focused().get_name().startswith("Delete recent sequence: ") and w.focused().get_name(),
+                              "the recent sequence's Delete")
+            key(window_id, "space")
+            wait_for(lambda: not any(n.get_name() == remove for n in w.nodes()), "the sequence removed")
+            tab_to("Clear", back=True)
+            key(window_id, "space")
+            wait_for(lambda: steps() == [], "the loaded plan cleared")
         # The announcer's voices are left out of the comparison: they speak on
         # their own clock, so a slow turn may move one into the next count.
         for action, (short, long) in counts.items():

@@ -157,15 +157,18 @@ public:
         window()->planSteps()->setRows(list);
     }
 
-    // Replaces the plan's step rows with the given records.
-    Q_INVOKABLE void setSteps(const QVariantList& rows) {
+    // Replaces the plan's step rows with the given records: every row rebuilt,
+    // or, as an edit does, only the rows that changed.
+    Q_INVOKABLE void setSteps(const QVariantList& rows) { window()->planSteps()->setRows(stepRows(rows)); }
+    Q_INVOKABLE void editSteps(const QVariantList& rows) { window()->planSteps()->updateRows(stepRows(rows)); }
+    static QList<vn::SequenceStepRow> stepRows(const QVariantList& rows) {
         QList<vn::SequenceStepRow> list;
         for (const QVariant& row : rows) {
             const QVariantMap m = row.toMap();
             list << vn::SequenceStepRow{m.value("keyLabel").toString(), m.value("action").toInt(),
                                         m.value("parameter").toInt(), m.value("sent").toBool()};
         }
-        window()->planSteps()->setRows(list);
+        return list;
     }
     // Fills the key drop-down's names.
     Q_INVOKABLE void setKeyOptions(const QStringList& names) { window()->keyOptions()->setStringList(names); }

@@ -34,11 +34,17 @@ FocusItem {
     // (its own press reached a limit): it looks and reads disabled, and Space
     // or Return there is answered with the refusal. Tab no longer stops on it.
     property bool available: true
+    // Whether the list around the button keeps its rows from acting (a running
+    // test locks every row at once). Unlike `available`, assistive clients are
+    // not told of it button by button, which for a long list would be more
+    // events than a screen reader keeps: a locked button reads disabled when
+    // asked, looks disabled, refuses and is passed by Tab.
+    property bool locked: false
     // Whether the focus ring exists; each form binds its own condition.
     property bool ringShown: false
 
-    readonly property bool pressed: touch.pressed && enabled
-    readonly property bool hasHover: touch.containsMouse && enabled
+    readonly property bool pressed: touch.pressed && enabled && !locked
+    readonly property bool hasHover: touch.containsMouse && enabled && !locked
     readonly property bool hasFocus: activeFocus
     readonly property alias label: label
     // The label's face: the window's font at the button's size and weight.
@@ -53,16 +59,19 @@ FocusItem {
     signal pointerPressed()
 
     function click() {
-        if (enabled)
+        if (enabled && !locked)
             clicked()
     }
     // The accessibility default action: the click, or the handler's refusal.
     function press() {
-        if (enabled || handlerRefuses)
+        if (!locked && (enabled || handlerRefuses))
             clicked()
     }
 
     enabled: available || (handlerRefuses && activeFocus)
+    // The toolkit refuses to take Tab focus from the focused item; a locked
+    // button that holds the focus gives it up to Tab once the focus moves on.
+    activeFocusOnTab: !locked || activeFocus
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
 

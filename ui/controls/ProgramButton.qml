@@ -10,7 +10,7 @@ ButtonBase {
     // The current focus arrived by keyboard navigation or programmatically.
     property bool ringVisible: false
 
-    opacity: enabled && available ? 1.0 : Theme.disabledOpacity
+    opacity: enabled && available && !locked ? 1.0 : Theme.disabledOpacity
     fillColor: pressed ? Theme.buttonPressed : hasHover ? Theme.buttonHovered : Theme.buttonIdle
     animateFill: true
     ringInset: 2

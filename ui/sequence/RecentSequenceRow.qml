@@ -8,8 +8,8 @@ Item {
 
     property int entryIndex: 0
     property string summary
-    readonly property bool loadEnabled: AppWindow.sequenceEditable
-    readonly property bool deleteEnabled: AppWindow.sequenceEditable
+    // A running test locks the rows without an event for each button.
+    readonly property bool locked: !AppWindow.sequenceEditable
     readonly property string loadLabel: Lang.pick("载入历史序列：", "Load recent sequence: ", "履歴を読み込む：") + summary
     readonly property string deleteLabel: Lang.pick("删除历史序列：", "Delete recent sequence: ", "履歴を削除：") + summary
 
@@ -44,7 +44,7 @@ Item {
         label.height: height
         label.horizontalAlignment: Text.AlignHCenter
         label.elide: Text.ElideRight
-        enabled: row.loadEnabled
+        locked: row.locked
         accessibleName: row.loadLabel
         onClicked: AppWindow.historyEntryChosen(row.entryIndex, false)
     }
@@ -56,7 +56,7 @@ Item {
         height: 28
         font.pixelSize: 16
         text: "×"
-        enabled: row.deleteEnabled
+        locked: row.locked
         accessibleName: row.deleteLabel
         onClicked: AppWindow.historyEntryChosen(row.entryIndex, true)
     }

@@ -21,11 +21,22 @@ Flickable {
         policy: ScrollBar.AsNeeded
     }
 
-    // A row that Tab reaches scrolls into view.
-    readonly property Item focusedItem: Window.activeFocusItem
-    onFocusedItemChanged: {
-        const row = focusedItem
-        if (!row || row.parent !== stack)
+    // The row that holds the keyboard focus, itself or through a button in
+    // it, scrolls into view: as Tab reaches it and as an edit moves it.
+    readonly property Item focusedRow: {
+        let row = Window.activeFocusItem
+        while (row && row.parent !== stack)
+            row = row.parent
+        return row
+    }
+    onFocusedRowChanged: reveal()
+    Connections {
+        target: list.focusedRow
+        function onYChanged() { list.reveal() }
+    }
+    function reveal() {
+        const row = focusedRow
+        if (!row)
             return
         if (row.y < contentY)
             contentY = row.y
@@ -42,6 +53,10 @@ Flickable {
 
     Column {
         id: stack
+        // A change of language renames every row at once; assistive clients
+        // read the new names when they ask, and a control's as it takes the
+        // focus (ui/AccessibleItem.cpp).
+        readonly property bool namedOnFocus: true
         width: list.contentWidth
         Repeater { id: rows }
     }

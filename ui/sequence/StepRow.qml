@@ -30,9 +30,10 @@ Item {
     // buttons of the same name in every row tell nothing else apart.
     readonly property string buttonDescription: Lang.pick("第 %1 步：", "Step %1: ", "ステップ %1：").arg(stepIndex + 1)
                                                 + stepText
-    readonly property bool moveUpEnabled: AppWindow.sequenceEditable && stepIndex > 0
-    readonly property bool moveDownEnabled: AppWindow.sequenceEditable && AppWindow.planSteps.count > stepIndex + 1
-    readonly property bool deleteStepEnabled: AppWindow.sequenceEditable
+    readonly property bool moveUpEnabled: stepIndex > 0
+    readonly property bool moveDownEnabled: AppWindow.planSteps.count > stepIndex + 1
+    // A running test locks every row's buttons without an event for each.
+    readonly property bool locked: !AppWindow.sequenceEditable
 
     width: parent ? parent.width : 372
     height: 32
@@ -119,6 +120,7 @@ Item {
                 iconPath: "M 0 6 L 5 1 L 10 6"
                 iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
                 enabled: row.moveUpEnabled
+                locked: row.locked
                 accessibleName: Lang.pick("上移", "Move up", "上へ")
                 Accessible.description: row.buttonDescription
                 onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
@@ -131,6 +133,7 @@ Item {
                 iconPath: "M 0 0 L 5 5 L 10 0"
                 iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
                 enabled: row.moveDownEnabled
+                locked: row.locked
                 accessibleName: Lang.pick("下移", "Move down", "下へ")
                 Accessible.description: row.buttonDescription
                 onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveDown)
@@ -140,7 +143,7 @@ Item {
                 x: 56
                 iconPath: "M 1 1 L 9 9 M 9 1 L 1 9"
                 iconX: 9; iconY: 9; iconWidth: 10; iconHeight: 10
-                enabled: row.deleteStepEnabled
+                locked: row.locked
                 accessibleName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
                 Accessible.description: row.buttonDescription
                 onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)

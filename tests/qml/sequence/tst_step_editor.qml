@@ -151,10 +151,17 @@ TestCase {
                 const button = find(rows[r], names[b])
                 const on = data.on[r][b]
                 const where = "row " + r + " " + names[b]
-                compare(button.enabled, on, where)
+                const node = VnTest.accessible(button)
+                compare(node.enabled, on, where)
+                // What Tab stops on.
+                compare(button.enabled && button.activeFocusOnTab, on, where)
                 tryCompare(button, "opacity", on ? 1.0 : 0.42, 2000, where)
                 mouseClick(button)
-                if (on) expected.push([r, ops[b]])
+                // Neither a key nor the accessibility action moves a locked step.
+                button.forceActiveFocus(Qt.OtherFocusReason)
+                keyClick(Qt.Key_Space)
+                VnTest.accessibleDefaultAction(button)
+                if (on) expected.push([r, ops[b]], [r, ops[b]], [r, ops[b]])
             }
         compare(editSpy.count, expected.length)
         for (let i = 0; i < expected.length; ++i)
@@ -226,6 +233,33 @@ TestCase {
             compare(ed.list.contentY, 0, name)
         }
         compare(editSpy.count, 0)
+    }
+
+    // The focused row scrolls into view, whether the focus reaches a button
+    // of a row below the list's bottom or above its top, or an edit moves the
+    // row that holds the focus out of sight.
+    function test_focused_row_scrolls_into_view() {
+        VnTest.setSteps(steps(20))
+        const ed = editor()
+        const shown = row => row.y >= ed.list.contentY && row.y + row.height <= ed.list.contentY + ed.list.height
+        let rows = rowsOf(ed.list)
+        verify(!shown(rows[12]))
+        find(rows[12], "deleteStepButton").forceActiveFocus(Qt.TabFocusReason)
+        verify(shown(rows[12]))
+        find(rows[1], "moveDownButton").forceActiveFocus(Qt.BacktabFocusReason)
+        verify(shown(rows[1]))
+        compare(ed.list.contentY, rows[1].y)
+        // A step moved down past the bottom takes the view along.
+        const last = Math.floor((ed.list.contentY + ed.list.height) / 34) - 1
+        const button = find(rows[last], "moveDownButton")
+        button.forceActiveFocus(Qt.TabFocusReason)
+        const contentY = ed.list.contentY
+        const moved = steps(20)
+        moved.splice(last, 2, moved[last + 1], moved[last])
+        VnTest.editSteps(moved)
+        compare(rows[last].index, last + 1)
+        verify(button.activeFocus)
+        tryVerify(() => shown(rows[last]) && ed.list.contentY > contentY)
     }
 
     function test_sent_marks() {
