@@ -13,4 +13,7 @@ if(VN_DBUS_RUN_SESSION AND VN_XVFB_RUN)
     set_tests_properties(e2e.accessibility_${page} PROPERTIES LABELS e2e SKIP_RETURN_CODE 77
                          RESOURCE_LOCK accessibility_bus)
   endforeach()
+  # It walks plans of 4 and 30 steps by real keys twice over: minutes on a
+  # quiet machine, more on a busy one.
+  set_tests_properties(e2e.accessibility_plan PROPERTIES TIMEOUT 1500)
 endif()
