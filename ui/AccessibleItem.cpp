@@ -374,12 +374,15 @@ bool inListRow(const QQuickItem* item) {
 }
 
 bool meaningless(QAccessibleEvent* event) {
-    // A row taken out of a list has left the window before it is hidden: no
-    // client finds it any more, and a list emptied at once would otherwise
-    // hide each of its rows aloud.
-    if (event->type() == QAccessible::ObjectHide) {
+    // An item outside the window (a row taken out of a list, or one built
+    // before it is placed) is found by no client. A list's rows come and go
+    // with their page and with a plan loaded or cleared at once: shown or
+    // hidden row by row, a long list would be more than a reader keeps. A
+    // reader finds rows as it walks the list, and hears a row as it takes
+    // the focus.
+    if (event->type() == QAccessible::ObjectShow || event->type() == QAccessible::ObjectHide) {
         auto* item = qobject_cast<QQuickItem*>(event->object());
-        return item && !item->window();
+        return item && (!item->window() || inListRow(item));
     }
     switch (event->type()) {
     case QAccessible::StateChanged:

@@ -10,8 +10,8 @@
 // lost one names as its `focusHeir` (a step's other move button); to the control around the
 // lost item (the main action button around the key capture); else to the
 // usable control nearest to where the lost one was, inside the open panel if
-// there is one. A control disabled by its own action (a run button while its
-// cancel is under way) gets the focus back when it is enabled again, as long
+// there is one. A control disabled by its own action (the check's button while
+// the listeners are switched back on) gets the focus back when it is enabled again, as long
 // as the focus still rests where the keeper put it. A focus cleared on purpose while its control stays usable (a
 // pointer press on a focused button) is left alone, and so is focus that the
 // pointer gave: a pointer user sees no ring appear elsewhere.

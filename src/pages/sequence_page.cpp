@@ -124,6 +124,10 @@ void apply_finished(AppWindow& window, SequenceController& controller, progress:
 void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
     if (!window.professionalMode() || window.get_picking_key()) return;
     if (controller.running_test) {
+        if (controller.cancelling) {
+            window.announce(QStringLiteral("sequence"), window.sequenceStatus());
+            return;
+        }
         controller.running_test->cancel();
         controller.cancelling = true;
         window.setSequenceStatus(translate_for_window(window, QStringLiteral("正在取消并松开本次按键…")));

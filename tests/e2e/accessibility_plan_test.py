@@ -10,7 +10,8 @@ fresh world:
   one, and well under the hundred after which a screen reader drops what comes;
 - the limits (five seconds, 32 steps) are heard, and Add keeps the focus and
   answers Space with its refusal instead of handing the focus to a step;
-- a moved step takes the focus with it;
+- a moved step takes the focus with it, and the run button keeps it through
+  a cancel;
 - Clear on a result page leaves the focus on Clear and says what the empty
   plan lacks, not a result page's notice.
 Every wait polls for the state it needs under a generous ceiling.
@@ -26,9 +27,11 @@ BUTTON, COMBO, SPIN = Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.S
 # What a screen reader counts against its queue: every event the window sends.
 SENT = []
 EMPTY_PLAN = "Add key steps first."
-# Actions whose events still grow with the plan (each result or step row is
-# shown or hidden aloud): printed, not yet held to the bound.
-STILL_GROWING = {"clear after a run", "load"}
+# A run's start and cancel change the run bar's lines as the host answers, so
+# a slower turn sends a few more; a plan's rows, told one by one, would add
+# dozens. These are held to the bound and to that few.
+TIMED = {"run", "cancel"}
+TIMED_SLACK = 8
 
 STEP = re.compile(r"(Tap|Key down|Key up) .+|Wait \d+ ms")
 
@@ -160,6 +163,9 @@ def main():
                                          lambda: focused("Cancel test")))
             counts["cancel"].append(counted("a run cancelled", lambda: key(window_id, "space"),
                                             lambda: enabled_focus("Test again")))
+            # The run button keeps the focus while the test's keys are released.
+            strays = [e for e in counts["cancel"][-1] if e[0] == "focus:" and e[2] not in ("Cancel test", "Test again")]
+            assert not strays, f"the focus left the run button during its cancel: {strays}"
             press("space", "Cancel test", "a run started again")
             wait_for(lambda: enabled_focus("Test again"), "the run to end")
             # The language, there and back; the second switch is counted.
@@ -190,11 +196,9 @@ def main():
         for action, (short, long) in counts.items():
             total = sum(short.values()), sum(long.values())
             print(f"{action}: {total[0]} events at 4 steps, {total[1]} at 30", flush=True)
-            if action in STILL_GROWING:
-                continue
-            rows = [{e: n for e, n in c.items() if e[1] != "notification"} for c in (short, long)]
-            assert sum(rows[0].values()) == sum(rows[1].values()) and total[1] < 50, \
-                f"{action} sends {total}: {short} / {long}"
+            rows = [sum(n for e, n in c.items() if e[1] != "notification") for c in (short, long)]
+            grows = abs(rows[1] - rows[0]) > TIMED_SLACK if action in TIMED else rows[0] != rows[1]
+            assert not grows and max(total) < 50, f"{action} sends {total}: {short} / {long}"
 
         # ---- The five-second limit is heard; Add keeps the focus.
         choose_action("Wait")

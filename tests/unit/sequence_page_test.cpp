@@ -395,6 +395,11 @@ TEST_F(SequencePage, ACancelHoldsItsLineAndButtonUntilTheResult) {
         {progress::Countdown{3}},
         {progress::Countdown{1}, progress::Sending{}, progress::StepsDone{1}},
     };
+    // The button keeps the focus through the cancel: pressed again, it says
+    // the line again and asks for nothing more.
+    QStringList heard;
+    QObject::connect(&window_, &AppWindow::announcementRequested,
+                     [&](const QString&, const QString& message) { heard << message; });
     for (const auto& messages : late) {
         toggle_sequence_test(window_, controller_);
         ASSERT_TRUE(run.cancel->load());
@@ -403,6 +408,7 @@ TEST_F(SequencePage, ACancelHoldsItsLineAndButtonUntilTheResult) {
         EXPECT_EQ(window_.sequenceStatus(), cancelling);
         EXPECT_FALSE(window_.actionEnabled());
     }
+    EXPECT_EQ(heard, QStringList{cancelling});
     SequenceTestResult result;
     result.cancelled = result.incomplete = true;
     run.feed.send(progress::Finished{result, ""});

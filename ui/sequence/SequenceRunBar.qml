@@ -53,7 +53,11 @@ Item {
         x: bar.leftCell ? 250 : 0
         width: 154; height: 40
         text: AppWindow.actionLabel
-        enabled: bar.runEnabled
+        // Cancel keeps the focus while the test's keys are released, so a
+        // screen reader is not moved to the next control and back; Space there
+        // is answered with the line that says what is under way.
+        available: bar.runEnabled
+        handlerRefuses: true
         onClicked: AppWindow.startSequenceTest()
     }
 }

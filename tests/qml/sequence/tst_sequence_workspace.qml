@@ -499,10 +499,21 @@ TestCase {
             mousePress(button, 10, 10)
             tryCompare(button, "opacity", 0.78)
             mouseRelease(button, 10, 10)
-            // The ring goes as soon as the button is disabled.
+            // A cancel under way: the button keeps the focus and its ring, looks
+            // and reads disabled, and a key there reaches the handler, which
+            // says again what is under way.
             AppWindow.actionEnabled = false
-            compare(button.ring, null)
+            verify(button.activeFocus)
+            verify(button.ring !== null)
             tryCompare(button, "opacity", 0.42)
+            compare(VnTest.accessible(button.accessibleNode).enabled, false)
+            const pressed = startSpy.count
+            keyClick(Qt.Key_Space)
+            compare(startSpy.count, pressed + 1)
+            // Once the focus has moved on, it is an ordinary disabled button.
+            button.focus = false
+            compare(button.enabled, false)
+            compare(button.ring, null)
         }
         verify(VnTest.accessibleDefaultAction(button.accessibleNode))
     }
