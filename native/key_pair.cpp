@@ -31,7 +31,6 @@ namespace {
 constexpr char kPressing = 'p';
 constexpr char kReleased = 'u';
 constexpr size_t kInputLimit = 256;
-constexpr int kSliceMs = 20;
 // Sent when the poster's thread ends.
 constexpr int kPosterEnded = SIGUSR1;
 
@@ -77,16 +76,18 @@ extern "C" void on_poster_ended(int) { g_posterEnded = 1; }
 
 // The child's whole input: what the pipe holds until its end, or until the
 // poster's thread has ended (it writes nothing more then, even while its
-// process is still being torn down).
-std::string read_input() {
+// process is still being torn down). The poster's end is only let in while
+// the child waits, so it waits without a timeout and wakes for nothing else.
+std::string read_input(const sigset_t& waiting) {
     std::string input;
     char buffer[kInputLimit];
     bool ended = false;
+    const timespec now{0, 0};
     while (!ended && input.size() < kInputLimit) {
         // After the poster ended: only what is already there.
         const bool drain = g_posterEnded != 0;
         pollfd fd{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&fd, 1, drain ? 0 : kSliceMs);
+        const int ready = ppoll(&fd, 1, drain ? &now : nullptr, &waiting);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) {
             ended = drain;
@@ -114,9 +115,17 @@ extern "C" int32_t vn_key_guard(void) {
     }
     sigprocmask(SIG_UNBLOCK, &ended, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Held back outside the wait: a signal that came between a check of the
+    // flag and the wait would otherwise be missed until the input ends.
+    sigset_t posterEnded;
+    sigemptyset(&posterEnded);
+    sigaddset(&posterEnded, kPosterEnded);
+    sigset_t waiting;
+    sigprocmask(SIG_BLOCK, &posterEnded, &waiting);
+    sigdelset(&waiting, kPosterEnded);
     std::signal(kPosterEnded, on_poster_ended);
     vn::platform::signal_when_parent_ends(kPosterEnded);
-    const std::string input = read_input();
+    const std::string input = read_input(waiting);
     const size_t end = input.find('\n');
     if (end == std::string::npos) return 0;
     const std::string after = input.substr(end + 1);

@@ -8,7 +8,11 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
@@ -326,7 +330,7 @@ protected:
 // A poster that ends between its key-down and its key-up leaves no key down:
 // the child standing by posts the key-up, marked as the poster's, also when a
 // signal ends the poster's whole process group. A poster that lives posts the
-// one key-up itself.
+// one key-up itself. The child sleeps while it stands by: no timed wake-ups.
 TEST_F(NativeKeyPair, APosterEndedBetweenDownAndUpLeavesNoKeyDown) {
     const pid_t counter = start("Counter", {"listen,at=hid,mask=3072"});
     const struct {
@@ -359,6 +363,15 @@ TEST_F(NativeKeyPair, APosterEndedBetweenDownAndUpLeavesNoKeyDown) {
         posix_spawnattr_destroy(&attributes);
         const std::vector<std::pair<int64_t, std::string>> downUp{{40, "down"}, {40, "up"}};
         EXPECT_TRUE(test_support::wait_until([&] { return !marked_keys_seen(counter, marker).empty(); }));
+        if (std::string_view(c.gapMs) != "20") {
+            const std::vector<pid_t> guards = testing_support::pids_in_mode(world.folder(), VN_KEY_GUARD_FLAG);
+            ASSERT_EQ(guards.size(), 1u);
+            // In its wait, past its start and its first reads.
+            EXPECT_TRUE(test_support::wait_until([&] { return testing_support::waiting_for_input(guards[0]); }));
+            const long before = testing_support::voluntary_switches(guards[0]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_LE(testing_support::voluntary_switches(guards[0]) - before, 2) << "woke while standing by";
+        }
         c.end(poster);
         int status = 0;
         EXPECT_EQ(waitpid(poster, &status, 0), poster);

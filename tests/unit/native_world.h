@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,8 +81,8 @@ inline int faults_left(const std::string& call) {
 
 // Running processes (any executable) of the world in `folder` whose first
 // argument is `mode`.
-inline int running_in_mode(const std::string& folder, const std::string& mode) {
-    int count = 0;
+inline std::vector<pid_t> pids_in_mode(const std::string& folder, const std::string& mode) {
+    std::vector<pid_t> pids;
     DIR* proc = opendir("/proc");
     while (dirent* entry = proc ? readdir(proc) : nullptr) {
         const std::string dir = std::string("/proc/") + entry->d_name;
@@ -90,10 +91,30 @@ inline int running_in_mode(const std::string& folder, const std::string& mode) {
         if (!std::getline(cmdline, argv0, '\0') || !std::getline(cmdline, argv1, '\0') || argv1 != mode) continue;
         std::ifstream environ(dir + "/environ");
         for (std::string variable; std::getline(environ, variable, '\0');)
-            if (variable == "VORNACLE_WORLD=" + folder) ++count;
+            if (variable == "VORNACLE_WORLD=" + folder) pids.push_back(pid_t(std::atoi(entry->d_name)));
     }
     if (proc) closedir(proc);
-    return count;
+    return pids;
+}
+
+inline int running_in_mode(const std::string& folder, const std::string& mode) {
+    return int(pids_in_mode(folder, mode).size());
+}
+
+// Whether `pid` sleeps in a wait for input (the kernel's name for where it sleeps).
+inline bool waiting_for_input(pid_t pid) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    return std::getline(wchan, where) && where.find("poll") != std::string::npos;
+}
+
+// How often `pid` has given up the processor of its own accord: each wait it
+// entered, a timed wake-up included. -1 once it is gone.
+inline long voluntary_switches(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+    return -1;
 }
 
 // Running guardian processes (any executable) of the world in `folder`.
