@@ -362,7 +362,8 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 // that receives more than a few dozen events at once drops the rest, the
 // announcer's among them: a page change that enables ten controls already
 // sends some forty. Only changes of nodes go out; the toolkit's structural
-// events (created, destroyed, shown, hidden, focus) pass as they are. A
+// events (created, destroyed, focus, and a node shown or hidden outside a
+// list's rows) pass as they are. A
 // description is read with its control: its change goes out while the control
 // has the focus, and again as the control takes it, so the steps renumbered
 // below a deleted one do not each tell of it at once. So are the names inside
@@ -380,10 +381,10 @@ bool meaningless(QAccessibleEvent* event) {
     // hidden row by row, a long list would be more than a reader keeps. A
     // reader finds rows as it walks the list, and hears a row as it takes
     // the focus.
-    if (event->type() == QAccessible::ObjectShow || event->type() == QAccessible::ObjectHide) {
-        auto* item = qobject_cast<QQuickItem*>(event->object());
-        return item && (!item->window() || inListRow(item));
-    }
+    auto* item = qobject_cast<QQuickItem*>(event->object());
+    if (!item) return false;
+    if (event->type() == QAccessible::ObjectShow || event->type() == QAccessible::ObjectHide)
+        return !item->window() || inListRow(item);
     switch (event->type()) {
     case QAccessible::StateChanged:
     case QAccessible::NameChanged:
@@ -391,8 +392,6 @@ bool meaningless(QAccessibleEvent* event) {
     case QAccessible::ValueChanged: break;
     default: return false;
     }
-    auto* item = qobject_cast<QQuickItem*>(event->object());
-    if (!item) return false;
     if (!item->window() || !isNode(item)) return true;
     const bool focused = focusedNodeOf(item->window()) == item;
     if (event->type() == QAccessible::NameChanged) return !focused && inListRow(item);

@@ -53,9 +53,10 @@ Flickable {
 
     Column {
         id: stack
-        // A change of language renames every row at once; assistive clients
-        // read the new names when they ask, and a control's as it takes the
-        // focus (ui/AccessibleItem.cpp).
+        // A change of language renames every row at once, and a page or a
+        // whole plan shows or removes every row at once; assistive clients
+        // read the rows when they ask, and a control's name as it takes the
+        // focus, not row by row as they change (ui/AccessibleItem.cpp).
         readonly property bool namedOnFocus: true
         width: list.contentWidth
         Repeater { id: rows }
