@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a command in an X server, a D-Bus session and a runtime folder of its
+# own, so that tests which meet the accessibility bus can run side by side:
+# the bus launcher keeps its socket in the runtime folder and its address on
+# the X server's root window.
+set -euo pipefail
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/vn-session-XXXXXX")
+chmod 700 "$runtime"
+cleanup() {
+  if [ -n "${XVFB_PID:-}" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+# The server picks a free display itself and names it once it accepts
+# connections (no race between two servers starting at once); it dies with
+# this script however the script ends.
+coproc XVFB { exec setpriv --pdeathsig KILL Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$runtime/xvfb.log"; }
+if ! read -r -t 120 display <&"${XVFB[0]}"; then
+  echo "the X server did not start: $(cat "$runtime/xvfb.log")" >&2
+  exit 1
+fi
+export DISPLAY=":$display" XDG_RUNTIME_DIR="$runtime"
+dbus-run-session -- "$@"
