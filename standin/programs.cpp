@@ -296,9 +296,7 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
                     slot = &p;
                     break;
                 }
-            if (!slot)
-                throw WorldError("the world has no room for another program (it holds at most " +
-                                 std::to_string(kMaxPrograms) + ")");
+            if (!slot) throw WorldError(noRoomFor(Table::programs));
             slot->owner = self;
             std::snprintf(slot->name, sizeof slot->name, "%s", setup.name.c_str());
             std::snprintf(pathOf(w, *slot), sizeof w.programPaths[0], "%s", path.c_str());
@@ -308,7 +306,11 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
             EventHotKeyRef ref = nullptr;
             OSStatus s = RegisterEventHotKey(c.keyCode, c.modifiers, EventHotKeyID{FourCC("VNsm"), 1},
                                              GetApplicationEventTarget(), exclusive ? kEventHotKeyExclusive : 0, &ref);
-            if (s != noErr) throw WorldError("registering " + formatCombo(c) + " failed with " + std::to_string(s));
+            if (s == noErr) return;
+            Locked lock(w);
+            if (std::all_of(std::begin(w.hotkeys), std::end(w.hotkeys), [](const auto& h) { return h.used != 0; }))
+                throw WorldError(noRoomFor(Table::hotkeys));
+            throw WorldError("registering " + formatCombo(c) + " failed with " + std::to_string(s));
         };
         for (const auto& c : setup.hotkeys) reg(c, true);
         for (const auto& c : setup.sharedHotkeys) reg(c, false);
@@ -316,7 +318,7 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
             Locked lock(w);
             for (const auto& t : setup.taps) {
                 int slot = addTap(w, self, t.location, t.placement, t.listenOnly ? 1 : 0, t.mask, t.target, t.enabled);
-                if (slot < 0) throw WorldError(tapTableFull());
+                if (slot < 0) throw WorldError(noRoomFor(Table::taps));
                 TapSlot& ts = w.taps[slot];
                 ts.simulated = 1;
                 ts.action = uint32_t(t.action);

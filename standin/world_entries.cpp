@@ -1,7 +1,7 @@
 // What the world's tables hold, under its lock: the identity of processes
 // (id and start time) and the dropping of dead ones' entries, fault
 // switches, a fresh world's defaults, taps with their event rings, delivery
-// and wake-ups, and hot-key registrations.
+// and wake-ups, hot-key registrations, and the words for a full table.
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -197,9 +197,18 @@ int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t plac
     return -1;
 }
 
-std::string tapTableFull() {
-    return "the world has no room for another tap (all " + std::to_string(kMaxTaps) +
-           " are in use); stop some simulated programs";
+std::string noRoomFor(Table table) {
+    const auto said = [&](const char* entry, int most, const char* remedy) {
+        return std::string("the world has no room for another ") + entry + " (it holds at most " +
+               std::to_string(most) + "); " + remedy;
+    };
+    switch (table) {
+    case Table::programs: return said("program", kMaxPrograms, "stop some simulated programs");
+    case Table::taps: return said("tap", kMaxTaps, "stop some simulated programs");
+    case Table::hotkeys: return said("hot-key registration", kMaxHotkeys, "stop some simulated programs");
+    case Table::shortcuts: return said("system shortcut", kMaxShortcuts, "remove some system shortcuts");
+    }
+    return said("entry", 0, "");
 }
 
 void removeTap(WorldData& w, int slot, uint32_t id) {

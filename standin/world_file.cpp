@@ -1,5 +1,5 @@
 // The shared world file: where it lives and who may own it; how it is made,
-// mapped, checked and replaced by a fresh world when damaged;
+// mapped, checked and replaced by a fresh world when damaged (saying so);
 // and the kernel's lock of it, with the way out of a lock that stays held.
 #include <dirent.h>
 #include <fcntl.h>
@@ -183,8 +183,17 @@ WorldData* mapFile(int fd) {
     return static_cast<WorldData*>(p);
 }
 
-bool compatible(const WorldData* d) {
-    return d->magic == kMagic && d->version == kVersion && d->size == sizeof(WorldData);
+// Why the world file mapped at `d` cannot be used as a world ("" when it can);
+// `st` is left with the file's state.
+std::string incompatibility(int fd, const WorldData& d, struct stat& st) {
+    if (fstat(fd, &st) != 0 || st.st_size < off_t(sizeof(WorldData))) return "it was cut short";
+    if (d.magic != kMagic) return "it does not begin as a world file does";
+    if (d.version != kVersion)
+        return "it is of layout version " + std::to_string(d.version) + ", not " + std::to_string(kVersion);
+    if (d.size != sizeof(WorldData))
+        return "its header gives a size of " + std::to_string(d.size) + " bytes, not " +
+               std::to_string(sizeof(WorldData));
+    return "";
 }
 
 // Creates a complete world file under a temporary name and links it in place,
@@ -252,14 +261,19 @@ WorldData* openWorld(const std::string& folder, bool reopen = false) {
         }
         // A file made by another build of the stand-in, or cut short, is
         // replaced by a fresh world (only while the name still points at it).
-        auto replaceStale = [&](const struct stat& old) {
+        // Whatever the world held is gone with it, so the process that
+        // replaces it says so.
+        auto replaceStale = [&](const struct stat& old, const std::string& why) {
             struct stat now {};
-            if (lstat(file.c_str(), &now) == 0 && now.st_ino == old.st_ino && now.st_dev == old.st_dev)
-                unlink(file.c_str());
+            if (lstat(file.c_str(), &now) == 0 && now.st_ino == old.st_ino && now.st_dev == old.st_dev &&
+                unlink(file.c_str()) == 0)
+                std::fprintf(stderr, "vornacle stand-in: replaced the world file %s with a fresh world: %s\n",
+                             file.c_str(), why.c_str());
         };
         if (st.st_size != off_t(sizeof(WorldData))) {
             close(fd);
-            replaceStale(st);
+            replaceStale(
+                st, "its size is " + std::to_string(st.st_size) + " bytes, not " + std::to_string(sizeof(WorldData)));
             continue;
         }
         WorldData* d = mapFile(fd);
@@ -269,9 +283,9 @@ WorldData* openWorld(const std::string& folder, bool reopen = false) {
         }
         remember(d, fd, file);
         // Cut between the size check and the mapping: the mapping is retired.
-        if (fstat(fd, &st) != 0 || st.st_size < off_t(sizeof(WorldData)) || !compatible(d)) {
+        if (std::string why = incompatibility(fd, *d, st); !why.empty()) {
             retire(*mappingOf(d));
-            replaceStale(st);
+            replaceStale(st, why);
             continue;
         }
         std::string programs = folder + "/programs";
