@@ -95,11 +95,8 @@ public:
 
     ~NSEvent() override;
 
-    // Used by the stand-in's key monitor; not for callers.
-    static NSEvent* makeKeyEvent(NSEventType type, unsigned short keyCode, NSEventModifierFlags flags, bool repeat,
-                                 std::u16string characters);
-
-private:
+protected:
+    // Events are made by the calls above, or by the system from its input.
     explicit NSEvent(CGEventRef event) : event_(event) {}
     CGEventRef event_;  // owned reference
     bool repeat_ = false;

@@ -138,4 +138,7 @@ namespace vn::standin {
 // sources, taps, run-loop sources, NSEvents, NSBundles, hot-key references,
 // key monitors). Static objects and per-thread run loops are not counted.
 long liveObjectCount();
+// Key comparisons made by dictionaries in this process so far (building and
+// looking up), to count the work of reading another program's property list.
+uint64_t keyComparisonCount();
 }  // namespace vn::standin

@@ -48,21 +48,6 @@ NSEvent* NSEvent::otherEventWithType(NSEventType type, NSPoint, NSEventModifierF
     return e;
 }
 
-NSEvent* NSEvent::makeKeyEvent(NSEventType type, unsigned short keyCode, NSEventModifierFlags flags, bool repeat,
-                               std::u16string characters) {
-    WireEvent w{};
-    w.type = uint32_t(type);
-    w.keycode = keyCode;
-    w.flags = flags;
-    w.autorepeat = repeat;
-    w.timestamp = monotonicNs();
-    auto* e = new NSEvent(makeEvent(w));
-    e->repeat_ = repeat;
-    e->characters_ = std::move(characters);
-    e->autorelease();
-    return e;
-}
-
 NSEvent::~NSEvent() { CFRelease(event_); }
 
 NSEventType NSEvent::type() const { return wireOf(event_).type; }

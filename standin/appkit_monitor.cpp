@@ -12,6 +12,7 @@
 
 #include "standin/AppKit.h"
 #include "standin/internal.h"
+#include "standin/key_events.h"
 #include "standin/keymap.h"
 
 using namespace vn::standin::detail;
@@ -91,8 +92,8 @@ private:
         // already down is one whatever it says.
         const bool repeat = press && (!down_.insert(k.nativeScanCode()).second || k.isAutoRepeat());
         NSAutoreleasePool pool;
-        NSEvent* ev = NSEvent::makeKeyEvent(type, *code, vn::standin::macModifierFlags(k, *code), repeat,
-                                            vn::standin::appKitCharacters(k, *code).toStdU16String());
+        NSEvent* ev = vn::standin::makeKeyEvent(type, *code, vn::standin::macModifierFlags(k, *code), repeat,
+                                                vn::standin::appKitCharacters(k, *code).toStdU16String());
         busy = true;
         bool swallow = handler_(ev) == nullptr;
         busy = false;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <variant>
 #include <vector>
@@ -51,6 +52,8 @@ struct VnCFDictionary : VnObject {
             CFRelease(v);
         }
     }
+    // Ordered by key (keyOrder), one entry per key: a dictionary read from
+    // another program's file may hold tens of thousands of keys.
     std::vector<std::pair<CFTypeRef, CFTypeRef>> entries;
 };
 struct VnCFNumber : VnObject {
@@ -91,16 +94,47 @@ void CFRelease(CFTypeRef cf) {
 CFIndex CFGetRetainCount(CFTypeRef cf) { return cf ? obj(cf)->rc.load() : 0; }
 CFTypeID CFGetTypeID(CFTypeRef cf) { return cf ? obj(cf)->type : 0; }
 
+namespace {
+std::atomic<uint64_t> gKeyComparisons{0};
+
+// A total order of values in which the equal ones are those CFEqual calls
+// equal: strings by their text, numbers by value (every NaN alike, after
+// everything else), booleans by value, anything else by identity.
+int keyOrder(CFTypeRef a, CFTypeRef b) {
+    gKeyComparisons.fetch_add(1, std::memory_order_relaxed);
+    if (a == b) return 0;
+    const VnObject* x = obj(a);
+    const VnObject* y = obj(b);
+    if (x->type != y->type) return x->type < y->type ? -1 : 1;
+    auto sign = [](auto l, auto r) { return l < r ? -1 : r < l ? 1 : 0; };
+    switch (x->type) {
+    case kString: {
+        const int c = static_cast<const VnCFString*>(x)->text.compare(static_cast<const VnCFString*>(y)->text);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    case kNumber: {
+        const auto& l = static_cast<const VnCFNumber*>(x)->value;
+        const auto& r = static_cast<const VnCFNumber*>(y)->value;
+        if (l.index() != r.index()) return sign(l.index(), r.index());
+        if (std::holds_alternative<int64_t>(l)) return sign(std::get<int64_t>(l), std::get<int64_t>(r));
+        const double dl = std::get<double>(l), dr = std::get<double>(r);
+        if (std::isnan(dl) || std::isnan(dr)) return sign(std::isnan(dl), std::isnan(dr));
+        return sign(dl, dr);
+    }
+    case kBoolean: return sign(static_cast<const VnCFBoolean*>(x)->value, static_cast<const VnCFBoolean*>(y)->value);
+    default: return std::less<const void*>()(a, b) ? -1 : 1;
+    }
+}
+}  // namespace
+
+uint64_t vn::standin::keyComparisonCount() { return gKeyComparisons.load(std::memory_order_relaxed); }
+
 Boolean CFEqual(CFTypeRef a, CFTypeRef b) {
     if (a == b) return true;
     if (!a || !b) return false;
-    VnObject* x = obj(a);
-    VnObject* y = obj(b);
-    if (x->type != y->type) return false;
-    if (x->type == kString) return static_cast<VnCFString*>(x)->text == static_cast<VnCFString*>(y)->text;
-    if (x->type == kNumber) return static_cast<VnCFNumber*>(x)->value == static_cast<VnCFNumber*>(y)->value;
-    if (x->type == kBoolean) return static_cast<VnCFBoolean*>(x)->value == static_cast<VnCFBoolean*>(y)->value;
-    return false;
+    const CFTypeID type = obj(a)->type;
+    if (type != kString && type != kNumber && type != kBoolean) return false;
+    return keyOrder(a, b) == 0;
 }
 
 CFTypeID CFStringGetTypeID() { return kString; }
@@ -185,17 +219,19 @@ const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex idx) {
 CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void** values, CFIndex numValues,
                                    const CFDictionaryKeyCallBacks*, const CFDictionaryValueCallBacks*) {
     if (numValues < 0 || (numValues > 0 && (!keys || !values))) return nullptr;
+    for (CFIndex i = 0; i < numValues; ++i)
+        if (!keys[i] || !values[i]) fatal("CFDictionaryCreate called with NULL");
+    // Sorted once, so building costs n log n comparisons whatever the keys; a
+    // key given again keeps its first key object and takes its last value.
+    std::vector<CFIndex> order(static_cast<size_t>(numValues));
+    std::iota(order.begin(), order.end(), CFIndex(0));
+    std::stable_sort(order.begin(), order.end(), [&](CFIndex l, CFIndex r) { return keyOrder(keys[l], keys[r]) < 0; });
     auto* d = new VnCFDictionary;
-    for (CFIndex i = 0; i < numValues; ++i) {
-        bool replaced = false;
-        for (auto& [k, v] : d->entries) {
-            if (CFEqual(k, keys[i])) {
-                CFRelease(v);
-                v = CFRetain(values[i]);
-                replaced = true;
-            }
-        }
-        if (!replaced) d->entries.emplace_back(CFRetain(keys[i]), CFRetain(values[i]));
+    for (size_t i = 0; i < order.size();) {
+        size_t last = i;
+        while (last + 1 < order.size() && keyOrder(keys[order[i]], keys[order[last + 1]]) == 0) ++last;
+        d->entries.emplace_back(CFRetain(keys[order[i]]), CFRetain(values[order[last]]));
+        i = last + 1;
     }
     return reinterpret_cast<CFDictionaryRef>(d);
 }
@@ -216,10 +252,10 @@ void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys, const
 
 const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key) {
     if (!dict || !key) return nullptr;
-    for (auto& [k, v] : reinterpret_cast<const VnCFDictionary*>(dict)->entries) {
-        if (CFEqual(k, key)) return v;
-    }
-    return nullptr;
+    const auto& entries = reinterpret_cast<const VnCFDictionary*>(dict)->entries;
+    auto at = std::lower_bound(entries.begin(), entries.end(), key,
+                               [](const auto& entry, const void* k) { return keyOrder(entry.first, k) < 0; });
+    return at != entries.end() && keyOrder(at->first, key) == 0 ? at->second : nullptr;
 }
 
 CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType theType, const void* valuePtr) {

@@ -187,7 +187,7 @@ CFMachPortRef CGEventTapCreate(CGEventTapLocation tap, CGEventTapPlacement place
     cleanupDead(*w);
     int slot = addTap(*w, selfIdentity(), tap, place, options, eventsOfInterest, 0, true);
     if (slot < 0) {
-        logProblem("CGEventTapCreate: " + tapTableFull());
+        logProblem("CGEventTapCreate: " + noRoomFor(Table::taps));
         return nullptr;
     }
     auto* port = new VnCFMachPort;

@@ -217,8 +217,12 @@ private:
             if (h.info > 4) throw Unusable{};
             const unsigned bytes = 1u << h.info;
             need(h.at, bytes);
-            // A 16-byte integer keeps its low half, as a 64-bit value.
-            v = number(int64_t(big(p_ + h.at + (bytes > 8 ? bytes - 8 : 0), std::min(bytes, 8u))));
+            // Eight bytes and fewer are the value as written; sixteen are a
+            // signed 128-bit value (how a value past INT64_MAX is written),
+            // left out when it does not fit the 64 bits numbers have here.
+            const uint64_t low = big(p_ + h.at + (bytes > 8 ? 8 : 0), std::min(bytes, 8u));
+            const uint64_t signExtension = (low >> 63) ? ~uint64_t(0) : 0;
+            if (bytes < 16 || big(p_ + h.at, 8) == signExtension) v = number(int64_t(low));
             break;
         }
         case 0x2: {

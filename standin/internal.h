@@ -318,8 +318,11 @@ void resetContents(WorldData& w);
 // Under the lock: register a tap; returns the slot index or -1 when full.
 int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t placement, uint32_t options, uint64_t mask,
            pid_t target, bool enabled);
-// Why a tap was refused when addTap found no room.
-std::string tapTableFull();
+// The world's tables of fixed room.
+enum class Table { programs, taps, hotkeys, shortcuts };
+// Why an entry was refused when its table has no room: every table says it
+// in the same words.
+std::string noRoomFor(Table table);
 // Under the lock: remove a tap slot when it still holds that id.
 void removeTap(WorldData& w, int slot, uint32_t id);
 // Under the lock: the system switches a tap off and tells its callback.

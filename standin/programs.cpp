@@ -7,14 +7,17 @@
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "standin/Carbon.h"
@@ -120,6 +123,43 @@ void placeExecutable(const std::string& exe) {
     writeReplacing(exe, data, 0700);
 }
 }  // namespace
+
+namespace {
+// "PID:START": the process (by its id and start time) whose end ends the
+// simulated programs started under it.
+constexpr const char* kLifeline = "VORNACLE_PROGRAM_LIFELINE";
+
+// A descriptor that turns readable when the lifeline's process ends, -1 when
+// there is no lifeline. Throws when that process has ended already.
+int openLifeline() {
+    const char* value = std::getenv(kLifeline);
+    if (!value || !*value) return -1;
+    const std::string_view text(value);
+    const size_t colon = text.find(':');
+    pid_t pid = 0;
+    uint64_t start = 0;
+    if (colon == std::string_view::npos ||
+        std::from_chars(text.data(), text.data() + colon, pid).ptr != text.data() + colon ||
+        std::from_chars(text.data() + colon + 1, text.data() + text.size(), start).ptr != text.data() + text.size() ||
+        pid <= 0)
+        throw WorldError(std::string(kLifeline) + " is not PID:START: " + value);
+    const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0 && errno != ESRCH)
+        throw WorldError(std::string("cannot watch process ") + value + ": " + std::strerror(errno));
+    // Opened before its start is compared: a process id taken again since
+    // is told by its start time.
+    if (fd < 0 || !alive(Identity{pid, 0, start})) {
+        if (fd >= 0) close(fd);
+        throw WorldError(std::string("the process it lives for (") + value + ") has ended");
+    }
+    return fd;
+}
+}  // namespace
+
+void endProgramsWithThisProcess() {
+    const Identity self = selfIdentity();
+    setenv(kLifeline, (std::to_string(self.pid) + ":" + std::to_string(self.start)).c_str(), 1);
+}
 
 std::string worldToolPath() {
     if (const char* p = std::getenv("VORNACLE_WORLD_TOOL"); p && *p) return p;
@@ -279,8 +319,9 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    int sfd = -1, ifd = -1;
+    int sfd = -1, ifd = -1, lifeline = -1;
     try {
+        lifeline = openLifeline();
         WorldData& w = vn::standin::detail::world();
         Identity self = selfIdentity();
         const std::string path = ownExecutable();
@@ -296,9 +337,7 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
                     slot = &p;
                     break;
                 }
-            if (!slot)
-                throw WorldError("the world has no room for another program (it holds at most " +
-                                 std::to_string(kMaxPrograms) + ")");
+            if (!slot) throw WorldError(noRoomFor(Table::programs));
             slot->owner = self;
             std::snprintf(slot->name, sizeof slot->name, "%s", setup.name.c_str());
             std::snprintf(pathOf(w, *slot), sizeof w.programPaths[0], "%s", path.c_str());
@@ -308,7 +347,11 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
             EventHotKeyRef ref = nullptr;
             OSStatus s = RegisterEventHotKey(c.keyCode, c.modifiers, EventHotKeyID{FourCC("VNsm"), 1},
                                              GetApplicationEventTarget(), exclusive ? kEventHotKeyExclusive : 0, &ref);
-            if (s != noErr) throw WorldError("registering " + formatCombo(c) + " failed with " + std::to_string(s));
+            if (s == noErr) return;
+            Locked lock(w);
+            if (std::all_of(std::begin(w.hotkeys), std::end(w.hotkeys), [](const auto& h) { return h.used != 0; }))
+                throw WorldError(noRoomFor(Table::hotkeys));
+            throw WorldError("registering " + formatCombo(c) + " failed with " + std::to_string(s));
         };
         for (const auto& c : setup.hotkeys) reg(c, true);
         for (const auto& c : setup.sharedHotkeys) reg(c, false);
@@ -316,7 +359,7 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
             Locked lock(w);
             for (const auto& t : setup.taps) {
                 int slot = addTap(w, self, t.location, t.placement, t.listenOnly ? 1 : 0, t.mask, t.target, t.enabled);
-                if (slot < 0) throw WorldError(tapTableFull());
+                if (slot < 0) throw WorldError(noRoomFor(Table::taps));
                 TapSlot& ts = w.taps[slot];
                 ts.simulated = 1;
                 ts.action = uint32_t(t.action);
@@ -362,13 +405,13 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
     // removed (a test's temporary world); the world drops it when we are gone.
     const std::string worldPath = location() + "/world.bin";
     for (;;) {
-        pollfd fds[2] = {{sfd, POLLIN, 0}, {ifd, POLLIN, 0}};
-        if (poll(fds, ifd >= 0 ? 2 : 1, -1) < 0) {
+        pollfd fds[3] = {{sfd, POLLIN, 0}, {lifeline, POLLIN, 0}, {ifd, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        if (fds[0].revents) break;
-        if (ifd >= 0 && fds[1].revents) {
+        if (fds[0].revents || fds[1].revents) break;
+        if (ifd >= 0 && fds[2].revents) {
             alignas(inotify_event) char buf[4096];
             ssize_t n = read(ifd, buf, sizeof buf);
             bool gone = n <= 0;

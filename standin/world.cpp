@@ -168,7 +168,7 @@ void addShortcut(const Shortcut& shortcut) {
                 return;
             }
         }
-        if (w.shortcutCount >= kMaxShortcuts) throw WorldError("the system shortcut table is full");
+        if (w.shortcutCount >= kMaxShortcuts) throw WorldError(noRoomFor(Table::shortcuts));
         w.shortcuts[w.shortcutCount] = slot;
         ++w.shortcutCount;
     });

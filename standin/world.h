@@ -209,12 +209,18 @@ struct ProgramSetup {
 // <world>/programs/<name>.app/Contents/MacOS/<name> (with an Info.plist).
 // Returns its process id once it holds everything it was told to hold. The
 // process is not a child of the caller; it ends when stopped, or by itself
-// when its world's file or folder is removed. Throws WorldError when the name is
+// when its world's file or folder is removed or the process it lives for
+// ends (endProgramsWithThisProcess). Throws WorldError when the name is
 // taken by a running program, a registration or tap fails, or it does not
 // start.
+pid_t startProgram(const ProgramSetup& setup);
 // Whether `name` can name a simulated program (it becomes a folder name).
 bool isUsableProgramName(const std::string& name);
-pid_t startProgram(const ProgramSetup& setup);
+// From now on, every simulated program that this process or any process it
+// starts later starts (through the world tool too) ends when this process
+// ends, however it ends: a test's programs must not outlive it when it is
+// killed. Set in the environment, which children inherit.
+void endProgramsWithThisProcess();
 // Stops a program (SIGTERM, then SIGKILL after 2 s) and waits until it is gone
 // and its entries are dropped. False when no such program runs.
 bool stopProgram(const std::string& name);

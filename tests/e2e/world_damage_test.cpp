@@ -100,15 +100,41 @@ TEST_F(DamagedWorld, NoByteOfTheHeaderOrTheLockStopsTheWorld) {
 }
 
 // A world file of another layout can have the very same size: its version
-// alone tells, and such a world is replaced by a fresh one.
-TEST_F(DamagedWorld, AWorldOfAnotherLayoutIsReplacedByAFreshOne) {
-    for (uint32_t version : {d::kVersion - 1, d::kVersion + 1}) {
-        SCOPED_TRACE(version);
+// alone tells, and such a world is replaced by a fresh one. Whoever replaces
+// it says once which file went and why: the programs it held are gone.
+TEST_F(DamagedWorld, AWorldOfAnotherLayoutIsReplacedByAFreshOneAndSaysSo) {
+    const struct {
+        const char* what;
+        size_t offset;
+        uint64_t value;
+        size_t width;
+        off_t size;  // the file's size, when it changes
+        const char* reason;
+    } cases[] = {
+        {"an older layout", offsetof(d::WorldData, version), d::kVersion - 1, 4, 0, "layout version"},
+        {"a newer layout", offsetof(d::WorldData, version), d::kVersion + 1, 4, 0, "layout version"},
+        {"another file's beginning", offsetof(d::WorldData, magic), 0x2A2A2A2A2A2A2A2A, 8, 0, "does not begin as"},
+        {"a header of another size", offsetof(d::WorldData, size), 64, 4, 0, "header gives a size"},
+        {"a file grown", 0, 0, 0, off_t(sizeof(d::WorldData)) + 4096, "its size is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         w::setTrusted(false);
-        poke(offsetof(d::WorldData, version), version, 4);
+        if (c.width) poke(c.offset, c.value, c.width);
+        if (c.size) {
+            ASSERT_EQ(truncate(file().c_str(), c.size), 0);
+        }
         auto r = tool({"status"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("\"trusted\": true"), std::string::npos) << r.out;
+        const std::string said = "replaced the world file " + file() + " with a fresh world: ";
+        const size_t at = r.err.find(said);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason, at), std::string::npos) << r.err;
+        // The fresh world is taken as it is: nothing more is said.
+        r = tool({"status"});
+        EXPECT_EQ(r.err, "");
     }
 }
 

@@ -1,6 +1,7 @@
 // The simulated world shared by real processes: hot-key registration across
 // processes, routing of posted events with the hot-key hand-over, the tap
-// switch, the tap list and process records of simulated programs.
+// switch, the tap list and process records of simulated programs, and the
+// fixed room of the world's tables.
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
@@ -356,6 +357,34 @@ TEST_F(World, SixtyFourProgramsWithFourTapsEachFitAndAFullWorldSaysSo) {
              "--tap", "listen"},
             "no room for another tap");
     for (auto t : mine) CFRelease(t);
+}
+
+// The hot-key registrations and the system shortcuts are tables of fixed room
+// too, and say so in the same words as the programs and the taps.
+TEST_F(World, FullHotKeyAndShortcutTablesSaySoInPlainWords) {
+    std::vector<EventHotKeyRef> mine;
+    for (uint16_t key = 0; key < 128 && mine.size() < 256; ++key) {
+        EventHotKeyRef ref = nullptr;
+        if (RegisterEventHotKey(key, cmdKey, EventHotKeyID{FourCC("VNfl"), 1}, GetApplicationEventTarget(), 0, &ref) ==
+            noErr)
+            mine.push_back(ref);
+        if (RegisterEventHotKey(key, shiftKey, EventHotKeyID{FourCC("VNfl"), 2}, GetApplicationEventTarget(), 0,
+                                &ref) == noErr)
+            mine.push_back(ref);
+    }
+    ASSERT_EQ(mine.size(), 256u);
+    auto r = tool({"program", "start", "Late", "--hotkey", "ctrl+option+shift+g"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the world has no room for another hot-key registration (it holds at most 256)"),
+              std::string::npos)
+        << r.err;
+    for (auto ref : mine) UnregisterEventHotKey(ref);
+
+    for (uint16_t key = 0; w::shortcuts().size() < 128; ++key) w::addShortcut({key, controlKey | optionKey | cmdKey});
+    r = tool({"shortcut", "add", "ctrl+option+shift+g"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the world has no room for another system shortcut (it holds at most 128)"), std::string::npos)
+        << r.err;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The world tool: bad arguments are refused with status 2 and change nothing;
-// a world folder that is not safely ours is refused.
+// a world folder that is not safely ours is refused; the programs it starts
+// end with their world, and with the test process that started them.
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <unistd.h>
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "standin/CoreGraphics.h"
@@ -153,6 +156,87 @@ TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
         size_t paren = state.rfind(')');
         return paren == std::string::npos || state[paren + 2] == 'Z';
     }));
+}
+
+// What a program prints on its standard output until it ends (argv, no shell).
+std::string outputOf(std::vector<std::string> args) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return "";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    std::string printed;
+    char buf[64];
+    for (ssize_t n; started && (n = read(out[0], buf, sizeof buf)) != 0;)
+        if (n > 0)
+            printed.append(buf, size_t(n));
+        else if (errno != EINTR)
+            break;
+    close(out[0]);
+    if (started) waitpid(pid, nullptr, 0);
+    return printed;
+}
+
+// A test process killed outright runs no destructor: the programs it started,
+// itself or through the tool, end with it all the same.
+TEST_F(WorldTool, ProgramsOfAKilledTestProcessEndWithIt) {
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    const pid_t test = fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        // As a test process does: a world of its own, programs in it.
+        vn::test_support::TempWorld own;
+        std::string line = own.root();
+        try {
+            vn::world::ProgramSetup setup;
+            setup.name = "Direct";
+            line += " " + std::to_string(vn::world::startProgram(setup));
+        } catch (const std::exception&) {
+            _exit(1);
+        }
+        line += " " + outputOf({VORNACLE_WORLD_BIN, "program", "start", "ViaTool", "--hotkey", "cmd+k"});
+        if (write(report[1], line.data(), line.size()) != ssize_t(line.size())) _exit(1);
+        for (;;) pause();
+    }
+    close(report[1]);
+    std::string line;
+    char buf[256];
+    for (;;) {  // until the child's report ends with a line
+        pollfd p{report[0], POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, int(std::chrono::milliseconds(vn::test_support::kHangCeiling).count())), 1);
+        const ssize_t n = read(report[0], buf, sizeof buf);
+        if (n > 0) line.append(buf, size_t(n));
+        if (n <= 0 || line.find('\n') != std::string::npos) break;
+    }
+    close(report[0]);
+    std::istringstream fields(line);
+    std::string root;
+    pid_t programs[2] = {0, 0};
+    fields >> root >> programs[0] >> programs[1];
+    int watched[2];
+    for (int i = 0; i < 2; ++i) watched[i] = programs[i] > 0 ? int(syscall(SYS_pidfd_open, programs[i], 0)) : -1;
+
+    kill(test, SIGKILL);
+    waitpid(test, nullptr, 0);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "started by the stand-in" : "started through the tool");
+        ASSERT_GE(watched[i], 0) << line;
+        pollfd p{watched[i], POLLIN, 0};
+        const auto ceiling = std::chrono::milliseconds(vn::test_support::kHangCeiling);
+        EXPECT_EQ(poll(&p, 1, int(ceiling.count())), 1) << "program " << programs[i] << " outlived its test";
+        syscall(SYS_pidfd_send_signal, watched[i], SIGKILL, nullptr, 0);  // when it did not
+        close(watched[i]);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
 }
 
 TEST_F(WorldTool, SymlinksPlantedInsideTheWorldAreNeverFollowed) {

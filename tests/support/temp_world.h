@@ -1,7 +1,7 @@
 #pragma once
 // A fresh simulated world in a temporary folder, used by this process and
 // inherited by every child it starts. At the end its programs are stopped and
-// the folder is removed.
+// the folder is removed; should the test process die first, they end with it.
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -24,6 +24,8 @@ public:
         std::filesystem::create_directories(std::filesystem::path(folder_).parent_path());
         ::setenv("VORNACLE_WORLD", folder_.c_str(), 1);
         vn::world::useLocation(folder_);
+        // The destructor does not run when the test is killed.
+        vn::world::endProgramsWithThisProcess();
     }
     ~TempWorld() {
         try {

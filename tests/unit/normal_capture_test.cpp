@@ -5,6 +5,7 @@
 #include "normal_support.h"
 #include "src/macos/capture.h"
 #include "src/pages/capture_page.h"
+#include "standin/key_events.h"
 #include "standin/macos.h"
 
 namespace vn {
@@ -62,7 +63,7 @@ protected:
     bool feed(NSEventType type, uint16_t code, NSEventModifierFlags flags = 0, bool repeat = false,
               const QString& characters = QStringLiteral("k")) {
         NSAutoreleasePool pool;
-        NSEvent* event = NSEvent::makeKeyEvent(type, code, flags, repeat, characters.toStdU16String());
+        NSEvent* event = vn::standin::makeKeyEvent(type, code, flags, repeat, characters.toStdU16String());
         return handle_capture_key_event(monitor, event) != nullptr;
     }
     bool down(uint16_t code, NSEventModifierFlags flags = 0, const QString& characters = QStringLiteral("k")) {

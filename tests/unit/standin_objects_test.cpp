@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -347,36 +348,34 @@ std::string sharedReferencesPlist() {
     return binaryPlist(objects);
 }
 
-// {CFBundleName: "Nested", k0: true, ... k<pairs-1>: true}: 3 + 2 * pairs
-// values, counted alike in both forms.
-std::string pairsXmlPlist(int pairs) {
+// {CFBundleName: "Nested", and each of `keys`: true}: 3 + 2 * keys values,
+// counted alike in both forms.
+std::string pairsXmlPlist(const std::vector<std::string>& keys) {
     std::string s = "<plist><dict><key>CFBundleName</key><string>Nested</string>";
-    for (int i = 0; i < pairs; ++i) s += "<key>k" + std::to_string(i) + "</key><true/>";
+    for (const auto& k : keys) s += "<key>" + k + "</key><true/>";
     return s + "</dict></plist>";
 }
-std::string pairsBinaryPlist(uint32_t pairs) {
+std::string pairsBinaryPlist(const std::vector<std::string>& keys) {
     // Objects: 0 the dictionary, 1 "CFBundleName", 2 "Nested", 3 true, 4... the keys.
+    const auto pairs = uint32_t(keys.size());
     std::string out = "bplist00";
     std::vector<uint32_t> offsets;
     auto ref = [&](uint32_t r) { out += {char(r >> 16), char(r >> 8), char(r)}; };
+    auto text = [&](const std::string& t) {
+        offsets.push_back(uint32_t(out.size()));
+        out += t.size() < 15 ? std::string(1, char(0x50 | t.size())) : std::string{'\x5F', '\x10', char(t.size())};
+        out += t;
+    };
     offsets.push_back(uint32_t(out.size()));
     out += {char(0xDF), char(0x11), char((pairs + 1) >> 8), char(pairs + 1)};
     ref(1);
     for (uint32_t i = 0; i < pairs; ++i) ref(4 + i);
     ref(2);
     for (uint32_t i = 0; i < pairs; ++i) ref(3);
-    for (const std::string& t : {std::string("CFBundleName"), std::string("Nested")}) {
-        offsets.push_back(uint32_t(out.size()));
-        out += char(0x50 | t.size()) + t;
-    }
+    text("CFBundleName"), text("Nested");
     offsets.push_back(uint32_t(out.size()));
     out += char(0x09);
-    for (uint32_t i = 0; i < pairs; ++i) {
-        offsets.push_back(uint32_t(out.size()));
-        const std::string key = std::to_string(i);
-        out += char(0x50 | (key.size() + 1));
-        out += 'k' + key;
-    }
+    for (const auto& k : keys) text(k);
     const uint64_t table = out.size();
     for (uint32_t o : offsets) out += {char(o >> 24), char(o >> 16), char(o >> 8), char(o)};
     out += std::string(6, '\0');
@@ -385,6 +384,14 @@ std::string pairsBinaryPlist(uint32_t pairs) {
         for (int b = 7; b >= 0; --b) out += char(v >> (8 * b));
     return out;
 }
+// "k0" ... "k<count-1>".
+std::vector<std::string> numberedKeys(uint32_t count) {
+    std::vector<std::string> keys;
+    for (uint32_t i = 0; i < count; ++i) keys.push_back(std::string(1, 'k').append(std::to_string(i)));
+    return keys;
+}
+std::string pairsXmlPlist(uint32_t pairs) { return pairsXmlPlist(numberedKeys(pairs)); }
+std::string pairsBinaryPlist(uint32_t pairs) { return pairsBinaryPlist(numberedKeys(pairs)); }
 
 TEST_F(Standin, BundlesBeyondTheReadingBoundsHaveNoUsableName) {
     const struct {
@@ -533,6 +540,88 @@ TEST_F(Standin, XmlInfoPlistsAreReadInOnePass) {
         SCOPED_TRACE(inText ? "references in a text" : "document types");
         const double small = fastest(crafted(inText, 64 << 10)), whole = fastest(crafted(inText, 1 << 20));
         EXPECT_LT(whole, 64 * small + 0.002) << small << " s for a sixteenth, " << whole << " s for the whole";
+    }
+}
+
+// Numbers here are signed 64-bit: a value beyond them is left out in either
+// form. A key given twice keeps its last value in either form.
+TEST_F(Standin, IntegersAndRepeatedKeysAreReadAlikeInBothForms) {
+    auto xml = [](const std::string& value) { return "<plist><dict><key>N</key>" + value + "</dict></plist>"; };
+    auto binary = [](const std::string& value) { return binaryPlist({"\xD1\x01\x02", ascii("N"), value}); };
+    // A binary integer of 2^`log2` bytes, big-endian.
+    auto integer = [](unsigned log2, std::initializer_list<uint64_t> words) {
+        std::string out(1, char(0x10 | log2));
+        for (uint64_t v : words)
+            for (int b = 7; b >= 0; --b) out += char(v >> (8 * b));
+        return out;
+    };
+    const uint64_t all = ~uint64_t(0), top = uint64_t(1) << 63;
+    const struct {
+        const char* what;
+        std::string plist;
+        std::string read;
+    } cases[] = {
+        {"2^64-1 in XML", xml("<integer>18446744073709551615</integer>"), "-"},
+        {"2^64-1 in XML hexadecimal", xml("<integer>0xFFFFFFFFFFFFFFFF</integer>"), "-"},
+        {"2^63 in XML", xml("<integer>9223372036854775808</integer>"), "-"},
+        {"the largest in XML", xml("<integer>9223372036854775807</integer>"), "i:9223372036854775807"},
+        {"the smallest in XML", xml("<integer>-9223372036854775808</integer>"), "i:-9223372036854775808"},
+        {"2^64-1 in binary", binary(integer(4, {0, all})), "-"},
+        {"2^63 in binary", binary(integer(4, {0, top})), "-"},
+        {"below -2^63 in binary", binary(integer(4, {all, top - 1})), "-"},
+        {"beyond 2^64 in binary", binary(integer(4, {1, 5})), "-"},
+        {"the largest in sixteen bytes", binary(integer(4, {0, top - 1})), "i:9223372036854775807"},
+        {"the smallest in sixteen bytes", binary(integer(4, {all, top})), "i:-9223372036854775808"},
+        {"-1 in sixteen bytes", binary(integer(4, {all, all})), "i:-1"},
+        {"-1 in eight bytes, as written", binary(integer(3, {all})), "i:-1"},
+        {"255 in one byte", binary("\x10\xFF"), "i:255"},
+        {"a key given twice in XML", xml("<integer>1</integer><key>N</key><integer>2</integer>"), "i:2"},
+        {"a key given twice in binary", binaryPlist({"\xD2\x01\x01\x02\x03", ascii("N"), "\x10\x01", "\x10\x02"}),
+         "i:2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(infoValue(c.plist, "N"), c.read);
+    }
+}
+
+// Whatever the shape of its keys, a dictionary costs comparisons of keys in
+// proportion to them (times their logarithm, for the order kept): eight
+// times the keys cost each key at most half as much again, not eight times.
+// Comparisons are counted, not timed, so a busy machine changes nothing.
+TEST_F(Standin, DictionariesAreReadInWorkThatGrowsWithTheirKeys) {
+    const struct {
+        const char* what;
+        std::vector<std::string> (*keys)(uint32_t);
+    } shapes[] = {
+        {"distinct keys", numberedKeys},
+        {"distinct keys, falling",
+         [](uint32_t n) {
+             auto k = numberedKeys(n);
+             std::reverse(k.begin(), k.end());
+             return k;
+         }},
+        {"distinct keys with a long common beginning",
+         [](uint32_t n) {
+             auto k = numberedKeys(n);
+             for (auto& key : k) key = std::string(40, 'p') + key;
+             return k;
+         }},
+        {"one key again and again", [](uint32_t n) { return std::vector<std::string>(n, "k"); }},
+    };
+    for (bool binary : {false, true}) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::string(binary ? "binary, " : "XML, ") + shape.what);
+            auto perKey = [&](uint32_t n) {
+                const auto keys = shape.keys(n);
+                const std::string plist = binary ? pairsBinaryPlist(keys) : pairsXmlPlist(keys);
+                const uint64_t before = vn::standin::keyComparisonCount();
+                EXPECT_EQ(infoValue(plist, "CFBundleName"), "s:Nested");
+                return double(vn::standin::keyComparisonCount() - before) / n;
+            };
+            const double few = perKey(2048), many = perKey(16384);
+            EXPECT_LE(many, 1.5 * few) << few << " comparisons a key of 2,048, " << many << " of 16,384";
+        }
     }
 }
 

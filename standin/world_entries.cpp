@@ -1,0 +1,302 @@
+// What the world's tables hold, under its lock: the identity of processes
+// (id and start time) and the dropping of dead ones' entries, fault
+// switches, a fresh world's defaults, taps with their event rings, delivery
+// and wake-ups, hot-key registrations, and the words for a full table.
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "standin/Carbon.h"
+#include "standin/CoreGraphics.h"
+#include "standin/internal.h"
+
+namespace vn::standin::detail {
+
+using vn::world::WorldError;
+
+uint64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+// ---- Identity ---------------------------------------------------------------------
+
+namespace {
+// State letter and start ticks from /proc/<pid>/stat.
+bool readStat(pid_t pid, char* state, uint64_t* start) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[1024];
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) return false;
+    buf[n] = 0;
+    char* p = std::strrchr(buf, ')');
+    if (!p || p[1] != ' ') return false;
+    p += 2;
+    *state = *p;
+    // Fields after the name: 3 state ... 22 starttime.
+    int field = 3;
+    while (*p && field < 22) {
+        if (*p == ' ') ++field;
+        ++p;
+    }
+    if (field != 22) return false;
+    *start = std::strtoull(p, nullptr, 10);
+    return true;
+}
+}  // namespace
+
+uint64_t startTicks(pid_t pid) {
+    char state;
+    uint64_t start = 0;
+    return readStat(pid, &state, &start) ? start : 0;
+}
+
+Identity selfIdentity() {
+    static std::mutex m;
+    static Identity cached{};
+    std::lock_guard<std::mutex> lock(m);
+    pid_t pid = getpid();
+    if (cached.pid != pid) cached = Identity{int32_t(pid), 0, startTicks(pid)};
+    return cached;
+}
+
+bool alive(const Identity& id) {
+    if (id.pid <= 0) return false;
+    char state;
+    uint64_t start;
+    if (!readStat(id.pid, &state, &start)) return false;
+    return state != 'Z' && state != 'X' && start == id.start;
+}
+
+// ---- Cleanup ----------------------------------------------------------------------
+
+void cleanupDead(WorldData& w) {
+    std::map<std::pair<int32_t, uint64_t>, bool> cache;
+    auto ok = [&](const Identity& id) {
+        auto key = std::make_pair(id.pid, id.start);
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
+        bool a = alive(id);
+        cache[key] = a;
+        return a;
+    };
+    for (auto& t : w.taps)
+        if (t.used && !ok(t.owner)) t.used = 0;
+    for (auto& h : w.hotkeys)
+        if (h.used && !ok(h.owner)) h.used = 0;
+    for (auto& p : w.programs)
+        if (p.used && !ok(p.owner)) p.used = 0;
+    for (auto& b : w.bells)
+        if (b.used && !ok(b.owner)) b.used = 0;
+    w.lastCleanupNs = monotonicNs();
+}
+
+void cleanupThrottled(WorldData& w) {
+    if (monotonicNs() - w.lastCleanupNs > 100000000ull) cleanupDead(w);
+}
+
+// ---- Faults -----------------------------------------------------------------------
+
+bool takeFault(WorldData& w, vn::world::Call call, int32_t* status) {
+    for (auto& f : w.faults) {
+        if (!f.used || f.call != uint32_t(call)) continue;
+        if (status) *status = f.status;
+        if (f.times > 0 && --f.times == 0) f.used = 0;
+        return true;
+    }
+    return false;
+}
+
+bool faultFires(vn::world::Call call, int32_t* status) {
+    WorldData* w = worldOrNull();
+    if (!w) return false;
+    Locked lock(*w, kNoThrow);
+    return lock && takeFault(*w, call, status);
+}
+
+// ---- Defaults ---------------------------------------------------------------------
+
+void resetContents(WorldData& w) {
+    w.trusted = 1;
+    w.secureInput = 0;
+    w.tapSwitch = uint32_t(vn::world::TapSwitch::present);
+    w.shape = uint32_t(vn::world::ShortcutTableShape::array);
+    w.tapListCount = -1;
+    w.accessRequests = 0;
+    if (w.nextTapId == 0) w.nextTapId = 1;
+    std::memset(w.held, 0, sizeof w.held);
+    for (auto& t : w.taps) t.used = 0;
+    for (auto& h : w.hotkeys) h.used = 0;
+    for (auto& p : w.programs) p.used = 0;
+    for (auto& f : w.faults) f.used = 0;
+    // Bells belong to live run loops of live processes; they stay.
+    // The common system shortcuts of a fresh macOS account.
+    static const ShortcutSlot defaults[] = {
+        {49, cmdKey, 1, 0},                  // Spotlight
+        {49, cmdKey | optionKey, 1, 0},      // Finder search window
+        {49, controlKey, 1, 0},              // previous input source
+        {49, controlKey | optionKey, 1, 0},  // next input source
+        {20, cmdKey | shiftKey, 1, 0},       // screenshot of the screen
+        {21, cmdKey | shiftKey, 1, 0},       // screenshot of an area
+        {23, cmdKey | shiftKey, 1, 0},       // screenshot options
+        {20, cmdKey | shiftKey | controlKey, 1, 0},
+        {21, cmdKey | shiftKey | controlKey, 1, 0},
+        {126, controlKey, 1, 0},  // Mission Control
+        {125, controlKey, 1, 0},  // application windows
+        {123, controlKey, 1, 0},  // move left a space
+        {124, controlKey, 1, 0},  // move right a space
+        {120, controlKey, 0, 0},  // focus the menu bar (off by default)
+    };
+    w.shortcutCount = 0;
+    for (const auto& s : defaults) w.shortcuts[w.shortcutCount++] = s;
+}
+
+// ---- Taps -------------------------------------------------------------------------
+
+// NOLINTNEXTLINE(readability-function-size): a tap's parameters as the platform's tap creation takes them
+int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t placement, uint32_t options, uint64_t mask,
+           pid_t target, bool enabled) {
+    for (int i = 0; i < kMaxTaps; ++i) {
+        TapSlot& t = w.taps[i];
+        if (t.used) continue;
+        t.id = w.nextTapId++;
+        if (w.nextTapId == 0) w.nextTapId = 1;
+        t.owner = owner;
+        t.target = target;
+        t.location = location;
+        t.placement = placement;
+        t.options = options;
+        t.mask = mask;
+        t.enabled = enabled;
+        t.bell = -1;
+        uint64_t n = ++w.nextOrder;
+        t.order = placement == 0 ? -int64_t(n) : int64_t(n);
+        t.simulated = 0;
+        t.action = 0;
+        t.hasCombo = 0;
+        t.delivered = t.dropped = 0;
+        t.head.store(0, std::memory_order_release);
+        t.tail.store(0, std::memory_order_release);
+        t.used.store(1, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+std::string noRoomFor(Table table) {
+    const auto said = [&](const char* entry, int most, const char* remedy) {
+        return std::string("the world has no room for another ") + entry + " (it holds at most " +
+               std::to_string(most) + "); " + remedy;
+    };
+    switch (table) {
+    case Table::programs: return said("program", kMaxPrograms, "stop some simulated programs");
+    case Table::taps: return said("tap", kMaxTaps, "stop some simulated programs");
+    case Table::hotkeys: return said("hot-key registration", kMaxHotkeys, "stop some simulated programs");
+    case Table::shortcuts: return said("system shortcut", kMaxShortcuts, "remove some system shortcuts");
+    }
+    return said("entry", 0, "");
+}
+
+void removeTap(WorldData& w, int slot, uint32_t id) {
+    if (slot < 0 || slot >= kMaxTaps) return;
+    TapSlot& t = w.taps[slot];
+    if (t.used && t.id == id) t.used = 0;
+}
+
+namespace {
+void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake) {
+    if (t.tail - t.head.load(std::memory_order_acquire) >= kRing) {
+        ++t.dropped;
+        return;
+    }
+    ringOf(w, t)[t.tail % kRing] = e;
+    t.tail.store(t.tail + 1, std::memory_order_release);
+    ++t.delivered;
+    if (t.bell >= 0 && w.bells[t.bell].used) {
+        uint32_t* word = &w.bells[t.bell].word;
+        __atomic_add_fetch(word, 1, __ATOMIC_SEQ_CST);
+        for (auto* x : wake)
+            if (x == word) return;
+        wake.push_back(word);
+    }
+}
+}  // namespace
+
+void deliverCopy(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_t*>& wake) {
+    pushEvent(w, t, e, wake);
+}
+
+void recordDelivery(WorldData& w, const TapSlot& t, const WireEvent& e) {
+    DeliveryLog& log = deliveriesOf(w, t);
+    if (log.tapId != t.id) {
+        log.tapId = t.id;
+        log.count = 0;
+    }
+    log.records[log.count % kDeliveryLog] = {monotonicNs(), e.seq,   e.type,     e.subtype,
+                                             e.keycode,     e.flags, e.userData, e.data1};
+    ++log.count;
+}
+
+void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint32_t*>& wake) {
+    t.enabled = 0;
+    WireEvent e{};
+    e.seq = ++w.nextSeq;
+    e.type = byTimeout ? kCGEventTapDisabledByTimeout : kCGEventTapDisabledByUserInput;
+    e.timestamp = monotonicNs();
+    pushEvent(w, t, e, wake);
+}
+
+static_assert(offsetof(Bell, sleeping) == offsetof(Bell, word) + sizeof(uint32_t));
+
+void wakeBells(const std::vector<uint32_t*>& words) {
+    for (uint32_t* word : words) {
+        // Bell::sleeping follows Bell::word; a wake costs a system call, so only
+        // owners that (are about to) sleep get one.
+        uint32_t* sleeping = word + 1;
+        if (__atomic_load_n(sleeping, __ATOMIC_SEQ_CST))
+            syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+    }
+}
+
+// ---- Hot keys ---------------------------------------------------------------------
+
+// NOLINTNEXTLINE(readability-function-size): a hot key's parameters as the platform's registration takes them
+int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32_t mods, bool exclusive,
+                       uint32_t signature, uint32_t hotkeyId, uint64_t* token) {
+    cleanupDead(w);
+    for (const auto& h : w.hotkeys) {
+        if (!h.used || h.keyCode != key || h.modifiers != mods) continue;
+        if (h.owner == owner) return eventHotKeyExistsErr;
+        if (exclusive && h.exclusive) return eventHotKeyExistsErr;
+    }
+    for (auto& h : w.hotkeys) {
+        if (h.used) continue;
+        h.keyCode = key;
+        h.modifiers = mods;
+        h.owner = owner;
+        h.exclusive = exclusive;
+        h.signature = signature;
+        h.hotkeyId = hotkeyId;
+        h.token = ++w.nextToken;
+        *token = h.token;
+        __atomic_store_n(&h.used, 1, __ATOMIC_RELEASE);
+        return noErr;
+    }
+    return eventInternalErr;
+}
+
+}  // namespace vn::standin::detail
