@@ -213,7 +213,8 @@ public:
         const QAccessible::Role r = role();
         // A menu holds the focused row; only the row reports the focus.
         if (r == QAccessible::StaticText || r == QAccessible::Notification || r == QAccessible::PopupMenu) return st;
-        st.focusable = it->activeFocusOnTab() || it->hasActiveFocus();
+        // A list's cells are reached by its arrows, though only one is a Tab stop.
+        st.focusable = it->activeFocusOnTab() || it->hasActiveFocus() || list_grid_of(it);
         st.focused = it->hasActiveFocus() || (w && focusedNodeOf(w) == it);
         QObject* a = attached();
         st.checkable =
@@ -445,6 +446,14 @@ bool is_accessible_control(QQuickItem* item) {
     case QAccessible::MenuItem: return true;
     default: return false;
     }
+}
+
+QObject* list_grid_of(const QQuickItem* item) {
+    for (; item; item = item->parentItem()) {
+        const QVariant grid = item->property(kListGridProperty);
+        if (grid.isValid()) return grid.value<QObject*>();
+    }
+    return nullptr;
 }
 
 QObject* accessible_attached(QObject* item) {

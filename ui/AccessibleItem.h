@@ -42,6 +42,13 @@ bool is_accessible_control(QQuickItem* item);  // NOLINT(readability-identifier-
 // item declares no role of its own.
 QObject* accessible_attached(QObject* item);  // NOLINT(readability-identifier-naming): as above
 
+// Set on the item that holds a list's rows (ui/ListGrid.h): its cells are
+// focusable by the list's arrows, though only one of them is a Tab stop.
+inline constexpr char kListGridProperty[] = "listGrid";
+
+// The list object whose rows hold `item`, if any.
+QObject* list_grid_of(const QQuickItem* item);  // NOLINT(readability-identifier-naming): as above
+
 // Tells assistive clients when an item's enabled or expanded state or its
 // value changes (the toolkit reports name and checked changes itself).
 class AccessibleStateNotifier : public QObject {

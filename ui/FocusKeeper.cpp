@@ -1,6 +1,7 @@
 #include "ui/FocusKeeper.h"
 
 #include "ui/AccessibleItem.h"
+#include "ui/ListGrid.h"
 
 #include <QVariant>
 #include <algorithm>
@@ -103,6 +104,7 @@ void FocusKeeper::focusChanged() {
     }
     held_ = {stop, sceneRect(stop), reasonOf(stop)};
     control_ = controlOf(stop);
+    grid_ = ListGrid::of(stop);
     panel_ = panel;
     inPanel_ = panel != nullptr;
 }
@@ -151,6 +153,10 @@ QQuickItem* FocusKeeper::target() const {
             if (opener->place.rect.isValid()) return nearest(opener->place.rect, openPanel());
         }
     }
+    // A list keeps the focus among its rows (its cells are no Tab stops of their own).
+    if (QQuickItem* cell = grid_ ? grid_->heir() : nullptr;
+        cell && cell->window() == window_ && cell->isVisible() && cell->isEnabled())
+        return cell;
     if (QQuickItem* heir = heirOf(held_.item); usable(heir, window_)) return heir;
     if (usable(control_, window_) && control_ != held_.item) return control_;
     return nearest(held_.rect, openPanel());

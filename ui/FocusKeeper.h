@@ -6,7 +6,8 @@
 // screen reader is left without a current object.
 //
 // Where the focus goes: back to the control that opened a panel when the
-// panel closes (or the control now in its place); to the control that the
+// panel closes (or the control now in its place); in a list, to the cell the
+// list names (the row that took a deleted row's place: ui/ListGrid.h); to the control that the
 // lost one names as its `focusHeir` (a step's other move button); to the control around the
 // lost item (the main action button around the key capture); else to the
 // usable control nearest to where the lost one was, inside the open panel if
@@ -26,6 +27,8 @@
 #include <vector>
 
 namespace vn {
+
+class ListGrid;
 
 class FocusKeeper : public QObject {
     Q_OBJECT
@@ -64,6 +67,7 @@ private:
     Place held_;                    // the Tab stop that last held the focus
     QPointer<QQuickItem> control_;  // the control around it (itself, or e.g. the action button)
     QPointer<QQuickItem> panel_;    // the panel it lies in
+    QPointer<ListGrid> grid_;       // the list it lies in: the list names the heir
     bool inPanel_ = false;
     std::vector<Opener> openers_;  // per panel, the control that had the focus before it
     bool pending_ = false;

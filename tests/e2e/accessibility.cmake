@@ -5,7 +5,7 @@ find_program(VN_DBUS_RUN_SESSION dbus-run-session)
 find_program(VN_XVFB Xvfb)
 find_program(VN_SETPRIV setpriv)
 if(VN_DBUS_RUN_SESSION AND VN_XVFB AND VN_SETPRIV)
-  foreach(page window sequence keyboard announce plan)
+  foreach(page window sequence keyboard announce plan limits lists)
     add_test(NAME e2e.accessibility_${page}
       COMMAND ${CMAKE_CURRENT_LIST_DIR}/own_session.sh
               /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/accessibility_${page}_test.py
@@ -13,7 +13,4 @@ if(VN_DBUS_RUN_SESSION AND VN_XVFB AND VN_SETPRIV)
     # The window, its bus and its X server keep about two cores busy.
     set_tests_properties(e2e.accessibility_${page} PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 PROCESSORS 2)
   endforeach()
-  # It walks plans of 4 and 30 steps by real keys twice over: minutes on a
-  # quiet machine, more on a busy one.
-  set_tests_properties(e2e.accessibility_plan PROPERTIES TIMEOUT 1500)
 endif()

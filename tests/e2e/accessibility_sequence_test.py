@@ -112,8 +112,8 @@ def main():
         for buttons in (ups, downs, deletes):
             assert [b.get_description() for b in buttons] == ["Step 1: Wait 40 ms", "Step 2: Tap K"]
         w.check_tree()
-        assert w.tab_cycle(window_id, "Sequence")[3:10] == ["Move down", "Delete step", "Move up", "Delete step",
-                                                           "Pick key", "Action", "Key"]
+        # The list is one Tab stop: the first step's one usable button when it was alone.
+        assert w.tab_cycle(window_id, "Sequence")[3:7] == ["Delete step", "Pick key", "Action", "Key"]
         do(downs[0], "Press")
         wait_for(lambda: [n for n in labels(w) if n in ("Tap K", "Wait 40 ms")] == ["Tap K", "Wait 40 ms"],
                  "the rows to swap")
@@ -134,7 +134,7 @@ def main():
         assert all(enabled(b) and actions(b) == ["Press"] for b in recent())
         w.check_tree()
         strip = [b.get_name() for b in recent()]
-        assert w.tab_cycle(window_id, strip[0])[:4] == strip
+        assert len([n for n in w.tab_cycle(window_id, "Sequence") if n in strip]) == 1, strip
 
         # ---- The result tabs: named texts, the run button and the tabs in the Tab order.
         sent = wait_for(lambda: next((b for b in of_role(w, BUTTON) if b.get_name().startswith("Sent (")
@@ -142,13 +142,14 @@ def main():
         do(sent, "Press")
         wait_for(lambda: not any(n.get_name() == "Add" for n in of_role(w, BUTTON)), "the Sent page")
         w.check_tree()
-        # Tab reaches each sent event, read as the texts of its row.
+        # Tab reaches the first sent event, read as the texts of its row; the list is one stop.
         rows = of_role(w, LIST_ITEM)
         assert rows and all(actions(r) == [] and r.get_name() for r in rows)
         names = [r.get_name() for r in rows]
         assert all(n.endswith(("Down", "Up")) for n in names), names
         order = w.tab_cycle(window_id, sent.get_name())
-        assert order[:2 + len(names)] == [sent.get_name(), "Responses (0)"] + names and "Test again" in order, order
+        assert order[:3] == [sent.get_name(), "Responses (0)", names[0]] and "Test again" in order, order
+        assert not set(names[1:]) & set(order), order
         do(w.find("Responses (0)", BUTTON), "Press")
         w.find("No supported response observed. This does not rule out other keyboard listeners.")
         w.check_tree()

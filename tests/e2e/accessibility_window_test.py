@@ -93,10 +93,11 @@ def main():
         assert not enabled(start_panel)
         w.check_tree()
         rows = [n.get_name() for n in w.nodes() if n.get_role() == Atspi.Role.CHECK_BOX and " · PID " in n.get_name()]
-        assert w.tab_cycle(window_id, rows[0]) == rows + ["Back", "Refresh"]
+        # The candidates are one Tab stop.
+        assert w.tab_cycle(window_id, rows[0]) == [rows[0], "Back", "Refresh"]
         do(grabber, "Toggle")
         wait_for(lambda: has(grabber, Atspi.StateType.CHECKED) and enabled(start_panel), "Start check to be enabled")
-        assert w.tab_cycle(window_id, rows[0]) == rows + ["Back", "Refresh", "Start check"]
+        assert w.tab_cycle(window_id, rows[0]) == [rows[0], "Back", "Refresh", "Start check"]
         do(grabber, "Toggle")
         wait_for(lambda: not enabled(start_panel), "Start check to be disabled again")
         do(w.find("Back", Atspi.Role.PUSH_BUTTON), "Press")

@@ -5,8 +5,10 @@ against a fresh world in its own D-Bus session and X server.
 import contextlib
 import ctypes
 import os
+import re
 import signal
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -191,12 +193,33 @@ def available():
     return True
 
 
+# Step actions and key codes as the history file stores them.
+TAP, KEY_DOWN, KEY_UP, WAIT = 0, 1, 2, 3
+KEY_J, KEY_K, KEY_OPTION, KEY_CTRL = 38, 40, 58, 59
+
+
+def write_history(home, plans):
+    """The recent sequences the program finds at start, newest first: each plan
+    a list of (action, key code, parameter), in the file's own format."""
+    words = [b"VSH1", struct.pack("<I", len(plans))]
+    for plan in plans:
+        words += [b"VSP1", struct.pack("<I", len(plan))]
+        words += [struct.pack("<III", *step) for step in plan]
+    folder = os.path.join(home, "Library", "Application Support", "Vornacle")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "sequence-history.bin"), "wb") as out:
+        out.write(b"".join(words))
+
+
 @contextlib.contextmanager
-def session(vornacle, world_tool, programs):
+def session(vornacle, world_tool, programs, history=()):
     """Starts the simulated programs (name, world tool arguments) and the real
-    program against a fresh world; yields (window, X window id, world tool)."""
+    program against a fresh world, with the recent sequences `history`;
+    yields (window, X window id, world tool)."""
     global SEEN
     tmp = tempfile.mkdtemp(prefix="vn-a11y-")
+    if history:
+        write_history(tmp, history)
     env = dict(os.environ, VORNACLE_WORLD=tmp + "/world", HOME=tmp, QT_QPA_PLATFORM="xcb",
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", VORNACLE_OPENER="/bin/true", QT_ACCESSIBILITY="1")
     started = []
@@ -247,3 +270,74 @@ def session(vornacle, world_tool, programs):
             subprocess.run([world_tool, "program", "stop", name], env=env, timeout=60,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(tmp, ignore_errors=True)
+
+
+STEP = re.compile(r"(Tap|Key down|Key up) .+|Wait \d+ ms")
+STEP_BUTTONS = ["Move up", "Move down", "Delete step"]
+
+
+class Keyboard:
+    """Real key presses into the window, each followed by the state it must lead to."""
+
+    def __init__(self, w, window_id):
+        self.w, self.window_id = w, window_id
+
+    def key(self, name):
+        key(self.window_id, name)
+
+    def focused(self, name=None, description=None):
+        node = self.w.focused()
+        if node is None or (name is not None and node.get_name() != name):
+            return None
+        if description is not None and not (description(node.get_description()) if callable(description)
+                                            else node.get_description() == description):
+            return None
+        return node
+
+    def enabled_focus(self, name):
+        node = self.focused(name)
+        return node if node is not None and enabled(node) else None
+
+    def press(self, keyname, name, what, description=None):
+        """One key, then the control that must hold the focus after it."""
+        self.key(keyname)
+        return wait_for(lambda: self.focused(name, description),
+                        f"{what}: the focus on {name!r} ({description}) after {keyname}")
+
+    def tab_to(self, name, back=False):
+        """Tab (or Shift+Tab) until a control named `name` (a name, names, or a test of the name) holds the focus."""
+        fits = name if callable(name) else (lambda n: n in name) if isinstance(name, tuple) else (lambda n: n == name)
+        for _ in range(60):
+            current = self.w.focused()
+            if current is not None and fits(current.get_name()):
+                return current
+            before = current.get_name() if current is not None else None
+            self.key("shift+Tab" if back else "Tab")
+            wait_for(lambda: self.w.focused() is not None and self.w.focused().get_name() != before,
+                     f"the focus to move on from {before!r}")
+        raise AssertionError(f"Tab never reached {name!r}")
+
+    def steps(self):
+        return [n.get_name() for n in self.w.nodes() if n.get_role() == Atspi.Role.LABEL and STEP.fullmatch(n.get_name())]
+
+    def step_cell(self, row, name):
+        """From a cell of the step list, by the arrows: the button `name` of step `row` (1 = the first)."""
+        def at(n):
+            return lambda d: d.startswith(f"Step {n}: ")
+        self.key("Home")
+        wait_for(lambda: self.focused(description=at(1)), "Home to the first step")
+        for n in range(2, row + 1):
+            self.key("Down")
+            wait_for(lambda: self.focused(description=at(n)), f"Down to step {n}")
+        return self.row_cell(name, STEP_BUTTONS)
+
+    def row_cell(self, name, order):
+        """Left or Right within the focused row until the cell `name`; `order` lists the row's cells."""
+        for _ in range(len(order)):
+            current = self.w.focused().get_name()
+            if current == name:
+                return self.w.focused()
+            self.key("Right" if order.index(name) > order.index(current) else "Left")
+            wait_for(lambda: self.w.focused() is not None and self.w.focused().get_name() != current,
+                     f"the focus to move on from {current!r} towards {name!r}")
+        raise AssertionError(f"the row has no usable {name!r}")

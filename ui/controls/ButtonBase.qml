@@ -40,6 +40,9 @@ FocusItem {
     // events than a screen reader keeps: a locked button reads disabled when
     // asked, looks disabled, refuses and is passed by Tab.
     property bool locked: false
+    // Whether Tab stops on the button: a list's cells are not stops of their
+    // own, the list makes one of them its stop (ui/ListGrid.h).
+    property bool tabStop: true
     // Whether the focus ring exists; each form binds its own condition.
     property bool ringShown: false
 
@@ -71,7 +74,7 @@ FocusItem {
     enabled: available || (handlerRefuses && activeFocus)
     // The toolkit refuses to take Tab focus from the focused item; a locked
     // button that holds the focus gives it up to Tab once the focus moves on.
-    activeFocusOnTab: !locked || activeFocus
+    activeFocusOnTab: (tabStop && !locked) || activeFocus
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
 

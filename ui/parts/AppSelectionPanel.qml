@@ -24,7 +24,8 @@ Rectangle {
     function firstControl() {
         for (let i = 0; i < rows.count; ++i) {
             const row = rows.itemAt(i)
-            if (row && row.checkBox.enabled)
+            // The list's one Tab stop.
+            if (row && row.checkBox.enabled && row.checkBox.activeFocusOnTab)
                 return row.checkBox
         }
         return back
@@ -83,6 +84,9 @@ Rectangle {
             id: stack
             width: Theme.panelContentWidth
             spacing: 8
+
+            // One Tab stop; the arrows walk the candidates.
+            ListGrid { rows: stack }
 
             // Ticking a row changes only that row's roles, so its delegate (and
             // its keyboard focus) stays; a new listing resets the model and rebuilds all.

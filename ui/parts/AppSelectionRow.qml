@@ -31,6 +31,8 @@ Column {
         checked: row.selected
         // Six ticked rows disable every unticked one, so a seventh tick cannot be made.
         enabled: row.selected || AppWindow.selectedAppCount < 6
+        // The panel's list makes one row its Tab stop (ui/ListGrid.h).
+        activeFocusOnTab: false
 
         function relay() {
             AppWindow.appRowToggled(row.index, checked)

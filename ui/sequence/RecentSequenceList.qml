@@ -55,6 +55,9 @@ Item {
         return out
     }
 
+    // One Tab stop; the arrows walk the sequences and a row's two buttons.
+    ListGrid { rows: strip }
+
     Repeater {
         id: rows
         model: AppWindow.historyEntries

@@ -45,6 +45,7 @@ Item {
         label.horizontalAlignment: Text.AlignHCenter
         label.elide: Text.ElideRight
         locked: row.locked
+        tabStop: false
         accessibleName: row.loadLabel
         onClicked: AppWindow.historyEntryChosen(row.entryIndex, false)
     }
@@ -57,6 +58,7 @@ Item {
         font.pixelSize: 16
         text: "×"
         locked: row.locked
+        tabStop: false
         accessibleName: row.deleteLabel
         onClicked: AppWindow.historyEntryChosen(row.entryIndex, true)
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vornacle
 
 // A result page's list: every record has a live row, stacked from the top;
 // the content moves by the scroll bar and the wheel, never by dragging.
@@ -50,6 +51,9 @@ Flickable {
         height: list.contentHeight
         preventStealing: true
     }
+
+    // One Tab stop; the arrows walk the rows and a row's buttons.
+    ListGrid { rows: stack }
 
     Column {
         id: stack

@@ -23,8 +23,9 @@ Item {
     readonly property color kindColor: eventKind === "up-missing" ? StatusColors.caution
                                        : eventKind === "up" ? Theme.textSecondary : StatusColors.success
 
-    // Tab reaches each row, which is read as the texts it shows.
-    activeFocusOnTab: true
+    // Reached by the list's arrows (the list is one Tab stop) and read as
+    // the texts it shows.
+    activeFocusOnTab: false
     Accessible.role: Accessible.ListItem
 
     width: parent ? parent.width : 372

@@ -14,6 +14,8 @@ ProgramButton {
     // The button that takes the focus when this one is disabled under it (ui/FocusKeeper.h).
     property Item focusHeir: null
 
+    // The step list is one Tab stop; its arrows walk the buttons.
+    tabStop: false
     width: 28
     height: 28
     radius: 4

@@ -145,6 +145,12 @@ TestCase {
         const rows = rowsOf(editor().list)
         const names = ["moveUpButton", "moveDownButton", "deleteStepButton"]
         const ops = [StepEditOp.MoveUp, StepEditOp.MoveDown, StepEditOp.Remove]
+        // The list is one Tab stop while its rows can act, and none while they are locked.
+        const stops = () => rows.reduce((n, row) => n + names.filter(name => {
+            const b = find(row, name)
+            return b.enabled && b.activeFocusOnTab
+        }).length, 0)
+        tryCompare({ get count() { return stops() } }, "count", data.on[0][1] ? 1 : 0)
         let expected = []
         for (let r = 0; r < 3; ++r)
             for (let b = 0; b < 3; ++b) {
@@ -153,8 +159,8 @@ TestCase {
                 const where = "row " + r + " " + names[b]
                 const node = VnTest.accessible(button)
                 compare(node.enabled, on, where)
-                // What Tab stops on.
-                compare(button.enabled && button.activeFocusOnTab, on, where)
+                // What the arrows reach.
+                compare(button.enabled && !button.locked, on, where)
                 tryCompare(button, "opacity", on ? 1.0 : 0.42, 2000, where)
                 mouseClick(button)
                 // Neither a key nor the accessibility action moves a locked step.

@@ -1,0 +1,80 @@
+#pragma once
+// A list walked as a grid: one Tab stop for the whole list, Up/Down (Home/End)
+// between its rows, Left/Right between a row's controls. Space and Return stay
+// with the focused control itself.
+//
+// The rows are the child items of `rows` that carry a model `index` (0 and
+// up); a row's cells are the controls inside it in tree order, or the row
+// itself when it is one (a result row). Cells are no Tab stops of their own
+// (a button declares `tabStop: false`, any other cell `activeFocusOnTab:
+// false`): the grid makes exactly one of them the list's stop, the cell last
+// focused, so Tab leaves the list and comes back to that row.
+//
+// When the focused cell is lost (its row deleted, or the cell disabled under
+// the focus), the window's focus keeping (ui/FocusKeeper.h) asks `heir()`:
+// the cell's named `focusHeir`, else the nearest usable cell in the same row,
+// else the same column of the row that took the lost row's place, or of the
+// new last row. So the focus stays in the list whatever its length.
+#include <QtQml/qqmlregistration.h>
+#include <QList>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace vn {
+
+class ListGrid : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem* rows READ rows WRITE setRows NOTIFY rowsChanged FINAL)
+
+public:
+    explicit ListGrid(QObject* parent = nullptr);
+    QQuickItem* rows() const { return rows_; }
+    void setRows(QQuickItem* rows);
+
+    // The grid whose rows hold `item`, if any.
+    static ListGrid* of(const QQuickItem* item);
+    // The cell that takes the focus after the focused one was lost; null when
+    // the list has no usable cell left.
+    QQuickItem* heir() const;
+
+signals:
+    void rowsChanged();
+
+private slots:
+    void rowMoved();
+    void rowAdded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watchWindow();
+    void watchRepeaters();
+    void focusChanged();
+    void refresh();
+    void setStop(QQuickItem* cell);
+    bool isRow(const QQuickItem* item) const;
+    QQuickItem* rowOf(QQuickItem* item) const;
+    QQuickItem* rowAt(int index) const;
+    int rowCount() const;
+    QQuickItem* pick(QQuickItem* row, int column) const;
+    bool move(QQuickItem* from, int key);
+
+    QPointer<QQuickItem> rows_;
+    QPointer<QQuickWindow> window_;
+    QPointer<QQuickItem> stop_;  // the list's one Tab stop, the cell last focused
+    QPointer<QQuickItem> row_;   // its row
+    int rowIndex_ = 0;           // where its row was last, kept through moves
+    int column_ = 0;             // its place among the row's cells
+    bool focused_ = false;       // whether the focus was last inside the list
+    bool refreshQueued_ = false;
+    QMetaObject::Connection rowIndexChanged_;
+    QMetaObject::Connection stopEnabled_;
+};
+
+// The controls of a grid row, in tree order: the row itself when it is one.
+QList<QQuickItem*> grid_cells(QQuickItem* row);  // NOLINT(readability-identifier-naming): in the style of its siblings
+
+}  // namespace vn
