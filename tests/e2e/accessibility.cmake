@@ -3,7 +3,7 @@
 find_program(VN_DBUS_RUN_SESSION dbus-run-session)
 find_program(VN_XVFB_RUN xvfb-run)
 if(VN_DBUS_RUN_SESSION AND VN_XVFB_RUN)
-  foreach(page window sequence keyboard announce plan)
+  foreach(page window sequence keyboard announce plan choices)
     add_test(NAME e2e.accessibility_${page}
       COMMAND ${VN_DBUS_RUN_SESSION} -- ${VN_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
               /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/accessibility_${page}_test.py
