@@ -581,6 +581,25 @@ Window {
             }
         }
 
+        Loader {
+            id: sequenceWorkspaceSlot
+            objectName: "sequenceWorkspaceSlot"
+            active: AppWindow.professionalMode && !AppWindow.guideOpen
+            source: "sequence/SequenceWorkspace.qml"
+        }
+        Loader {
+            id: sequenceResultSummarySlot
+            objectName: "sequenceResultSummarySlot"
+            active: AppWindow.professionalMode && !AppWindow.guideOpen
+            source: "parts/SequenceResultSummary.qml"
+        }
+        Loader {
+            objectName: "sequenceRunBarSlot"
+            active: AppWindow.professionalMode && !AppWindow.guideOpen
+            source: "sequence/SequenceRunBar.qml"
+        }
+
+        // The header's two buttons come after the page in Tab order.
         ProgramButton {
             id: guideButton
             objectName: "guideButton"
@@ -610,24 +629,6 @@ Window {
                 root.showLanguageMenu()
             }
             onActivated: root.languageButtonActivate()
-        }
-
-        Loader {
-            id: sequenceWorkspaceSlot
-            objectName: "sequenceWorkspaceSlot"
-            active: AppWindow.professionalMode && !AppWindow.guideOpen
-            source: "sequence/SequenceWorkspace.qml"
-        }
-        Loader {
-            id: sequenceResultSummarySlot
-            objectName: "sequenceResultSummarySlot"
-            active: AppWindow.professionalMode && !AppWindow.guideOpen
-            source: "parts/SequenceResultSummary.qml"
-        }
-        Loader {
-            objectName: "sequenceRunBarSlot"
-            active: AppWindow.professionalMode && !AppWindow.guideOpen
-            source: "sequence/SequenceRunBar.qml"
         }
 
         // Speaks each outcome once, in the window's language, without taking

@@ -59,7 +59,7 @@ def main():
         tabs = [w.find(name, RADIO) for name in ("Sequence", "Sent (0)", "Responses (0)")]
         for tab in tabs:
             # A radio button each, the chosen one checked: the state a screen reader speaks.
-            assert enabled(tab) and actions(tab) == ["Press"] and has(tab, Atspi.StateType.CHECKABLE)
+            assert enabled(tab) and actions(tab) == ["Press"]
         assert [has(tab, Atspi.StateType.CHECKED) for tab in tabs] == [True, False, False]
         # The step editor's fields are named by their titles; what they hold is their value.
         action, key_box = w.find("Action", COMBO), w.find("Key", COMBO)

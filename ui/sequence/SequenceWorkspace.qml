@@ -16,8 +16,12 @@ Item {
 
     x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 420
 
-    // A new page is heard by its tab's name, whether chosen or shown by a result.
-    onTabChanged: AppWindow.announce("page", tabBar.words[tab] ?? "")
+    // A new page is heard by its tab's name, whether chosen or shown by a
+    // result; a tab chosen from the keyboard is heard as it takes the focus.
+    onTabChanged: {
+        if (!tab0.activeFocus && !tab1.activeFocus && !tab2.activeFocus)
+            AppWindow.announce("page", tabBar.words[tab] ?? "")
+    }
 
     // Only a delete makes the stored plans fewer: what the strip holds then is
     // heard, the summaries of the plans left, as a sighted user reads them.
