@@ -483,6 +483,16 @@ AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(ite
 
 void AccessibleStateNotifier::enabledChanged() {
     sendState(item_, [](QAccessible::State& s) { s.disabled = true; });
+    // A reader tells a control's availability only as the focus comes to it,
+    // and never presents the control it is on twice in a row: one that becomes
+    // unavailable under the focus (and keeps it to answer with its refusal)
+    // is told again as a node of its own, which takes the focus anew.
+    if (!QAccessible::isActive() || !item_->hasActiveFocus()) return;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item_);
+    if (!iface || !iface->state().disabled) return;
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    QAccessibleEvent focus(item_, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void AccessibleStateNotifier::valueChanged() {

@@ -44,6 +44,20 @@ void Announcer::setPacedTopics(const QStringList& topics) {
     emit pacedTopicsChanged();
 }
 
+void Announcer::setPages(const QVariantMap& pages) {
+    if (pages == pages_) return;
+    pages_ = pages;
+    emit pagesChanged();
+}
+
+// A topic of no page is the window's own and always heard.
+bool Announcer::pageShown(const QString& topic) const {
+    const auto page = pages_.constFind(topic);
+    if (page == pages_.cend()) return true;
+    const auto* item = qobject_cast<const QQuickItem*>(page->value<QObject*>());
+    return item && item->isVisible();
+}
+
 void Announcer::announce(const QString& topic, const QString& message) {
     if (!alone_.isEmpty() && topic != alone_) return;
     auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.topic == topic; });
@@ -92,6 +106,10 @@ void Announcer::flush() {
         const auto last = spoken_.constFind(it->topic);
         if (last != spoken_.cend() && last->elapsed() < interval_) {
             ++it;
+            continue;
+        }
+        if (!pageShown(it->topic)) {
+            it = pending_.erase(it);
             continue;
         }
         if (paced_.contains(it->topic)) spoken_[it->topic].start();

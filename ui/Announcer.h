@@ -17,6 +17,11 @@
 // shows lie at least `spacing` ms apart, what comes sooner waiting and
 // joining the next, so the ring lasts the reader's delay.
 //
+// A topic may belong to a page: `pages` maps it to the item that shows its
+// texts. Its messages are spoken only while that item exists and is visible
+// when they go out, so a page never speaks for another one (a text the logic
+// keeps up to date while its page is hidden is not news to anyone).
+//
 // It also speaks a new label of the focused control, and a focused combo
 // box's new value: Qt 6.4 reports a name change with the object where clients
 // expect the new name, so Orca never reads a focused button's rename, and Orca
@@ -30,6 +35,7 @@
 #include <QQuickItem>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantMap>
 
 namespace vn {
 
@@ -41,6 +47,8 @@ class Announcer : public QQuickItem {
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged FINAL)
     Q_PROPERTY(int spacing READ spacing WRITE setSpacing NOTIFY spacingChanged FINAL)
     Q_PROPERTY(QStringList pacedTopics READ pacedTopics WRITE setPacedTopics NOTIFY pacedTopicsChanged FINAL)
+    // Topic -> the item of the page that shows it (null while the page is not built).
+    Q_PROPERTY(QVariantMap pages READ pages WRITE setPages NOTIFY pagesChanged FINAL)
 
 public:
     explicit Announcer(QQuickItem* parent = nullptr);
@@ -52,6 +60,8 @@ public:
     void setSpacing(int ms);
     QStringList pacedTopics() const { return paced_; }
     void setPacedTopics(const QStringList& topics);
+    QVariantMap pages() const { return pages_; }
+    void setPages(const QVariantMap& pages);
     // How many voices the ring holds.
     static constexpr int kVoices = 8;
 
@@ -69,6 +79,7 @@ signals:
     void intervalChanged();
     void spacingChanged();
     void pacedTopicsChanged();
+    void pagesChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& data) override;
@@ -81,6 +92,7 @@ private:
     void schedule();
     void followFocus();
     QQuickItem* nextVoice();
+    bool pageShown(const QString& topic) const;
 
     struct Pending {
         QString topic;
@@ -89,6 +101,7 @@ private:
     QList<Pending> pending_;
     QString alone_;  // the topic that speaks alone this turn
     QStringList paced_;
+    QVariantMap pages_;
     QHash<QString, QElapsedTimer> spoken_;  // when each paced topic last spoke
     QString text_;
     int interval_ = 1000;

@@ -168,11 +168,14 @@ Window {
         Qt.callLater(() => guideScope.focusFirstControl(withRing))
     }
 
-    // The page's title and explanation, and a listener check's findings under them.
+    // The page's title and explanation, and a listener check's findings under
+    // them; a verdict names the combination it judged, shown beside it on the card.
     function announceStatus() {
-        if (AppWindow.guideOpen)
-            return
-        let spoken = AppWindow.statusTitle + " " + AppWindow.statusDetail
+        const state = AppWindow.checkState
+        const verdict = state === CheckState.available || state === CheckState.occupied
+                        || state === CheckState.reserved
+        let spoken = AppWindow.statusTitle + " " + (verdict ? AppWindow.combinationLabel + " " : "")
+                     + AppWindow.statusDetail
         if (AppWindow.checkState === CheckState.filterResult)
             spoken += " " + AppWindow.resultDetails
         announcer.announce("status", spoken.trim())
@@ -337,6 +340,7 @@ Window {
             }
 
             Item {
+                id: statusArea
                 visible: !AppWindow.guideOpen
                 FittedText {
                     objectName: "statusTitle"
@@ -359,6 +363,13 @@ Window {
                     lines: 2
                 }
             }
+        }
+
+        // Above the card on the page, and so before it in Tab order.
+        Loader {
+            objectName: "modeSwitchSlot"
+            active: !AppWindow.guideOpen && !AppWindow.appPanelOpen
+            sourceComponent: ModeSwitch {}
         }
 
         Item {
@@ -570,6 +581,25 @@ Window {
             }
         }
 
+        Loader {
+            id: sequenceWorkspaceSlot
+            objectName: "sequenceWorkspaceSlot"
+            active: AppWindow.professionalMode && !AppWindow.guideOpen
+            source: "sequence/SequenceWorkspace.qml"
+        }
+        Loader {
+            id: sequenceResultSummarySlot
+            objectName: "sequenceResultSummarySlot"
+            active: AppWindow.professionalMode && !AppWindow.guideOpen
+            source: "parts/SequenceResultSummary.qml"
+        }
+        Loader {
+            objectName: "sequenceRunBarSlot"
+            active: AppWindow.professionalMode && !AppWindow.guideOpen
+            source: "sequence/SequenceRunBar.qml"
+        }
+
+        // The header's two buttons come after the page in Tab order.
         ProgramButton {
             id: guideButton
             objectName: "guideButton"
@@ -601,27 +631,6 @@ Window {
             onActivated: root.languageButtonActivate()
         }
 
-        Loader {
-            objectName: "modeSwitchSlot"
-            active: !AppWindow.guideOpen && !AppWindow.appPanelOpen
-            sourceComponent: ModeSwitch {}
-        }
-        Loader {
-            objectName: "sequenceWorkspaceSlot"
-            active: AppWindow.professionalMode && !AppWindow.guideOpen
-            source: "sequence/SequenceWorkspace.qml"
-        }
-        Loader {
-            objectName: "sequenceResultSummarySlot"
-            active: AppWindow.professionalMode && !AppWindow.guideOpen
-            source: "parts/SequenceResultSummary.qml"
-        }
-        Loader {
-            objectName: "sequenceRunBarSlot"
-            active: AppWindow.professionalMode && !AppWindow.guideOpen
-            source: "sequence/SequenceRunBar.qml"
-        }
-
         // Speaks each outcome once, in the window's language, without taking
         // the focus; also a focused control's new label (ui/Announcer.h).
         Announcer {
@@ -629,6 +638,17 @@ Window {
             objectName: "announcer"
             // Progress is read at most once a second: a countdown by its seconds, not by its ticks.
             pacedTopics: ["panel", "sequence"]
+            // The pages' own topics, heard only while their page is shown.
+            pages: ({
+                status: statusArea,
+                panel: appSelectionPanelSlot.item,
+                plan: sequenceWorkspaceSlot.item,
+                steps: sequenceWorkspaceSlot.item,
+                pick: sequenceWorkspaceSlot.item,
+                history: sequenceWorkspaceSlot.item,
+                recent: sequenceWorkspaceSlot.item,
+                sequence: sequenceResultSummarySlot.item
+            })
         }
         // What the window reads out as the outcome of what the user did.
         Connections {
@@ -637,6 +657,7 @@ Window {
             function onStatusTitleChanged() { root.announceStatus() }
             function onStatusDetailChanged() { root.announceStatus() }
             function onResultDetailsChanged() { root.announceStatus() }
+            function onCombinationLabelChanged() { root.announceStatus() }
             function onAppPanelStatusChanged() { announcer.announce("panel", AppWindow.appPanelStatus) }
             function onSequenceStatusChanged() { announcer.announce("sequence", AppWindow.sequenceStatus) }
             function onPlanMessageChanged() { announcer.announce("plan", AppWindow.planMessage) }
@@ -658,6 +679,7 @@ Window {
             width: Theme.windowWidth; height: AppWindow.pageHeight
             enabled: AppWindow.appPanelOpen
             Loader {
+                id: appSelectionPanelSlot
                 objectName: "appSelectionPanelSlot"
                 active: AppWindow.appPanelOpen
                 source: "parts/AppSelectionPanel.qml"

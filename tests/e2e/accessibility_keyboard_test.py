@@ -146,7 +146,8 @@ def main():
                  "the test to end with the focus on Test again")
         press("Return", "Cancel test", BUTTON, "the second test started")
         # The run button is disabled until the cancel ends, and then has the focus again.
-        press("Return", "Test again", BUTTON, "the test cancelled")
+        # Disabled under the focus, the button was told again as a node of its own.
+        run = press("Return", "Test again", BUTTON, "the test cancelled")
         shows("Test canceled")
         assert enabled(run)
 

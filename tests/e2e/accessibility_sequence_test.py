@@ -12,7 +12,8 @@ import sys
 from atspi_support import Atspi, actions, available, do, enabled, has, key, session, text_of, wait_for
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
-BUTTON, COMBO, LIST_ITEM = Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.LIST_ITEM
+BUTTON, COMBO, LIST_ITEM, RADIO = (Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.LIST_ITEM,
+                                 Atspi.Role.RADIO_BUTTON)
 
 
 def of_role(w, role):
@@ -55,11 +56,11 @@ def main():
         clear, run = w.find("Clear", BUTTON), w.find("Test sequence", BUTTON)
         assert not enabled(clear) and not enabled(run)
         assert actions(clear) == actions(run) == ["Press"]
-        tabs = [w.find(name, BUTTON) for name in ("Sequence", "Sent (0)", "Responses (0)")]
+        tabs = [w.find(name, RADIO) for name in ("Sequence", "Sent (0)", "Responses (0)")]
         for tab in tabs:
-            # The chosen tab is shown by its face only; it reports no toggle state.
+            # A radio button each, the chosen one checked: the state a screen reader speaks.
             assert enabled(tab) and actions(tab) == ["Press"]
-            assert not has(tab, Atspi.StateType.CHECKABLE) and not has(tab, Atspi.StateType.CHECKED)
+        assert [has(tab, Atspi.StateType.CHECKED) for tab in tabs] == [True, False, False]
         # The step editor's fields are named by their titles; what they hold is their value.
         action, key_box = w.find("Action", COMBO), w.find("Key", COMBO)
         for combo in (action, key_box):
@@ -93,7 +94,7 @@ def main():
         choose(w, action, "Tap")
         do(w.find("Pick key", BUTTON), "Press")
         cancel = w.find("Cancel", BUTTON)
-        wait_for(lambda: not enabled(w.find("Add", BUTTON)) and not any(enabled(t) for t in of_role(w, BUTTON)
+        wait_for(lambda: not enabled(w.find("Add", BUTTON)) and not any(enabled(t) for t in of_role(w, RADIO)
                                                                         if t.get_name().startswith("Sent")),
                  "the tabs and Add to report disabled while picking")
         key(window_id, "k")
@@ -123,7 +124,7 @@ def main():
         wait_for(lambda: any(n.startswith("Load recent sequence: ") for n in (b.get_name() for b in of_role(w, BUTTON))),
                  "the first plan in the recent strip")
         wait_for(lambda: run.get_name() == "Test again" and enabled(run), "the first run to end")
-        do(w.find("Sequence", BUTTON), "Press")
+        do(w.find("Sequence", RADIO), "Press")
         wait_for(lambda: len(step_buttons(w, "Delete step")) == 2, "the step rows again")
         do(step_buttons(w, "Delete step")[1], "Press")
         wait_for(lambda: "Wait 40 ms" not in labels(w), "the wait step to go")
@@ -137,7 +138,7 @@ def main():
         assert len([n for n in w.tab_cycle(window_id, "Sequence") if n in strip]) == 1, strip
 
         # ---- The result tabs: named texts, the run button and the tabs in the Tab order.
-        sent = wait_for(lambda: next((b for b in of_role(w, BUTTON) if b.get_name().startswith("Sent (")
+        sent = wait_for(lambda: next((b for b in of_role(w, RADIO) if b.get_name().startswith("Sent (")
                                       and b.get_name() != "Sent (0)"), None), "the sent events counted")
         do(sent, "Press")
         wait_for(lambda: not any(n.get_name() == "Add" for n in of_role(w, BUTTON)), "the Sent page")
@@ -150,12 +151,12 @@ def main():
         order = w.tab_cycle(window_id, sent.get_name())
         assert order[:3] == [sent.get_name(), "Responses (0)", names[0]] and "Test again" in order, order
         assert not set(names[1:]) & set(order), order
-        do(w.find("Responses (0)", BUTTON), "Press")
+        do(w.find("Responses (0)", RADIO), "Press")
         w.find("No supported response observed. This does not rule out other keyboard listeners.")
         w.check_tree()
 
         # ---- Another language renames every control of the editor at once.
-        do(w.find("Sequence", BUTTON), "Press")
+        do(w.find("Sequence", RADIO), "Press")
         do(language, "Expand")
         do(w.find("日本語", Atspi.Role.MENU_ITEM), "Press")
         for name in ("上へ", "下へ", "ステップを削除", "追加", "キーを入力", "消去"):

@@ -3,10 +3,8 @@ import Vornacle
 
 // One of the guide's two tabs. The chosen tab is marked only by its face and
 // border, with no hover or press colour; a click shows its page from the top,
-// also when it is already the chosen one. Assistive clients see a radio
-// button, checked while chosen: a screen reader speaks that state, and no
-// page tab's or push button's.
-ProgramButton {
+// also when it is already the chosen one.
+ChoiceButton {
     id: tabButton
 
     // Which value of guideSequenceTab this tab stands for.
@@ -14,9 +12,7 @@ ProgramButton {
     readonly property bool selected: AppWindow.guideSequenceTab === sequencePage
 
     height: 30
-    accessibleRole: Accessible.RadioButton
-    checkable: true
-    checked: selected
+    chosen: selected
     fillColor: selected ? Theme.buttonHovered : Theme.buttonIdle
     borderColor: selected ? StatusColors.success : Theme.buttonBorder
     onClicked: {

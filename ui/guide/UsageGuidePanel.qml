@@ -36,10 +36,11 @@ Item {
             Component.onCompleted: AppWindow.announce("page", text)
         }
 
-        Item {
+        ChoiceRow {
             id: tabRow
             objectName: "guideTabRow"
             x: 20; y: 58; width: 364; height: 30
+            choices: [normalTab, sequenceTab]
 
             // Each tab keeps its label's natural width (whole pixels) and the
             // rest of the row, less the 8 px gap, is shared equally.

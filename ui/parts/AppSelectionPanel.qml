@@ -19,6 +19,10 @@ Rectangle {
     height: AppWindow.pageHeight
     color: Theme.cardFill
 
+    // Each opening says where the check stands, though the text may not have
+    // changed since the last one (the window speaks a change of it as well).
+    Component.onCompleted: AppWindow.announce("panel", AppWindow.appPanelStatus)
+
     // The panel covers the page, so Tab stays among its own controls: after
     // the last one it comes back to the first, and Shift+Tab the other way round.
     function firstControl() {

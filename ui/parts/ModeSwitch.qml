@@ -3,9 +3,8 @@ import Vornacle
 
 // The Normal / Professional pair. The selected look follows professionalMode,
 // which only the switchMode handler changes. Places itself on the page.
-// Assistive clients see two radio buttons, the role under which a screen
-// reader speaks which mode is chosen.
-Item {
+// A row of choices: radio buttons for assistive clients, walked by Left and Right.
+ChoiceRow {
     id: modeSwitch
 
     readonly property alias normalButton: normal
@@ -23,7 +22,9 @@ Item {
     // a label never shrinks below its text.
     readonly property real spare: Math.max(0, width - 6 - normal.implicitWidth - professional.implicitWidth)
 
-    ProgramButton {
+    choices: [normal, professional]
+
+    ChoiceButton {
         id: normal
         x: 0
         width: implicitWidth + modeSwitch.spare / 2
@@ -34,13 +35,11 @@ Item {
         text: Lang.pick("普通模式", "Normal", "通常モード")
         fillColor: AppWindow.professionalMode ? Theme.buttonIdle : Theme.field
         borderColor: AppWindow.professionalMode ? Theme.buttonBorder : Theme.ink
-        accessibleRole: Accessible.RadioButton
-        checkable: true
-        checked: !AppWindow.professionalMode
+        chosen: !AppWindow.professionalMode
         onClicked: AppWindow.switchMode(false)
     }
 
-    ProgramButton {
+    ChoiceButton {
         id: professional
         x: normal.width + 6
         width: implicitWidth + modeSwitch.spare / 2
@@ -51,9 +50,7 @@ Item {
         text: Lang.pick("专业模式", "Professional", "プロモード")
         fillColor: AppWindow.professionalMode ? Theme.field : Theme.buttonIdle
         borderColor: AppWindow.professionalMode ? StatusColors.success : Theme.buttonBorder
-        accessibleRole: Accessible.RadioButton
-        checkable: true
-        checked: AppWindow.professionalMode
+        chosen: AppWindow.professionalMode
         onClicked: AppWindow.switchMode(true)
     }
 }

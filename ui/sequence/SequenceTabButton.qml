@@ -3,11 +3,11 @@ import Vornacle
 
 // One of the workspace's three tabs: the chosen tab is marked only by its
 // face, with no hover or press colour; a click chooses it.
-ProgramButton {
+ChoiceButton {
     id: tabButton
 
     property int index: 0
-    readonly property bool chosen: AppWindow.sequenceTab === index
+    chosen: AppWindow.sequenceTab === index
 
     height: 28
     font.pixelSize: 12

@@ -16,8 +16,29 @@ Item {
 
     x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 420
 
-    // A new page is heard by its tab's name, whether chosen or shown by a result.
-    onTabChanged: AppWindow.announce("page", tabBar.words[tab] ?? "")
+    // A new page is heard by its tab's name, whether chosen or shown by a
+    // result; a tab chosen from the keyboard is heard as it takes the focus.
+    onTabChanged: {
+        if (!tab0.activeFocus && !tab1.activeFocus && !tab2.activeFocus)
+            AppWindow.announce("page", tabBar.words[tab] ?? "")
+    }
+
+    // Only a delete makes the stored plans fewer: what the strip holds then is
+    // heard, the summaries of the plans left, as a sighted user reads them.
+    readonly property int historyCount: AppWindow.historyEntries.count
+    property int shownHistoryCount: 0
+    Component.onCompleted: shownHistoryCount = historyCount
+    onHistoryCountChanged: {
+        const before = shownHistoryCount
+        shownHistoryCount = historyCount
+        if (historyCount >= before)
+            return
+        const model = AppWindow.historyEntries
+        const left = []
+        for (let i = 0; i < historyCount; ++i)
+            left.push(model.data(model.index(i, 0)))
+        AppWindow.announce("recent", left.join(" "))
+    }
 
     CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
 
@@ -115,10 +136,11 @@ Item {
             color: Theme.ruleLine
         }
 
-        Item {
+        ChoiceRow {
             id: tabBar
             objectName: "tabBar"
             x: 16; y: 114 + workspace.shift; width: 372; height: 28
+            choices: [tab0, tab1, tab2]
 
             readonly property var words: [Lang.pick("编排", "Sequence", "編集"),
                                           Lang.pick("发送记录", "Sent", "送信") + " (" + AppWindow.sentEvents.count + ")",

@@ -267,7 +267,10 @@ TestCase {
             const tab = find(card, "tabButton" + k)
             tryCompare(tab, "opacity", 0.42)
             compare(tab.enabled, false)
-            compare(VnTest.accessible(tab.accessibleNode).checkable, false)
+            // Disabled, a tab still tells whether it is the chosen one.
+            const node = VnTest.accessible(tab.accessibleNode)
+            compare(node.role, Accessible.RadioButton)
+            compare([node.enabled, node.checkable, node.checked], [false, true, k === 0])
             mouseClick(tab)
         }
         compare(AppWindow.sequenceTab, 0)

@@ -12,7 +12,11 @@ Item {
     Announcer {
         id: announcer
         pacedTopics: ["progress"]
+        pages: ({ plan: planPage, panel: panelSlot.item })
     }
+    // The pages that show a topic: one built but perhaps hidden, one built only while open.
+    Item { id: planPage }
+    Loader { id: panelSlot; active: false; sourceComponent: Item {} }
     ProgramButton { id: first; x: 10; y: 10; width: 120; height: 32; text: "Start check" }
     ProgramButton { id: second; x: 10; y: 60; width: 120; height: 32; text: "Open" }
     // Takes the keys without being a control of its own, as the key capture does.
@@ -90,6 +94,30 @@ Item {
             announcer.spacing = 0
             tryCompare(announcer, "text", "Sequence starts soon Add steps")
             compare(spoken.count, 2)
+        }
+
+        // A page's topic is heard only while its page is shown when the turn
+        // ends; the window's own topics always.
+        function test_pages_data() {
+            return [
+                { tag: "shown", plan: true, panel: true, heard: "Ready Add steps Nothing found" },
+                { tag: "page hidden", plan: false, panel: true, heard: "Ready Nothing found" },
+                { tag: "page not built", plan: true, panel: false, heard: "Ready Add steps" },
+                { tag: "hidden within the turn", plan: true, hideInTurn: true, panel: false, heard: "Ready" },
+            ]
+        }
+        function test_pages(data) {
+            planPage.visible = data.plan
+            panelSlot.active = data.panel
+            announcer.announce("status", "Ready")
+            announcer.announce("plan", "Add steps")
+            announcer.announce("panel", "Nothing found")
+            if (data.hideInTurn)
+                planPage.visible = false
+            tryCompare(spoken, "count", 1)
+            compare(announcer.text, data.heard)
+            planPage.visible = true
+            panelSlot.active = false
         }
 
         // The control a reader takes as current: the focused one, or the last

@@ -249,9 +249,17 @@ TestCase {
     }
 
     // At start the page's first control holds the focus, so a screen reader
-    // has one to read.
+    // has one to read: the mode switch, which sits above the card and so
+    // comes before the modifier tags in Tab order.
     function test_first_control_has_the_focus_at_start() {
+        const mode = find("modeSwitchSlot").item
+        verify(mode.normalButton.activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(mode.professionalButton.activeFocus)
+        keyClick(Qt.Key_Tab)
         verify(find("controlTag").focusScope.activeFocus)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(mode.professionalButton.activeFocus)
     }
 
     function test_started_check_moves_focus_to_key_capture() {
