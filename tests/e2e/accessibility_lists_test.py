@@ -18,7 +18,7 @@ from atspi_support import (KEY_CTRL, KEY_DOWN, KEY_J, KEY_K, KEY_OPTION, KEY_UP,
                            available, key, session, wait_for)
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
-BUTTON, CHECK, LIST_ITEM = Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.LIST_ITEM
+BUTTON, CHECK, LIST_ITEM, RADIO = Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.LIST_ITEM, Atspi.Role.RADIO_BUTTON
 RECENT = ("Load recent sequence: ", "Delete recent sequence: ")
 # The shared hot key, answered by both holders: two responses.
 HOT_KEY = [(KEY_DOWN, KEY_CTRL, 0), (KEY_DOWN, KEY_OPTION, 0), (TAP, KEY_K, 0), (KEY_UP, KEY_OPTION, 0),
@@ -122,9 +122,9 @@ def main():
         tab_to("Test sequence")
         key(window_id, "space")
         wait_for(lambda: kb.enabled_focus("Test again"), "the run to end", ceiling=120)
-        responses = wait_for(lambda: next((n for n in named(BUTTON, lambda n: n.startswith("Responses ("))
+        responses = wait_for(lambda: next((n for n in named(RADIO, lambda n: n.startswith("Responses ("))
                                            if n != "Responses (0)"), None), "the responses counted")
-        sent = named(BUTTON, lambda n: n.startswith("Sent ("))[0]
+        sent = named(RADIO, lambda n: n.startswith("Sent ("))[0]
         for tab in (sent, responses):
             tab_to(tab)
             key(window_id, "space")
