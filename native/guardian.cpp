@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 
-#include "base/result.h"
 #include "native/records.h"
 #include "native/vornacle_native.h"
 #include "platform/process.h"
@@ -135,30 +134,31 @@ std::optional<json> reread_record(int32_t pid, double deadline) {
 // Switches each of `taps` back on where the request's process, still the same
 // one by pid and start time, holds it unchanged but for "enabled"; then
 // checks that the process reads exactly as in the request. A tap that cannot
-// be switched on does not stop the others.
-vn::Failure restore_taps(const json& request, const json& taps, TapSwitch tapSwitch) {
+// be switched on does not stop the others. True when the restore failed in
+// any of these ways; which one is not kept, since the application shows one
+// message for every failed restore.
+bool restore_failed(const json& request, const json& taps, TapSwitch tapSwitch) {
     const double deadline = monotonic_seconds() + kRestoreSeconds;
     const int32_t pid = int32_t(request.at(kPid).get<int64_t>());
-    vn::Failure failure;
+    bool failed = false;
     for (const auto& tap : taps) {
         const auto fresh = reread_record(pid, deadline);
         if (!fresh || !same_process(*fresh, request, false)) {
-            failure = "the process changed";
+            failed = true;  // the process changed
             continue;
         }
         const auto& freshTaps = fresh->at(kTaps);
         const bool found =
             std::any_of(freshTaps.begin(), freshTaps.end(), [&](const json& t) { return equal_but_enabled(t, tap); });
         if (!found) {
-            failure = "a tap changed";
+            failed = true;  // the tap changed
             continue;
         }
-        if (tapSwitch(tap_id(tap), 1) != 0) failure = "a tap could not be switched on";
+        if (tapSwitch(tap_id(tap), 1) != 0) failed = true;
     }
-    if (failure) return failure;
+    if (failed) return true;
     const auto fresh = reread_record(pid, deadline);
-    if (!fresh || !record_describes(request, *fresh, false)) return std::string("the process does not read as before");
-    return std::nullopt;
+    return !fresh || !record_describes(request, *fresh, false);
 }
 
 // The tap switch, its library loaded once and kept for the process's life: a
@@ -243,7 +243,7 @@ int32_t guardian() {
 
     const char* reason = ready ? hold_until_released(*request, start) : kReasonControl;
 
-    const bool ok = !restore_taps(*request, touched, tapSwitch);
+    const bool ok = !restore_failed(*request, touched, tapSwitch);
     print_guardian_line(json{{kKind, kKindRestored}, {kOk, ok}, {kReason, reason}});
     return ok ? VN_GUARDIAN_RESTORED : VN_GUARDIAN_NOT_RESTORED;
 }
@@ -271,7 +271,7 @@ extern "C" int32_t vn_filter_restore(const char* record) {
             if (tap_is_active(tap)) active.push_back(tap);
         const TapSwitch tapSwitch = open_tap_switch();
         if (!tapSwitch) return 1;
-        return restore_taps(*request, active, tapSwitch) ? 1 : 0;
+        return restore_failed(*request, active, tapSwitch) ? 1 : 0;
     } catch (...) {
         return 1;
     }

@@ -4,7 +4,9 @@
 // leave the key down. The child outlives such a death long enough to post the
 // key-up in its place: it learns of it from the end of its input, or sooner,
 // when the poster's thread has ended while the dying process still holds the
-// input open.
+// input open. One child stands by for every pair a thread posts, started with
+// its first: starting a process costs more than a millisecond, which the
+// timed observations after the first must not pay.
 #include <poll.h>
 #include <unistd.h>
 #include <cerrno>
@@ -25,29 +27,54 @@
 
 namespace {
 
-// The child's input: the key-up as "KEY FLAGS MARKER\n", then kPressing just
-// before the key-down is posted and kReleased once the key-up is posted. An
-// end of input after kPressing without kReleased means the poster died.
+// The child's input, for each pair in turn: the key-up as
+// "KEY FLAGS MARKER\n", then kPressing just before the key-down is posted and
+// kReleased once the key-up is posted. An end of input after kPressing without
+// kReleased means the poster died.
 constexpr char kPressing = 'p';
 constexpr char kReleased = 'u';
-constexpr size_t kInputLimit = 256;
+constexpr size_t kLineLimit = 256;
 // Sent when the poster's thread ends.
 constexpr int kPosterEnded = SIGUSR1;
+
+// The child standing by for the pairs of one thread. Its input closes with
+// the thread (or the process), which ends it.
+struct StandingGuard {
+    vn::UniqueFd input;
+
+    // Hands the child `bytes`; a child that has gone is replaced once.
+    bool send(const char* bytes, size_t size) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!input && !start()) return false;
+            if (!vn::write_all(input.get(), bytes, size)) return true;
+            input.reset();
+        }
+        return false;
+    }
+
+private:
+    bool start() {
+        const std::string self = vn::platform::own_executable_path();
+        if (self.empty()) return false;
+        // Blocked until the child has set them aside: a signal to the poster's
+        // whole group right after the key-down must not end the child too.
+        auto child = vn::spawn_piped_child(self, {VN_KEY_GUARD_FLAG}, {SIGINT, SIGTERM, SIGHUP});
+        if (!child) return false;
+        child->output.reset();
+        // Reaped by its own id once it ends, which it does at the end of its input.
+        vn::reap_when_ended(child->pid, {});
+        input = std::move(child->input);
+        return true;
+    }
+};
+
+thread_local StandingGuard t_guard;
 
 }  // namespace
 
 extern "C" int32_t vn_post_key_pair(CGEventRef down, CGEventRef up, uint32_t gap_ms) {
     try {
         if (!down || !up) return 1;
-        const std::string self = vn::platform::own_executable_path();
-        if (self.empty()) return 1;
-        // Blocked until the child has set them aside: a signal to the poster's
-        // whole group right after the key-down must not end the child too.
-        auto child = vn::spawn_piped_child(self, {VN_KEY_GUARD_FLAG}, {SIGINT, SIGTERM, SIGHUP});
-        if (!child) return 1;
-        child->output.reset();
-        // Reaped by its own id once it ends, which it does at the end of its input.
-        vn::reap_when_ended(child->pid, {});
         // Three numbers of at most 20 digits and a sign each, their spaces, the newline and the byte.
         constexpr std::size_t kRequestSize = 96;
         char request[kRequestSize];
@@ -55,13 +82,11 @@ extern "C" int32_t vn_post_key_pair(CGEventRef down, CGEventRef up, uint32_t gap
             std::snprintf(request, sizeof request, "%" PRId64 " %" PRIu64 " %" PRId64 "\n%c",
                           CGEventGetIntegerValueField(up, kCGKeyboardEventKeycode), uint64_t(CGEventGetFlags(up)),
                           CGEventGetIntegerValueField(up, kCGEventSourceUserData), kPressing);
-        if (length <= 0 || size_t(length) >= sizeof request ||
-            vn::write_all(child->input.get(), request, size_t(length)))
-            return 1;
+        if (length <= 0 || size_t(length) >= sizeof request || !t_guard.send(request, size_t(length))) return 1;
         CGEventPost(kCGHIDEventTap, down);
         std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
         CGEventPost(kCGHIDEventTap, up);
-        (void)vn::write_all(child->input.get(), &kReleased, 1);
+        (void)t_guard.send(&kReleased, 1);
         return 0;
     } catch (...) {
         return 1;
@@ -74,31 +99,64 @@ volatile sig_atomic_t g_posterEnded = 0;
 
 extern "C" void on_poster_ended(int) { g_posterEnded = 1; }
 
-// The child's whole input: what the pipe holds until its end, or until the
-// poster's thread has ended (it writes nothing more then, even while its
-// process is still being torn down). The poster's end is only let in while
-// the child waits, so it waits without a timeout and wakes for nothing else.
-std::string read_input(const sigset_t& waiting) {
-    std::string input;
-    char buffer[kInputLimit];
-    bool ended = false;
+// What the child knows of the poster's pairs: the key-up of the latest one,
+// and whether its key is down.
+struct PairState {
+    std::string line;       // the latest key-up line, or the part of one read so far
+    bool complete = false;  // `line` is whole
+    bool pressing = false;
+    bool broken = false;  // a line past its bound: nothing more is understood
+};
+
+void take_input(PairState& state, const char* bytes, size_t size) {
+    for (size_t i = 0; i < size && !state.broken; ++i) {
+        const char c = bytes[i];
+        if (!state.complete) {
+            if (c == '\n')
+                state.complete = true;
+            else if (state.line.size() < kLineLimit)
+                state.line.push_back(c);
+            else
+                state.broken = true;
+        } else if (c == kPressing) {
+            state.pressing = true;
+        } else if (c == kReleased) {
+            state.pressing = false;
+            state.line.clear();
+            state.complete = false;
+        } else {
+            // A new pair's line starts.
+            state.pressing = false;
+            state.line.assign(1, c);
+            state.complete = false;
+        }
+    }
+}
+
+// Reads the poster's input until its end, or until the poster's thread has
+// ended (it writes nothing more then, even while its process is still being
+// torn down). The poster's end is only let in while the child waits, so it
+// waits without a timeout and wakes for nothing else.
+PairState read_input(const sigset_t& waiting) {
+    PairState state;
+    char buffer[kLineLimit];
     const timespec now{0, 0};
-    while (!ended && input.size() < kInputLimit) {
+    while (!state.broken) {
         // After the poster ended: only what is already there.
         const bool drain = g_posterEnded != 0;
         pollfd fd{STDIN_FILENO, POLLIN, 0};
         const int ready = ppoll(&fd, 1, drain ? &now : nullptr, &waiting);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) {
-            ended = drain;
+            if (drain) break;
             continue;
         }
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        input.append(buffer, size_t(n));
+        take_input(state, buffer, size_t(n));
     }
-    return input;
+    return state;
 }
 
 }  // namespace
@@ -125,15 +183,13 @@ extern "C" int32_t vn_key_guard(void) {
     sigdelset(&waiting, kPosterEnded);
     std::signal(kPosterEnded, on_poster_ended);
     vn::platform::signal_when_parent_ends(kPosterEnded);
-    const std::string input = read_input(waiting);
-    const size_t end = input.find('\n');
-    if (end == std::string::npos) return 0;
-    const std::string after = input.substr(end + 1);
-    if (after.find(kPressing) == std::string::npos || after.find(kReleased) != std::string::npos) return 0;
+    const PairState state = read_input(waiting);
+    if (state.broken) return 1;
+    if (!state.complete || !state.pressing) return 0;
     int64_t key = -1;
     uint64_t flags = 0;
     int64_t marker = 0;
-    if (std::sscanf(input.c_str(), "%" SCNd64 " %" SCNu64 " %" SCNd64, &key, &flags, &marker) != 3 || key < 0 ||
+    if (std::sscanf(state.line.c_str(), "%" SCNd64 " %" SCNu64 " %" SCNd64, &key, &flags, &marker) != 3 || key < 0 ||
         key > std::numeric_limits<CGKeyCode>::max())
         return 1;
     try {

@@ -68,8 +68,10 @@ char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_fn cancelle
 /* Posts a keyboard key-down at the HID location, waits gap_ms and posts its
    key-up, with a child of this program (its own executable, started with
    VN_KEY_GUARD_FLAG) standing by that posts the key-up should this process
-   end in between: no end of the poster leaves a key down. 0 when both were
-   posted; 1 when nothing was posted (the child could not be started). */
+   end in between: no end of the poster leaves a key down. One child stands
+   by for every pair of the calling thread, started with its first and ended
+   with the thread. 0 when both were posted; 1 when nothing was posted (the
+   child could not be started). */
 int32_t vn_post_key_pair(CGEventRef down, CGEventRef up, uint32_t gap_ms);
 /* The first argument that makes the program that stand-by child. */
 #define VN_KEY_GUARD_FLAG "--vornacle-key-guard"

@@ -3,8 +3,12 @@
 // (see main.cpp), so the child modes start without the toolkit.
 #include "src/window_main.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -14,6 +18,7 @@
 #include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSocketNotifier>
 
 #include "base/cf_ref.h"
 #include "src/pages/capture_page.h"
@@ -79,6 +84,33 @@ void pass_held_messages() {
     for (const QString& message : held) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
+// A session's end (SIGTERM, SIGHUP) or Ctrl+C in a terminal (SIGINT, to the
+// whole process group) ends the window as closing it does, so that a running
+// check or test is cancelled and its restore and key release still run. The
+// handler only writes a byte to a pipe that the event loop watches.
+int g_endWrite = -1;
+
+extern "C" void on_end_signal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    (void)!write(g_endWrite, &byte, 1);
+    errno = saved;
+}
+
+// The read end of the pipe the end signals write to, or -1 when it cannot be
+// made (the signals then end the process as before).
+int catch_end_signals() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    g_endWrite = ends[1];
+    struct sigaction action {};
+    action.sa_handler = on_end_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
+    return ends[0];
+}
+
 // The QML tree showing the window, or null when it could not be made.
 QQuickWindow* load_main_window(QQmlApplicationEngine& engine) {
     // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
@@ -137,6 +169,8 @@ int run_windowed(int argc, char** argv) {
     g_starting = true;
     qInstallMessageHandler(report_start_failure);
 
+    const int endSignals = catch_end_signals();
+
     // The toolkit's windowing backend.
     QGuiApplication app(argc, argv);
     pass_held_messages();
@@ -185,12 +219,27 @@ int run_windowed(int argc, char** argv) {
         return 1;
     }
 
+    // An end signal closes the window; one that came during the start-up
+    // waits in the pipe until the loop runs.
+    std::unique_ptr<QSocketNotifier> endNotifier;
+    if (endSignals >= 0) {
+        endNotifier = std::make_unique<QSocketNotifier>(endSignals, QSocketNotifier::Read);
+        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, quickWindow, [endSignals, quickWindow] {
+            char bytes[64];
+            while (read(endSignals, bytes, sizeof bytes) > 0) {
+            }
+            quickWindow->close();
+        });
+    }
+
     g_starting = false;
     // Show the window and run the event loop until it is closed.
     quickWindow->show();
     const int loop = app.exec();
 
-    // Hide the window, then shut down what still runs, in this order.
+    // Hide the window, then shut down what still runs, in this order. End
+    // signals from now on wait in the pipe: the shutdown below is what they ask for.
+    endNotifier.reset();
     quickWindow->hide();
 
     // Cancel a running sequence test and wait for its runner.

@@ -1,6 +1,7 @@
 // The global-listener check's parsing of the native texts and its run.
 #include "src/macos/filters.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "native/filter_records.h"
@@ -82,9 +83,26 @@ Result<std::vector<CandidateEntry>, ListenerError> list_candidates() {
 
 namespace {
 
-vn_bool observe_cancel_poll(void* context) { return static_cast<std::atomic<bool>*>(context)->load() ? 1 : 0; }
-
 using Slots = std::vector<std::unique_ptr<GuardianChild>>;
+
+// A guardian of the check that ended on its own without its restore: what it
+// held off is back on, and the check cannot finish.
+bool a_guardian_was_lost(const Slots& guardians) {
+    return std::any_of(guardians.begin(), guardians.end(), [](const auto& child) { return child && child->lost(); });
+}
+
+// What ends an observation of the check early: a cancel, or a lost guardian.
+struct ObservationStop {
+    const CancelFlag& cancel;
+    const Slots* guardians;
+};
+
+vn_bool observe_stop_poll(void* context) {
+    const auto* stop = static_cast<const ObservationStop*>(context);
+    return stop->cancel->load() || (stop->guardians && a_guardian_was_lost(*stop->guardians)) ? 1 : 0;
+}
+
+Result<json, ListenerError> observe_until(uint32_t modifiers, uint16_t keyCode, ObservationStop stop);
 
 // Every program's listeners as expected (off where a guardian holds them),
 // one observation, and the same check again.
@@ -93,11 +111,16 @@ Result<json, ListenerError> verify_listener_states(const std::vector<CandidateEn
     using R = Result<json, ListenerError>;
     std::vector<bool> held(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) held[i] = guardians[i] != nullptr;
+    // A lost guardian's listeners read on again: the program changed nothing.
+    const auto changed = [&] {
+        return R::failure(listener_error(a_guardian_was_lost(guardians) ? ListenerFault::ObservationBroken
+                                                                        : ListenerFault::StateChanged));
+    };
     const auto states_hold = [&] { return candidates_still_match(entries, held); };
-    if (!states_hold()) return R::failure(listener_error(ListenerFault::StateChanged));
-    auto observation = observe_combination(job.modifiers, job.keyCode, job.cancel);
+    if (!states_hold()) return changed();
+    auto observation = observe_until(job.modifiers, job.keyCode, ObservationStop{job.cancel, &guardians});
     if (!observation) return observation;
-    if (!states_hold()) return R::failure(listener_error(ListenerFault::StateChanged));
+    if (!states_hold()) return changed();
     return observation;
 }
 
@@ -123,9 +146,15 @@ bool candidates_still_match(const std::vector<CandidateEntry>& entries, const st
 }
 
 Result<json, ListenerError> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel) {
+    return observe_until(modifiers, keyCode, ObservationStop{cancel, nullptr});
+}
+
+namespace {
+
+Result<json, ListenerError> observe_until(uint32_t modifiers, uint16_t keyCode, ObservationStop stop) {
     using R = Result<json, ListenerError>;
     const uint64_t flags = hotkey_event_flags(modifiers, keyCode);
-    auto parsed = parse_native_json(vn_filter_observe(keyCode, flags, observe_cancel_poll, cancel.get()));
+    auto parsed = parse_native_json(vn_filter_observe(keyCode, flags, observe_stop_poll, &stop));
     if (!parsed) return parsed;
     const json& value = *parsed;
     if (value.is_object()) {
@@ -140,6 +169,8 @@ Result<json, ListenerError> observe_combination(uint32_t modifiers, uint16_t key
     }
     return parsed;
 }
+
+}  // namespace
 
 std::vector<ProcessRef> read_observe_receivers(const json& observation) {
     std::vector<ProcessRef> receivers;
@@ -179,6 +210,14 @@ ListenerFailure check_before_start(const ListenerCheckJob& job) {
     return std::nullopt;
 }
 
+// Releases a guardian of the check; one that was lost before its release
+// interrupted the check rather than changed a program.
+ListenerFailure release_guardian(GuardianChild& child) {
+    auto failure = finish_listener_guardian(child);
+    if (failure == ListenerFault::StateChanged && child.lost()) return listener_error(ListenerFault::ObservationBroken);
+    return failure;
+}
+
 // Switches program i's listeners off through a guardian of its own.
 ListenerFailure switch_off(ListenerCheckRun& run, size_t i) {
     auto startedChild = start_listener_guardian(run.job.entries[i], run.job.cancel);
@@ -206,7 +245,7 @@ ListenerFailure switch_all_off(ListenerCheckRun& run) {
 ListenerFailure try_alone(ListenerCheckRun& run, size_t i) {
     const auto& entries = run.job.entries;
     std::unique_ptr<GuardianChild> child = std::move(run.guardians[i]);
-    if (auto message = finish_listener_guardian(*child)) return message;
+    if (auto message = release_guardian(*child)) return message;
     child.reset();
     auto a = verify_listener_states(entries, run.guardians, run.job);
     if (!a) return a.error();
@@ -227,7 +266,7 @@ ListenerFailure restore_all(ListenerCheckRun& run) {
     ListenerFailure restoreError;
     for (auto& child : run.guardians) {
         if (!child) continue;
-        if (auto message = finish_listener_guardian(*child)) {
+        if (auto message = release_guardian(*child)) {
             if (restoreError != ListenerFault::NotRestored) restoreError = *message;
         }
         child.reset();

@@ -59,8 +59,12 @@ Result<std::vector<CandidateEntry>, ListenerError> list_candidates();
 
 // ---- guardian child processes ----
 
+struct GuardianEnd;
+
 // The application's handle of one running guardian. Destroying it releases the
-// guardian first, so no started guardian is ever left holding taps off.
+// guardian first, so no started guardian is ever left holding taps off. A
+// guardian that ends on its own without its restore (killed, crashed) has
+// what it held off restored by the application as it ends.
 class GuardianChild {
 public:
     // `request` is the record the guardian holds off, as sent to it.
@@ -71,6 +75,9 @@ public:
 
     pid_t pid() const { return pid_; }
     std::optional<int> wait_status() const { return waitStatus_; }
+    // The guardian ended before its release without its own restore: the
+    // check it served could not finish. Any thread.
+    bool lost() const;
 
 private:
     friend ListenerFailure finish_listener_guardian(GuardianChild& child);
@@ -81,6 +88,7 @@ private:
     pid_t pid_;
     std::optional<int> waitStatus_;
     UniqueFd input_;
+    std::shared_ptr<GuardianEnd> end_;
     bool finished_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -116,6 +117,22 @@ Result<bool> finish_tap_step(const std::atomic<bool>& cancel, uint32_t parent, H
     if (!host_wait_ms(kHoldMs, cancel, parent)) return false;
     if (auto e = post_step_key(state, step.key_code, false, false)) return Result<bool>::failure(*e);
     return host_wait_ms(kSettleMs, cancel, parent);
+}
+
+// The host's cancel flag. A signal that would end the host (its process
+// group's Ctrl+C, a session's end) cancels the run instead, so that the keys
+// it holds are still released.
+std::atomic<bool> g_cancelled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void on_host_end_signal(int) { g_cancelled.store(true); }
+
+void cancel_on_end_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_host_end_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
 }
 
 void watch_stdin_cancel(const CancelFlag& cancel) {
@@ -240,6 +257,7 @@ uint64_t key_class_flags(uint32_t key_code) {
 }
 
 void run_sequence_host(int argc, char** argv) {
+    cancel_on_end_signals();
     std::vector<std::string_view> after_flag;
     for (int i = 2; i < argc; ++i) after_flag.emplace_back(argv[i]);
     const auto arguments = parse_host_arguments(after_flag);
@@ -260,7 +278,7 @@ void run_sequence_host(int argc, char** argv) {
 
     // The flag outlives this function: the watcher is detached and may still be
     // blocked in its read when the process exits.
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    const CancelFlag cancel(std::shared_ptr<void>(), &g_cancelled);
     uint8_t start_byte = 0;
     const bool started = !read_exact(&start_byte, 1) && start_byte == kStartByte && parent_alive(parent);
     std::thread(watch_stdin_cancel, cancel).detach();

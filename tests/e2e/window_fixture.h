@@ -43,11 +43,12 @@ protected:
     }
 
     // Starts the program; returns once its window shows the idle Normal page.
-    // Its output goes straight to the test's: nothing here reads a pipe.
-    void startApp() {
+    // Its output goes straight to the test's: nothing here reads a pipe. With
+    // `ownGroup` it leads a process group of its own.
+    void startApp(bool ownGroup = false) {
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedChannels);
-        vn::test_support::ends_with_test(app);
+        vn::test_support::ends_with_test(app, ownGroup);
         app.start(VORNACLE_BIN, {});
         const qint64 pid = app.processId();
         ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v", pid)).isEmpty() || ended(app); }) &&

@@ -18,11 +18,15 @@ inline void die_with_parent(pid_t parent) {
 }
 
 // For a QProcess not started yet (from the test's main thread: the kernel ties
-// the signal to the thread that started the program).
+// the signal to the thread that started the program). With `ownGroup` the
+// program leads a process group of its own, which a test can signal whole.
 template <typename QtProcess>
-void ends_with_test(QtProcess& process) {
+void ends_with_test(QtProcess& process, bool ownGroup = false) {
     const pid_t parent = getpid();
-    process.setChildProcessModifier([parent] { die_with_parent(parent); });
+    process.setChildProcessModifier([parent, ownGroup] {
+        if (ownGroup) setpgid(0, 0);
+        die_with_parent(parent);
+    });
 }
 
 // Children started by the test's own calls: each one still running when the

@@ -1,8 +1,9 @@
 // The main of test programs that post key pairs in process, as the program
 // does: like the program, such a test program is the stand-by child of its own
-// posts. With "--post-key-pair GAP_MS KEY MARKER" it posts one marked pair of
-// KEY with GAP_MS between them and exits, so a test can end a poster between
-// its key-down and its key-up.
+// posts. With "--post-key-pair GAP_MS KEY MARKER" it posts a first pair
+// (marked MARKER - 1, without a gap), then one marked pair of KEY with GAP_MS
+// between them and exits, so a test can end a poster between the key-down and
+// the key-up of a pair that is not its first.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,9 @@ int post_key_pair(char** argv) {
     const vn::CFRef<CGEventSourceRef> source(CGEventSourceCreate(kCGEventSourceStatePrivate));
     const vn::CFRef<CGEventRef> down(CGEventCreateKeyboardEvent(source.get(), key, true));
     const vn::CFRef<CGEventRef> up(CGEventCreateKeyboardEvent(source.get(), key, false));
+    CGEventSetIntegerValueField(down.get(), kCGEventSourceUserData, marker - 1);
+    CGEventSetIntegerValueField(up.get(), kCGEventSourceUserData, marker - 1);
+    if (vn_post_key_pair(down.get(), up.get(), 0) != 0) return 1;
     CGEventSetIntegerValueField(down.get(), kCGEventSourceUserData, marker);
     CGEventSetIntegerValueField(up.get(), kCGEventSourceUserData, marker);
     return vn_post_key_pair(down.get(), up.get(), gap);

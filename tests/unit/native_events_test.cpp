@@ -345,7 +345,8 @@ TEST_F(NativeKeyPair, APosterEndedBetweenDownAndUpLeavesNoKeyDown) {
     int64_t marker = 7000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ++marker;
+        marker += 2;  // the poster's first pair takes the marker before
+
         const std::string markerText = std::to_string(marker);
         char* argv[] = {const_cast<char*>("/proc/self/exe"),
                         const_cast<char*>("--post-key-pair"),
@@ -379,6 +380,43 @@ TEST_F(NativeKeyPair, APosterEndedBetweenDownAndUpLeavesNoKeyDown) {
             [&] { return testing_support::running_in_mode(world.folder(), VN_KEY_GUARD_FLAG) == 0; }));
         EXPECT_EQ(marked_keys_seen(counter, marker), downUp);
     }
+}
+
+// One child stands by for every pair a thread posts: it is started with the
+// thread's first pair, before any later pair's timed part, and ends with the
+// thread.
+TEST_F(NativeKeyPair, OneChildStandsByForEveryPairOfAThread) {
+    const pid_t counter = start("Counter", {"listen,at=hid,mask=3072"});
+    const auto post = [](int64_t marker) {
+        const CGEventSourceRef source = vn_sequence_source();
+        const CGEventRef down = vn_sequence_event(source, 40, 1);
+        const CGEventRef up = vn_sequence_event(source, 40, 0);
+        CGEventSetIntegerValueField(down, kCGEventSourceUserData, marker);
+        CGEventSetIntegerValueField(up, kCGEventSourceUserData, marker);
+        const int32_t posted = vn_post_key_pair(down, up, 0);
+        vn_sequence_release(down);
+        vn_sequence_release(up);
+        vn_sequence_release(source);
+        return posted;
+    };
+    std::vector<pid_t> standingBy;
+    std::thread poster([&] {
+        for (int64_t marker = 8001; marker <= 8003; ++marker) {
+            ASSERT_EQ(post(marker), 0);
+            // Between pairs the child that stood by for the last one still does.
+            const auto guards = testing_support::pids_in_mode(world.folder(), VN_KEY_GUARD_FLAG);
+            ASSERT_EQ(guards.size(), 1u);
+            standingBy.push_back(guards[0]);
+        }
+    });
+    poster.join();
+    ASSERT_EQ(standingBy.size(), 3u);
+    EXPECT_EQ(standingBy[1], standingBy[0]);
+    EXPECT_EQ(standingBy[2], standingBy[0]);
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return testing_support::running_in_mode(world.folder(), VN_KEY_GUARD_FLAG) == 0; }));
+    const std::vector<std::pair<int64_t, std::string>> downUp{{40, "down"}, {40, "up"}};
+    for (int64_t marker = 8001; marker <= 8003; ++marker) EXPECT_EQ(marked_keys_seen(counter, marker), downUp);
 }
 
 }  // namespace

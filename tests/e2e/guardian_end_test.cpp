@@ -1,0 +1,142 @@
+// A guardian that ends on its own, killed while it holds a program's listeners
+// off: the application switches them back on as the guardian ends, not when
+// the check comes to release it, and the check ends as interrupted rather
+// than blaming the program. This executable serves as the guardian, as the
+// application does.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "native/vornacle_native.h"
+#include "src/macos/filters.h"
+#include "src/macos/filters_messages.h"
+#include "tests/support/wait_until.h"
+#include "tests/unit/native_world.h"
+
+namespace vn {
+namespace {
+
+using test_support::wait_until;
+using testing_support::FreshWorld;
+using testing_support::program_tap_states;
+
+constexpr uint16_t kK = 40;
+constexpr uint32_t kCtrlOption = 0x1000 | 0x800;
+
+std::vector<CandidateEntry> listed_entries() {
+    auto parsed = parse_native_json(vn_filter_candidates());
+    if (!parsed) throw std::runtime_error("no candidates");
+    auto entries = parse_candidates(parsed->at("candidates"));
+    if (!entries) throw std::runtime_error("bad candidates");
+    return *entries;
+}
+
+bool every_tap_reads(const std::map<uint32_t, bool>& states, bool enabled) {
+    return std::all_of(states.begin(), states.end(), [&](const auto& s) { return s.second == enabled; });
+}
+
+// Every active tap of the programs reads switched off.
+bool every_active_tap_off(const std::vector<pid_t>& owners) {
+    for (const auto& t : world::taps())
+        if (t.options == 0 && t.enabled && std::find(owners.begin(), owners.end(), pid_t(t.owner)) != owners.end())
+            return false;
+    return true;
+}
+
+// The start of `pid` in clock ticks since boot (field 22 of its stat line).
+unsigned long long started_at(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && rest >> field; ++i) {
+    }
+    return std::stoull(field);
+}
+
+class GuardianEnd : public testing::Test {
+protected:
+    FreshWorld world;
+};
+
+// Killed while its handle is held and nothing releases it: the listeners are
+// back on while the check still holds the handle, and the release that comes
+// later finds them restored.
+TEST_F(GuardianEnd, AKilledGuardiansListenersAreBackBeforeItsRelease) {
+    testing_support::start_program("Tool", {"active:pass", "active:drop,at=hid", "listen"});
+    const auto before = program_tap_states();
+    const std::vector<CandidateEntry> entries = listed_entries();
+    ASSERT_EQ(entries.size(), 1u);
+    auto started = start_listener_guardian(entries[0], make_cancel_flag());
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    auto& child = **started;
+    ASSERT_TRUE(candidates_still_match(entries, {true}));
+    EXPECT_FALSE(child.lost());
+
+    ASSERT_EQ(kill(child.pid(), SIGKILL), 0);
+    EXPECT_TRUE(wait_until([&] { return program_tap_states() == before; })) << "still off before the release";
+    EXPECT_TRUE(child.lost());
+    EXPECT_FALSE(child.wait_status());  // the release has not run yet
+
+    EXPECT_EQ(finish_listener_guardian(child), ListenerFault::StateChanged);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+// Three programs ticked, the newest guardian killed while all three hold
+// their listeners off (it is the last to be released): the check ends as an
+// interrupted observation, with every listener on.
+TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) testing_support::start_program(name, {"active:pass", "listen"});
+    std::vector<pid_t> owners;
+    for (const auto& program : world::programs()) owners.push_back(program.pid);
+    const auto before = program_tap_states();
+    ASSERT_TRUE(every_tap_reads(before, true));
+    ListenerCheckJob job{kCtrlOption,       kK, QStringLiteral("K"), listed_entries(), QStringLiteral("K"),
+                         make_cancel_flag()};
+    ASSERT_EQ(job.entries.size(), 3u);
+
+    ListenerCheckOutcome outcome;
+    std::thread worker([&] { outcome = check_listeners(job); });
+    std::vector<pid_t> guardians;
+    const bool held = wait_until([&] {
+        guardians = testing_support::pids_in_mode(world.folder(), "--vornacle-filter-guardian");
+        return guardians.size() == 3 && every_active_tap_off(owners);
+    });
+    if (held) {
+        const pid_t newest = *std::max_element(guardians.begin(), guardians.end(), [](pid_t a, pid_t b) {
+            return started_at(a) < started_at(b) || (started_at(a) == started_at(b) && a < b);
+        });
+        kill(newest, SIGKILL);
+    } else {
+        job.cancel->store(true);
+    }
+    worker.join();
+    ASSERT_TRUE(held);
+
+    const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->fault, ListenerFault::ObservationBroken) << failed->message.toStdString();
+    EXPECT_EQ(program_tap_states(), before);
+    EXPECT_TRUE(wait_until([&] { return testing_support::running_guardians(world.folder()) == 0; }));
+}
+
+}  // namespace
+}  // namespace vn
+
+int main(int argc, char** argv) {
+    // This executable starts its own guardians, as the application does.
+    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return vn_filter_guardian();
+    if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
