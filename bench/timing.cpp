@@ -308,8 +308,8 @@ void listener_checks(int rounds) {
             for (double c : cycles) guardians += c;
             beyond.push_back(late - guardians);
             if (std::holds_alternative<vn::ListenerCheckOutcome::Failed>(outcome.value))
-                std::fprintf(stderr, "the check failed: %s\n",
-                             qPrintable(std::get<vn::ListenerCheckOutcome::Failed>(outcome.value).message));
+                std::fprintf(stderr, "the check failed: fault %d\n",
+                             int(std::get<vn::ListenerCheckOutcome::Failed>(outcome.value).fault));
         }
         const std::string what = std::to_string(n) + " program(s), over " + std::to_string((2 + 3 * n) * 820) + " ms";
         print_spread(what.c_str(), spread(over));

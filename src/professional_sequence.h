@@ -14,6 +14,7 @@
 
 #include "base/key_classes.h"
 #include "base/result.h"
+#include "src/message_names.h"
 
 namespace vn {
 
@@ -45,9 +46,12 @@ inline constexpr uint32_t kMinWaitMs = 20;
 inline constexpr uint32_t kMaxWaitMs = 2000;
 inline constexpr uint32_t kCapsLockKey = keys::kVK_CapsLock;
 
-// Nothing when the steps form a valid plan, else the (Chinese) message of the
-// first rule that fails.
-Failure validate_plan(std::span<const SequenceStep> steps);
+// The first rule a plan breaks; nothing when the steps form a valid plan.
+using PlanFault = std::optional<Message>;
+
+// Nothing when the steps form a valid plan, else the message of the first
+// rule that fails.
+PlanFault validate_plan(std::span<const SequenceStep> steps);
 
 // Whether a key code has a row of the key-name table.
 bool is_plan_key(uint32_t key_code);
@@ -71,7 +75,7 @@ inline constexpr uint32_t kPlanMagic = magic_word("VSP1");
 
 // Appends the PlanRecord of a plan; an invalid plan is refused with its message
 // and nothing is appended.
-Failure append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps);
+PlanFault append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps);
 
 // Reads the next word of a record into the argument; a failure text when the
 // source cannot give four more bytes.

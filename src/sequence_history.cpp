@@ -174,7 +174,7 @@ Failure save_sequence_history(const PlanList& plans, const fs::path& path) {
     put_u32(bytes, kHistoryMagic);
     put_u32(bytes, uint32_t(plans.size()));
     for (const SequencePlan& plan : plans)
-        if (auto message = append_plan_record(bytes, plan)) return message;
+        if (append_plan_record(bytes, plan)) return "Invalid sequence plan";
 
     if (auto e = create_history_folder(path)) return e;
     const auto target = final_target(path);

@@ -113,11 +113,9 @@ struct ListenerCheckOutcome {
     };
     struct Failed {
         ListenerFault fault;
-        QString message;
+        Message message;
     };
-    static ListenerCheckOutcome failed(const ListenerError& error) {
-        return {Failed{error.code, QString::fromStdString(error.message)}};
-    }
+    static ListenerCheckOutcome failed(const ListenerError& error) { return {Failed{error.code, error.message}}; }
     std::variant<Done, Failed> value;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/macos/capture.h"
+#include "src/message_names.h"
 #include "src/worker_cells.h"
 
 namespace vn {
@@ -38,7 +39,7 @@ struct OwnerProbeOutcome {
     struct NoPermission {};
     struct Cancelled {};
     struct Failed {
-        QString message;
+        Message message;
     };
     std::variant<Found, NothingObserved, NoPermission, Cancelled, Failed> value;
 };

@@ -33,9 +33,9 @@ void refresh_plan_view(AppWindow& window, const SequenceController& controller) 
     }
     window.planSteps()->updateRows(rows);
     window.setPlanSummary(format_plan_summary(controller.steps));
-    const auto message = validate_plan(controller.steps);
-    window.setPlanValid(!message);
-    window.setPlanMessage(message ? translate_for_window(window, QString::fromStdString(*message)) : QString());
+    const PlanFault fault = validate_plan(controller.steps);
+    window.setPlanValid(!fault);
+    window.setPlanMessage(fault ? translate_for_window(window, *fault) : QString());
 }
 
 void apply_plan_change(AppWindow& window, SequenceController& controller) {

@@ -61,7 +61,7 @@ void add_sequence_step(AppWindow& window, SequenceController& controller) {
     if (controller.running_test || window.get_picking_key()) return;
     if (controller.steps.size() >= kMaxPlanSteps) {
         // Heard at every refused press, though the message may already stand.
-        const QString message = translate_for_window(window, QStringLiteral("最多编排 32 个步骤。"));
+        const QString message = translate_for_window(window, Message::AtMost32Steps);
         window.setPlanMessage(message);
         window.announce(QStringLiteral("plan"), message);
         return;
@@ -116,7 +116,7 @@ void toggle_key_picking(AppWindow& window, const SequenceController& controller)
     const bool picking = !window.get_picking_key();
     window.setPickingKey(picking);
     // Its start is heard through the hint line's prompt; a cancel shows nothing else.
-    if (!picking) window.announce(kPickTopic, translate_for_window(window, QStringLiteral("已取消按键选取")));
+    if (!picking) window.announce(kPickTopic, translate_for_window(window, Message::KeyPickCanceled));
 }
 
 void handle_history_entry(AppWindow& window, SequenceController& controller, int index, bool remove) {
