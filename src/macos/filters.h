@@ -19,7 +19,6 @@
 #include "base/channel.h"
 #include "base/result.h"
 #include "base/unique_fd.h"
-#include "src/macos/capture.h"
 #include "src/macos/filters_messages.h"
 #include "src/macos/owner_probe.h"
 
@@ -70,7 +69,6 @@ public:
     GuardianChild& operator=(const GuardianChild&) = delete;
 
     pid_t pid() const { return pid_; }
-    std::optional<int> wait_status() const { return waitStatus_; }
 
 private:
     friend ListenerFailure finish_listener_guardian(GuardianChild& child);
