@@ -200,8 +200,8 @@ HostRun run_host(int taps, uint32_t waitMs) {
             bytes.insert(bytes.end(), chunk, chunk + n);
             for (; parsed + vn::kHostRecordSize <= bytes.size(); parsed += vn::kHostRecordSize) {
                 const auto record = vn::HostRecord::decode(bytes.data() + parsed);
-                if (record.kind == vn::HostRecordKind::End) ended = true;
-                if (record.kind == vn::HostRecordKind::KeyPosted && !(record.b & vn::kPostedEndOfRun))
+                if (record.kind() == vn::HostRecordKind::End) ended = true;
+                if (record.kind() == vn::HostRecordKind::KeyPosted && !record.posted_key().end_of_run())
                     posted.push_back(now);
             }
             if (!started && bytes.size() >= 4 + vn::kHostRecordSize) {

@@ -107,15 +107,15 @@ Result<SequencePlan> read_plan_record(const WordSource& next_word) {
 
 std::array<uint8_t, kHostRecordSize> HostRecord::encode() const {
     std::array<uint8_t, kHostRecordSize> bytes{};
-    const uint32_t words[kHostRecordWords] = {uint32_t(kind), a, b, c, d};
+    const uint32_t words[kHostRecordWords] = {uint32_t(kind_), words_[0], words_[1], words_[2], words_[3]};
     for (std::size_t w = 0; w < kHostRecordWords; ++w)
         for (int i = 0; i < 4; ++i) bytes[w * 4 + i] = uint8_t(words[w] >> (8 * i));
     return bytes;
 }
 
 HostRecord HostRecord::decode(const uint8_t* bytes) {
-    return {HostRecordKind(get_u32(bytes)), get_u32(bytes + 4), get_u32(bytes + 8), get_u32(bytes + 12),
-            get_u32(bytes + 16)};
+    return HostRecord(HostRecordKind(get_u32(bytes)),
+                      {get_u32(bytes + 4), get_u32(bytes + 8), get_u32(bytes + 12), get_u32(bytes + 16)});
 }
 
 namespace {

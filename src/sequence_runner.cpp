@@ -114,7 +114,7 @@ std::optional<MessageText> send_plan_and_await_ready(HostProcess& host, const Se
          handshake == Channel<HostEvent>::RecvStatus::Timeout && now(clock) < ready_deadline;)
         handshake = host.events.recv_timeout(20ms, event);
     if (handshake != Channel<HostEvent>::RecvStatus::Value || event.failure ||
-        event.record.kind != HostRecordKind::Ready)
+        event.record.kind() != HostRecordKind::Ready)
         return Message::TesterNotReady;
     return std::nullopt;
 }
@@ -183,31 +183,36 @@ void add_sent_event(SendingRun& run, uint32_t key, bool down, uint32_t before, u
 }
 
 // A posted key-down or key-up: it must be the next event the plan expects.
-bool judge_posted_key(SendingRun& run, const HostRecord& r) {
+bool judge_posted_key(SendingRun& run, const PostedKey& key) {
     const std::size_t position = run.plan_events;
-    const bool down = r.b == kPostedDown;
-    if (position >= run.expected.size() || !(run.expected[position] == ExpectedEvent{r.a, down})) return false;
+    const bool down = key.down();
+    if (position >= run.expected.size() || !(run.expected[position] == ExpectedEvent{key.key_code, down})) return false;
     if (down)
-        run.press(r.a);
+        run.press(key.key_code);
     else
-        run.release(r.a);
+        run.release(key.key_code);
     ++run.plan_events;
-    add_sent_event(run, r.a, down, r.c, r.d);
+    add_sent_event(run, key.key_code, down, key.clock_before, key.clock_after);
     return true;
 }
 
 // A record other than End; false when it does not fit the plan.
 bool judge_progress_record(SendingRun& run, const HostRecord& r) {
-    if (r.kind == HostRecordKind::KeyPosted && (r.b == 0 || r.b == kPostedDown)) return judge_posted_key(run, r);
-    if (r.kind == HostRecordKind::KeyPosted && r.b == kPostedEndOfRun) {
+    if (r.kind() == HostRecordKind::KeyPosted) {
+        const PostedKey key = r.posted_key();
+        if (key.unknown_bits()) return false;
+        if (!key.end_of_run()) return judge_posted_key(run, key);
+        // Only a release closes the run.
+        if (key.down()) return false;
         run.result.incomplete = true;
-        if (!run.release(r.a)) return false;
-        add_sent_event(run, r.a, false, r.c, r.d);
+        if (!run.release(key.key_code)) return false;
+        add_sent_event(run, key.key_code, false, key.clock_before, key.clock_after);
         return true;
     }
-    if (r.kind == HostRecordKind::StepFinished) {
-        if (r.a != run.result.completed || r.a >= run.steps.size()) return false;
-        run.result.completed = uint64_t(r.a) + 1;
+    if (r.kind() == HostRecordKind::StepFinished) {
+        const uint32_t step = r.finished_step();
+        if (step != run.result.completed || step >= run.steps.size()) return false;
+        run.result.completed = uint64_t(step) + 1;
         run.progress.send(progress::StepsDone{run.result.completed});
         return true;
     }
@@ -283,7 +288,7 @@ RecordsEnd judge_host_records(SendingRun& run) {
         const auto status = run.host.events.recv_timeout(20ms, event);
         if (status == Channel<HostEvent>::RecvStatus::Timeout) continue;
         if (status == Channel<HostEvent>::RecvStatus::Closed || event.failure) return RecordsEnd::Broken;
-        if (event.record.kind == HostRecordKind::End) return finish_at_end_record(run, event.record.a);
+        if (event.record.kind() == HostRecordKind::End) return finish_at_end_record(run, event.record.end_status());
         if (!judge_progress_record(run, event.record)) return RecordsEnd::Broken;
     }
 }

@@ -36,7 +36,7 @@ void read_host_records(UniqueFd input, Channel<HostEvent>::Sender events) {
     // NOLINTNEXTLINE(bugprone-branch-clone): a bad opening and a first record other than Ready fail alike
     if (read_exact(fd, bytes, 4) || get_u32(bytes) != kHostMagic || read_exact(fd, bytes, kHostRecordSize)) {
         forward_failure();
-    } else if (HostRecord ready = HostRecord::decode(bytes); ready.kind != HostRecordKind::Ready) {
+    } else if (HostRecord ready = HostRecord::decode(bytes); ready.kind() != HostRecordKind::Ready) {
         forward_failure();
     } else if (events.send({false, ready})) {
         for (std::size_t count = 1;; ++count) {
@@ -45,13 +45,13 @@ void read_host_records(UniqueFd input, Channel<HostEvent>::Sender events) {
                 break;
             }
             const HostRecord record = HostRecord::decode(bytes);
-            const bool known = record.kind == HostRecordKind::KeyPosted || record.kind == HostRecordKind::End ||
-                               record.kind == HostRecordKind::StepFinished;
-            if (!known || (count == kMaxRecordsAfterReady && record.kind != HostRecordKind::End)) {
+            const bool known = record.kind() == HostRecordKind::KeyPosted || record.kind() == HostRecordKind::End ||
+                               record.kind() == HostRecordKind::StepFinished;
+            if (!known || (count == kMaxRecordsAfterReady && record.kind() != HostRecordKind::End)) {
                 forward_failure();
                 break;
             }
-            if (!events.send({false, record}) || record.kind == HostRecordKind::End) break;
+            if (!events.send({false, record}) || record.kind() == HostRecordKind::End) break;
         }
     }
 }

@@ -174,7 +174,7 @@ TEST(PlanRecord, ArbitraryBytesNeverCrashTheReader) {
 }
 
 TEST(HostWire, RecordBytesAreFiveLittleEndianWords) {
-    const HostRecord record{HostRecordKind::KeyPosted, 0x38, 0x3, 0x01020304, 0xFFFFFFFF};
+    const HostRecord record = HostRecord::key_posted({0x38, 0x3, 0x01020304, 0xFFFFFFFF});
     const auto bytes = record.encode();
     const uint8_t expected[20] = {2, 0, 0, 0, 0x38, 0, 0, 0, 3, 0, 0, 0, 4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected));
