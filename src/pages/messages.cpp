@@ -1,6 +1,7 @@
 #include "src/pages/messages.h"
 
 #include "ui/AppWindow.h"
+#include "ui/SharedValues.h"
 
 namespace vn {
 
@@ -39,8 +40,8 @@ QStringView message_text(Message name, LanguageIndex language) {
 MessageText shown_as_is(const QString& text) { return MessageText::as_is(text.toStdString()); }
 
 LanguageIndex language_index(const QString& code) {
-    if (code == u"en") return kLanguageEnglish;
-    if (code == u"ja") return kLanguageJapanese;
+    if (code == language_code::english) return kLanguageEnglish;
+    if (code == language_code::japanese) return kLanguageJapanese;
     return kLanguageChinese;
 }
 

@@ -5,6 +5,7 @@
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
+#include "ui/SharedValues.h"
 
 namespace vn {
 
@@ -43,7 +44,7 @@ void apply_plan_change(AppWindow& window, SequenceController& controller) {
     controller.completed_steps = 0;
     // The step editor first: a result page emptied while still shown would
     // show, and have heard, its notice of an empty list.
-    window.setSequenceTab(0);
+    window.setSequenceTab(sequence_tab::steps);
     window.set_sent_event_rows({});
     window.set_response_rows({});
     window.setSequenceStatus(QString());
@@ -64,11 +65,11 @@ QString format_seconds(std::chrono::milliseconds offset) {
 }
 
 SentEventItem sent_event_item(const SentEvent& event) {
-    QString kind = event.held         ? QStringLiteral("held")
-                   : event.repeat     ? QStringLiteral("repeat")
-                   : event.down       ? QStringLiteral("down")
-                   : event.up_missing ? QStringLiteral("up-missing")
-                                      : QStringLiteral("up");
+    const QLatin1String kind = event.held         ? sent_event_kind::held
+                               : event.repeat     ? sent_event_kind::repeat
+                               : event.down       ? sent_event_kind::down
+                               : event.up_missing ? sent_event_kind::upMissing
+                                                  : sent_event_kind::up;
     return {kind, event.label, format_seconds(event.offset), event.posted};
 }
 
@@ -135,7 +136,7 @@ SharedController load_sequence_controller(AppWindow& window) {
         if (auto plans = load_sequence_history(*path)) stored = std::move(*plans);
     }
     if (!stored) {
-        window.setHistoryError(QStringLiteral("load"));
+        window.setHistoryError(history_error::load);
         return controller;
     }
     controller->history = std::move(*stored);
