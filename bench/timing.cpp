@@ -298,8 +298,8 @@ void listener_checks(int rounds) {
             }
             std::vector<double> cycles;
             for (int i = 0; i < 2 * n; ++i) cycles.push_back(guardian_cycle_ms(chosen->front()));
-            vn::ListenerCheckJob job{0x1000 | 0x800, uint16_t(kKeyK),     QStringLiteral("K"),
-                                     *chosen,        QStringLiteral("K"), vn::make_cancel_flag()};
+            vn::ListenerCheckJob job{0x1000 | 0x800, uint16_t(kKeyK), QStringLiteral("K"), *chosen,
+                                     vn::make_cancel_flag()};
             const auto start = Clock::now();
             const auto outcome = vn::check_listeners(job);
             const double late = ms(Clock::now() - start) - (2 + 3 * n) * 820.0;

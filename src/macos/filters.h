@@ -20,7 +20,8 @@
 #include "base/result.h"
 #include "base/unique_fd.h"
 #include "src/macos/filters_messages.h"
-#include "src/macos/owner_probe.h"
+#include "src/macos/process_ref.h"
+#include "src/worker_cells.h"
 
 namespace vn {
 
@@ -100,7 +101,6 @@ struct ListenerCheckJob {
     uint16_t keyCode = 0;
     QString keyName;
     std::vector<CandidateEntry> entries;
-    QString label;
     CancelFlag cancel;
 };
 

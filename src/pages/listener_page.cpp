@@ -9,6 +9,7 @@
 
 #include "src/key_names.h"
 #include "src/macos/filters_messages.h"
+#include "src/macos/owner_probe.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/posting_check.h"
@@ -78,10 +79,11 @@ void run_listener_check(const ListenerCheckJob& job, const WindowRef& window, Li
                         show_listener_result);
 }
 
-void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,
-                          const WindowRef& windowRef) {
+void show_listener_result(const ListenerCheckOutcome& outcome, const CancelFlag& cancel, const WindowRef& windowRef) {
     AppWindow* window = windowRef.get();
     if (!window) return;
+    // The combination's label, shown since the check started.
+    const QString label = window->combinationLabel();
     window->setListenerCheckRunning(false);
     const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
     if (cancel->load() && !(failed && failed->fault == ListenerFault::NotRestored)) {
@@ -143,8 +145,7 @@ void start_listener_check(const WindowRef& windowRef, const CapturedCell& captur
     CancelFlag cancel = make_cancel_flag();
     *checkCancel = cancel;
     take_and_join_worker(checkWorker);
-    ListenerCheckJob job{
-        combination.modifiers, combination.keyCode, combination.keyName, std::move(chosen), label, cancel};
+    ListenerCheckJob job{combination.modifiers, combination.keyCode, combination.keyName, std::move(chosen), cancel};
     *checkWorker = std::thread(run_listener_check, std::move(job), windowRef, check_listeners);
 }
 

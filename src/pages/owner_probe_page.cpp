@@ -28,11 +28,12 @@ void run_owner_probe(const OwnerProbeJob& job, const WindowRef& window, OwnerPro
                         show_owner_result);
 }
 
-void show_owner_result(const OwnerProbeOutcome& outcome, const QString& label, const CancelFlag& cancel,
-                       const WindowRef& ref) {
+void show_owner_result(const OwnerProbeOutcome& outcome, const CancelFlag& cancel, const WindowRef& ref) {
     if (cancel && cancel->load()) return;
     AppWindow* window = ref.get();
     if (!window) return;
+    // The combination's label, shown since the probe started.
+    const QString label = window->combinationLabel();
     std::visit(
         [&](const auto& kind) {
             using Kind = std::decay_t<decltype(kind)>;
@@ -82,7 +83,7 @@ void locate_owner_clicked(const WindowRef& ref, const CapturedCell& captured, co
     set_check_status(*window, check_state::locating, Message::LocatingApp, Message::ObservingReceiver,
                      shown_as_is(label), Message::ShortcutEvents, Message::Cancel, QColor(status_color::waiting));
     take_and_join_worker(checkWorker);
-    OwnerProbeJob job{combination.keyName, combination.modifiers, combination.keyCode, label, cancel};
+    OwnerProbeJob job{combination.keyName, combination.modifiers, combination.keyCode, cancel};
     *checkWorker = std::thread(run_owner_probe, std::move(job), ref, probe_receivers);
 }
 

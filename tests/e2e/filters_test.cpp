@@ -67,14 +67,15 @@ std::vector<CandidateEntry> listed_entries() {
 }
 
 ListenerCheckJob job_for(std::vector<CandidateEntry> entries, CancelFlag cancel) {
-    return ListenerCheckJob{kCtrlOption, kK, u"K"_s, std::move(entries), u"⌃ + ⌥ + K"_s, std::move(cancel)};
+    return ListenerCheckJob{kCtrlOption, kK, u"K"_s, std::move(entries), std::move(cancel)};
 }
 
 // The page after the worker's closure ran, as the UI thread sees it.
 void show(AppWindow& window, const ListenerCheckOutcome& outcome, const CancelFlag& cancel) {
     window.setListenerCheckRunning(true);
     window.setCheckState(u"locating"_s);
-    show_listener_result(outcome, u"⌃ + ⌥ + K"_s, cancel, WindowRef(&window));
+    window.setCombinationLabel(u"⌃ + ⌥ + K"_s);
+    show_listener_result(outcome, cancel, WindowRef(&window));
 }
 
 class ListenerCheck : public testing::Test {

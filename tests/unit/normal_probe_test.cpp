@@ -208,7 +208,7 @@ TEST_F(ProbeTest, AProbeThatThrowsEndsInAFailure) {
     };
     for (const OwnerProbeBody probe : throwing) {
         window.setCheckState(QStringLiteral("locating"));
-        OwnerProbeJob job{"K", 0x1800, 40, QStringLiteral("⌃ + ⌥ + K"), make_cancel_flag()};
+        OwnerProbeJob job{"K", 0x1800, 40, make_cancel_flag()};
         std::thread(run_owner_probe, std::move(job), WindowRef(&window), probe).join();
         ASSERT_TRUE(settled());
         EXPECT_EQ(window.checkState(), "error");
@@ -284,7 +284,9 @@ TEST_F(ProbeTest, TapSwitchedOffBySystemInterruptsTheObservation) {
 // served by a run loop of its own thread.
 TEST_F(ProbeTest, ResultNamesAnUnreadableReceiverByItsProcessId) {
     const OwnerProbeOutcome found{OwnerProbeOutcome::Found{{{"", 41}, {"/opt/Tool.app/Contents/MacOS/Tool", 97}}}};
-    show_owner_result(found, QStringLiteral("⌘ + A"), make_cancel_flag(), WindowRef(&window));
+    window.setCombinationLabel(QStringLiteral("⌘ + A"));
+    show_owner_result(found, make_cancel_flag(), WindowRef(&window));
+    EXPECT_EQ(window.combinationLabel(), "⌘ + A");
     EXPECT_EQ(window.statusTitle(), shown_text(MessageText::using_it("PID 41、Tool")));
     EXPECT_EQ(window.statusDetail(), "PID 41 · \nPID 97 · /opt/Tool.app/Contents/MacOS/Tool");
     EXPECT_TRUE(window.ownerPath().isEmpty());
@@ -293,7 +295,7 @@ TEST_F(ProbeTest, ResultNamesAnUnreadableReceiverByItsProcessId) {
     reset_check_status(window);
     const CancelFlag cancelled = make_cancel_flag();
     cancelled->store(true);
-    show_owner_result(found, QStringLiteral("⌘ + A"), cancelled, WindowRef(&window));
+    show_owner_result(found, cancelled, WindowRef(&window));
     EXPECT_EQ(window.checkState(), "idle");
 }
 
