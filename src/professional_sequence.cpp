@@ -80,6 +80,18 @@ PlanFault append_plan_record(std::vector<uint8_t>& out, std::span<const Sequence
     return std::nullopt;
 }
 
+WordSource words_from_bytes(const std::vector<uint8_t>& bytes, std::size_t& offset) {
+    return [&bytes, &offset](uint32_t& out) -> Failure {
+        if (bytes.size() - offset < 4) {
+            offset = bytes.size();
+            return "failed to fill whole buffer";
+        }
+        out = get_u32(bytes.data() + offset);
+        offset += 4;
+        return std::nullopt;
+    };
+}
+
 Result<SequencePlan> read_plan_record(const WordSource& next_word) {
     using R = Result<SequencePlan>;
     uint32_t word = 0;

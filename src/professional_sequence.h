@@ -81,6 +81,11 @@ PlanFault append_plan_record(std::vector<uint8_t>& out, std::span<const Sequence
 // source cannot give four more bytes.
 using WordSource = std::function<Failure(uint32_t&)>;
 
+// The words of `bytes` from `offset` on, each read moving `offset` past it; a
+// failure when fewer than four bytes remain, `offset` then at the end. Both
+// refer to the caller's objects, which must outlive the source.
+WordSource words_from_bytes(const std::vector<uint8_t>& bytes, std::size_t& offset);
+
 // Reads one PlanRecord word by word, stopping at the first failure.
 Result<SequencePlan> read_plan_record(const WordSource& next_word);
 

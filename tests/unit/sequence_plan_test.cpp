@@ -72,19 +72,6 @@ TEST(ValidatePlan, RulesInTheirOrder) {
     }
 }
 
-// A word source over a byte buffer, failing like the history reader does.
-WordSource words_of(const std::vector<uint8_t>& bytes, std::size_t& offset) {
-    return [&bytes, &offset](uint32_t& out) -> Failure {
-        if (bytes.size() - offset < 4) {
-            offset = bytes.size();
-            return "failed to fill whole buffer";
-        }
-        out = get_u32(bytes.data() + offset);
-        offset += 4;
-        return std::nullopt;
-    };
-}
-
 std::vector<uint8_t> record_of(uint32_t magic, uint32_t count, const std::vector<SequenceStep>& steps) {
     return test_support::plan_bytes(magic, count, steps);
 }
@@ -100,7 +87,7 @@ TEST(PlanRecord, WritesTheDocumentedBytesAndReadsThemBack) {
     EXPECT_EQ((std::array{bytes[8], bytes[20], bytes[32], bytes[44]}), (std::array<uint8_t, 4>{0, 3, 1, 2}));
     EXPECT_EQ(bytes, record_of(kPlanMagic, 4, plan));
     std::size_t offset = 0;
-    auto read = read_plan_record(words_of(bytes, offset));
+    auto read = read_plan_record(words_from_bytes(bytes, offset));
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, plan);
     EXPECT_EQ(offset, bytes.size());
@@ -135,7 +122,7 @@ TEST(PlanRecord, ReaderRefusals) {
     };
     for (const Case& c : cases) {
         std::size_t offset = 0;
-        auto read = read_plan_record(words_of(c.bytes, offset));
+        auto read = read_plan_record(words_from_bytes(c.bytes, offset));
         ASSERT_FALSE(read) << c.name;
         EXPECT_EQ(read.error(), c.error) << c.name;
     }
@@ -160,7 +147,7 @@ TEST(PlanRecord, ArbitraryBytesNeverCrashTheReader) {
             bytes.resize(rng() % (bytes.size() + 1));
         }
         std::size_t offset = 0;
-        auto read = read_plan_record(words_of(bytes, offset));
+        auto read = read_plan_record(words_from_bytes(bytes, offset));
         if (read) {
             EXPECT_FALSE(validate_plan(*read));
             std::vector<uint8_t> again;
