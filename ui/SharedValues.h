@@ -1,7 +1,7 @@
 #pragma once
 // Values C++ and QML both write or compare, each defined once (as
 // CheckState.h does for the check states): the logic reads
-// history_error::load, QML reads HistoryError.load.
+// history_error::kLoad, QML reads HistoryError.load.
 #include <QtQml/qqmlregistration.h>
 #include <QLatin1String>
 #include <QObject>
@@ -12,31 +12,31 @@ namespace vn {
 // AppWindow's `historyError`: which access to the stored plans failed (empty
 // when none did).
 namespace history_error {
-inline constexpr QLatin1String load{"load"};
-inline constexpr QLatin1String save{"save"};
+inline constexpr QLatin1String kLoad{"load"};
+inline constexpr QLatin1String kSave{"save"};
 }  // namespace history_error
 
 // The `kind` of a row of `sentEvents`.
 namespace sent_event_kind {
-inline constexpr QLatin1String held{"held"};
-inline constexpr QLatin1String repeat{"repeat"};
-inline constexpr QLatin1String down{"down"};
-inline constexpr QLatin1String upMissing{"up-missing"};
-inline constexpr QLatin1String up{"up"};
+inline constexpr QLatin1String kHeld{"held"};
+inline constexpr QLatin1String kRepeat{"repeat"};
+inline constexpr QLatin1String kDown{"down"};
+inline constexpr QLatin1String kUpMissing{"up-missing"};
+inline constexpr QLatin1String kUp{"up"};
 }  // namespace sent_event_kind
 
 // AppWindow's `language`: the codes the window offers, in the menu's order.
 namespace language_code {
-inline constexpr QLatin1String chinese{"zh"};
-inline constexpr QLatin1String english{"en"};
-inline constexpr QLatin1String japanese{"ja"};
+inline constexpr QLatin1String kChinese{"zh"};
+inline constexpr QLatin1String kEnglish{"en"};
+inline constexpr QLatin1String kJapanese{"ja"};
 }  // namespace language_code
 
 // AppWindow's `sequenceTab`: the sequence card's tabs.
 namespace sequence_tab {
-inline constexpr int steps = 0;
-inline constexpr int sent = 1;
-inline constexpr int responses = 2;
+inline constexpr int kSteps = 0;
+inline constexpr int kSent = 1;
+inline constexpr int kResponses = 2;
 }  // namespace sequence_tab
 
 class HistoryErrorNames : public QObject {
@@ -48,8 +48,8 @@ class HistoryErrorNames : public QObject {
 
 public:
     using QObject::QObject;
-    QString load() const { return history_error::load; }
-    QString save() const { return history_error::save; }
+    QString load() const { return history_error::kLoad; }
+    QString save() const { return history_error::kSave; }
 };
 
 class SentEventKindNames : public QObject {
@@ -64,11 +64,11 @@ class SentEventKindNames : public QObject {
 
 public:
     using QObject::QObject;
-    QString held() const { return sent_event_kind::held; }
-    QString repeat() const { return sent_event_kind::repeat; }
-    QString down() const { return sent_event_kind::down; }
-    QString upMissing() const { return sent_event_kind::upMissing; }
-    QString up() const { return sent_event_kind::up; }
+    QString held() const { return sent_event_kind::kHeld; }
+    QString repeat() const { return sent_event_kind::kRepeat; }
+    QString down() const { return sent_event_kind::kDown; }
+    QString upMissing() const { return sent_event_kind::kUpMissing; }
+    QString up() const { return sent_event_kind::kUp; }
 };
 
 class LanguageCodeNames : public QObject {
@@ -81,9 +81,9 @@ class LanguageCodeNames : public QObject {
 
 public:
     using QObject::QObject;
-    QString chinese() const { return language_code::chinese; }
-    QString english() const { return language_code::english; }
-    QString japanese() const { return language_code::japanese; }
+    QString chinese() const { return language_code::kChinese; }
+    QString english() const { return language_code::kEnglish; }
+    QString japanese() const { return language_code::kJapanese; }
 };
 
 class SequenceTabNumbers : public QObject {
@@ -96,9 +96,9 @@ class SequenceTabNumbers : public QObject {
 
 public:
     using QObject::QObject;
-    int steps() const { return sequence_tab::steps; }
-    int sent() const { return sequence_tab::sent; }
-    int responses() const { return sequence_tab::responses; }
+    int steps() const { return sequence_tab::kSteps; }
+    int sent() const { return sequence_tab::kSent; }
+    int responses() const { return sequence_tab::kResponses; }
 };
 
 }  // namespace vn

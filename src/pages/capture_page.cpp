@@ -21,16 +21,16 @@ struct VerdictTexts {
 };
 
 VerdictTexts verdict_texts(const CaptureOutcome& outcome) {
-    constexpr Message locate = Message::LocateApp;
+    constexpr Message kLocate = Message::LocateApp;
     switch (outcome.kind) {
     case CaptureOutcome::Kind::Reserved:
-        return {check_state::reserved, Message::ShortcutInSystemSettings, Message::ReservedDetail, locate,
+        return {check_state::reserved, Message::ShortcutInSystemSettings, Message::ReservedDetail, kLocate,
                 status_color::caution};
     case CaptureOutcome::Kind::Occupied:
-        return {check_state::occupied, Message::RegistrationConflictFound, Message::OccupiedDetail, locate,
+        return {check_state::occupied, Message::RegistrationConflictFound, Message::OccupiedDetail, kLocate,
                 status_color::waiting};
     case CaptureOutcome::Kind::Available:
-        return {check_state::available, Message::TemporaryRegistrationSucceeded, Message::AvailableDetail, locate,
+        return {check_state::available, Message::TemporaryRegistrationSucceeded, Message::AvailableDetail, kLocate,
                 status_color::success};
     case CaptureOutcome::Kind::Failed: break;
     }

@@ -40,8 +40,8 @@ QStringView message_text(Message name, LanguageIndex language) {
 MessageText shown_as_is(const QString& text) { return MessageText::as_is(text.toStdString()); }
 
 LanguageIndex language_index(const QString& code) {
-    if (code == language_code::english) return kLanguageEnglish;
-    if (code == language_code::japanese) return kLanguageJapanese;
+    if (code == language_code::kEnglish) return kLanguageEnglish;
+    if (code == language_code::kJapanese) return kLanguageJapanese;
     return kLanguageChinese;
 }
 
@@ -57,7 +57,7 @@ std::optional<QStringView> match_message_pattern(QStringView text, MessagePatter
 
 QString translate_message(LanguageIndex language, const MessageText& text) {
     const int c = column(language);
-    const QString value = QString::fromStdString(text.value());
+    QString value = QString::fromStdString(text.value());
     switch (text.kind()) {
     case MessageText::Kind::Empty: return {};
     case MessageText::Kind::Row:

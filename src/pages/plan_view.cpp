@@ -44,7 +44,7 @@ void apply_plan_change(AppWindow& window, SequenceController& controller) {
     controller.completed_steps = 0;
     // The step editor first: a result page emptied while still shown would
     // show, and have heard, its notice of an empty list.
-    window.setSequenceTab(sequence_tab::steps);
+    window.setSequenceTab(sequence_tab::kSteps);
     window.set_sent_event_rows({});
     window.set_response_rows({});
     window.setSequenceStatus(QString());
@@ -65,11 +65,11 @@ QString format_seconds(std::chrono::milliseconds offset) {
 }
 
 SentEventItem sent_event_item(const SentEvent& event) {
-    const QLatin1String kind = event.held         ? sent_event_kind::held
-                               : event.repeat     ? sent_event_kind::repeat
-                               : event.down       ? sent_event_kind::down
-                               : event.up_missing ? sent_event_kind::upMissing
-                                                  : sent_event_kind::up;
+    const QLatin1String kind = event.held         ? sent_event_kind::kHeld
+                               : event.repeat     ? sent_event_kind::kRepeat
+                               : event.down       ? sent_event_kind::kDown
+                               : event.up_missing ? sent_event_kind::kUpMissing
+                                                  : sent_event_kind::kUp;
     return {kind, event.label, format_seconds(event.offset), event.posted};
 }
 
@@ -136,7 +136,7 @@ SharedController load_sequence_controller(AppWindow& window) {
         if (auto plans = load_sequence_history(*path)) stored = std::move(*plans);
     }
     if (!stored) {
-        window.setHistoryError(history_error::load);
+        window.setHistoryError(history_error::kLoad);
         return controller;
     }
     controller->history = std::move(*stored);

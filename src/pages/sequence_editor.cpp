@@ -110,7 +110,7 @@ void clear_sequence_steps(AppWindow& window, SequenceController& controller) {
 
 void toggle_key_picking(AppWindow& window, const SequenceController& controller) {
     if (controller.running_test) return;
-    if (!window.professionalMode() || window.guideOpen() || window.sequenceTab() != sequence_tab::steps ||
+    if (!window.professionalMode() || window.guideOpen() || window.sequenceTab() != sequence_tab::kSteps ||
         window.stepActionIndex() == int(StepAction::Wait))
         return;
     window.setKeyNotListed(false);
@@ -132,7 +132,7 @@ void handle_history_entry(AppWindow& window, SequenceController& controller, int
     }
     auto stored = rewrite_history_locked([&](PlanList plans) { return history_without(std::move(plans), chosen); });
     if (!stored) {
-        window.setHistoryError(history_error::save);
+        window.setHistoryError(history_error::kSave);
         return;
     }
     controller.history = std::move(*stored);
@@ -155,7 +155,7 @@ void switch_mode(AppWindow& window, SequenceController& controller, bool profess
 
 void pick_step_key(AppWindow& window, const SequenceController& controller, int key_code) {
     if (!window.get_picking_key() || controller.running_test || !window.professionalMode() || window.guideOpen() ||
-        window.sequenceTab() != sequence_tab::steps || window.stepActionIndex() == int(StepAction::Wait))
+        window.sequenceTab() != sequence_tab::kSteps || window.stepActionIndex() == int(StepAction::Wait))
         return;
     const int row = key_code < 0 ? -1 : key_name_position(KeyCode(key_code));
     if (row < 0) {
