@@ -15,18 +15,19 @@ namespace vn {
 using Failure = std::optional<std::string>;
 
 // A failure that code tells apart by its code (an enumeration of one domain),
-// with the text shown for it.
-template <typename Code>
+// with what is shown for it: its text, or the name of its message where the
+// domain has one.
+template <typename Code, typename Text = std::string>
 struct Error {
     Code code;
-    std::string message;
+    Text message;
 
     friend bool operator==(const Error& error, Code code) { return error.code == code; }
 };
 
 // Nothing on success, the coded failure otherwise.
-template <typename Code>
-using CodedFailure = std::optional<Error<Code>>;
+template <typename Code, typename Text = std::string>
+using CodedFailure = std::optional<Error<Code, Text>>;
 
 // Either a value or a failure: its text, or an Error<Code>.
 template <typename T, typename E = std::string>

@@ -200,8 +200,8 @@ HostRun run_host(int taps, uint32_t waitMs) {
             bytes.insert(bytes.end(), chunk, chunk + n);
             for (; parsed + vn::kHostRecordSize <= bytes.size(); parsed += vn::kHostRecordSize) {
                 const auto record = vn::HostRecord::decode(bytes.data() + parsed);
-                if (record.kind == vn::HostRecordKind::End) ended = true;
-                if (record.kind == vn::HostRecordKind::KeyPosted && !(record.b & vn::kPostedEndOfRun))
+                if (record.kind() == vn::HostRecordKind::End) ended = true;
+                if (record.kind() == vn::HostRecordKind::KeyPosted && !record.posted_key().end_of_run())
                     posted.push_back(now);
             }
             if (!started && bytes.size() >= 4 + vn::kHostRecordSize) {
@@ -298,8 +298,8 @@ void listener_checks(int rounds) {
             }
             std::vector<double> cycles;
             for (int i = 0; i < 2 * n; ++i) cycles.push_back(guardian_cycle_ms(chosen->front()));
-            vn::ListenerCheckJob job{0x1000 | 0x800, uint16_t(kKeyK),     QStringLiteral("K"),
-                                     *chosen,        QStringLiteral("K"), vn::make_cancel_flag()};
+            vn::ListenerCheckJob job{0x1000 | 0x800, uint16_t(kKeyK), QStringLiteral("K"), *chosen,
+                                     vn::make_cancel_flag()};
             const auto start = Clock::now();
             const auto outcome = vn::check_listeners(job);
             const double late = ms(Clock::now() - start) - (2 + 3 * n) * 820.0;
@@ -308,8 +308,8 @@ void listener_checks(int rounds) {
             for (double c : cycles) guardians += c;
             beyond.push_back(late - guardians);
             if (std::holds_alternative<vn::ListenerCheckOutcome::Failed>(outcome.value))
-                std::fprintf(stderr, "the check failed: %s\n",
-                             qPrintable(std::get<vn::ListenerCheckOutcome::Failed>(outcome.value).message));
+                std::fprintf(stderr, "the check failed: fault %d\n",
+                             int(std::get<vn::ListenerCheckOutcome::Failed>(outcome.value).fault));
         }
         const std::string what = std::to_string(n) + " program(s), over " + std::to_string((2 + 3 * n) * 820) + " ms";
         print_spread(what.c_str(), spread(over));

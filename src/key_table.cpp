@@ -158,11 +158,7 @@ int key_name_position(KeyCode code) {
 }
 
 std::uint64_t hotkey_event_flags(HotkeyModifiers modifiers, KeyCode code) {
-    std::uint64_t flags = 0;
-    if (modifiers & kHotkeyControl) flags |= kCGEventFlagMaskControl;
-    if (modifiers & kHotkeyShift) flags |= kCGEventFlagMaskShift;
-    if (modifiers & kHotkeyOption) flags |= kCGEventFlagMaskAlternate;
-    if (modifiers & kHotkeyCommand) flags |= kCGEventFlagMaskCommand;
+    std::uint64_t flags = modifier_event_flags(modifiers);
     if (keys::is_secondary_function_key(code)) flags |= kCGEventFlagMaskSecondaryFn;
     return flags;
 }

@@ -6,16 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/hotkey_modifiers.h"
+
 namespace vn {
 
 using KeyCode = std::uint32_t;
-
-// The system's hotkey modifier bits; other bits carry no meaning and are ignored.
-using HotkeyModifiers = std::uint32_t;
-inline constexpr HotkeyModifiers kHotkeyControl = 0x1000;
-inline constexpr HotkeyModifiers kHotkeyOption = 0x800;
-inline constexpr HotkeyModifiers kHotkeyShift = 0x200;
-inline constexpr HotkeyModifiers kHotkeyCommand = 0x100;
 
 // A receiver's active binding: one or two keys sharing one modifier set.
 struct KeyPairRecord {

@@ -28,20 +28,20 @@ namespace {
 
 // What one step adds to the plan's running time, or the first rule it breaks;
 // `held` follows the keys held down so far.
-Result<uint64_t> step_cost(const SequenceStep& step, std::set<uint32_t>& held) {
-    using R = Result<uint64_t>;
+Result<uint64_t, Message> step_cost(const SequenceStep& step, std::set<uint32_t>& held) {
+    using R = Result<uint64_t, Message>;
     if (step.action == StepAction::Wait) {
         if (step.key_code != 0 || step.parameter < kMinWaitMs || step.parameter > kMaxWaitMs)
-            return R::failure("等待时间应为 20 至 2000 毫秒。");
+            return R::failure(Message::WaitOutOfRange);
         return uint64_t(step.parameter);
     }
-    if (step.parameter != 0 || !is_plan_key(step.key_code)) return R::failure("请选择有效按键。");
+    if (step.parameter != 0 || !is_plan_key(step.key_code)) return R::failure(Message::SelectValidKey);
     if (step.action == StepAction::KeyUp) {
-        if (held.erase(step.key_code) == 0) return R::failure("松开前需要先按下该键。");
+        if (held.erase(step.key_code) == 0) return R::failure(Message::KeyDownBeforeKeyUp);
         return kKeyStepCost;
     }
     // Only 0..3 ever reach a plan; anything else is judged like a tap.
-    if (held.contains(step.key_code)) return R::failure("该按键已按住，请先添加松开步骤。");
+    if (held.contains(step.key_code)) return R::failure(Message::KeyAlreadyHeld);
     if (step.action != StepAction::KeyDown) return kTapStepCost;
     held.insert(step.key_code);
     return kKeyStepCost;
@@ -49,27 +49,27 @@ Result<uint64_t> step_cost(const SequenceStep& step, std::set<uint32_t>& held) {
 
 }  // namespace
 
-Failure validate_plan(std::span<const SequenceStep> steps) {
-    if (steps.empty()) return "请先添加按键步骤。";
-    if (steps.size() > kMaxPlanSteps) return "最多编排 32 个步骤。";
+PlanFault validate_plan(std::span<const SequenceStep> steps) {
+    if (steps.empty()) return Message::AddKeyStepsFirst;
+    if (steps.size() > kMaxPlanSteps) return Message::AtMost32Steps;
 
     uint64_t total_ms = 0;
     std::set<uint32_t> held;
     bool key_step_seen = false;
     for (const SequenceStep& step : steps) {
-        const Result<uint64_t> cost = step_cost(step, held);
+        const Result<uint64_t, Message> cost = step_cost(step, held);
         if (!cost) return cost.error();
         key_step_seen = key_step_seen || step.action != StepAction::Wait;
         total_ms += *cost;
-        if (total_ms > kPlanBudgetMs) return "序列总时长不能超过 5 秒。";
+        if (total_ms > kPlanBudgetMs) return Message::SequenceOver5Seconds;
     }
-    if (!key_step_seen) return "至少添加一个按键步骤。";
-    if (!held.empty()) return "请补上松开步骤，避免按键保持按下。";
+    if (!key_step_seen) return Message::AddOneKeyStep;
+    if (!held.empty()) return Message::AddKeyUpForHeldKeys;
     return std::nullopt;
 }
 
-Failure append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps) {
-    if (auto message = validate_plan(steps)) return message;
+PlanFault append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps) {
+    if (auto fault = validate_plan(steps)) return fault;
     put_u32(out, kPlanMagic);
     put_u32(out, uint32_t(steps.size()));
     for (const SequenceStep& step : steps) {
@@ -78,6 +78,18 @@ Failure append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceSt
         put_u32(out, step.parameter);
     }
     return std::nullopt;
+}
+
+WordSource words_from_bytes(const std::vector<uint8_t>& bytes, std::size_t& offset) {
+    return [&bytes, &offset](uint32_t& out) -> Failure {
+        if (bytes.size() - offset < 4) {
+            offset = bytes.size();
+            return "failed to fill whole buffer";
+        }
+        out = get_u32(bytes.data() + offset);
+        offset += 4;
+        return std::nullopt;
+    };
 }
 
 Result<SequencePlan> read_plan_record(const WordSource& next_word) {
@@ -101,21 +113,21 @@ Result<SequencePlan> read_plan_record(const WordSource& next_word) {
         if (auto e = next_word(step.parameter)) return R::failure(*e);
         plan.push_back(step);
     }
-    if (auto message = validate_plan(plan)) return R::failure(*message);
+    if (validate_plan(plan)) return R::failure("Invalid sequence plan");
     return plan;
 }
 
 std::array<uint8_t, kHostRecordSize> HostRecord::encode() const {
     std::array<uint8_t, kHostRecordSize> bytes{};
-    const uint32_t words[kHostRecordWords] = {uint32_t(kind), a, b, c, d};
+    const uint32_t words[kHostRecordWords] = {uint32_t(kind_), words_[0], words_[1], words_[2], words_[3]};
     for (std::size_t w = 0; w < kHostRecordWords; ++w)
         for (int i = 0; i < 4; ++i) bytes[w * 4 + i] = uint8_t(words[w] >> (8 * i));
     return bytes;
 }
 
 HostRecord HostRecord::decode(const uint8_t* bytes) {
-    return {HostRecordKind(get_u32(bytes)), get_u32(bytes + 4), get_u32(bytes + 8), get_u32(bytes + 12),
-            get_u32(bytes + 16)};
+    return HostRecord(HostRecordKind(get_u32(bytes)),
+                      {get_u32(bytes + 4), get_u32(bytes + 8), get_u32(bytes + 12), get_u32(bytes + 16)});
 }
 
 namespace {

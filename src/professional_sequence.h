@@ -14,6 +14,7 @@
 
 #include "base/key_classes.h"
 #include "base/result.h"
+#include "src/message_names.h"
 
 namespace vn {
 
@@ -45,9 +46,12 @@ inline constexpr uint32_t kMinWaitMs = 20;
 inline constexpr uint32_t kMaxWaitMs = 2000;
 inline constexpr uint32_t kCapsLockKey = keys::kVK_CapsLock;
 
-// Nothing when the steps form a valid plan, else the (Chinese) message of the
-// first rule that fails.
-Failure validate_plan(std::span<const SequenceStep> steps);
+// The first rule a plan breaks; nothing when the steps form a valid plan.
+using PlanFault = std::optional<Message>;
+
+// Nothing when the steps form a valid plan, else the message of the first
+// rule that fails.
+PlanFault validate_plan(std::span<const SequenceStep> steps);
 
 // Whether a key code has a row of the key-name table.
 bool is_plan_key(uint32_t key_code);
@@ -71,11 +75,16 @@ inline constexpr uint32_t kPlanMagic = magic_word("VSP1");
 
 // Appends the PlanRecord of a plan; an invalid plan is refused with its message
 // and nothing is appended.
-Failure append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps);
+PlanFault append_plan_record(std::vector<uint8_t>& out, std::span<const SequenceStep> steps);
 
 // Reads the next word of a record into the argument; a failure text when the
 // source cannot give four more bytes.
 using WordSource = std::function<Failure(uint32_t&)>;
+
+// The words of `bytes` from `offset` on, each read moving `offset` past it; a
+// failure when fewer than four bytes remain, `offset` then at the end. Both
+// refer to the caller's objects, which must outlive the source.
+WordSource words_from_bytes(const std::vector<uint8_t>& bytes, std::size_t& offset);
 
 // Reads one PlanRecord word by word, stopping at the first failure.
 Result<SequencePlan> read_plan_record(const WordSource& next_word);
@@ -103,13 +112,51 @@ enum class HostStatus : uint32_t {
 inline constexpr uint32_t kPostedDown = 1;
 inline constexpr uint32_t kPostedEndOfRun = 2;
 
-struct HostRecord {
-    HostRecordKind kind{};  // any word: the reader judges unknown kinds
-    uint32_t a = 0, b = 0, c = 0, d = 0;
+// What a KeyPosted record tells: the key, its state bits, and the sequence
+// clock read just before and just after the post.
+struct PostedKey {
+    uint32_t key_code = 0;
+    uint32_t state = 0;  // kPosted* bits
+    uint32_t clock_before = 0;
+    uint32_t clock_after = 0;
+
+    bool down() const { return (state & kPostedDown) != 0; }
+    bool end_of_run() const { return (state & kPostedEndOfRun) != 0; }
+    // Bits no writer sets: such a record is not believed.
+    bool unknown_bits() const { return (state & ~(kPostedDown | kPostedEndOfRun)) != 0; }
+    bool operator==(const PostedKey&) const = default;
+};
+
+// One record of the host's output: a kind and four words, whose meaning
+// depends on the kind. Code builds and reads them by name only.
+class HostRecord {
+public:
+    HostRecord() = default;
+    // Any word is kept: the reader judges unknown kinds.
+    explicit HostRecord(HostRecordKind kind, std::array<uint32_t, 4> words = {}) : kind_(kind), words_(words) {}
+
+    static HostRecord ready() { return HostRecord(HostRecordKind::Ready); }
+    static HostRecord key_posted(const PostedKey& key) {
+        return HostRecord(HostRecordKind::KeyPosted, {key.key_code, key.state, key.clock_before, key.clock_after});
+    }
+    static HostRecord step_finished(uint32_t step) { return HostRecord(HostRecordKind::StepFinished, {step}); }
+    static HostRecord end(HostStatus status) { return HostRecord(HostRecordKind::End, {uint32_t(status)}); }
+
+    HostRecordKind kind() const { return kind_; }
+    // KeyPosted only.
+    PostedKey posted_key() const { return {words_[0], words_[1], words_[2], words_[3]}; }
+    // StepFinished only: the index of the step.
+    uint32_t finished_step() const { return words_[0]; }
+    // End only: the HostStatus word, as sent.
+    uint32_t end_status() const { return words_[0]; }
 
     std::array<uint8_t, kHostRecordSize> encode() const;
     static HostRecord decode(const uint8_t* bytes);
     bool operator==(const HostRecord&) const = default;
+
+private:
+    HostRecordKind kind_{};
+    std::array<uint32_t, 4> words_{};
 };
 
 struct HostArguments {

@@ -125,15 +125,7 @@ Result<PlanList> decode_sequence_history(const std::vector<uint8_t>& bytes) {
     if (count > kMaxHistoryPlans) return R::failure("Invalid history length");
 
     std::size_t offset = 8;
-    const WordSource read_history_u32 = [&](uint32_t& out) -> Failure {
-        if (bytes.size() - offset < 4) {
-            offset = bytes.size();
-            return "failed to fill whole buffer";
-        }
-        out = get_u32(bytes.data() + offset);
-        offset += 4;
-        return std::nullopt;
-    };
+    const WordSource read_history_u32 = words_from_bytes(bytes, offset);
     PlanList plans;
     for (uint32_t i = 0; i < count; ++i) {
         auto plan = read_plan_record(read_history_u32);
@@ -174,7 +166,7 @@ Failure save_sequence_history(const PlanList& plans, const fs::path& path) {
     put_u32(bytes, kHistoryMagic);
     put_u32(bytes, uint32_t(plans.size()));
     for (const SequencePlan& plan : plans)
-        if (auto message = append_plan_record(bytes, plan)) return message;
+        if (append_plan_record(bytes, plan)) return "Invalid sequence plan";
 
     if (auto e = create_history_folder(path)) return e;
     const auto target = final_target(path);

@@ -64,17 +64,17 @@ RunningSequenceTest::~RunningSequenceTest() {
     if (runner_.joinable()) runner_.join();
 }
 
-Result<std::shared_ptr<RunningSequenceTest>> start_sequence_test(const SequencePlan& steps, bool admin_listen,
-                                                                 const RunnerSettings& settings) {
-    using R = Result<std::shared_ptr<RunningSequenceTest>>;
-    if (auto message = validate_plan(steps)) return R::failure(*message);
+Result<std::shared_ptr<RunningSequenceTest>, Message> start_sequence_test(const SequencePlan& steps, bool admin_listen,
+                                                                          const RunnerSettings& settings) {
+    using R = Result<std::shared_ptr<RunningSequenceTest>, Message>;
+    if (auto fault = validate_plan(steps)) return R::failure(*fault);
     auto [sender, receiver] = Channel<SequenceProgress>::make();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     std::thread runner;
     try {
         runner = std::thread(run_sequence_worker, std::move(sender), steps, cancel, admin_listen, settings);
     } catch (const std::system_error&) {
-        return R::failure("无法启动序列测试组件。");
+        return R::failure(Message::CannotStartTester);
     }
     return std::make_shared<RunningSequenceTest>(std::move(receiver), cancel, std::move(runner));
 }
@@ -91,7 +91,7 @@ void run_sequence_worker(ProgressSender progress, const SequencePlan& steps, con
             finished.failure = outcome.error();
     } catch (const std::exception& e) {
         // The page leaves "sequence-testing" only through Finished.
-        finished.failure = e.what();
+        finished.failure = MessageText::as_is(e.what());
     }
     progress.send(std::move(finished));
 }
@@ -100,13 +100,13 @@ namespace {
 
 // --- the steps of one run ----------------------------------------------------
 
-// Sends the plan and waits for the host's Ready record; the failure text
+// Sends the plan and waits for the host's Ready record; the failure
 // otherwise.
-Failure send_plan_and_await_ready(HostProcess& host, const SequencePlan& steps, const SequenceTimings& t,
-                                  const ClockSource& clock) {
+std::optional<MessageText> send_plan_and_await_ready(HostProcess& host, const SequencePlan& steps,
+                                                     const SequenceTimings& t, const ClockSource& clock) {
     std::vector<uint8_t> record;
-    if (auto message = append_plan_record(record, steps)) return message;
-    if (auto error = write_all(host.stdin_fd.get(), record.data(), record.size())) return error;
+    if (auto fault = append_plan_record(record, steps)) return *fault;
+    if (auto error = write_all(host.stdin_fd.get(), record.data(), record.size())) return MessageText::as_is(*error);
 
     HostEvent event;
     auto handshake = Channel<HostEvent>::RecvStatus::Timeout;
@@ -114,8 +114,8 @@ Failure send_plan_and_await_ready(HostProcess& host, const SequencePlan& steps, 
          handshake == Channel<HostEvent>::RecvStatus::Timeout && now(clock) < ready_deadline;)
         handshake = host.events.recv_timeout(20ms, event);
     if (handshake != Channel<HostEvent>::RecvStatus::Value || event.failure ||
-        event.record.kind != HostRecordKind::Ready)
-        return "序列测试组件未能就绪。";
+        event.record.kind() != HostRecordKind::Ready)
+        return Message::TesterNotReady;
     return std::nullopt;
 }
 
@@ -183,31 +183,36 @@ void add_sent_event(SendingRun& run, uint32_t key, bool down, uint32_t before, u
 }
 
 // A posted key-down or key-up: it must be the next event the plan expects.
-bool judge_posted_key(SendingRun& run, const HostRecord& r) {
+bool judge_posted_key(SendingRun& run, const PostedKey& key) {
     const std::size_t position = run.plan_events;
-    const bool down = r.b == kPostedDown;
-    if (position >= run.expected.size() || !(run.expected[position] == ExpectedEvent{r.a, down})) return false;
+    const bool down = key.down();
+    if (position >= run.expected.size() || !(run.expected[position] == ExpectedEvent{key.key_code, down})) return false;
     if (down)
-        run.press(r.a);
+        run.press(key.key_code);
     else
-        run.release(r.a);
+        run.release(key.key_code);
     ++run.plan_events;
-    add_sent_event(run, r.a, down, r.c, r.d);
+    add_sent_event(run, key.key_code, down, key.clock_before, key.clock_after);
     return true;
 }
 
 // A record other than End; false when it does not fit the plan.
 bool judge_progress_record(SendingRun& run, const HostRecord& r) {
-    if (r.kind == HostRecordKind::KeyPosted && (r.b == 0 || r.b == kPostedDown)) return judge_posted_key(run, r);
-    if (r.kind == HostRecordKind::KeyPosted && r.b == kPostedEndOfRun) {
+    if (r.kind() == HostRecordKind::KeyPosted) {
+        const PostedKey key = r.posted_key();
+        if (key.unknown_bits()) return false;
+        if (!key.end_of_run()) return judge_posted_key(run, key);
+        // Only a release closes the run.
+        if (key.down()) return false;
         run.result.incomplete = true;
-        if (!run.release(r.a)) return false;
-        add_sent_event(run, r.a, false, r.c, r.d);
+        if (!run.release(key.key_code)) return false;
+        add_sent_event(run, key.key_code, false, key.clock_before, key.clock_after);
         return true;
     }
-    if (r.kind == HostRecordKind::StepFinished) {
-        if (r.a != run.result.completed || r.a >= run.steps.size()) return false;
-        run.result.completed = uint64_t(r.a) + 1;
+    if (r.kind() == HostRecordKind::StepFinished) {
+        const uint32_t step = r.finished_step();
+        if (step != run.result.completed || step >= run.steps.size()) return false;
+        run.result.completed = uint64_t(step) + 1;
         run.progress.send(progress::StepsDone{run.result.completed});
         return true;
     }
@@ -219,13 +224,13 @@ void apply_end_status(SequenceTestResult& result, uint32_t status) {
     switch (HostStatus(status)) {
     case HostStatus::Completed: break;
     case HostStatus::Stopped: result.cancelled = true; break;
-    case HostStatus::KeysHeld: result.message = "请先松开按住的按键后再测试。"; break;
-    case HostStatus::NoAccessibility: result.message = "请在系统设置中允许辅助功能后重试。"; break;
+    case HostStatus::KeysHeld: result.message = Message::ReleaseHeldKeysBeforeTest; break;
+    case HostStatus::NoAccessibility: result.message = Message::AllowAccessibilityTryAgain; break;
     case HostStatus::AccessibilityLost:
         result.release_unconfirmed = true;
-        result.message = "辅助功能权限已失效，按键释放状态无法确认；请手动按下并松开。";
+        result.message = Message::AccessibilityLostReleaseUnconfirmed;
         break;
-    default: result.message = "发送按键失败，请检查目标窗口权限。"; break;
+    default: result.message = Message::CannotSendKeys; break;
     }
 }
 
@@ -240,7 +245,7 @@ bool release_left_keys(SendingRun& run) {
         add_sent_event(run, key, false, before, after);
     });
     if (!run.held.empty()) return false;
-    run.result.message = "测试组件未松开它按下的按键，已由本程序松开。";
+    run.result.message = Message::TesterLeftKeysReleased;
     return true;
 }
 
@@ -252,7 +257,7 @@ RecordsEnd finish_at_end_record(SendingRun& run, uint32_t status) {
     run.reap();
     if (!run.held.empty() && !release_left_keys(run)) {
         run.result.release_unconfirmed = true;
-        run.result.message = "部分按键可能未松开，请手动按下并松开它们。";
+        run.result.message = Message::KeysMayRemainHeld;
     }
     if (HostStatus(status) != HostStatus::Completed) return RecordsEnd::Abnormal;
     const auto end = now(run.clock) + run.timings.final_observation;
@@ -283,7 +288,7 @@ RecordsEnd judge_host_records(SendingRun& run) {
         const auto status = run.host.events.recv_timeout(20ms, event);
         if (status == Channel<HostEvent>::RecvStatus::Timeout) continue;
         if (status == Channel<HostEvent>::RecvStatus::Closed || event.failure) return RecordsEnd::Broken;
-        if (event.record.kind == HostRecordKind::End) return finish_at_end_record(run, event.record.a);
+        if (event.record.kind() == HostRecordKind::End) return finish_at_end_record(run, event.record.end_status());
         if (!judge_progress_record(run, event.record)) return RecordsEnd::Broken;
     }
 }
@@ -296,8 +301,7 @@ SequenceTestResult evaluate_run(SendingRun& run, RecordsEnd end) {
         // are released here once it is gone.
         run.reap();
         run.result.release_unconfirmed = true;
-        if (!release_left_keys(run))
-            run.result.message = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
+        if (!release_left_keys(run)) run.result.message = Message::TesterDiedReleaseUnconfirmed;
     }
     run.observer.stop();
     run.take_responses();
@@ -311,22 +315,23 @@ SequenceTestResult evaluate_run(SendingRun& run, RecordsEnd end) {
 
 }  // namespace
 
-Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool admin_listen, const CancelFlag& cancel,
-                                             ProgressSender& progress, const RunnerSettings& settings) {
-    using R = Result<SequenceTestResult>;
+Result<SequenceTestResult, MessageText> run_sequence_test(const SequencePlan& steps, bool admin_listen,
+                                                          const CancelFlag& cancel, ProgressSender& progress,
+                                                          const RunnerSettings& settings) {
+    using R = Result<SequenceTestResult, MessageText>;
     const SequenceTimings& t = settings.timings;
     const ClockSource& clock = settings.clock;
 
     // Preconditions: nothing is started when one fails.
-    if (admin_listen) return R::failure("此平台不支持管理员监听。");
-    if (!accessibility_trusted()) return R::failure("请在系统设置中允许辅助功能后重试。");
+    if (admin_listen) return R::failure(Message::AdminObserverUnsupported);
+    if (!accessibility_trusted()) return R::failure(Message::AllowAccessibilityTryAgain);
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    if (since_epoch.count() < 0) return R::failure("System clock is set before 1970-01-01");
+    if (since_epoch.count() < 0) return R::failure(Message::ClockBefore1970);
 
     // The run's marker and the observer, which lives on this thread's run loop.
     const int64_t marker = make_event_marker();
     ResponseObserver observer;
-    if (!observer.open(marker)) return R::failure("无法观察快捷键事件，请检查辅助功能权限。");
+    if (!observer.open(marker)) return R::failure(Message::CannotObserveShortcutEvents);
 
     // The host and the thread that reads its records.
     auto started = start_host(settings.host_executable, marker);
@@ -350,7 +355,7 @@ Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool adm
     const auto sent_origin = start_sending(observer, host);
     if (!sent_origin) {
         reap();
-        return R::failure("无法发送测试序列。");
+        return R::failure(Message::CannotSendSequence);
     }
     progress.send(progress::Sending{});
 

@@ -61,7 +61,7 @@ struct ObservedResponse {
 struct SequenceTestResult {
     std::vector<SentEvent> sent_events;
     std::vector<ObservedResponse> observed_responses;
-    std::optional<std::string> message;  // Chinese, translated when shown
+    std::optional<Message> message;
     uint64_t completed = 0;
     bool cancelled = false;
     bool incomplete = false;
@@ -78,10 +78,10 @@ struct StepsDone {
     uint64_t count = 0;
 };
 // A result for every run that reached sending (or was cancelled in the
-// countdown); otherwise the failure text.
+// countdown); otherwise its failure.
 struct Finished {
     std::optional<SequenceTestResult> result;
-    std::string failure;
+    MessageText failure;
 };
 }  // namespace progress
 
@@ -129,15 +129,16 @@ private:
 };
 
 // Validates the plan and starts the runner thread.
-Result<std::shared_ptr<RunningSequenceTest>> start_sequence_test(const SequencePlan& steps, bool admin_listen,
-                                                                 const RunnerSettings& settings = {});
+Result<std::shared_ptr<RunningSequenceTest>, Message> start_sequence_test(const SequencePlan& steps, bool admin_listen,
+                                                                          const RunnerSettings& settings = {});
 
 // Entry of the runner thread: Preparing, the run, then always Finished.
 void run_sequence_worker(ProgressSender progress, const SequencePlan& steps, const CancelFlag& cancel,
                          bool admin_listen, const RunnerSettings& settings);
 
-Result<SequenceTestResult> run_sequence_test(const SequencePlan& steps, bool admin_listen, const CancelFlag& cancel,
-                                             ProgressSender& progress, const RunnerSettings& settings = {});
+Result<SequenceTestResult, MessageText> run_sequence_test(const SequencePlan& steps, bool admin_listen,
+                                                          const CancelFlag& cancel, ProgressSender& progress,
+                                                          const RunnerSettings& settings = {});
 
 // Whether an event with this source user data is one the test posted (with
 // its run's marker), or another event this program posted: it may come back

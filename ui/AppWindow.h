@@ -15,6 +15,7 @@
 #include "ui/CheckState.h"
 #include "ui/RowModel.h"
 #include "ui/Rows.h"
+#include "ui/SharedValues.h"
 #include "ui/StatusColors.h"
 
 class QQmlEngine;
@@ -93,7 +94,7 @@ class AppWindow : public QObject {
     VN_PROPERTY(bool, guideOpen, GuideOpen, false)
     VN_PROPERTY(bool, listenAsAdmin, ListenAsAdmin, false)
     VN_PROPERTY(bool, isMacos, IsMacos, false)
-    VN_PROPERTY(QString, language, Language, QStringLiteral("zh"))
+    VN_PROPERTY(QString, language, Language, QString(language_code::kChinese))
     VN_PROPERTY(QString, checkState, CheckState, QString(check_state::idle))
     VN_PROPERTY(QString, ownerPath, OwnerPath, {})
     VN_PROPERTY(bool, professionalMode, ProfessionalMode, false)
@@ -114,7 +115,7 @@ class AppWindow : public QObject {
     VN_MODEL(StringListModel, StringListModel, keyOptions)
     VN_PROPERTY(bool, sequenceStarted, SequenceStarted, false)
     VN_MODEL(StepModel, RowModelBase, planSteps)
-    VN_PROPERTY(int, sequenceTab, SequenceTab, 0)
+    VN_PROPERTY(int, sequenceTab, SequenceTab, sequence_tab::kSteps)
     VN_PROPERTY(bool, planValid, PlanValid, false)
     VN_PROPERTY(QString, planMessage, PlanMessage, {})
     VN_PROPERTY(bool, shiftSelected, ShiftSelected, false)

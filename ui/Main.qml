@@ -74,7 +74,7 @@ Window {
     // Written by the instructions button's own focus handlers.
     property alias guideButtonRingVisible: guideButton.ringVisible
 
-    readonly property var languageCodes: ["zh", "en", "ja"]
+    readonly property var languageCodes: [LanguageCode.chinese, LanguageCode.english, LanguageCode.japanese]
     readonly property var languageNames: ["简体中文", "English", "日本語"]
     property int languageIndex: Lang.pick(0, 1, 2)
     property string languageButtonText: languageNames[languageIndex] ?? ""

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ui/AppWindow.h"
+#include "ui/SharedValues.h"
 
 namespace vn {
 
@@ -18,7 +19,7 @@ namespace {
 
 // "JP" for Japanese, "SC" (Simplified Chinese) for every other language.
 QString cjkForm(const QString& language) {
-    return language == QLatin1String("ja") ? QStringLiteral("JP") : QStringLiteral("SC");
+    return language == language_code::kJapanese ? QStringLiteral("JP") : QStringLiteral("SC");
 }
 
 // Qt keeps the fallbacks of a font under its first family alone, so each form

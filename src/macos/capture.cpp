@@ -72,9 +72,9 @@ bool unnameable(const QString& characters) {
     return false;
 }
 
-const QString kShortcutReadFailed = QStringLiteral("无法读取 macOS 系统快捷键，请重试。");
-const QString kRegistrationRejected = QStringLiteral("macOS 无法注册此组合；请换用 ⌘ 或 ⌃ 后重试。");
-const QString kReleaseFailed = QStringLiteral("临时热键释放失败，请退出 Vornacle 后重试。");
+constexpr Message kShortcutReadFailed = Message::CannotReadSystemShortcuts;
+constexpr Message kRegistrationRejected = Message::RegistrationRejected;
+constexpr Message kReleaseFailed = Message::CannotReleaseTestHotkey;
 
 constexpr int64_t kParamErr = -50;
 
@@ -92,7 +92,7 @@ CFRef<CFStringRef> make_cf_string(const char* text) {
 
 }  // namespace
 
-CaptureOutcome CaptureOutcome::occupied() { return {Kind::Occupied, eventHotKeyExistsErr, {}}; }
+CaptureOutcome CaptureOutcome::occupied() { return {Kind::Occupied, eventHotKeyExistsErr}; }
 
 KeyPress read_key_press(const NSEvent& event) {
     return {QString::fromStdU16String(event.charactersIgnoringModifiers()), event.modifierFlags(), event.keyCode(),

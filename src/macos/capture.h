@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "src/message_names.h"
+
 class NSEvent;
 
 namespace vn {
@@ -27,13 +29,13 @@ inline CapturedCell make_captured_cell() { return std::make_shared<std::optional
 struct CaptureOutcome {
     enum class Kind { Reserved, Occupied, Available, Failed };
     Kind kind = Kind::Failed;
-    int64_t status = 0;  // eventHotKeyExistsErr for Occupied, the failing status for Failed
-    QString message;     // Failed only (Chinese, translated when shown)
+    int64_t status = 0;                              // eventHotKeyExistsErr for Occupied, the failing status for Failed
+    Message message = Message::CheckDidNotComplete;  // Failed only
 
-    static CaptureOutcome reserved() { return {Kind::Reserved, 0, {}}; }
+    static CaptureOutcome reserved() { return {Kind::Reserved, 0}; }
     static CaptureOutcome occupied();
-    static CaptureOutcome available() { return {Kind::Available, 0, {}}; }
-    static CaptureOutcome failed(int64_t status, QString message) { return {Kind::Failed, status, std::move(message)}; }
+    static CaptureOutcome available() { return {Kind::Available, 0}; }
+    static CaptureOutcome failed(int64_t status, Message message) { return {Kind::Failed, status, message}; }
 };
 
 // What the key monitor reads of a key-down or key-up event.

@@ -230,7 +230,7 @@ ListenerFailure switch_off(ListenerCheckRun& run, size_t i) {
 // Every listener off, then one observation: the key must now get through.
 ListenerFailure switch_all_off(ListenerCheckRun& run) {
     for (size_t i = 0; i < run.job.entries.size(); ++i)
-        if (auto message = switch_off(run, i)) return message;
+        if (auto failure = switch_off(run, i)) return failure;
     auto off = verify_listener_states(run.job.entries, run.guardians, run.job);
     if (!off) return off.error();
     run.allOff = std::move(*off);
@@ -245,7 +245,7 @@ ListenerFailure switch_all_off(ListenerCheckRun& run) {
 ListenerFailure try_alone(ListenerCheckRun& run, size_t i) {
     const auto& entries = run.job.entries;
     std::unique_ptr<GuardianChild> child = std::move(run.guardians[i]);
-    if (auto message = release_guardian(*child)) return message;
+    if (auto failure = release_guardian(*child)) return failure;
     child.reset();
     auto a = verify_listener_states(entries, run.guardians, run.job);
     if (!a) return a.error();
@@ -253,7 +253,7 @@ ListenerFailure try_alone(ListenerCheckRun& run, size_t i) {
     if (!b) return b.error();
     if (*a != *b) return listener_error(ListenerFault::Inconsistent);
     if (*a != run.allOff) run.changed.push_back({entries[i].path, entries[i].pid});
-    if (auto message = switch_off(run, i)) return message;
+    if (auto failure = switch_off(run, i)) return failure;
     auto c = verify_listener_states(entries, run.guardians, run.job);
     if (!c) return c.error();
     if (*c != run.allOff) return listener_error(ListenerFault::Inconsistent);
@@ -266,8 +266,8 @@ ListenerFailure restore_all(ListenerCheckRun& run) {
     ListenerFailure restoreError;
     for (auto& child : run.guardians) {
         if (!child) continue;
-        if (auto message = release_guardian(*child)) {
-            if (restoreError != ListenerFault::NotRestored) restoreError = *message;
+        if (auto failure = release_guardian(*child)) {
+            if (restoreError != ListenerFault::NotRestored) restoreError = *failure;
         }
         child.reset();
     }
@@ -285,12 +285,12 @@ ListenerFailure restore_all(ListenerCheckRun& run) {
 
 ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
     ListenerCheckRun run(job);
-    // The check up to the restoration; a message ends it early.
+    // The check up to the restoration; a failure ends it early.
     const auto steps = [&]() -> ListenerFailure {
-        if (auto message = check_before_start(job)) return message;
-        if (auto message = switch_all_off(run)) return message;
+        if (auto failure = check_before_start(job)) return failure;
+        if (auto failure = switch_all_off(run)) return failure;
         for (size_t i = 0; i < job.entries.size(); ++i)
-            if (auto message = try_alone(run, i)) return message;
+            if (auto failure = try_alone(run, i)) return failure;
         return std::nullopt;
     };
 

@@ -19,9 +19,9 @@
 #include "base/channel.h"
 #include "base/result.h"
 #include "base/unique_fd.h"
-#include "src/macos/capture.h"
 #include "src/macos/filters_messages.h"
-#include "src/macos/owner_probe.h"
+#include "src/macos/process_ref.h"
+#include "src/worker_cells.h"
 
 namespace vn {
 
@@ -110,7 +110,6 @@ struct ListenerCheckJob {
     uint16_t keyCode = 0;
     QString keyName;
     std::vector<CandidateEntry> entries;
-    QString label;
     CancelFlag cancel;
 };
 
@@ -121,11 +120,9 @@ struct ListenerCheckOutcome {
     };
     struct Failed {
         ListenerFault fault;
-        QString message;
+        Message message;
     };
-    static ListenerCheckOutcome failed(const ListenerError& error) {
-        return {Failed{error.code, QString::fromStdString(error.message)}};
-    }
+    static ListenerCheckOutcome failed(const ListenerError& error) { return {Failed{error.code, error.message}}; }
     std::variant<Done, Failed> value;
 };
 

@@ -75,9 +75,9 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
     if (!AXIsProcessTrusted()) return {OwnerProbeOutcome::NoPermission{}};
     for (uint16_t key : kModifierKeyCodes)
         if (CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, key))
-            return {OwnerProbeOutcome::Failed{QStringLiteral("请松开键盘上的按键后再定位。")}};
+            return {OwnerProbeOutcome::Failed{Message::ReleaseKeysBeforeLocating}};
     if (CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, job.keyCode))
-        return {OwnerProbeOutcome::Failed{QStringLiteral("请松开键盘上的按键后再定位。")}};
+        return {OwnerProbeOutcome::Failed{Message::ReleaseKeysBeforeLocating}};
 
     ProbeTapState state;
     state.marker = make_event_marker();
@@ -85,11 +85,11 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
     const CFRef<CFMachPortRef> tap(CGEventTapCreate(kCGAnnotatedSessionEventTap, kCGTailAppendEventTap,
                                                     kCGEventTapOptionListenOnly, CGEventMaskBit(kCGEventSystemDefined),
                                                     owner_probe_tap_callback, &state));
-    if (!tap) return {OwnerProbeOutcome::Failed{QStringLiteral("无法观察快捷键事件，请检查辅助功能权限。")}};
+    if (!tap) return {OwnerProbeOutcome::Failed{Message::CannotObserveShortcutEvents}};
     const CFRef<CFRunLoopSourceRef> source(CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap.get(), 0));
     if (!source) {
         CFMachPortInvalidate(tap.get());
-        return {OwnerProbeOutcome::Failed{QStringLiteral("无法创建快捷键观察器。")}};
+        return {OwnerProbeOutcome::Failed{Message::CannotCreateObserver}};
     }
     CFRunLoopRef runLoop = CFRunLoopGetCurrent();
     CFRunLoopAddSource(runLoop, source.get(), kCFRunLoopDefaultMode);
@@ -100,7 +100,7 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
                                              : nullptr);
     const CFRef<CGEventRef> up(down ? CGEventCreateKeyboardEvent(eventSource.get(), job.keyCode, false) : nullptr);
     if (!eventSource || !down || !up) {
-        outcome = {OwnerProbeOutcome::Failed{QStringLiteral("无法创建快捷键输入。")}};
+        outcome = {OwnerProbeOutcome::Failed{Message::CannotCreateShortcutInput}};
     } else {
         CGEventSetFlags(down.get(), CGEventFlags(hotkey_event_flags(job.modifiers, job.keyCode)));
         CGEventSetIntegerValueField(down.get(), kCGEventSourceUserData, state.marker);
@@ -110,7 +110,7 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
         if (job.cancel->load()) {
             outcome = {OwnerProbeOutcome::Cancelled{}};
         } else if (vn_post_key_pair(down.get(), up.get(), uint32_t(kKeyGap.count())) != 0) {
-            outcome = {OwnerProbeOutcome::Failed{QStringLiteral("无法创建快捷键输入。")}};
+            outcome = {OwnerProbeOutcome::Failed{Message::CannotCreateShortcutInput}};
         } else {
             const auto deadline = std::chrono::steady_clock::now() + kObservation;
             run_slices_until(
@@ -120,7 +120,7 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
             if (job.cancel->load())
                 outcome = {OwnerProbeOutcome::Cancelled{}};
             else if (state.switched_off)
-                outcome = {OwnerProbeOutcome::Failed{QStringLiteral("事件观察中断，请重试。")}};
+                outcome = {OwnerProbeOutcome::Failed{Message::ObservationInterrupted}};
             else if (state.receivers.empty())
                 outcome = {OwnerProbeOutcome::NothingObserved{}};
             else

@@ -11,16 +11,11 @@
 #include <vector>
 
 #include "src/macos/capture.h"
+#include "src/macos/process_ref.h"
+#include "src/message_names.h"
 #include "src/worker_cells.h"
 
 namespace vn {
-
-// One process named to the user.
-struct ProcessRef {
-    QString path;  // empty when it cannot be read
-    uint32_t pid = 0;
-    bool operator==(const ProcessRef&) const = default;
-};
 
 // The name a program is shown under, from its executable path: the stem of the
 // innermost ".app" component, else the last component; empty for an empty path.
@@ -38,7 +33,7 @@ struct OwnerProbeOutcome {
     struct NoPermission {};
     struct Cancelled {};
     struct Failed {
-        QString message;
+        Message message;
     };
     std::variant<Found, NothingObserved, NoPermission, Cancelled, Failed> value;
 };
@@ -48,7 +43,6 @@ struct OwnerProbeJob {
     QString keyName;
     uint32_t modifiers = 0;
     uint16_t keyCode = 0;
-    QString label;
     CancelFlag cancel;
 };
 

@@ -108,7 +108,7 @@ Failure post_step_key(HostState& state, uint32_t key, bool down, bool end_of_run
     state.posted = true;
     const uint32_t after = vn_sequence_clock();
     const uint32_t bits = (down ? kPostedDown : 0) | (end_of_run ? kPostedEndOfRun : 0);
-    return write_host_record({HostRecordKind::KeyPosted, key, bits, before, after});
+    return write_host_record(HostRecord::key_posted({key, bits, before, after}));
 }
 
 // After a tap's key-down: hold, release, settle. False when cancelled or orphaned.
@@ -175,7 +175,7 @@ bool prepare_step_events(HostState& state, const SequencePlan& steps) {
 Failure write_hello() {
     std::vector<uint8_t> hello;
     put_u32(hello, kHostMagic);
-    const auto ready = HostRecord{HostRecordKind::Ready}.encode();
+    const auto ready = HostRecord::ready().encode();
     hello.insert(hello.end(), ready.begin(), ready.end());
     return write_all(hello.data(), hello.size());
 }
@@ -214,7 +214,7 @@ HostStatus run_steps(HostState& state, const SequencePlan& steps, const std::ato
         const Result<bool> finished = run_step(state, steps[index], cancel, parent);
         if (!finished) return HostStatus::SendFailed;
         if (!*finished) return HostStatus::Stopped;
-        if (write_host_record({HostRecordKind::StepFinished, uint32_t(index)})) return HostStatus::SendFailed;
+        if (write_host_record(HostRecord::step_finished(uint32_t(index)))) return HostStatus::SendFailed;
     }
     return HostStatus::Completed;
 }
@@ -288,7 +288,7 @@ void run_sequence_host(int argc, char** argv) {
     if (!release_held_keys(state)) status = HostStatus::SendFailed;
     if (state.posted && !AXIsProcessTrusted()) status = HostStatus::AccessibilityLost;
 
-    const bool ended = !write_host_record({HostRecordKind::End, uint32_t(status)});
+    const bool ended = !write_host_record(HostRecord::end(status));
     release_prepared_events(state);
     std::exit(ended ? 0 : 1);
 }

@@ -36,7 +36,7 @@ void read_host_records(UniqueFd input, Channel<HostEvent>::Sender events) {
     // NOLINTNEXTLINE(bugprone-branch-clone): a bad opening and a first record other than Ready fail alike
     if (read_exact(fd, bytes, 4) || get_u32(bytes) != kHostMagic || read_exact(fd, bytes, kHostRecordSize)) {
         forward_failure();
-    } else if (HostRecord ready = HostRecord::decode(bytes); ready.kind != HostRecordKind::Ready) {
+    } else if (HostRecord ready = HostRecord::decode(bytes); ready.kind() != HostRecordKind::Ready) {
         forward_failure();
     } else if (events.send({false, ready})) {
         for (std::size_t count = 1;; ++count) {
@@ -45,26 +45,26 @@ void read_host_records(UniqueFd input, Channel<HostEvent>::Sender events) {
                 break;
             }
             const HostRecord record = HostRecord::decode(bytes);
-            const bool known = record.kind == HostRecordKind::KeyPosted || record.kind == HostRecordKind::End ||
-                               record.kind == HostRecordKind::StepFinished;
-            if (!known || (count == kMaxRecordsAfterReady && record.kind != HostRecordKind::End)) {
+            const bool known = record.kind() == HostRecordKind::KeyPosted || record.kind() == HostRecordKind::End ||
+                               record.kind() == HostRecordKind::StepFinished;
+            if (!known || (count == kMaxRecordsAfterReady && record.kind() != HostRecordKind::End)) {
                 forward_failure();
                 break;
             }
-            if (!events.send({false, record}) || record.kind == HostRecordKind::End) break;
+            if (!events.send({false, record}) || record.kind() == HostRecordKind::End) break;
         }
     }
 }
 
 }  // namespace
 
-Result<std::unique_ptr<HostProcess>> start_host(const std::string& executable, int64_t marker) {
-    using R = Result<std::unique_ptr<HostProcess>>;
+Result<std::unique_ptr<HostProcess>, Message> start_host(const std::string& executable, int64_t marker) {
+    using R = Result<std::unique_ptr<HostProcess>, Message>;
     const std::string path = executable.empty() ? platform::own_executable_path() : executable;
-    if (path.empty()) return R::failure("无法启动序列测试组件。");
+    if (path.empty()) return R::failure(Message::CannotStartTester);
 
     auto child = spawn_piped_child(path, {kHostFlag, std::to_string(::getpid()), std::to_string(marker)});
-    if (!child) return R::failure("无法启动序列测试组件。");
+    if (!child) return R::failure(Message::CannotStartTester);
 
     auto host = std::make_unique<HostProcess>();
     host->pid = child->pid;
@@ -75,7 +75,7 @@ Result<std::unique_ptr<HostProcess>> start_host(const std::string& executable, i
         host->reader = std::thread(read_host_records, std::move(child->output), std::move(sender));
     } catch (const std::system_error&) {
         reap_host_process(*host, kReaderStartReap);
-        return R::failure("无法启动序列测试组件。");
+        return R::failure(Message::CannotStartTester);
     }
     return host;
 }

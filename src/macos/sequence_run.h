@@ -44,7 +44,7 @@ struct HostProcess {
 
 // Starts `executable` (empty: this program) as the host of the run with
 // `marker`, and its reader thread.
-Result<std::unique_ptr<HostProcess>> start_host(const std::string& executable, int64_t marker);
+Result<std::unique_ptr<HostProcess>, Message> start_host(const std::string& executable, int64_t marker);
 
 // Ends the host: closes its input, waits up to `wait` for it, kills it only
 // while it provably still runs, then joins the reader.

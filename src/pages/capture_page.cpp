@@ -5,6 +5,7 @@
 
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
+#include "src/pages/messages.h"
 
 namespace vn {
 
@@ -13,38 +14,38 @@ namespace {
 // What the page shows of a verdict, badge and note aside.
 struct VerdictTexts {
     QString state;
-    QString title;
-    QString detail;
-    QString action;
+    Message title;
+    Message detail;
+    Message action;
     QRgb colour;
 };
 
 VerdictTexts verdict_texts(const CaptureOutcome& outcome) {
-    const QString locate = QStringLiteral("定位占用软件");
+    constexpr Message kLocate = Message::LocateApp;
     switch (outcome.kind) {
     case CaptureOutcome::Kind::Reserved:
-        return {check_state::reserved, QStringLiteral("系统设置中有此组合"),
-                QStringLiteral("系统设置中启用了此组合；仍可定位实际接收的软件。"), locate, status_color::caution};
+        return {check_state::reserved, Message::ShortcutInSystemSettings, Message::ReservedDetail, kLocate,
+                status_color::caution};
     case CaptureOutcome::Kind::Occupied:
-        return {check_state::occupied, QStringLiteral("已发现注册冲突"),
-                QStringLiteral("冲突已确认；定位会真实触发组合，原动作可能执行。"), locate, status_color::waiting};
+        return {check_state::occupied, Message::RegistrationConflictFound, Message::OccupiedDetail, kLocate,
+                status_color::waiting};
     case CaptureOutcome::Kind::Available:
-        return {check_state::available, QStringLiteral("此组合可临时注册"),
-                QStringLiteral("可临时注册；定位会触发组合，用于检查共享热键。"), locate, status_color::success};
+        return {check_state::available, Message::TemporaryRegistrationSucceeded, Message::AvailableDetail, kLocate,
+                status_color::success};
     case CaptureOutcome::Kind::Failed: break;
     }
-    return {check_state::error, QStringLiteral("检测没有完成"), outcome.message, QStringLiteral("重新检测"),
+    return {check_state::error, Message::CheckDidNotComplete, outcome.message, Message::RunAgain,
             status_color::failure};
 }
 
 }  // namespace
 
-QString verdict_note_text(const CaptureOutcome& outcome) {
+MessageText verdict_note_text(const CaptureOutcome& outcome) {
     switch (outcome.kind) {
-    case CaptureOutcome::Kind::Reserved: return QStringLiteral("macOS 系统快捷键 · 未尝试注册");
-    case CaptureOutcome::Kind::Occupied: return QStringLiteral("运行时探测 · 错误 %1 · owner 未知").arg(outcome.status);
-    case CaptureOutcome::Kind::Available: return QStringLiteral("注册检测 · 不涵盖所有键盘监听");
-    case CaptureOutcome::Kind::Failed: return QStringLiteral("macOS 系统错误 · %1").arg(outcome.status);
+    case CaptureOutcome::Kind::Reserved: return Message::SystemShortcutNotRegistered;
+    case CaptureOutcome::Kind::Occupied: return MessageText::runtime_probe_error(outcome.status);
+    case CaptureOutcome::Kind::Available: return Message::RegistrationCheckNote;
+    case CaptureOutcome::Kind::Failed: return MessageText::macos_system_error(outcome.status);
     }
     return {};
 }
@@ -56,10 +57,10 @@ void show_capture_verdict(AppWindow* window, const CapturedCell& captured, const
     else
         *captured = CapturedCombination{keyName, modifiers, keyCode};
 
-    const QString badge = hotkey_label(modifiers, keyName);
-    const QString note = verdict_note_text(outcome);
+    const MessageText badge = shown_as_is(hotkey_label(modifiers, keyName));
     const VerdictTexts texts = verdict_texts(outcome);
-    set_check_status(*window, texts.state, texts.title, texts.detail, badge, note, texts.action, QColor(texts.colour));
+    set_check_status(*window, texts.state, texts.title, texts.detail, badge, verdict_note_text(outcome), texts.action,
+                     QColor(texts.colour));
     window->setCombinationReady(captured->has_value());
 }
 
@@ -73,11 +74,11 @@ void start_normal_check(const WindowRef& ref, const CapturedCell& captured, bool
     if (option) glyphs << QStringLiteral("⌥");
     if (shift) glyphs << QStringLiteral("⇧");
     if (command) glyphs << QStringLiteral("⌘");
-    const QString badge =
-        glyphs.isEmpty() ? QStringLiteral("按目标键…") : glyphs.join(QStringLiteral(" + ")) + QStringLiteral(" + …");
-    set_check_status(*window, check_state::waitingKey, QStringLiteral("请按一个目标键"),
-                     QStringLiteral("只按 A、F9、Space 等目标键；不要再按修饰键。"), badge, QString(),
-                     QStringLiteral("取消"), QColor(status_color::waiting));
+    const MessageText badge = glyphs.isEmpty()
+                                  ? MessageText(Message::PressAKey)
+                                  : shown_as_is(glyphs.join(QStringLiteral(" + ")) + QStringLiteral(" + …"));
+    set_check_status(*window, check_state::waitingKey, Message::PressOneTargetKey, Message::PressTargetKeyDetail, badge,
+                     {}, Message::Cancel, QColor(status_color::waiting));
 }
 
 NSEvent* handle_capture_key_event(CaptureMonitorState& state, NSEvent* event) {

@@ -14,7 +14,7 @@ class NSEvent;
 namespace vn {
 
 // The note line of a verdict.
-QString verdict_note_text(const CaptureOutcome& outcome);
+MessageText verdict_note_text(const CaptureOutcome& outcome);
 
 // Writes the verdict of a captured combination to the page.
 void show_capture_verdict(AppWindow* window, const CapturedCell& captured, const CaptureOutcome& outcome,

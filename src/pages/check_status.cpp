@@ -6,8 +6,9 @@
 namespace vn {
 
 // NOLINTNEXTLINE(readability-function-size): the state, its five texts and its colour are set as one step
-void set_check_status(AppWindow& window, const QString& state, const QString& title, const QString& detail,
-                      const QString& badge, const QString& note, const QString& action, const QColor& colour) {
+void set_check_status(AppWindow& window, const QString& state, const MessageText& title, const MessageText& detail,
+                      const MessageText& badge, const MessageText& note, const MessageText& action,
+                      const QColor& colour) {
     // One language for all five texts, and the state before any text, so the
     // window's bindings never see a text of the new state under the old one.
     const LanguageIndex language = window_language_index(window);
@@ -31,16 +32,14 @@ void reset_check_status(AppWindow& window) {
         reset_sequence_status(window);
         return;
     }
-    set_check_status(window, check_state::idle, QStringLiteral("选择修饰键"),
-                     QStringLiteral("点选 ⌃、⌥、⇧、⌘；开始后只按一个目标键。"), QStringLiteral("等待目标键"),
-                     QStringLiteral("安全输入 · 不发送完整组合"), QStringLiteral("开始检测"),
+    set_check_status(window, check_state::idle, Message::ChooseModifiers, Message::ChooseModifiersDetail,
+                     Message::WaitingForKey, Message::SafeInputNote, Message::StartCheck,
                      QColor::fromRgb(status_color::waiting));
 }
 
 void reset_sequence_status(AppWindow& window) {
-    set_check_status(window, check_state::sequenceIdle, QStringLiteral("编排按键序列"),
-                     QStringLiteral("按顺序发送按键，观察软件响应。"), QString(), QString(), QStringLiteral("测试序列"),
-                     QColor::fromRgb(status_color::success));
+    set_check_status(window, check_state::sequenceIdle, Message::BuildKeySequence, Message::SequenceIdleDetail, {}, {},
+                     Message::TestSequence, QColor::fromRgb(status_color::success));
     window.setActionEnabled(window.planValid());
 }
 
@@ -51,7 +50,7 @@ void cancel_running_check(const WindowRef& ref, const CancelCell& checkCancel) {
     if (window->listenerCheckRunning()) {
         // The listener check must switch the listeners back on before it ends;
         // its outcome writes the next state.
-        window->setStatusTitle(translate_for_window(*window, QStringLiteral("正在恢复全局监听")));
+        window->setStatusTitle(translate_for_window(*window, Message::RestoringListeners));
         window->setActionEnabled(false);
         return;
     }

@@ -6,6 +6,7 @@
 #include <QLatin1String>
 #include <QString>
 
+#include "src/message_names.h"
 #include "src/worker_cells.h"
 #include "ui/CheckState.h"
 #include "ui/StatusColors.h"
@@ -15,11 +16,12 @@ namespace vn {
 class AppWindow;
 class WindowRef;
 
-// Enters `state` with the five Chinese texts translated into the window's
-// language; enables the action, clears `ownerPath`, and for "idle" and
-// "waiting-key" also clears `combinationReady` and `appPanelOpen`.
-void set_check_status(AppWindow& window, const QString& state, const QString& title, const QString& detail,
-                      const QString& badge, const QString& note, const QString& action, const QColor& colour);
+// Enters `state` with the five texts in the window's language; enables the
+// action, clears `ownerPath`, and for "idle" and "waiting-key" also clears
+// `combinationReady` and `appPanelOpen`.
+void set_check_status(AppWindow& window, const QString& state, const MessageText& title, const MessageText& detail,
+                      const MessageText& badge, const MessageText& note, const MessageText& action,
+                      const QColor& colour);
 
 // The resting state of the current mode: "idle", or "sequence-idle" in
 // Professional mode.

@@ -10,7 +10,7 @@ QString translate_lines(uint8_t language, const QString& text) {
     if (text.endsWith(u'\n')) lines.removeLast();
     for (QString& line : lines) {
         if (line.endsWith(u'\r')) line.chop(1);
-        line = translate_message(language, line);
+        line = retranslate_shown(language, line);
     }
     return lines.join(u'\n');
 }
@@ -20,15 +20,15 @@ void apply_language_choice(const WindowRef& ref, const QString& code) {
     if (!window) return;
     const LanguageIndex language = language_index(code);
     window->setLanguage(code);
-    window->setSequenceStatus(translate_message(language, window->sequenceStatus()));
-    window->setPlanMessage(translate_message(language, window->planMessage()));
-    window->setAppPanelStatus(translate_message(language, window->appPanelStatus()));
+    window->setSequenceStatus(retranslate_shown(language, window->sequenceStatus()));
+    window->setPlanMessage(retranslate_shown(language, window->planMessage()));
+    window->setAppPanelStatus(retranslate_shown(language, window->appPanelStatus()));
     window->setResultDetails(translate_lines(language, window->resultDetails()));
-    window->setStatusTitle(translate_message(language, window->statusTitle()));
-    window->setStatusDetail(translate_message(language, window->statusDetail()));
-    window->setCombinationLabel(translate_message(language, window->combinationLabel()));
-    window->setStatusNote(translate_message(language, window->statusNote()));
-    window->setActionLabel(translate_message(language, window->actionLabel()));
+    window->setStatusTitle(retranslate_shown(language, window->statusTitle()));
+    window->setStatusDetail(retranslate_shown(language, window->statusDetail()));
+    window->setCombinationLabel(retranslate_shown(language, window->combinationLabel()));
+    window->setStatusNote(retranslate_shown(language, window->statusNote()));
+    window->setActionLabel(retranslate_shown(language, window->actionLabel()));
 }
 
 }  // namespace vn

@@ -9,13 +9,12 @@
 
 #include "src/key_names.h"
 #include "src/macos/filters_messages.h"
+#include "src/macos/owner_probe.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/posting_check.h"
 
 namespace vn {
-
-using namespace filter_text;
 
 namespace {
 
@@ -35,16 +34,14 @@ void list_listener_candidates(const WindowRef& windowRef, const CandidateEntries
     window->listenerCandidates()->clear();
     entries->clear();
 
-    const auto show_status = [&](const std::string& text) {
-        window->setAppPanelStatus(translate_message(language, QString::fromStdString(text)));
-    };
+    const auto show_status = [&](Message text) { window->setAppPanelStatus(translate_message(language, text)); };
     auto result = list_candidates();
     if (!result) {
         show_status(result.error().message);
         return;
     }
     auto& accepted = *result;
-    show_status(accepted.empty() ? kNoCandidates : kCandidatesOnly);
+    show_status(accepted.empty() ? Message::NoListenerCandidates : Message::CandidatesOnly);
 
     QList<ListenerCandidateRow> rows;
     for (const auto& entry : accepted) rows.push_back({entry.name, entry.path, int(entry.pid), false});
@@ -82,10 +79,11 @@ void run_listener_check(const ListenerCheckJob& job, const WindowRef& window, Li
                         show_listener_result);
 }
 
-void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,
-                          const WindowRef& windowRef) {
+void show_listener_result(const ListenerCheckOutcome& outcome, const CancelFlag& cancel, const WindowRef& windowRef) {
     AppWindow* window = windowRef.get();
     if (!window) return;
+    // The combination's label, shown since the check started.
+    const QString label = window->combinationLabel();
     window->setListenerCheckRunning(false);
     const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
     if (cancel->load() && !(failed && failed->fault == ListenerFault::NotRestored)) {
@@ -93,15 +91,15 @@ void show_listener_result(const ListenerCheckOutcome& outcome, const QString& la
         return;
     }
     if (failed) {
-        set_check_status(*window, check_state::error, QStringLiteral("全局监听检查未完成"), failed->message, label,
-                         QStringLiteral("未输出定位结论"), QStringLiteral("重新检测"),
+        set_check_status(*window, check_state::error, Message::ListenerCheckIncomplete, failed->message,
+                         shown_as_is(label), Message::NoAttribution, Message::RunAgain,
                          QColor::fromRgb(status_color::failure));
         return;
     }
     const auto& done = std::get<ListenerCheckOutcome::Done>(outcome.value);
     const LanguageIndex language = window_language_index(*window);
     QStringList lines;
-    const auto section = [&](const QString& heading, const std::vector<ProcessRef>& programs) {
+    const auto section = [&](Message heading, const std::vector<ProcessRef>& programs) {
         if (programs.empty()) return;
         lines << translate_message(language, heading);
         for (const auto& program : programs)
@@ -109,16 +107,15 @@ void show_listener_result(const ListenerCheckOutcome& outcome, const QString& la
                          QLatin1Char('\n') + program.path;
         lines << QString();
     };
-    section(QStringLiteral("改变按键传递的软件"), done.changed);
-    section(QStringLiteral("热键接收者"), done.receivers);
-    QString title = QStringLiteral("全局监听检查完成");
+    section(Message::AppsChangedDelivery, done.changed);
+    section(Message::HotkeyReceivers, done.receivers);
+    Message title = Message::ListenerCheckComplete;
     if (lines.isEmpty()) {
-        lines << translate_message(language, QStringLiteral("所选软件未改变此次按键传递，不能排除未参与检查的软件。"));
-        title = QStringLiteral("未确认影响此组合的软件");
+        lines << translate_message(language, Message::SelectedAppsChangedNothing);
+        title = Message::NoAffectingAppConfirmed;
     }
-    set_check_status(*window, check_state::filterResult, title, QStringLiteral("检查已结束，所选监听已恢复。"), label,
-                     QStringLiteral("仅检查所选软件"), QStringLiteral("重新检测"),
-                     QColor::fromRgb(status_color::success));
+    set_check_status(*window, check_state::filterResult, title, Message::ListenerCheckFinished, shown_as_is(label),
+                     Message::SelectedAppsOnly, Message::RunAgain, QColor::fromRgb(status_color::success));
     window->setResultDetails(lines.join(QLatin1Char('\n')));
 }
 
@@ -131,7 +128,7 @@ void start_listener_check(const WindowRef& windowRef, const CapturedCell& captur
     if (!captured->has_value()) return;
     const LanguageIndex language = window_language_index(*window);
     const bool trusted = accessibility_gate(
-        [&] { window->setAppPanelStatus(translate_message(language, QString::fromStdString(kAllowThenStart))); });
+        [&] { window->setAppPanelStatus(translate_message(language, Message::AllowThenStartCheck)); });
     if (!trusted) return;
 
     std::vector<CandidateEntry> chosen = selected_candidates(*entries, *window->listenerCandidates());
@@ -141,15 +138,14 @@ void start_listener_check(const WindowRef& windowRef, const CapturedCell& captur
     window->setListenerCheckRunning(true);
     const CapturedCombination combination = **captured;
     const QString label = hotkey_label(combination.modifiers, combination.keyName);
-    set_check_status(*window, check_state::locating, QStringLiteral("正在检查全局监听"),
-                     QStringLiteral("将多次触发此组合，结束或取消后恢复监听。"), label,
-                     QStringLiteral("仅检查所选软件"), QStringLiteral("取消"), QColor::fromRgb(status_color::caution));
+    set_check_status(*window, check_state::locating, Message::CheckingListeners, Message::ListenerCheckDetail,
+                     shown_as_is(label), Message::SelectedAppsOnly, Message::Cancel,
+                     QColor::fromRgb(status_color::caution));
 
     CancelFlag cancel = make_cancel_flag();
     *checkCancel = cancel;
     take_and_join_worker(checkWorker);
-    ListenerCheckJob job{
-        combination.modifiers, combination.keyCode, combination.keyName, std::move(chosen), label, cancel};
+    ListenerCheckJob job{combination.modifiers, combination.keyCode, combination.keyName, std::move(chosen), cancel};
     *checkWorker = std::thread(run_listener_check, std::move(job), windowRef, check_listeners);
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <vector>
 
+#include "src/macos/capture.h"
 #include "src/macos/filters.h"
 #include "src/worker_cells.h"
 #include "ui/AppWindow.h"
@@ -26,8 +27,7 @@ void run_listener_check(const ListenerCheckJob& job, const WindowRef& window,
                         ListenerCheckBody check = check_listeners);
 
 // Writes the outcome to the page (UI thread).
-void show_listener_result(const ListenerCheckOutcome& outcome, const QString& label, const CancelFlag& cancel,
-                          const WindowRef& window);
+void show_listener_result(const ListenerCheckOutcome& outcome, const CancelFlag& cancel, const WindowRef& window);
 
 // Handler of AppWindow::startListenerCheck.
 void start_listener_check(const WindowRef& window, const CapturedCell& captured, const CandidateEntries& entries,

@@ -1,8 +1,8 @@
 #pragma once
-// Message translation. The logic writes every user message in Chinese and
-// translates it only when it is written into the window. A text is recognised
-// in any of the three languages, so a shown text can be re-translated when the
-// language changes.
+// Message translation. The logic names every user message (src/message_names.h)
+// and it is written into the window in the window's language. A shown text is
+// recognised in any of the three languages, so it can be re-translated when
+// the language changes: the table stays keyed by its Chinese text.
 #include <QString>
 #include <QStringView>
 
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "src/message_names.h"
 
 namespace vn {
 
@@ -23,21 +25,27 @@ inline constexpr LanguageIndex kLanguageJapanese = 2;
 
 // One whole message in the three languages, indexed by LanguageIndex.
 struct MessageRow {
+    Message name;
     QStringView text[3];
 };
 
 // Prefix and suffix per language around one inserted value (the middle).
-struct MessagePattern {
+struct PatternRow {
     QStringView prefix[3];
     QStringView suffix[3];
 };
 
-inline constexpr std::size_t kMessageRowCount = 190;
-inline constexpr std::size_t kMessagePatternCount = 6;
-
 // The fixed tables, in their order (the first row holding a text wins).
 std::span<const MessageRow> message_table();
-std::span<const MessagePattern> message_patterns();
+std::span<const PatternRow> message_patterns();
+const PatternRow& unsupported_key_pattern();
+
+// The row's own text in one language (an index past Japanese reads Chinese).
+QStringView message_text(Message name, LanguageIndex language);
+
+// A value shown as it is (a key's label, a name), re-translated only should it
+// be a table text.
+MessageText shown_as_is(const QString& text);
 
 // "en" gives 1, "ja" gives 2, every other code 0.
 LanguageIndex language_index(const QString& code);
@@ -45,14 +53,19 @@ LanguageIndex language_index(const QString& code);
 // The index of the window's current `language` (UI thread only).
 LanguageIndex window_language_index(const AppWindow& window);
 
-// The text in the wanted language, or the text unchanged when nothing matches.
-QString translate_message(LanguageIndex language, const QString& text);
+// The text in the wanted language. A row reads as its Chinese text would, so
+// rows that share a text show alike.
+QString translate_message(LanguageIndex language, const MessageText& text);
 
 // translate_message with the window's current language (UI thread only).
-QString translate_for_window(const AppWindow& window, const QString& text);
+QString translate_for_window(const AppWindow& window, const MessageText& text);
 
-// The middle of `text` for pattern row `row` (0..5), trying Chinese, English
-// and Japanese in that order; nothing when no language matches.
-std::optional<QStringView> match_message_pattern(QStringView text, std::size_t row);
+// A text the window shows, in any language, in the wanted one; the text
+// unchanged when nothing matches.
+QString retranslate_shown(LanguageIndex language, const QString& shown);
+
+// The middle of `text` for a pattern, trying Chinese, English and Japanese in
+// that order; nothing when no language matches.
+std::optional<QStringView> match_message_pattern(QStringView text, MessagePattern pattern);
 
 }  // namespace vn

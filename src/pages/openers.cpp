@@ -15,7 +15,7 @@ void reveal_in_finder(const WindowRef& ref) {
     const QString path = window->ownerPath();
     if (path.isEmpty()) return;
     if (start_opener({QStringLiteral("-R"), path}))
-        window->setStatusNote(translate_for_window(*window, QStringLiteral("无法打开文件位置 · 请按上方路径手动打开")));
+        window->setStatusNote(translate_for_window(*window, Message::CannotOpenFileLocation));
 }
 
 void open_repository_link() {

@@ -15,8 +15,7 @@ void run_owner_probe(const OwnerProbeJob& job, const WindowRef& window, OwnerPro
 
 // Writes the outcome to the page (UI thread); nothing when the flag is set or
 // the window is gone.
-void show_owner_result(const OwnerProbeOutcome& outcome, const QString& label, const CancelFlag& cancel,
-                       const WindowRef& window);
+void show_owner_result(const OwnerProbeOutcome& outcome, const CancelFlag& cancel, const WindowRef& window);
 
 // Handler of AppWindow::locateOwner.
 void locate_owner_clicked(const WindowRef& window, const CapturedCell& captured, const CancelCell& checkCancel,

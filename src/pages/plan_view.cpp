@@ -5,6 +5,7 @@
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
+#include "ui/SharedValues.h"
 
 namespace vn {
 
@@ -33,9 +34,9 @@ void refresh_plan_view(AppWindow& window, const SequenceController& controller) 
     }
     window.planSteps()->updateRows(rows);
     window.setPlanSummary(format_plan_summary(controller.steps));
-    const auto message = validate_plan(controller.steps);
-    window.setPlanValid(!message);
-    window.setPlanMessage(message ? translate_for_window(window, QString::fromStdString(*message)) : QString());
+    const PlanFault fault = validate_plan(controller.steps);
+    window.setPlanValid(!fault);
+    window.setPlanMessage(fault ? translate_for_window(window, *fault) : QString());
 }
 
 void apply_plan_change(AppWindow& window, SequenceController& controller) {
@@ -43,7 +44,7 @@ void apply_plan_change(AppWindow& window, SequenceController& controller) {
     controller.completed_steps = 0;
     // The step editor first: a result page emptied while still shown would
     // show, and have heard, its notice of an empty list.
-    window.setSequenceTab(0);
+    window.setSequenceTab(sequence_tab::kSteps);
     window.set_sent_event_rows({});
     window.set_response_rows({});
     window.setSequenceStatus(QString());
@@ -64,11 +65,11 @@ QString format_seconds(std::chrono::milliseconds offset) {
 }
 
 SentEventItem sent_event_item(const SentEvent& event) {
-    QString kind = event.held         ? QStringLiteral("held")
-                   : event.repeat     ? QStringLiteral("repeat")
-                   : event.down       ? QStringLiteral("down")
-                   : event.up_missing ? QStringLiteral("up-missing")
-                                      : QStringLiteral("up");
+    const QLatin1String kind = event.held         ? sent_event_kind::kHeld
+                               : event.repeat     ? sent_event_kind::kRepeat
+                               : event.down       ? sent_event_kind::kDown
+                               : event.up_missing ? sent_event_kind::kUpMissing
+                                                  : sent_event_kind::kUp;
     return {kind, event.label, format_seconds(event.offset), event.posted};
 }
 
@@ -135,7 +136,7 @@ SharedController load_sequence_controller(AppWindow& window) {
         if (auto plans = load_sequence_history(*path)) stored = std::move(*plans);
     }
     if (!stored) {
-        window.setHistoryError(QStringLiteral("load"));
+        window.setHistoryError(history_error::kLoad);
         return controller;
     }
     controller->history = std::move(*stored);

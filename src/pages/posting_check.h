@@ -21,16 +21,15 @@ bool accessibility_gate(const std::function<void()>& show_permission_texts);
 // the UI thread (dropped unrun when no event loop is left).
 template <typename Job, typename Outcome>
 void run_check_then_show(const Job& job, const WindowRef& window, Outcome (*body)(const Job&), Outcome otherwise,
-                         void (*show)(const Outcome&, const QString&, const CancelFlag&, const WindowRef&)) {
+                         void (*show)(const Outcome&, const CancelFlag&, const WindowRef&)) {
     Outcome outcome;
     try {
         outcome = body(job);
     } catch (...) {
         outcome = std::move(otherwise);
     }
-    post_to_ui_thread([show, outcome = std::move(outcome), label = job.label, cancel = job.cancel, window] {
-        show(outcome, label, cancel, window);
-    });
+    post_to_ui_thread(
+        [show, outcome = std::move(outcome), cancel = job.cancel, window] { show(outcome, cancel, window); });
 }
 
 }  // namespace vn

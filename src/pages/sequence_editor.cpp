@@ -5,6 +5,7 @@
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/plan_view.h"
+#include "ui/SharedValues.h"
 #include "ui/StepVocabulary.h"
 
 namespace vn {
@@ -61,7 +62,7 @@ void add_sequence_step(AppWindow& window, SequenceController& controller) {
     if (controller.running_test || window.get_picking_key()) return;
     if (controller.steps.size() >= kMaxPlanSteps) {
         // Heard at every refused press, though the message may already stand.
-        const QString message = translate_for_window(window, QStringLiteral("最多编排 32 个步骤。"));
+        const QString message = translate_for_window(window, Message::AtMost32Steps);
         window.setPlanMessage(message);
         window.announce(QStringLiteral("plan"), message);
         return;
@@ -109,14 +110,14 @@ void clear_sequence_steps(AppWindow& window, SequenceController& controller) {
 
 void toggle_key_picking(AppWindow& window, const SequenceController& controller) {
     if (controller.running_test) return;
-    if (!window.professionalMode() || window.guideOpen() || window.sequenceTab() != 0 ||
+    if (!window.professionalMode() || window.guideOpen() || window.sequenceTab() != sequence_tab::kSteps ||
         window.stepActionIndex() == int(StepAction::Wait))
         return;
     window.setKeyNotListed(false);
     const bool picking = !window.get_picking_key();
     window.setPickingKey(picking);
     // Its start is heard through the hint line's prompt; a cancel shows nothing else.
-    if (!picking) window.announce(kPickTopic, translate_for_window(window, QStringLiteral("已取消按键选取")));
+    if (!picking) window.announce(kPickTopic, translate_for_window(window, Message::KeyPickCanceled));
 }
 
 void handle_history_entry(AppWindow& window, SequenceController& controller, int index, bool remove) {
@@ -131,7 +132,7 @@ void handle_history_entry(AppWindow& window, SequenceController& controller, int
     }
     auto stored = rewrite_history_locked([&](PlanList plans) { return history_without(std::move(plans), chosen); });
     if (!stored) {
-        window.setHistoryError(QStringLiteral("save"));
+        window.setHistoryError(history_error::kSave);
         return;
     }
     controller.history = std::move(*stored);
@@ -154,7 +155,7 @@ void switch_mode(AppWindow& window, SequenceController& controller, bool profess
 
 void pick_step_key(AppWindow& window, const SequenceController& controller, int key_code) {
     if (!window.get_picking_key() || controller.running_test || !window.professionalMode() || window.guideOpen() ||
-        window.sequenceTab() != 0 || window.stepActionIndex() == int(StepAction::Wait))
+        window.sequenceTab() != sequence_tab::kSteps || window.stepActionIndex() == int(StepAction::Wait))
         return;
     const int row = key_code < 0 ? -1 : key_name_position(KeyCode(key_code));
     if (row < 0) {

@@ -11,6 +11,7 @@
 #include "src/pages/sequence_key_filter.h"
 #include "src/professional_sequence.h"
 #include "src/sequence_runner.h"
+#include "ui/SharedValues.h"
 
 namespace vn {
 
@@ -22,9 +23,9 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
     AppWindow* window = window_.get();
     if (!window) return false;
 
-    const bool picking_allowed = window->professionalMode() && !window->guideOpen() && window->sequenceTab() == 0 &&
-                                 window->stepActionIndex() != int(StepAction::Wait) &&
-                                 window->checkState() != check_state::sequenceTesting;
+    const bool picking_allowed =
+        window->professionalMode() && !window->guideOpen() && window->sequenceTab() == sequence_tab::kSteps &&
+        window->stepActionIndex() != int(StepAction::Wait) && window->checkState() != check_state::sequenceTesting;
     if (!picking_allowed) window->setPickingKey(false);
 
     // The keys the sequence test posts reach the frontmost window, which may be

@@ -9,6 +9,7 @@
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/plan_view.h"
+#include "ui/SharedValues.h"
 
 namespace vn {
 
@@ -18,13 +19,8 @@ const QColor kSequenceColour = QColor::fromRgb(status_color::success);
 // How often the runner's progress is applied while a test runs.
 constexpr std::chrono::milliseconds kProgressInterval{40};
 
-void set_sequence_status(AppWindow& window, const QString& state, const QString& title, const QString& detail,
-                         const QString& action) {
-    set_check_status(window, state, title, detail, QString(), QString(), action, kSequenceColour);
-}
-
-QString tr_window(const AppWindow& window, const std::string& text) {
-    return translate_for_window(window, QString::fromStdString(text));
+void set_sequence_status(AppWindow& window, const QString& state, Message title, Message detail, Message action) {
+    set_check_status(window, state, title, detail, {}, {}, action, kSequenceColour);
 }
 
 void apply_countdown(AppWindow& window, SequenceController& controller, uint32_t seconds) {
@@ -32,10 +28,10 @@ void apply_countdown(AppWindow& window, SequenceController& controller, uint32_t
     window.setSequenceAdminListening(controller.admin_listen);
     // A cancel asked for keeps its line and its disabled button until the result.
     if (controller.cancelling) return;
-    set_sequence_status(window, check_state::sequenceTesting, QStringLiteral("即将发送测试序列"),
-                        QStringLiteral("全局快捷键可停留；应用内快捷键请切到目标。"), QStringLiteral("取消测试"));
+    set_sequence_status(window, check_state::sequenceTesting, Message::SequenceStartsSoon,
+                        Message::SequenceCountdownDetail, Message::CancelTest);
     window.setSequenceStatus(QString::number(seconds) + QLatin1Char(' ') +
-                             translate_for_window(window, QStringLiteral("秒后发送")));
+                             translate_for_window(window, Message::SecondsUntilSending));
 }
 
 void apply_sending(AppWindow& window, SequenceController& controller) {
@@ -45,12 +41,12 @@ void apply_sending(AppWindow& window, SequenceController& controller) {
         controller.history = std::move(*stored);
         window.setHistoryError(QString());
     } else {
-        window.setHistoryError(QStringLiteral("save"));
+        window.setHistoryError(history_error::kSave);
     }
     refresh_history_list(window, controller.history);
     if (controller.cancelling) return;
-    set_sequence_status(window, check_state::sequenceTesting, QStringLiteral("正在测试序列"),
-                        QStringLiteral("正在发送步骤并观察软件响应。"), QStringLiteral("取消测试"));
+    set_sequence_status(window, check_state::sequenceTesting, Message::TestingSequence, Message::SendingStepsDetail,
+                        Message::CancelTest);
     window.setSequenceStatus(QString());
 }
 
@@ -58,7 +54,7 @@ void apply_steps_done(AppWindow& window, SequenceController& controller, uint64_
     controller.completed_steps = count;
     refresh_plan_view(window, controller);
     if (controller.cancelling) return;
-    window.setSequenceStatus(translate_for_window(window, QStringLiteral("已完成步骤：")) + QLatin1Char(' ') +
+    window.setSequenceStatus(translate_for_window(window, Message::StepsCompleted) + QLatin1Char(' ') +
                              QString::number(count) + QLatin1Char('/') + QString::number(controller.steps.size()));
 }
 
@@ -74,35 +70,36 @@ void apply_result(AppWindow& window, SequenceController& controller, SequenceTes
     }
     window.set_response_rows(std::move(responses));
 
-    QString title, detail;
+    Message title = Message::NoAppResponseObserved;
+    Message detail = Message::NoResponseRulesNothingOut;
     bool shows_message = false;
     if (result.release_unconfirmed) {
-        title = QStringLiteral("测试已停止");
-        detail = QStringLiteral("组件异常结束，部分发送状态未知。");
+        title = Message::TestStopped;
+        detail = Message::TesterDiedStateUnknown;
         shows_message = true;
     } else if (result.message) {
-        title = QStringLiteral("测试未完成");
-        detail = QStringLiteral("部分步骤未能发送，请查看结果。");
+        title = Message::TestDidNotComplete;
+        detail = Message::SomeStepsNotSent;
         shows_message = true;
     } else if (result.cancelled) {
-        title = QStringLiteral("测试已取消");
-        detail = QStringLiteral("已停止发送测试序列。");
+        title = Message::TestCanceled;
+        detail = Message::StoppedSendingSequence;
     } else if (result.incomplete) {
-        title = QStringLiteral("测试结果不完整");
-        detail = QStringLiteral("不能确认完整序列，请查看发送记录和软件响应。");
+        title = Message::TestResultsIncomplete;
+        detail = Message::FullSequenceUnconfirmed;
     } else if (linked) {
-        title = QStringLiteral("已关联到软件响应");
-        detail = QStringLiteral("软件活动绑定与测试输入相符，不代表独占。");
+        title = Message::AppResponseLinked;
+        detail = Message::BindingMatchesNotExclusive;
     } else if (!result.observed_responses.empty()) {
-        title = QStringLiteral("已观察到软件响应");
-        detail = QStringLiteral("响应已记录，整段序列的关联仍未确认。");
-    } else {
-        title = QStringLiteral("未观察到软件响应");
-        detail = QStringLiteral("不能据此判断序列可用或没有其他监听。");
+        title = Message::AppResponsesObserved;
+        detail = Message::ResponsesRecordedLinkUnconfirmed;
     }
-    set_sequence_status(window, check_state::sequenceResult, title, detail, QStringLiteral("再次测试"));
-    window.setSequenceStatus(shows_message && result.message ? tr_window(window, *result.message) : QString());
-    window.setSequenceTab(!result.observed_responses.empty() ? 2 : !result.sent_events.empty() ? 1 : 0);
+    set_sequence_status(window, check_state::sequenceResult, title, detail, Message::TestAgain);
+    window.setSequenceStatus(shows_message && result.message ? translate_for_window(window, *result.message)
+                                                             : QString());
+    window.setSequenceTab(!result.observed_responses.empty() ? sequence_tab::kResponses
+                          : !result.sent_events.empty()      ? sequence_tab::kSent
+                                                             : sequence_tab::kSteps);
     controller.last_result = std::move(result);
     refresh_plan_view(window, controller);
 }
@@ -111,9 +108,9 @@ void apply_finished(AppWindow& window, SequenceController& controller, progress:
     // The runner has sent its last message: the join only waits for it to return.
     controller.running_test.reset();
     if (!finished.result) {
-        set_sequence_status(window, check_state::sequenceResult, QStringLiteral("无法开始测试"),
-                            QStringLiteral("检查组件或系统权限后重试。"), QStringLiteral("测试序列"));
-        window.setSequenceStatus(tr_window(window, finished.failure));
+        set_sequence_status(window, check_state::sequenceResult, Message::CouldNotStartTest,
+                            Message::CheckComponentsOrPermissions, Message::TestSequence);
+        window.setSequenceStatus(translate_for_window(window, finished.failure));
         return;
     }
     apply_result(window, controller, std::move(*finished.result));
@@ -130,18 +127,18 @@ void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
         }
         controller.running_test->cancel();
         controller.cancelling = true;
-        window.setSequenceStatus(translate_for_window(window, QStringLiteral("正在取消并松开本次按键…")));
+        window.setSequenceStatus(translate_for_window(window, Message::CancelingAndReleasing));
         window.setActionEnabled(false);
         return;
     }
-    if (auto message = validate_plan(controller.steps)) {
-        window.setPlanMessage(tr_window(window, *message));
+    if (auto fault = validate_plan(controller.steps)) {
+        window.setPlanMessage(translate_for_window(window, *fault));
         return;
     }
     controller.last_result.reset();
     controller.completed_steps = 0;
     controller.cancelling = false;
-    window.setSequenceTab(0);
+    window.setSequenceTab(sequence_tab::kSteps);
     window.setSequenceStarted(false);
     window.set_sent_event_rows({});
     window.set_response_rows({});
@@ -150,19 +147,19 @@ void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
     refresh_plan_view(window, controller);
 
     if (!ensure_posting_access()) {
-        set_sequence_status(window, check_state::sequenceResult, QStringLiteral("需要辅助功能权限"),
-                            QStringLiteral("请在系统设置中允许辅助功能后重试。"), QStringLiteral("测试序列"));
+        set_sequence_status(window, check_state::sequenceResult, Message::AccessibilityRequired,
+                            Message::AllowAccessibilityTryAgain, Message::TestSequence);
         return;
     }
     auto started = start_sequence_test(controller.steps, controller.admin_listen, controller.runner_settings);
     if (!started) {
-        window.setSequenceStatus(tr_window(window, started.error()));
+        window.setSequenceStatus(translate_for_window(window, started.error()));
         refresh_plan_view(window, controller);
         return;
     }
     controller.running_test = std::move(*started);
-    set_sequence_status(window, check_state::sequenceTesting, QStringLiteral("正在准备测试"),
-                        QStringLiteral("准备完成后将倒计时，请稍候。"), QStringLiteral("取消测试"));
+    set_sequence_status(window, check_state::sequenceTesting, Message::PreparingTest, Message::CountdownWhenReady,
+                        Message::CancelTest);
     refresh_plan_view(window, controller);
 }
 

@@ -23,6 +23,7 @@
 #include "standin/CoreFoundation.h"
 #include "standin/internal.h"
 #include "tests/support/guardian_clock.h"
+#include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
@@ -31,10 +32,12 @@ namespace vn {
 
 // A failing comparison shows the fault and its text.
 void PrintTo(const ListenerError& error, std::ostream* out) {
-    *out << "ListenerFault " << int(error.code) << " \"" << error.message << '"';
+    *out << "ListenerFault " << int(error.code) << " message " << int(error.message);
 }
 
 namespace {
+
+using test_support::shown_text;
 
 using test_support::GuardianClock;
 using test_support::wait_until;
@@ -64,14 +67,15 @@ std::vector<CandidateEntry> listed_entries() {
 }
 
 ListenerCheckJob job_for(std::vector<CandidateEntry> entries, CancelFlag cancel) {
-    return ListenerCheckJob{kCtrlOption, kK, u"K"_s, std::move(entries), u"⌃ + ⌥ + K"_s, std::move(cancel)};
+    return ListenerCheckJob{kCtrlOption, kK, u"K"_s, std::move(entries), std::move(cancel)};
 }
 
 // The page after the worker's closure ran, as the UI thread sees it.
 void show(AppWindow& window, const ListenerCheckOutcome& outcome, const CancelFlag& cancel) {
     window.setListenerCheckRunning(true);
     window.setCheckState(u"locating"_s);
-    show_listener_result(outcome, u"⌃ + ⌥ + K"_s, cancel, WindowRef(&window));
+    window.setCombinationLabel(u"⌃ + ⌥ + K"_s);
+    show_listener_result(outcome, cancel, WindowRef(&window));
 }
 
 class ListenerCheck : public testing::Test {
@@ -92,7 +96,7 @@ TEST_F(ListenerCheck, NamesTheListenerThatSwallowsTheCombination) {
     const ListenerCheckOutcome outcome = check_listeners(job_for(entries, cancel));
 
     const auto* done = std::get_if<ListenerCheckOutcome::Done>(&outcome.value);
-    ASSERT_NE(done, nullptr) << std::get<ListenerCheckOutcome::Failed>(outcome.value).message.toStdString();
+    ASSERT_NE(done, nullptr) << int(std::get<ListenerCheckOutcome::Failed>(outcome.value).fault);
     EXPECT_EQ(done->changed, (std::vector<ProcessRef>{{QString::fromStdString(path_of(dropper)), uint32_t(dropper)}}));
     EXPECT_EQ(done->receivers, (std::vector<ProcessRef>{{QString::fromStdString(path_of(owner)), uint32_t(owner)}}));
     EXPECT_EQ(delivered(counter), 2u + 3u * 2u);  // key-downs posted
@@ -103,13 +107,14 @@ TEST_F(ListenerCheck, NamesTheListenerThatSwallowsTheCombination) {
     AppWindow window;
     show(window, outcome, cancel);
     EXPECT_EQ(window.checkState(), u"filter-result"_s);
-    EXPECT_EQ(window.statusTitle(), u"全局监听检查完成"_s);
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::ListenerCheckComplete));
     EXPECT_FALSE(window.listenerCheckRunning());
     const QString dropperPath = QString::fromStdString(path_of(dropper));
     const QString ownerPath = QString::fromStdString(path_of(owner));
-    EXPECT_EQ(window.resultDetails(), u"改变按键传递的软件\nDropper · PID "_s + QString::number(dropper) + u"\n"_s +
-                                          dropperPath + u"\n\n热键接收者\nOwner · PID "_s + QString::number(owner) +
-                                          u"\n"_s + ownerPath + u"\n"_s);
+    EXPECT_EQ(window.resultDetails(), shown_text(Message::AppsChangedDelivery) + u"\nDropper · PID "_s +
+                                          QString::number(dropper) + u"\n"_s + dropperPath + u"\n\n"_s +
+                                          shown_text(Message::HotkeyReceivers) + u"\nOwner · PID "_s +
+                                          QString::number(owner) + u"\n"_s + ownerPath + u"\n"_s);
 }
 
 TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
@@ -158,7 +163,7 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
         const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
         ASSERT_NE(failed, nullptr);
         EXPECT_EQ(failed->fault, c.fault);
-        EXPECT_EQ(failed->message, QString::fromStdString(listener_error(c.fault).message));
+        EXPECT_EQ(failed->message, listener_error(c.fault).message);
         EXPECT_EQ(program_tap_states(), before);
 
         AppWindow window;
@@ -189,7 +194,7 @@ TEST(ListenerCheckWorker, ACheckThatThrowsEndsInAFailure) {
             std::this_thread::sleep_for(10ms);
         }
         EXPECT_EQ(window.checkState(), u"error"_s);
-        EXPECT_EQ(window.statusDetail(), QString::fromStdString(filter_text::kNotRestored));
+        EXPECT_EQ(window.statusDetail(), shown_text(listener_error(ListenerFault::NotRestored).message));
         EXPECT_FALSE(window.listenerCheckRunning());
     }
 }
@@ -218,8 +223,7 @@ TEST(ListenerCheckPage, ACancelledCheckShowsOnlyAnUnconfirmedRestore) {
         EXPECT_EQ(window.checkState(), c.state);
         EXPECT_FALSE(window.listenerCheckRunning());
         // The decision rests on the fault, not on the text it carries.
-        std::get<ListenerCheckOutcome::Failed>(outcome.value).message =
-            u"Listener restoration could not be confirmed."_s;
+        std::get<ListenerCheckOutcome::Failed>(outcome.value).message = Message::Cancel;
         show(window, outcome, cancel);
         EXPECT_EQ(window.checkState(), c.state);
     }
@@ -246,7 +250,7 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
         const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
         ASSERT_NE(failed, nullptr);
         EXPECT_EQ(failed->fault, c.fault);
-        EXPECT_EQ(failed->message, QString::fromStdString(listener_error(c.fault).message));
+        EXPECT_EQ(failed->message, listener_error(c.fault).message);
         world::setTapSwitch(world::TapSwitch::present);
         world::releaseKey(56);
         world::setSecureInput(false);
@@ -264,11 +268,11 @@ TEST_F(ListenerCheck, NothingSwitchedOffLeavesNothingToVerify) {
     const struct {
         const char* name;
         bool cancelled;
-        std::string message;
+        Message message;
         QString page;
     } cases[] = {
-        {"failed", false, filter_text::kStateChanged, u"error"_s},
-        {"cancelled", true, filter_text::kCannotStart, u"idle"_s},
+        {"failed", false, Message::ListenerStateChanged, u"error"_s},
+        {"cancelled", true, Message::CannotStartListenerCheck, u"idle"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,13 +283,13 @@ TEST_F(ListenerCheck, NothingSwitchedOffLeavesNothingToVerify) {
         world::clearFaults();
         const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
         ASSERT_NE(failed, nullptr);
-        EXPECT_EQ(failed->message, QString::fromStdString(c.message));
+        EXPECT_EQ(failed->message, c.message);
 
         AppWindow window;
         show(window, outcome, cancel);
         EXPECT_EQ(window.checkState(), c.page);
         if (!c.cancelled) {
-            EXPECT_EQ(window.statusDetail(), QString::fromStdString(c.message));
+            EXPECT_EQ(window.statusDetail(), shown_text(c.message));
         }
     }
 }
@@ -339,7 +343,7 @@ TEST_F(ListenerCheck, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
         SCOPED_TRACE(c.name);
         clock.advance("0");
         auto started = start_listener_guardian(entry, make_cancel_flag());
-        ASSERT_TRUE(started.ok()) << started.error().message;
+        ASSERT_TRUE(started.ok()) << int(started.error().code);
         auto child = std::move(*started);
         EXPECT_TRUE(candidates_still_match({entry}, {true}));
         c.end(child->pid());
@@ -355,7 +359,7 @@ TEST_F(ListenerCheck, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
     const auto before = program_tap_states();
     const CandidateEntry entry = entry_of(owner);
     auto started = start_listener_guardian(entry, make_cancel_flag());
-    ASSERT_TRUE(started.ok()) << started.error().message;
+    ASSERT_TRUE(started.ok()) << int(started.error().code);
     auto child = std::move(*started);
     const pid_t guardian = child->pid();
     // Stopped while this process holds the world's lock: a guardian stopped
@@ -381,7 +385,7 @@ TEST_F(ListenerCheck, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
     const auto before = program_tap_states();
     const CandidateEntry entry = entry_of(owner);
     auto started = start_listener_guardian(entry, make_cancel_flag());
-    ASSERT_TRUE(started.ok()) << started.error().message;
+    ASSERT_TRUE(started.ok()) << int(started.error().code);
     auto late = std::move(*started);
     kill(late->pid(), SIGSTOP);
     // Its taps come back on without it (as if its restore ran before it stalled).
@@ -390,7 +394,7 @@ TEST_F(ListenerCheck, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
 
     const CandidateEntry again = entry_of(owner);
     started = start_listener_guardian(again, make_cancel_flag());
-    ASSERT_TRUE(started.ok()) << started.error().message;
+    ASSERT_TRUE(started.ok()) << int(started.error().code);
     auto newer = std::move(*started);
     const pid_t lateGuardian = late->pid();
     kill(lateGuardian, SIGKILL);
@@ -467,7 +471,7 @@ TEST_F(StartHandler, UntrustedKeepsThePanelOpenWithThePermissionText) {
     world::setTrusted(false);
     start_check();
     EXPECT_TRUE(window.appPanelOpen());
-    EXPECT_EQ(window.appPanelStatus(), u"在系统设置中允许 Vornacle，然后返回点击开始检查。"_s);
+    EXPECT_EQ(window.appPanelStatus(), shown_text(Message::AllowThenStartCheck));
     EXPECT_EQ(window.checkState(), u"occupied"_s);
     EXPECT_EQ(world::statusJson().at("accessRequests"), 1);
     EXPECT_FALSE(checkWorker->joinable());
@@ -478,14 +482,14 @@ TEST_F(StartHandler, CancelShowsRestoringUntilTheListenersAreBack) {
     EXPECT_FALSE(window.appPanelOpen());
     EXPECT_TRUE(window.listenerCheckRunning());
     EXPECT_EQ(window.checkState(), u"locating"_s);
-    EXPECT_EQ(window.statusTitle(), u"正在检查全局监听"_s);
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::CheckingListeners));
     // Wait until the guardian holds the dropper's tap off, then cancel.
     QElapsedTimer timer;
     timer.start();
     while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     cancel_running_check(ref, checkCancel);
-    EXPECT_EQ(window.statusTitle(), u"正在恢复全局监听"_s);
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::RestoringListeners));
     EXPECT_FALSE(window.actionEnabled());
     EXPECT_EQ(window.checkState(), u"locating"_s);
     ASSERT_TRUE(wait_for_outcome());
@@ -588,7 +592,7 @@ TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
             EXPECT_EQ(started.error(), *c.start);
             continue;
         }
-        ASSERT_TRUE(started.ok()) << started.error().message;
+        ASSERT_TRUE(started.ok()) << int(started.error().code);
         auto& child = **started;
         EXPECT_EQ(finish_listener_guardian(child), c.finish);
         EXPECT_EQ(finish_listener_guardian(child), std::nullopt);  // a second release succeeds at once
@@ -672,7 +676,7 @@ TEST_F(Candidates, ListingFillsRowsBesideTheirRecords) {
     const pid_t b = start("Beta", {"active:drop:ctrl+option+k"});
     list_listener_candidates(ref, entries);
     EXPECT_TRUE(window.appPanelOpen());
-    EXPECT_EQ(window.appPanelStatus(), u"这里只列出候选软件，尚未确认它们使用了此组合。"_s);
+    EXPECT_EQ(window.appPanelStatus(), shown_text(Message::CandidatesOnly));
     const auto& rows = window.listenerCandidates()->rows();
     ASSERT_EQ(rows.size(), 2);
     ASSERT_EQ(entries->size(), 2u);
@@ -701,14 +705,14 @@ TEST_F(Candidates, PanelStatesAsATable) {
     } cases[] = {
         {"no combination", [&] { window.setCombinationReady(false); }, false, {}},
         {"while locating", [&] { window.setCheckState(u"locating"_s); }, false, {}},
-        {"no candidates", [] {}, true, u"没有找到可参与检查的全局监听软件。"_s},
-        {"list unreadable", [] { world::setTapListCount(512); }, true, u"无法读取全局监听软件，请重试。"_s},
+        {"no candidates", [] {}, true, shown_text(Message::NoListenerCandidates)},
+        {"list unreadable", [] { world::setTapListCount(512); }, true, shown_text(Message::CannotListListeners)},
         {"in English",
          [&] {
              window.setLanguage(u"en"_s);
              world::setTapListCount(512);
          },
-         true, translate_message(kLanguageEnglish, QString::fromStdString(filter_text::kCannotList))},
+         true, shown_text(listener_error(ListenerFault::CannotList).message, kLanguageEnglish)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

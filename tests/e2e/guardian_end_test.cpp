@@ -78,7 +78,7 @@ TEST_F(GuardianEnd, AKilledGuardiansListenersAreBackBeforeItsRelease) {
     const std::vector<CandidateEntry> entries = listed_entries();
     ASSERT_EQ(entries.size(), 1u);
     auto started = start_listener_guardian(entries[0], make_cancel_flag());
-    ASSERT_TRUE(started.ok()) << started.error().message;
+    ASSERT_TRUE(started.ok()) << int(started.error().code);
     auto& child = **started;
     ASSERT_TRUE(candidates_still_match(entries, {true}));
     EXPECT_FALSE(child.lost());
@@ -101,8 +101,7 @@ TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
     for (const auto& program : world::programs()) owners.push_back(program.pid);
     const auto before = program_tap_states();
     ASSERT_TRUE(every_tap_reads(before, true));
-    ListenerCheckJob job{kCtrlOption,       kK, QStringLiteral("K"), listed_entries(), QStringLiteral("K"),
-                         make_cancel_flag()};
+    ListenerCheckJob job{kCtrlOption, kK, QStringLiteral("K"), listed_entries(), make_cancel_flag()};
     ASSERT_EQ(job.entries.size(), 3u);
 
     ListenerCheckOutcome outcome;
@@ -125,7 +124,7 @@ TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
 
     const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->fault, ListenerFault::ObservationBroken) << failed->message.toStdString();
+    EXPECT_EQ(failed->fault, ListenerFault::ObservationBroken) << int(failed->message);
     EXPECT_EQ(program_tap_states(), before);
     EXPECT_TRUE(wait_until([&] { return testing_support::running_guardians(world.folder()) == 0; }));
 }

@@ -31,7 +31,7 @@ void send_out(const HostRecord& record) {
 }
 void hello() {
     send_out("VST1", 4);
-    send_out(HostRecord{HostRecordKind::Ready});
+    send_out(HostRecord::ready());
 }
 void sleep_forever() {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -55,7 +55,7 @@ int main() {
     if (scenario == "exit-early") return 0;
     if (scenario == "bad-magic") {
         send_out("VSTX", 4);
-        send_out(HostRecord{HostRecordKind::Ready});
+        send_out(HostRecord::ready());
         return 0;
     }
     hello();
@@ -64,19 +64,19 @@ int main() {
     uint8_t start = 0;
     if (!read_exact(&start, 1)) return 1;
     if (scenario == "key-up-first") {
-        send_out(HostRecord{HostRecordKind::KeyPosted, 0, 0, 1, 1});
+        send_out(HostRecord::key_posted({0, 0, 1, 1}));
     } else if (scenario == "unknown-kind") {
-        send_out(HostRecord{HostRecordKind(4)});
+        send_out(HostRecord(HostRecordKind(4)));
     } else if (scenario == "step-out-of-order") {
-        send_out(HostRecord{HostRecordKind::KeyPosted, 0, 1, 1, 1});
-        send_out(HostRecord{HostRecordKind::KeyPosted, 0, 0, 2, 2});
-        send_out(HostRecord{HostRecordKind::StepFinished, 1});
+        send_out(HostRecord::key_posted({0, 1, 1, 1}));
+        send_out(HostRecord::key_posted({0, 0, 2, 2}));
+        send_out(HostRecord::step_finished(1));
     } else if (scenario == "dies-while-sending") {
-        send_out(HostRecord{HostRecordKind::KeyPosted, 0, 1, 1, 1});
+        send_out(HostRecord::key_posted({0, 1, 1, 1}));
         return 0;
     } else if (scenario == "end-with-key-held") {
-        send_out(HostRecord{HostRecordKind::KeyPosted, 0, 1, 1, 1});
-        send_out(HostRecord{HostRecordKind::End, uint32_t(HostStatus::SendFailed)});
+        send_out(HostRecord::key_posted({0, 1, 1, 1}));
+        send_out(HostRecord::end(HostStatus::SendFailed));
         return 0;
     } else if (scenario == "hangs") {
         sleep_forever();  // never reads its input again, never ends by itself

@@ -25,7 +25,7 @@ SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
 constexpr uint32_t Ready = 1, KeyPosted = 2, End = 3, StepFinished = 5;
 constexpr uint32_t Completed = 0, Stopped = 1, KeysHeld = 3, NoAccessibility = 5, AccessibilityLost = 6;
 
-// What a golden stream compares: kind, a, b (c and d are clock readings).
+// What a golden stream compares: the kind and what the record names (not its clock readings).
 struct Rec {
     uint32_t kind, a, b;
     bool operator==(const Rec&) const = default;
@@ -33,9 +33,20 @@ struct Rec {
         return os << "{" << r.kind << "," << r.a << "," << r.b << "}";
     }
 };
+// The record as a golden stream tells it: a posted key by its code and state
+// bits, a finished step by its index, an end by its status.
+Rec rec_of(const HostRecord& r) {
+    const auto kind = uint32_t(r.kind());
+    switch (r.kind()) {
+    case HostRecordKind::KeyPosted: return {kind, r.posted_key().key_code, r.posted_key().state};
+    case HostRecordKind::StepFinished: return {kind, r.finished_step(), 0};
+    case HostRecordKind::End: return {kind, r.end_status(), 0};
+    default: return {kind, 0, 0};
+    }
+}
 std::vector<Rec> golden(const std::vector<HostRecord>& records) {
     std::vector<Rec> out;
-    for (const auto& r : records) out.push_back({uint32_t(r.kind), r.a, r.b});
+    for (const auto& r : records) out.push_back(rec_of(r));
     return out;
 }
 
@@ -270,10 +281,11 @@ TEST_F(SequenceHost, StatusesFromTheWorld) {
         host.send({kStartByte});
         auto records = test::records_of(host.rest_of_stdout());
         ASSERT_FALSE(records.empty());
-        EXPECT_EQ(uint32_t(records.back().kind), End);
-        EXPECT_EQ(records.back().a, c.status);
-        EXPECT_EQ(std::count_if(records.begin(), records.end(), [](auto& r) { return uint32_t(r.kind) == KeyPosted; }),
-                  std::ptrdiff_t(c.key_records));
+        EXPECT_EQ(uint32_t(records.back().kind()), End);
+        EXPECT_EQ(records.back().end_status(), c.status);
+        EXPECT_EQ(
+            std::count_if(records.begin(), records.end(), [](auto& r) { return uint32_t(r.kind()) == KeyPosted; }),
+            std::ptrdiff_t(c.key_records));
         EXPECT_EQ(host.wait_exit(), 0);
     }
 }
@@ -282,9 +294,9 @@ TEST_F(SequenceHost, AccessibilityLostAfterAKeyWasPosted) {
     HostProcess host = HostProcess::standard();
     host.send_plan({tap(0), wait(300), tap(11)});
     ASSERT_TRUE(host.read_magic());
-    ASSERT_EQ(uint32_t(host.read_record()->kind), Ready);
+    ASSERT_EQ(uint32_t(host.read_record()->kind()), Ready);
     host.send({kStartByte});
-    ASSERT_EQ(uint32_t(host.read_record()->kind), KeyPosted);
+    ASSERT_EQ(uint32_t(host.read_record()->kind()), KeyPosted);
     world::setTrusted(false);
     auto records = test::records_of(host.rest_of_stdout());
     ASSERT_FALSE(records.empty());
@@ -364,7 +376,7 @@ TEST_F(SequenceHost, ArbitraryInputEndsCleanly) {
         if (status == 1) {
             EXPECT_TRUE(out.empty());
         } else {
-            EXPECT_EQ(uint32_t(test::records_of(out).back().kind), End);
+            EXPECT_EQ(uint32_t(test::records_of(out).back().kind()), End);
         }
         EXPECT_TRUE(host.all_of_stderr().empty());
     }

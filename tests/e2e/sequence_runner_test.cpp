@@ -13,11 +13,14 @@
 #include "src/sequence_runner.h"
 #include "standin/world.h"
 #include "tests/e2e/sequence_host_process.h"
+#include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/wait_until.h"
 
 namespace vn {
 namespace {
+
+using test_support::shown_text;
 
 using namespace std::chrono_literals;
 using test_support::kHangCeiling;
@@ -28,9 +31,9 @@ SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
 SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
 SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
 
-const char* const kBroken = "测试组件异常结束，释放状态未确认；如有按键保持按下，请手动按下并松开。";
-const char* const kNotReady = "序列测试组件未能就绪。";
-const char* const kReleasedHere = "测试组件未松开它按下的按键，已由本程序松开。";
+constexpr Message kBroken = Message::TesterDiedReleaseUnconfirmed;
+constexpr Message kNotReady = Message::TesterNotReady;
+constexpr Message kReleasedHere = Message::TesterLeftKeysReleased;
 
 // The states of this process's children, zombies included (scanned in /proc),
 // and their ids.
@@ -71,7 +74,7 @@ RunnerSettings fast_settings(const std::string& executable) {
 
 struct RunOutcome {
     std::optional<SequenceTestResult> result;
-    std::string failure;
+    MessageText failure;
     std::vector<SequenceProgress> progress;
 };
 
@@ -135,7 +138,7 @@ public:
             out.result = finished.result;
             out.failure = finished.failure;
         } else {
-            out.failure = "the run never finished";
+            out.failure = MessageText::as_is("the run never finished");
         }
         return out;
     }
@@ -164,7 +167,7 @@ protected:
 
 TEST_F(SequenceRunner, CompletedRunAgainstTheRealHost) {
     const RunOutcome r = run({tap(0), wait(30), down(56), up(56)}, fast_settings(VORNACLE_BIN));
-    ASSERT_TRUE(r.result) << r.failure;
+    ASSERT_TRUE(r.result) << shown_text(r.failure).toStdString();
     const SequenceTestResult& result = *r.result;
     ASSERT_EQ(result.sent_events.size(), 4u);
     EXPECT_EQ(result.sent_events[0].label, QStringLiteral("A"));
@@ -187,11 +190,11 @@ TEST_F(SequenceRunner, CompletedRunAgainstTheRealHost) {
 }
 
 TEST_F(SequenceRunner, PreconditionsFailBeforeAnythingStarts) {
-    EXPECT_EQ(run({tap(0)}, fast_settings(VORNACLE_BIN), true).failure, "此平台不支持管理员监听。");
+    EXPECT_EQ(run({tap(0)}, fast_settings(VORNACLE_BIN), true).failure, MessageText(Message::AdminObserverUnsupported));
     world::setTrusted(false);
-    EXPECT_EQ(run({tap(0)}, fast_settings(VORNACLE_BIN)).failure, "请在系统设置中允许辅助功能后重试。");
+    EXPECT_EQ(run({tap(0)}, fast_settings(VORNACLE_BIN)).failure, MessageText(Message::AllowAccessibilityTryAgain));
     world::setTrusted(true);
-    EXPECT_EQ(run({tap(0)}, fast_settings("/nonexistent/host")).failure, "无法启动序列测试组件。");
+    EXPECT_EQ(run({tap(0)}, fast_settings("/nonexistent/host")).failure, MessageText(Message::CannotStartTester));
 }
 
 TEST_F(SequenceRunner, CancelAtEveryStage) {
@@ -200,7 +203,7 @@ TEST_F(SequenceRunner, CancelAtEveryStage) {
     SteppedRun earlyRun({tap(0)}, settings);
     earlyRun.cancel->store(true);
     RunOutcome early = earlyRun.finish();
-    ASSERT_TRUE(early.result) << early.failure;
+    ASSERT_TRUE(early.result) << shown_text(early.failure).toStdString();
     EXPECT_TRUE(early.result->cancelled);
     EXPECT_TRUE(early.result->sent_events.empty());
     ASSERT_GE(early.progress.size(), 2u);
@@ -217,7 +220,7 @@ TEST_F(SequenceRunner, CancelAtEveryStage) {
     ASSERT_TRUE(countdownRun.fastForward([](auto& p) { return is<progress::Countdown>(p); }, 1h));
     countdownRun.cancel->store(true);
     RunOutcome countdown = countdownRun.finish();
-    ASSERT_TRUE(countdown.result) << countdown.failure;
+    ASSERT_TRUE(countdown.result) << shown_text(countdown.failure).toStdString();
     EXPECT_TRUE(countdown.result->cancelled);
     EXPECT_TRUE(countdown.result->sent_events.empty());
     EXPECT_FALSE(countdown.result->incomplete) << "no final evaluation after a countdown cancel";
@@ -229,7 +232,7 @@ TEST_F(SequenceRunner, CancelAtEveryStage) {
     ASSERT_TRUE(sendingRun.reach([](auto& p) { return is<progress::StepsDone>(p); }));
     sendingRun.cancel->store(true);
     RunOutcome sending = sendingRun.finish();
-    ASSERT_TRUE(sending.result) << sending.failure;
+    ASSERT_TRUE(sending.result) << shown_text(sending.failure).toStdString();
     EXPECT_TRUE(sending.result->cancelled);
     EXPECT_TRUE(sending.result->incomplete);
     EXPECT_FALSE(sending.result->release_unconfirmed) << "the host confirmed the release of Shift";
@@ -248,25 +251,25 @@ TEST_F(SequenceRunner, FakeHostFailures) {
     const auto sending = [](SteppedRun& r) { r.reach([](auto& p) { return is<progress::Sending>(p); }); };
     struct Case {
         const char* scenario;
-        const char* failure;  // a failure text, or
-        const char* message;  // the result's message
+        std::optional<Message> failure;  // the run's failure, or
+        std::optional<Message> message;  // the result's message
         bool release_unconfirmed;
         std::size_t sent_events;
         std::function<void(SteppedRun&)> before_time_runs = {};
         std::chrono::milliseconds countdown_step = 20ms;
     };
     const Case cases[] = {
-        {"silent", kNotReady, nullptr, false, 0, nothing},
-        {"exit-early", kNotReady, nullptr, false, 0},
-        {"bad-magic", kNotReady, nullptr, false, 0},
-        {"exit-after-ready", "无法发送测试序列。", nullptr, false, 0, exited, 1h},
-        {"key-up-first", nullptr, kBroken, true, 0},
-        {"unknown-kind", nullptr, kBroken, true, 0},
-        {"step-out-of-order", nullptr, kBroken, true, 2},
+        {"silent", kNotReady, std::nullopt, false, 0, nothing},
+        {"exit-early", kNotReady, std::nullopt, false, 0},
+        {"bad-magic", kNotReady, std::nullopt, false, 0},
+        {"exit-after-ready", Message::CannotSendSequence, std::nullopt, false, 0, exited, 1h},
+        {"key-up-first", std::nullopt, kBroken, true, 0},
+        {"unknown-kind", std::nullopt, kBroken, true, 0},
+        {"step-out-of-order", std::nullopt, kBroken, true, 2},
         // The key the host left down is released here, and listed.
-        {"dies-while-sending", nullptr, kReleasedHere, true, 2},
-        {"hangs", nullptr, kBroken, true, 0, sending},
-        {"end-with-key-held", nullptr, kReleasedHere, false, 2},
+        {"dies-while-sending", std::nullopt, kReleasedHere, true, 2},
+        {"hangs", std::nullopt, kBroken, true, 0, sending},
+        {"end-with-key-held", std::nullopt, kReleasedHere, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -282,10 +285,10 @@ TEST_F(SequenceRunner, FakeHostFailures) {
         const RunOutcome r = running.finish();
         if (c.failure) {
             EXPECT_FALSE(r.result);
-            EXPECT_EQ(r.failure, c.failure);
+            EXPECT_EQ(r.failure, MessageText(*c.failure));
         } else {
-            ASSERT_TRUE(r.result) << r.failure;
-            EXPECT_EQ(r.result->message.value_or(""), c.message);
+            ASSERT_TRUE(r.result) << shown_text(r.failure).toStdString();
+            EXPECT_EQ(r.result->message, c.message);
             EXPECT_EQ(r.result->release_unconfirmed, c.release_unconfirmed);
             EXPECT_TRUE(r.result->incomplete);
             EXPECT_EQ(r.result->sent_events.size(), c.sent_events);
@@ -321,8 +324,8 @@ TEST_F(SequenceRunner, KeysOfAKilledHostAreReleasedHere) {
     ASSERT_EQ(host.size(), 1u);
     kill(host[0], SIGKILL);
     const RunOutcome r = running.finish();
-    ASSERT_TRUE(r.result) << r.failure;
-    EXPECT_EQ(r.result->message.value_or(""), kReleasedHere);
+    ASSERT_TRUE(r.result) << shown_text(r.failure).toStdString();
+    EXPECT_EQ(r.result->message, kReleasedHere);
     EXPECT_TRUE(r.result->release_unconfirmed) << "what the host did before it died is unknown";
     std::vector<std::pair<uint32_t, bool>> sent;
     for (const auto& e : r.result->sent_events) sent.emplace_back(e.key_code, e.down);
@@ -346,10 +349,10 @@ TEST_F(SequenceRunner, HostIgnoringTheCancelIsKilled) {
     running.fastForward();
     const RunOutcome r = running.finish();
     EXPECT_LT(running.movedOn(), 1h) << "the 2 s after-cancel limit ends the run, not the run limit";
-    ASSERT_TRUE(r.result) << r.failure;
+    ASSERT_TRUE(r.result) << shown_text(r.failure).toStdString();
     EXPECT_TRUE(r.result->cancelled);
     EXPECT_TRUE(r.result->release_unconfirmed);
-    EXPECT_EQ(r.result->message.value_or(""), kBroken);
+    EXPECT_EQ(r.result->message, kBroken);
 }
 
 struct Page {
@@ -387,7 +390,7 @@ TEST_F(SequenceRunner, TestButton) {
     // An invalid plan only shows its message.
     window.setSequenceTab(2);
     toggle_sequence_test(window, controller);
-    EXPECT_EQ(window.planMessage(), QStringLiteral("请先添加按键步骤。"));
+    EXPECT_EQ(window.planMessage(), shown_text(Message::AddKeyStepsFirst));
     EXPECT_EQ(window.sequenceTab(), 2);
     EXPECT_FALSE(controller.running_test);
 
@@ -398,8 +401,8 @@ TEST_F(SequenceRunner, TestButton) {
     toggle_sequence_test(window, controller);
     EXPECT_FALSE(controller.running_test);
     EXPECT_EQ(window.checkState(), QStringLiteral("sequence-result"));
-    EXPECT_EQ(window.statusTitle(), QStringLiteral("需要辅助功能权限"));
-    EXPECT_EQ(window.actionLabel(), QStringLiteral("测试序列"));
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::AccessibilityRequired));
+    EXPECT_EQ(window.actionLabel(), shown_text(Message::TestSequence));
     EXPECT_EQ(window.sentEvents()->rowCount(), 0);
     EXPECT_EQ(window.sequenceTab(), 0);
     world::setTrusted(true);
@@ -409,19 +412,19 @@ TEST_F(SequenceRunner, TestButton) {
     controller.runner_settings.timings.countdown_step = 1h;
     toggle_sequence_test(window, controller);
     ASSERT_TRUE(controller.running_test);
-    EXPECT_EQ(window.statusTitle(), QStringLiteral("正在准备测试"));
-    EXPECT_EQ(window.actionLabel(), QStringLiteral("取消测试"));
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::PreparingTest));
+    EXPECT_EQ(window.actionLabel(), shown_text(Message::CancelTest));
     ASSERT_TRUE(wait_until([&] {
         apply_sequence_progress(window, controller);
-        return window.statusTitle() != QStringLiteral("正在准备测试");
+        return window.statusTitle() != shown_text(Message::PreparingTest);
     }));
     toggle_sequence_test(window, controller);
     EXPECT_TRUE(controller.cancelling);
-    EXPECT_EQ(window.sequenceStatus(), QStringLiteral("正在取消并松开本次按键…"));
+    EXPECT_EQ(window.sequenceStatus(), shown_text(Message::CancelingAndReleasing));
     EXPECT_FALSE(window.actionEnabled());
     ASSERT_TRUE(page.finish());
     EXPECT_EQ(window.checkState(), QStringLiteral("sequence-result"));
-    EXPECT_EQ(window.statusTitle(), QStringLiteral("测试已取消"));
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::TestCanceled));
     EXPECT_TRUE(window.actionEnabled());
 
     // While a key is being picked the button does nothing.
@@ -481,7 +484,7 @@ TEST_F(SequenceRunner, PageRunObservesTheProgramHoldingTheCombination) {
     ASSERT_TRUE(page.finish());
 
     EXPECT_EQ(window.checkState(), QStringLiteral("sequence-result"));
-    EXPECT_EQ(window.statusTitle(), QStringLiteral("已观察到软件响应"));
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::AppResponsesObserved));
     const auto& sent = window.sentEvents()->rows();
     ASSERT_EQ(sent.size(), 6);
     EXPECT_EQ(sent[2].eventKind, QStringLiteral("down"));

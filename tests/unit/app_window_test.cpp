@@ -1,3 +1,4 @@
+#include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 
@@ -7,6 +8,8 @@
 
 namespace vn {
 namespace {
+
+using test_support::shown_text;
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,11 +21,11 @@ TEST(AppWindowContract, Defaults) {
     EXPECT_EQ(w.get_wait_ms(), 100);
     EXPECT_EQ(w.statusColor(), QColor(0xC9, 0x34, 0x2A));
     EXPECT_EQ(w.pageHeight(), 420);
-    EXPECT_EQ(w.actionLabel(), u"开始检测"_s);
-    EXPECT_EQ(w.statusTitle(), u"选择修饰键"_s);
-    EXPECT_EQ(w.statusDetail(), u"单击 Ctrl、Alt、Shift、Win；开始后只按一个目标键。"_s);
-    EXPECT_EQ(w.combinationLabel(), u"等待目标键"_s);
-    EXPECT_EQ(w.statusNote(), u"安全输入 · 不发送完整组合"_s);
+    EXPECT_EQ(w.actionLabel(), shown_text(Message::StartCheck));
+    EXPECT_EQ(w.statusTitle(), shown_text(Message::ChooseModifiers));
+    EXPECT_EQ(w.statusDetail(), shown_text(Message::ChooseModifiersWindowsDetail));
+    EXPECT_EQ(w.combinationLabel(), shown_text(Message::WaitingForKey));
+    EXPECT_EQ(w.statusNote(), shown_text(Message::SafeInputNote));
     EXPECT_FALSE(w.sequenceRunning());
     EXPECT_TRUE(w.sequenceEditable());
     EXPECT_FALSE(w.isMacos());
@@ -42,14 +45,14 @@ TEST(AppWindowContract, NotifiesOnlyOnChange) {
     QSignalSpy title(&w, &AppWindow::statusTitleChanged);
     QSignalSpy enabled(&w, &AppWindow::actionEnabledChanged);
     QSignalSpy colour(&w, &AppWindow::statusColorChanged);
-    w.setStatusTitle(u"选择修饰键"_s);  // the default again
+    w.setStatusTitle(shown_text(Message::ChooseModifiers));  // the default again
     w.setActionEnabled(true);
     w.setStatusColor(QColor(0xC9, 0x34, 0x2A));
     EXPECT_EQ(title.count(), 0);
     EXPECT_EQ(enabled.count(), 0);
     EXPECT_EQ(colour.count(), 0);
-    w.setStatusTitle(u"Choose modifiers"_s);
-    w.setStatusTitle(u"Choose modifiers"_s);
+    w.setStatusTitle(shown_text(Message::ChooseModifiers, kLanguageEnglish));
+    w.setStatusTitle(shown_text(Message::ChooseModifiers, kLanguageEnglish));
     w.setActionEnabled(false);
     EXPECT_EQ(title.count(), 1);
     EXPECT_EQ(enabled.count(), 1);

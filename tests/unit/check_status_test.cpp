@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "src/key_names.h"
+#include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
 
 namespace vn {
 namespace {
+
+using test_support::shown_text;
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,15 +30,15 @@ TEST_F(CheckStatus, WritesTranslatedTextsAndClearsPerCallState) {
     window.setLanguage(u"en"_s);
     dirty();
     const QString badge = hotkey_label(0x1100, u"A"_s);
-    set_check_status(window, u"available"_s, u"此组合可临时注册"_s,
-                     u"临时注册已释放；应用内快捷键与监听不在检测范围。"_s, badge, u"注册检测 · 不涵盖所有键盘监听"_s,
-                     u"再测一次"_s, QColor(0x00, 0x7A, 0x7E));
+    set_check_status(window, u"available"_s, Message::TemporaryRegistrationSucceeded, Message::RegistrationReleased,
+                     shown_as_is(badge), Message::RegistrationCheckNote, Message::CheckAnother,
+                     QColor(0x00, 0x7A, 0x7E));
     EXPECT_EQ(window.checkState(), u"available"_s);
-    EXPECT_EQ(window.statusTitle(), u"Temporary registration succeeded"_s);
-    EXPECT_EQ(window.statusDetail(), u"Released; app shortcuts and listeners are not checked."_s);
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::TemporaryRegistrationSucceeded, kLanguageEnglish));
+    EXPECT_EQ(window.statusDetail(), shown_text(Message::RegistrationReleased, kLanguageEnglish));
     EXPECT_EQ(window.combinationLabel(), badge);  // not a table text: shown as is
-    EXPECT_EQ(window.statusNote(), u"Registration check · Not all key listeners"_s);
-    EXPECT_EQ(window.actionLabel(), u"Check another"_s);
+    EXPECT_EQ(window.statusNote(), shown_text(Message::RegistrationCheckNote, kLanguageEnglish));
+    EXPECT_EQ(window.actionLabel(), shown_text(Message::CheckAnother, kLanguageEnglish));
     EXPECT_EQ(window.statusColor(), QColor(0x00, 0x7A, 0x7E));
     EXPECT_TRUE(window.actionEnabled());
     EXPECT_TRUE(window.ownerPath().isEmpty());
@@ -65,21 +68,21 @@ TEST_F(CheckStatus, CombinationAndPanelClearedOnlyForIdleAndWaitingKey) {
 TEST_F(CheckStatus, StateChangesBeforeAnyText) {
     QString stateWhenTitleChanged;
     QObject::connect(&window, &AppWindow::statusTitleChanged, [&] { stateWhenTitleChanged = window.checkState(); });
-    set_check_status(window, u"error"_s, u"检测没有完成"_s, {}, {}, {}, {}, QColor(0xA3, 0x3B, 0x32));
+    set_check_status(window, u"error"_s, Message::CheckDidNotComplete, {}, {}, {}, {}, QColor(0xA3, 0x3B, 0x32));
     EXPECT_EQ(stateWhenTitleChanged, u"error"_s);
 }
 
 TEST_F(CheckStatus, ResetInNormalModeShowsIdleInTheWindowLanguage) {
-    set_check_status(window, u"error"_s, u"检测没有完成"_s, {}, {}, {}, {}, QColor(0xA3, 0x3B, 0x32));
+    set_check_status(window, u"error"_s, Message::CheckDidNotComplete, {}, {}, {}, {}, QColor(0xA3, 0x3B, 0x32));
     dirty();
     window.setLanguage(u"en"_s);
     reset_check_status(window);
     EXPECT_EQ(window.checkState(), u"idle"_s);
-    EXPECT_EQ(window.statusTitle(), u"Choose modifiers"_s);
-    EXPECT_EQ(window.statusDetail(), u"Select ⌃, ⌥, ⇧, or ⌘, then press only the target key."_s);
-    EXPECT_EQ(window.combinationLabel(), u"Waiting for a key"_s);
-    EXPECT_EQ(window.statusNote(), u"Safe input · Full shortcut not sent"_s);
-    EXPECT_EQ(window.actionLabel(), u"Start check"_s);
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::ChooseModifiers, kLanguageEnglish));
+    EXPECT_EQ(window.statusDetail(), shown_text(Message::ChooseModifiersDetail, kLanguageEnglish));
+    EXPECT_EQ(window.combinationLabel(), shown_text(Message::WaitingForKey, kLanguageEnglish));
+    EXPECT_EQ(window.statusNote(), shown_text(Message::SafeInputNote, kLanguageEnglish));
+    EXPECT_EQ(window.actionLabel(), shown_text(Message::StartCheck, kLanguageEnglish));
     EXPECT_EQ(window.statusColor(), QColor(0xC9, 0x34, 0x2A));
     EXPECT_TRUE(window.actionEnabled());
     EXPECT_FALSE(window.combinationReady());
@@ -88,8 +91,8 @@ TEST_F(CheckStatus, ResetInNormalModeShowsIdleInTheWindowLanguage) {
 
     window.setLanguage(u"EN"_s);  // not a language code: Chinese
     reset_check_status(window);
-    EXPECT_EQ(window.statusTitle(), u"选择修饰键"_s);
-    EXPECT_EQ(window.statusDetail(), u"点选 ⌃、⌥、⇧、⌘；开始后只按一个目标键。"_s);
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::ChooseModifiers));
+    EXPECT_EQ(window.statusDetail(), shown_text(Message::ChooseModifiersDetail));
 }
 
 TEST_F(CheckStatus, ResetInProfessionalModeFollowsPlanValidity) {
@@ -99,11 +102,11 @@ TEST_F(CheckStatus, ResetInProfessionalModeFollowsPlanValidity) {
     window.setPlanValid(false);
     reset_check_status(window);
     EXPECT_EQ(window.checkState(), u"sequence-idle"_s);
-    EXPECT_EQ(window.statusTitle(), u"キーシーケンスを編集"_s);
-    EXPECT_EQ(window.statusDetail(), u"キーを順に送信し、アプリの応答を確認します。"_s);
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::BuildKeySequence, kLanguageJapanese));
+    EXPECT_EQ(window.statusDetail(), shown_text(Message::SequenceIdleDetail, kLanguageJapanese));
     EXPECT_TRUE(window.combinationLabel().isEmpty());
     EXPECT_TRUE(window.statusNote().isEmpty());
-    EXPECT_EQ(window.actionLabel(), u"シーケンスをテスト"_s);
+    EXPECT_EQ(window.actionLabel(), shown_text(Message::TestSequence, kLanguageJapanese));
     EXPECT_EQ(window.statusColor(), QColor(0x00, 0x7A, 0x7E));
     EXPECT_FALSE(window.actionEnabled());
     EXPECT_TRUE(window.ownerPath().isEmpty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <set>
 
 #include "tests/support/qt_printers.h"
 #include "ui/AppWindow.h"
@@ -11,6 +12,18 @@ namespace vn {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+QString text(Message name, LanguageIndex language) { return message_text(name, language).toString(); }
+
+QString with_middle(MessagePattern pattern, LanguageIndex language, const QString& middle) {
+    const PatternRow& row = message_patterns()[std::size_t(pattern)];
+    return row.prefix[language].toString() + middle + row.suffix[language].toString();
+}
+
+QString unsupported_key(LanguageIndex language, const QString& key) {
+    const PatternRow& row = unsupported_key_pattern();
+    return row.prefix[language].toString() + key + row.suffix[language].toString();
+}
 
 struct Case {
     LanguageIndex language;
@@ -21,58 +34,67 @@ struct Case {
 // The inputs that trip a naive implementation: any column recognised, the
 // shared accessibility rows, empty middles, pattern order, the built-in
 // pattern from Chinese only, near misses.
-TEST(TranslateMessage, TableOfTrickyCases) {
+// NOLINTNEXTLINE(readability-function-size): one table of cases
+TEST(RetranslateShown, TableOfTrickyCases) {
     const QString same;  // marker: expect the input back
+    constexpr auto kTryAgain = Message::AllowAccessibilityTryAgain;
+    constexpr auto kRetry = Message::AllowAccessibilityRetry;
+    constexpr auto kUsingIt = MessagePattern::UsingIt;
+    constexpr auto kMacos = MessagePattern::MacosSystemError;
+    const QString cancel[3] = {text(Message::Cancel, 0), text(Message::Cancel, 1), text(Message::Cancel, 2)};
     const Case cases[] = {
-        {1, u"取消"_s, u"Cancel"_s},
-        {2, u"取消"_s, u"キャンセル"_s},
-        {0, u"Cancel"_s, u"取消"_s},
-        {1, u"キャンセル"_s, u"Cancel"_s},
-        {2, u"Cancel"_s, u"キャンセル"_s},
-        // Rows 86 and 116 share Chinese and Japanese: the earlier row wins.
-        {1, u"请在系统设置中允许辅助功能后重试。"_s, u"Allow Accessibility in System Settings, then try again."_s},
-        {1, u"システム設定でアクセシビリティを許可して再試行してください。"_s,
-         u"Allow Accessibility in System Settings, then try again."_s},
-        {0, u"Allow Accessibility in System Settings, then retry."_s, u"请在系统设置中允许辅助功能后重试。"_s},
-        {2, u"Allow Accessibility in System Settings, then retry."_s,
-         u"システム設定でアクセシビリティを許可して再試行してください。"_s},
+        {1, cancel[0], cancel[1]},
+        {2, cancel[0], cancel[2]},
+        {0, cancel[1], cancel[0]},
+        {1, cancel[2], cancel[1]},
+        {2, cancel[1], cancel[2]},
+        // The two accessibility rows share Chinese and Japanese: the earlier row wins.
+        {1, text(kTryAgain, 0), text(kTryAgain, 1)},
+        {1, text(kTryAgain, 2), text(kTryAgain, 1)},
+        {0, text(kRetry, 1), text(kTryAgain, 0)},
+        {2, text(kRetry, 1), text(kTryAgain, 2)},
         // Patterns, including empty middles.
-        {1, u"macOS 系统错误 · -25"_s, u"macOS system error · -25"_s},
-        {2, u"macOS system error · -25"_s, u"macOS システムエラー · -25"_s},
-        {1, u"macOS 系统错误 · "_s, u"macOS system error · "_s},
-        {1, u"Finder、Dock占用了它"_s, u"Finder、Dock is using it"_s},
-        {0, u"Finder is using it"_s, u"Finder占用了它"_s},
-        {1, u"占用了它"_s, same},
-        {2, u" is using it"_s, same},
-        {1, u"专业消息监听启动失败：Finder占用了它"_s, u"Response observer failed to start: Finder占用了它"_s},
-        {2, u"运行时探测 · 错误 -1 · owner 未知"_s, u"実行時プローブ · エラー -1 · 所有者不明"_s},
-        {0, u"Runtime probe · Error  · Unknown owner"_s, u"运行时探测 · 错误  · owner 未知"_s},
-        {1, u"Windows 返回了系统错误 5，请再试一次。"_s, u"Windows returned system error 5. Please try again."_s},
-        {1, u"Windows 返回了系统错误 5，请再试一次"_s, same},
-        {2, u"Windows 系统错误 · 5"_s, u"Windows システムエラー · 5"_s},
+        {1, with_middle(kMacos, 0, u"-25"_s), with_middle(kMacos, 1, u"-25"_s)},
+        {2, with_middle(kMacos, 1, u"-25"_s), with_middle(kMacos, 2, u"-25"_s)},
+        {1, with_middle(kMacos, 0, {}), with_middle(kMacos, 1, {})},
+        {1, with_middle(kUsingIt, 0, u"Finder、Dock"_s), with_middle(kUsingIt, 1, u"Finder、Dock"_s)},
+        {0, with_middle(kUsingIt, 1, u"Finder"_s), with_middle(kUsingIt, 0, u"Finder"_s)},
+        {1, with_middle(kUsingIt, 0, {}), same},
+        {2, with_middle(kUsingIt, 1, {}), same},
+        {1, with_middle(MessagePattern::ResponseObserverFailed, 0, with_middle(kUsingIt, 0, u"Finder"_s)),
+         with_middle(MessagePattern::ResponseObserverFailed, 1, with_middle(kUsingIt, 0, u"Finder"_s))},
+        {2, with_middle(MessagePattern::RuntimeProbeError, 0, u"-1"_s),
+         with_middle(MessagePattern::RuntimeProbeError, 2, u"-1"_s)},
+        {0, with_middle(MessagePattern::RuntimeProbeError, 1, {}),
+         with_middle(MessagePattern::RuntimeProbeError, 0, {})},
+        {1, with_middle(MessagePattern::WindowsReturnedError, 0, u"5"_s),
+         with_middle(MessagePattern::WindowsReturnedError, 1, u"5"_s)},
+        {1, with_middle(MessagePattern::WindowsReturnedError, 0, u"5"_s).chopped(1), same},
+        {2, with_middle(MessagePattern::WindowsSystemError, 0, u"5"_s),
+         with_middle(MessagePattern::WindowsSystemError, 2, u"5"_s)},
         // The middle is never translated, even when it is a table text.
-        {1, u"macOS 系统错误 · 取消"_s, u"macOS system error · 取消"_s},
+        {1, with_middle(kMacos, 0, cancel[0]), with_middle(kMacos, 1, cancel[0])},
         // The built-in unsupported-key pattern is recognised in Chinese only.
-        {1, u"无法识别目标键“F13”，请换一个键。"_s, u"The target key “F13” is not supported. Try another key."_s},
-        {2, u"无法识别目标键“F13”，请换一个键。"_s, u"対象キー「F13」を認識できません。別のキーをお試しください。"_s},
-        {0, u"无法识别目标键“F13”，请换一个键。"_s, same},
-        {0, u"The target key “F13” is not supported. Try another key."_s, same},
-        {1, u"対象キー「F13」を認識できません。別のキーをお試しください。"_s, same},
-        {2, u"无法识别目标键“”，请换一个键。"_s, u"対象キー「」を認識できません。別のキーをお試しください。"_s},
+        {1, unsupported_key(0, u"F13"_s), unsupported_key(1, u"F13"_s)},
+        {2, unsupported_key(0, u"F13"_s), unsupported_key(2, u"F13"_s)},
+        {0, unsupported_key(0, u"F13"_s), same},
+        {0, unsupported_key(1, u"F13"_s), same},
+        {1, unsupported_key(2, u"F13"_s), same},
+        {2, unsupported_key(0, {}), unsupported_key(2, {})},
         // Prefix and suffix must not overlap.
-        {1, u"无法识别目标键“，请换一个键。"_s, same},
+        {1, unsupported_key(0, {}).remove(unsupported_key_pattern().prefix[0].size(), 1), same},
         // Unknown and near-miss texts come back unchanged; so does an index past Japanese.
         {1, u""_s, same},
         {2, u""_s, same},
-        {1, u"Cancel "_s, same},
-        {0, u"cancel"_s, same},
+        {1, cancel[1] + u" "_s, same},
+        {0, cancel[1].toLower(), same},
         {2, u"完全に未知のテキスト"_s, same},
-        {7, u"Cancel"_s, u"取消"_s},
+        {7, cancel[1], cancel[0]},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "language " << int(c.language) << " text \"" << c.text.toStdString() << '"');
         const QString& expected = c.expected.isNull() ? c.text : c.expected;
-        EXPECT_EQ(translate_message(c.language, c.text).toStdString(), expected.toStdString());
+        EXPECT_EQ(retranslate_shown(c.language, c.text).toStdString(), expected.toStdString());
     }
 }
 
@@ -86,16 +108,32 @@ TEST(TranslateMessage, LanguageIndexFromCode) {
     EXPECT_EQ(window_language_index(window), 0);
     window.setLanguage(u"ja"_s);
     EXPECT_EQ(window_language_index(window), 2);
-    EXPECT_EQ(translate_for_window(window, u"开始检测"_s).toStdString(), "検出を開始");
+    EXPECT_EQ(translate_for_window(window, Message::StartCheck), text(Message::StartCheck, kLanguageJapanese));
+}
+
+// A named message reads as its Chinese text would: rows that share a text
+// show alike, and a built message carries its value into every language.
+TEST(TranslateMessage, NamesAndBuiltMessages) {
+    EXPECT_EQ(translate_message(1, Message::AllowAccessibilityRetry), text(Message::AllowAccessibilityTryAgain, 1));
+    EXPECT_EQ(translate_message(1, MessageText()), QString());
+    EXPECT_EQ(translate_message(2, MessageText::macos_system_error(-50)),
+              with_middle(MessagePattern::MacosSystemError, 2, u"-50"_s));
+    EXPECT_EQ(translate_message(1, MessageText::runtime_probe_error(-9878)),
+              with_middle(MessagePattern::RuntimeProbeError, 1, u"-9878"_s));
+    EXPECT_EQ(translate_message(0, MessageText::using_it("Tool")), with_middle(MessagePattern::UsingIt, 0, u"Tool"_s));
+    EXPECT_EQ(translate_message(1, MessageText::unsupported_key("Num 5")), unsupported_key(1, u"Num 5"_s));
+    EXPECT_EQ(translate_message(1, shown_as_is(u"⌃ + K"_s)), u"⌃ + K"_s);
+    EXPECT_EQ(translate_message(1, shown_as_is(text(Message::Cancel, 0))), text(Message::Cancel, 1));
 }
 
 TEST(MessageTable, EveryTextIsUniqueButTheSharedAccessibilityRows) {
     const auto table = message_table();
-    // The table's rows, the one telling that this app released what a dead tester left down and
-    // the one telling a cancelled key pick included.
-    ASSERT_EQ(table.size(), 190u);
-    QHash<QString, int> owner;
-    for (int r = 0; r < int(table.size()); ++r) {
+    ASSERT_EQ(table.size(), kMessageCount);
+    const auto tryAgain = std::size_t(Message::AllowAccessibilityTryAgain);
+    const auto retry = std::size_t(Message::AllowAccessibilityRetry);
+    QHash<QString, std::size_t> owner;
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        EXPECT_EQ(std::size_t(table[r].name), r);
         for (int c = 0; c < 3; ++c) {
             const QString text = table[r].text[c].toString();
             EXPECT_FALSE(text.isEmpty()) << "row " << r << " column " << c;
@@ -105,23 +143,25 @@ TEST(MessageTable, EveryTextIsUniqueButTheSharedAccessibilityRows) {
                 continue;
             }
             if (it.value() == r) continue;  // a row may repeat its own text
-            const bool allowed = it.value() == 86 && r == 116 && c != 1;
+            const bool allowed = it.value() == tryAgain && r == retry && c != 1;
             EXPECT_TRUE(allowed) << "row " << r << " repeats row " << it.value() << ": " << text.toStdString();
         }
     }
-    EXPECT_NE(table[86].text[1], table[116].text[1]);
+    EXPECT_NE(table[tryAgain].text[1], table[retry].text[1]);
 }
 
 // Every table text, in any of its languages, reaches its row's text in every
-// language (row 116's shared texts reach row 86).
+// language (the later accessibility row's shared texts reach the earlier one).
 TEST(MessageTable, RoundTripThroughAllLanguages) {
     const auto table = message_table();
-    for (int r = 0; r < int(table.size()); ++r) {
-        for (int from = 0; from < 3; ++from) {
-            const int expectedRow = (r == 116 && from != 1) ? 86 : r;
+    const auto retry = std::size_t(Message::AllowAccessibilityRetry);
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        for (LanguageIndex from = 0; from < 3; ++from) {
+            const std::size_t expectedRow =
+                (r == retry && from != 1) ? std::size_t(Message::AllowAccessibilityTryAgain) : r;
             for (LanguageIndex to = 0; to < 3; ++to) {
-                EXPECT_EQ(translate_message(to, table[r].text[from].toString()), table[expectedRow].text[to])
-                    << "row " << r << " from " << from << " to " << int(to);
+                EXPECT_EQ(retranslate_shown(to, table[r].text[from].toString()), table[expectedRow].text[to])
+                    << "row " << r << " from " << int(from) << " to " << int(to);
             }
         }
     }
@@ -129,39 +169,35 @@ TEST(MessageTable, RoundTripThroughAllLanguages) {
 
 // NOLINTNEXTLINE(readability-function-size): one loop level for each of pattern, value, source and target language
 TEST(MessagePatterns, RoundTripThroughAllLanguages) {
-    const auto patterns = message_patterns();
-    ASSERT_EQ(patterns.size(), 6u);
-    for (std::size_t p = 0; p < patterns.size(); ++p) {
+    ASSERT_EQ(message_patterns().size(), kMessagePatternCount);
+    for (std::size_t p = 0; p < kMessagePatternCount; ++p) {
+        const auto pattern = MessagePattern(p);
         for (const QString& middle : {u"Finder"_s, u"-25"_s}) {
-            for (int from = 0; from < 3; ++from) {
-                const QString text = patterns[p].prefix[from].toString() + middle + patterns[p].suffix[from].toString();
-                const auto matched = match_message_pattern(text, p);
-                ASSERT_TRUE(matched.has_value()) << "pattern " << p << " from " << from;
+            for (LanguageIndex from = 0; from < 3; ++from) {
+                const QString shown = with_middle(pattern, from, middle);
+                const auto matched = match_message_pattern(shown, pattern);
+                ASSERT_TRUE(matched.has_value()) << "pattern " << p << " from " << int(from);
                 EXPECT_EQ(*matched, middle);
                 for (LanguageIndex to = 0; to < 3; ++to) {
-                    const QString expected =
-                        patterns[p].prefix[to].toString() + middle + patterns[p].suffix[to].toString();
-                    EXPECT_EQ(translate_message(to, text), expected)
-                        << "pattern " << p << " from " << from << " to " << int(to);
+                    EXPECT_EQ(retranslate_shown(to, shown), with_middle(pattern, to, middle))
+                        << "pattern " << p << " from " << int(from) << " to " << int(to);
                 }
             }
         }
     }
-    // The built-in pattern goes out from Chinese into each language.
-    const QString chinese = u"无法识别目标键“Num 5”，请换一个键。"_s;
-    EXPECT_EQ(translate_message(0, chinese), chinese);
-    EXPECT_EQ(translate_message(1, chinese), u"The target key “Num 5” is not supported. Try another key."_s);
-    EXPECT_EQ(translate_message(2, chinese), u"対象キー「Num 5」を認識できません。別のキーをお試しください。"_s);
 }
 
 TEST(MessagePatterns, FirstMatchingLanguageDecidesTheMiddle) {
-    // Row 3 has empty prefixes: the Chinese suffix is tried first, and an
-    // empty middle gives a match.
-    const auto empty = match_message_pattern(u"占用了它"_s, 3);
+    // The programs' pattern has empty prefixes: the Chinese suffix is tried
+    // first, and an empty middle gives a match.
+    const QString suffix = message_patterns()[std::size_t(MessagePattern::UsingIt)].suffix[0].toString();
+    const auto empty = match_message_pattern(suffix, MessagePattern::UsingIt);
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->isEmpty());
-    EXPECT_FALSE(match_message_pattern(u"占用了"_s, 3).has_value());
-    EXPECT_FALSE(match_message_pattern(u"Windows returned system error "_s, 2).has_value());
+    EXPECT_FALSE(match_message_pattern(suffix.chopped(1), MessagePattern::UsingIt).has_value());
+    const QString prefixOnly =
+        message_patterns()[std::size_t(MessagePattern::WindowsReturnedError)].prefix[kLanguageEnglish].toString();
+    EXPECT_FALSE(match_message_pattern(prefixOnly, MessagePattern::WindowsReturnedError).has_value());
 }
 
 }  // namespace

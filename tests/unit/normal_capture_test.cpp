@@ -7,9 +7,12 @@
 #include "src/pages/capture_page.h"
 #include "standin/key_events.h"
 #include "standin/macos.h"
+#include "tests/support/message_texts.h"
 
 namespace vn {
 namespace {
+
+using test_support::shown_text;
 
 TEST(TargetKeyName, NamesKeysByCodeThenByCharacters) {
     struct Case {
@@ -96,14 +99,14 @@ TEST_F(CaptureTest, StartShowsWaitingBadgeAndForgetsThePreviousCombination) {
     startCheck(true, false, false, true);
     EXPECT_EQ(window.checkState(), "waiting-key");
     EXPECT_EQ(window.combinationLabel(), "⌃ + ⌘ + …");
-    EXPECT_EQ(window.statusTitle(), "请按一个目标键");
-    EXPECT_EQ(window.actionLabel(), "取消");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::PressOneTargetKey));
+    EXPECT_EQ(window.actionLabel(), shown_text(Message::Cancel));
     EXPECT_FALSE(captured->has_value());
     EXPECT_FALSE(window.combinationReady());
     EXPECT_FALSE(window.appPanelOpen());
 
     startCheck(false, false, false, false);
-    EXPECT_EQ(window.combinationLabel(), "按目标键…");
+    EXPECT_EQ(window.combinationLabel(), shown_text(Message::PressAKey));
 }
 
 TEST_F(CaptureTest, HeldModifierIsSwallowedWithItsKeyUpAndGivesNoVerdict) {
@@ -165,9 +168,9 @@ TEST_F(CaptureTest, EnabledSystemShortcutIsReservedWithoutRegistering) {
     startCheck(false, false, false, true);
     press(49, " ");  // ⌘Space, enabled in a fresh world
     EXPECT_EQ(window.checkState(), "reserved");
-    EXPECT_EQ(window.statusTitle(), "系统设置中有此组合");
-    EXPECT_EQ(window.statusNote(), "macOS 系统快捷键 · 未尝试注册");
-    EXPECT_EQ(window.actionLabel(), "定位占用软件");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::ShortcutInSystemSettings));
+    EXPECT_EQ(window.statusNote(), shown_text(Message::SystemShortcutNotRegistered));
+    EXPECT_EQ(window.actionLabel(), shown_text(Message::LocateApp));
     EXPECT_EQ(window.statusColor(), QColor("#8B6B16"));
     EXPECT_EQ(window.combinationLabel(), "⌘ + Space");
     EXPECT_TRUE(window.combinationReady());
@@ -188,8 +191,8 @@ TEST_F(CaptureTest, CombinationHeldExclusivelyElsewhereIsOccupied) {
     startCheck(true, true, false, false);
     press(40);
     EXPECT_EQ(window.checkState(), "occupied");
-    EXPECT_EQ(window.statusTitle(), "已发现注册冲突");
-    EXPECT_EQ(window.statusNote(), "运行时探测 · 错误 -9878 · owner 未知");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::RegistrationConflictFound));
+    EXPECT_EQ(window.statusNote(), shown_text(MessageText::runtime_probe_error(-9878)));
     EXPECT_EQ(window.combinationLabel(), "⌃ + ⌥ + K");
     EXPECT_EQ(*captured, (CapturedCombination{"K", 0x1800, 40}));
     EXPECT_TRUE(window.combinationReady());
@@ -201,8 +204,8 @@ TEST_F(CaptureTest, FreeCombinationIsAvailableAndReleased) {
     startCheck(true, true, false, false);
     press(40);
     EXPECT_EQ(window.checkState(), "available");
-    EXPECT_EQ(window.statusTitle(), "此组合可临时注册");
-    EXPECT_EQ(window.statusNote(), "注册检测 · 不涵盖所有键盘监听");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::TemporaryRegistrationSucceeded));
+    EXPECT_EQ(window.statusNote(), shown_text(Message::RegistrationCheckNote));
     EXPECT_EQ(window.statusColor(), QColor("#007A7E"));
     EXPECT_EQ(*captured, (CapturedCombination{"K", 0x1800, 40}));
     EXPECT_TRUE(window.combinationReady());
@@ -210,7 +213,7 @@ TEST_F(CaptureTest, FreeCombinationIsAvailableAndReleased) {
 }
 
 TEST_F(CaptureTest, FailuresEndInErrorWithTheirStatus) {
-    const QString unreadable = "无法读取 macOS 系统快捷键，请重试。";
+    const QString unreadable = shown_text(Message::CannotReadSystemShortcuts);
     struct Case {
         const char* what;
         std::function<void()> setUp;
@@ -223,19 +226,19 @@ TEST_F(CaptureTest, FailuresEndInErrorWithTheirStatus) {
              vn::world::addShortcut({40, 0x1800, true, true});
              vn::world::addShortcut({40, 0x1000, true, false});
          },
-         unreadable, "macOS 系统错误 · -50"},
+         unreadable, shown_text(MessageText::macos_system_error(-50))},
         {"table not an array", [] { vn::world::setShortcutTableShape(vn::world::ShortcutTableShape::notArray); },
-         unreadable, "macOS 系统错误 · -50"},
+         unreadable, shown_text(MessageText::macos_system_error(-50))},
         {"table missing", [] { vn::world::setShortcutTableShape(vn::world::ShortcutTableShape::missing); }, unreadable,
-         "macOS 系统错误 · -50"},
+         shown_text(MessageText::macos_system_error(-50))},
         {"table read fails", [] { vn::world::setFault(vn::world::Call::CopySymbolicHotKeys, -9868); }, unreadable,
-         "macOS 系统错误 · -9868"},
+         shown_text(MessageText::macos_system_error(-9868))},
         {"dictionary key cannot be made", [] { vn::world::setFault(vn::world::Call::CFStringCreateWithCString, 0, 1); },
-         unreadable, "macOS 系统错误 · -50"},
+         unreadable, shown_text(MessageText::macos_system_error(-50))},
         {"registration refused", [] { vn::world::setFault(vn::world::Call::RegisterEventHotKey, -9868); },
-         "macOS 无法注册此组合；请换用 ⌘ 或 ⌃ 后重试。", "macOS 系统错误 · -9868"},
+         shown_text(Message::RegistrationRejected), shown_text(MessageText::macos_system_error(-9868))},
         {"release fails once", [] { vn::world::setFault(vn::world::Call::UnregisterEventHotKey, -9879, 1); },
-         "临时热键释放失败，请退出 Vornacle 后重试。", "macOS 系统错误 · -9879"},
+         shown_text(Message::CannotReleaseTestHotkey), shown_text(MessageText::macos_system_error(-9879))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,10 +249,10 @@ TEST_F(CaptureTest, FailuresEndInErrorWithTheirStatus) {
         window.setControlSelected(true);
         press(40);
         EXPECT_EQ(window.checkState(), "error");
-        EXPECT_EQ(window.statusTitle(), "检测没有完成");
+        EXPECT_EQ(window.statusTitle(), shown_text(Message::CheckDidNotComplete));
         EXPECT_EQ(window.statusDetail(), c.detail);
         EXPECT_EQ(window.statusNote(), c.note);
-        EXPECT_EQ(window.actionLabel(), "重新检测");
+        EXPECT_EQ(window.actionLabel(), shown_text(Message::RunAgain));
         EXPECT_EQ(window.statusColor(), QColor("#A33B32"));
         EXPECT_FALSE(captured->has_value());
         EXPECT_FALSE(window.combinationReady());

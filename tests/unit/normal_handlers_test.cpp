@@ -4,9 +4,12 @@
 #include "src/pages/language_choice.h"
 #include "src/pages/messages.h"
 #include "src/pages/openers.h"
+#include "tests/support/message_texts.h"
 
 namespace vn {
 namespace {
+
+using test_support::shown_text;
 
 class HandlersTest : public test::WorldTest {
 protected:
@@ -16,39 +19,41 @@ protected:
 
 TEST_F(HandlersTest, LanguageChangeRetranslatesEveryShownText) {
     reset_check_status(window);
-    window.setSequenceStatus(QStringLiteral("请先添加按键步骤。"));
-    window.setResultDetails(QStringLiteral("PID 42 · /Applications/Tool.app\r\n选择修饰键\n/opt/x\n"));
+    window.setSequenceStatus(shown_text(Message::AddKeyStepsFirst));
+    window.setResultDetails(QStringLiteral("PID 42 · /Applications/Tool.app\r\n") +
+                            shown_text(Message::ChooseModifiers) + QStringLiteral("\n/opt/x\n"));
 
     apply_language_choice(ref, QStringLiteral("en"));
     EXPECT_EQ(window.language(), "en");
-    EXPECT_EQ(window.statusTitle(), "Choose modifiers");
-    EXPECT_EQ(window.actionLabel(), "Start check");
-    EXPECT_EQ(window.statusNote(), "Safe input · Full shortcut not sent");
-    EXPECT_EQ(window.combinationLabel(), "Waiting for a key");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::ChooseModifiers, kLanguageEnglish));
+    EXPECT_EQ(window.actionLabel(), shown_text(Message::StartCheck, kLanguageEnglish));
+    EXPECT_EQ(window.statusNote(), shown_text(Message::SafeInputNote, kLanguageEnglish));
+    EXPECT_EQ(window.combinationLabel(), shown_text(Message::WaitingForKey, kLanguageEnglish));
     EXPECT_EQ(window.checkState(), "idle");
-    EXPECT_EQ(window.resultDetails(), "PID 42 · /Applications/Tool.app\nChoose modifiers\n/opt/x");
-    EXPECT_NE(window.sequenceStatus(), "请先添加按键步骤。");
+    EXPECT_EQ(window.resultDetails(), "PID 42 · /Applications/Tool.app\n" +
+                                          shown_text(Message::ChooseModifiers, kLanguageEnglish) + "\n/opt/x");
+    EXPECT_NE(window.sequenceStatus(), shown_text(Message::AddKeyStepsFirst));
 
     // Shown in English, found again and written in Japanese.
     apply_language_choice(ref, QStringLiteral("ja"));
-    const QString japaneseTitle = translate_message(kLanguageJapanese, QStringLiteral("选择修饰键"));
-    EXPECT_NE(japaneseTitle, "选择修饰键");
+    const QString japaneseTitle = shown_text(Message::ChooseModifiers, kLanguageJapanese);
+    EXPECT_NE(japaneseTitle, shown_text(Message::ChooseModifiers));
     EXPECT_EQ(window.statusTitle(), japaneseTitle);
     EXPECT_EQ(window.resultDetails(), "PID 42 · /Applications/Tool.app\n" + japaneseTitle + "\n/opt/x");
 
     // Any other code is stored as given and shows Chinese.
     apply_language_choice(ref, QStringLiteral("de"));
     EXPECT_EQ(window.language(), "de");
-    EXPECT_EQ(window.statusTitle(), "选择修饰键");
-    EXPECT_EQ(window.sequenceStatus(), "请先添加按键步骤。");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::ChooseModifiers));
+    EXPECT_EQ(window.sequenceStatus(), shown_text(Message::AddKeyStepsFirst));
 }
 
 TEST_F(HandlersTest, LanguageChangeTranslatesPatternTexts) {
-    set_check_status(window, QStringLiteral("owner-found"), QStringLiteral("Tool占用了它"), QString(),
-                     QStringLiteral("⌃ + ⌥ + K"), QStringLiteral("macOS 系统错误 · -50"), QString(), Qt::black);
+    set_check_status(window, QStringLiteral("owner-found"), MessageText::using_it("Tool"), {},
+                     shown_as_is(QStringLiteral("⌃ + ⌥ + K")), MessageText::macos_system_error(-50), {}, Qt::black);
     apply_language_choice(ref, QStringLiteral("en"));
-    EXPECT_EQ(window.statusTitle(), "Tool is using it");
-    EXPECT_EQ(window.statusNote(), "macOS system error · -50");
+    EXPECT_EQ(window.statusTitle(), shown_text(MessageText::using_it("Tool"), kLanguageEnglish));
+    EXPECT_EQ(window.statusNote(), shown_text(MessageText::macos_system_error(-50), kLanguageEnglish));
     EXPECT_EQ(window.combinationLabel(), "⌃ + ⌥ + K");
 }
 
@@ -56,7 +61,8 @@ TEST(TranslateLines, SplitsAtLineBreaks) {
     EXPECT_EQ(translate_lines(kLanguageEnglish, QString()), QString());
     EXPECT_EQ(translate_lines(kLanguageEnglish, QStringLiteral("\n")), QString());
     EXPECT_EQ(translate_lines(kLanguageEnglish, QStringLiteral("a\n\nb")), QStringLiteral("a\n\nb"));
-    EXPECT_EQ(translate_lines(kLanguageEnglish, QStringLiteral("选择修饰键\r")), QStringLiteral("Choose modifiers"));
+    EXPECT_EQ(translate_lines(kLanguageEnglish, shown_text(Message::ChooseModifiers) + QStringLiteral("\r")),
+              shown_text(Message::ChooseModifiers, kLanguageEnglish));
 }
 
 TEST_F(HandlersTest, CancelDuringListenerCheckKeepsLocatingAndDisablesTheButton) {
@@ -64,15 +70,15 @@ TEST_F(HandlersTest, CancelDuringListenerCheckKeepsLocatingAndDisablesTheButton)
     const CancelFlag flag = make_cancel_flag();
     *cell = flag;
     window.setLanguage(QStringLiteral("en"));
-    set_check_status(window, QStringLiteral("locating"), QStringLiteral("正在检查全局监听"), QString(), QString(),
-                     QString(), QStringLiteral("取消"), Qt::black);
+    set_check_status(window, QStringLiteral("locating"), Message::CheckingListeners, {}, {}, {}, Message::Cancel,
+                     Qt::black);
     window.setListenerCheckRunning(true);
 
     cancel_running_check(ref, cell);
     EXPECT_TRUE(flag->load());
     EXPECT_EQ(*cell, nullptr);
     EXPECT_EQ(window.checkState(), "locating");
-    EXPECT_EQ(window.statusTitle(), "Restoring global listeners");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::RestoringListeners, kLanguageEnglish));
     EXPECT_FALSE(window.actionEnabled());
 
     // A second cancel finds the cell empty and only repeats the page change.
@@ -85,8 +91,8 @@ TEST_F(HandlersTest, CancelOtherwiseResetsThePage) {
     auto cell = make_cancel_cell();
     const CancelFlag flag = make_cancel_flag();
     *cell = flag;
-    set_check_status(window, QStringLiteral("waiting-key"), QStringLiteral("请按一个目标键"), QString(), QString(),
-                     QString(), QStringLiteral("取消"), Qt::black);
+    set_check_status(window, QStringLiteral("waiting-key"), Message::PressOneTargetKey, {}, {}, {}, Message::Cancel,
+                     Qt::black);
     cancel_running_check(ref, cell);
     EXPECT_TRUE(flag->load());
     EXPECT_EQ(window.checkState(), "idle");
@@ -102,8 +108,8 @@ TEST_F(HandlersTest, CancelOtherwiseResetsThePage) {
 }
 
 TEST_F(HandlersTest, ResetReturnsToTheResting) {
-    set_check_status(window, QStringLiteral("available"), QStringLiteral("此组合可临时注册"), QString(), QString(),
-                     QString(), QString(), Qt::black);
+    set_check_status(window, QStringLiteral("available"), Message::TemporaryRegistrationSucceeded, {}, {}, {}, {},
+                     Qt::black);
     window.setProfessionalMode(true);
     reset_normal_check(ref);
     EXPECT_EQ(window.checkState(), "sequence-idle");
@@ -127,8 +133,7 @@ TEST_F(HandlersTest, RevealThatCannotStartSaysSoInTheNote) {
     window.setLanguage(QStringLiteral("en"));
     window.setOwnerPath(QStringLiteral("/opt/Tool.app/Contents/MacOS/Tool"));
     reveal_in_finder(ref);
-    EXPECT_EQ(window.statusNote(),
-              translate_message(kLanguageEnglish, QStringLiteral("无法打开文件位置 · 请按上方路径手动打开")));
+    EXPECT_EQ(window.statusNote(), shown_text(Message::CannotOpenFileLocation, kLanguageEnglish));
 }
 
 TEST_F(HandlersTest, RepositoryLinkOpensTheConfiguredAddress) {

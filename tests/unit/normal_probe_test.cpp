@@ -9,9 +9,12 @@
 #include "src/pages/check_status.h"
 #include "src/pages/owner_probe_page.h"
 #include "standin/macos.h"
+#include "tests/support/message_texts.h"
 
 namespace vn {
 namespace {
+
+using test_support::shown_text;
 
 TEST(AppDisplayName, TakesTheInnermostBundleElseTheLastComponent) {
     struct Case {
@@ -90,15 +93,15 @@ TEST_F(ProbeTest, OneReceiverIsNamedWithItsPath) {
     capture("K", 0x1800, 40);
     locate();
     EXPECT_EQ(window.checkState(), "locating");
-    EXPECT_EQ(window.statusTitle(), "正在定位占用软件");
-    EXPECT_EQ(window.actionLabel(), "取消");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::LocatingApp));
+    EXPECT_EQ(window.actionLabel(), shown_text(Message::Cancel));
     ASSERT_TRUE(settled());
     EXPECT_EQ(window.checkState(), "owner-found");
-    EXPECT_EQ(window.statusTitle(), "Tool占用了它");
+    EXPECT_EQ(window.statusTitle(), shown_text(MessageText::using_it("Tool")));
     EXPECT_EQ(window.statusDetail(), QStringLiteral("PID %1 · %2").arg(pid).arg(QString::fromStdString(path)));
     EXPECT_EQ(window.combinationLabel(), "⌃ + ⌥ + K");
-    EXPECT_EQ(window.statusNote(), "macOS 热键接收事件 · 已匹配本次组合");
-    EXPECT_EQ(window.actionLabel(), "再测一次");
+    EXPECT_EQ(window.statusNote(), shown_text(Message::HotkeyReceiverMatched));
+    EXPECT_EQ(window.actionLabel(), shown_text(Message::CheckAnother));
     EXPECT_EQ(window.ownerPath(), QString::fromStdString(path));
 }
 
@@ -111,7 +114,7 @@ TEST_F(ProbeTest, TwoReceiversAreJoinedInProcessIdOrder) {
     locate();
     ASSERT_TRUE(settled());
     EXPECT_EQ(window.checkState(), "owner-found");
-    EXPECT_EQ(window.statusTitle(), QString::fromStdString(programs[0].name + "、" + programs[1].name + "占用了它"));
+    EXPECT_EQ(window.statusTitle(), shown_text(MessageText::using_it(programs[0].name + "、" + programs[1].name)));
     EXPECT_EQ(window.statusDetail().split('\n').size(), 2);
     EXPECT_TRUE(window.ownerPath().isEmpty());
 }
@@ -124,7 +127,7 @@ TEST_F(ProbeTest, OwnRegistrationIsNotAReceiver) {
     locate();
     ASSERT_TRUE(settled());
     UnregisterEventHotKey(own);
-    EXPECT_EQ(window.statusTitle(), "Tool占用了它");
+    EXPECT_EQ(window.statusTitle(), shown_text(MessageText::using_it("Tool")));
     EXPECT_EQ(window.statusDetail().count('\n'), 0);
 }
 
@@ -144,7 +147,7 @@ TEST_F(ProbeTest, HotKeyHandOverWithAnotherMarkerIsIgnored) {
     CFRelease(source);
     ASSERT_TRUE(settled());
     EXPECT_EQ(window.checkState(), "error");
-    EXPECT_EQ(window.statusTitle(), "没有观察到占用软件");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::NoReceiverObserved));
 }
 
 TEST_F(ProbeTest, NobodyReceivingEndsAfterTheObservation) {
@@ -154,8 +157,8 @@ TEST_F(ProbeTest, NobodyReceivingEndsAfterTheObservation) {
     ASSERT_TRUE(settled());
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     EXPECT_EQ(window.checkState(), "error");
-    EXPECT_EQ(window.statusTitle(), "没有观察到占用软件");
-    EXPECT_EQ(window.statusNote(), "macOS 快捷键事件 · 未匹配");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::NoReceiverObserved));
+    EXPECT_EQ(window.statusNote(), shown_text(Message::ShortcutEventsNoMatch));
     EXPECT_EQ(window.statusColor(), QColor("#8B6B16"));
 }
 
@@ -165,16 +168,17 @@ TEST_F(ProbeTest, FailuresBeforeTheObservation) {
         std::function<void()> setUp;
         QString detail;
     };
-    const QString release = "请松开键盘上的按键后再定位。";
+    const QString release = shown_text(Message::ReleaseKeysBeforeLocating);
     std::vector<Case> cases = {
         {"target key held", [] { vn::world::holdKey(40); }, release},
         {"tap refused", [] { vn::world::setFault(vn::world::Call::CGEventTapCreate); },
-         "无法观察快捷键事件，请检查辅助功能权限。"},
+         shown_text(Message::CannotObserveShortcutEvents)},
         {"no run-loop source", [] { vn::world::setFault(vn::world::Call::CFMachPortCreateRunLoopSource); },
-         "无法创建快捷键观察器。"},
-        {"no event source", [] { vn::world::setFault(vn::world::Call::CGEventSourceCreate); }, "无法创建快捷键输入。"},
+         shown_text(Message::CannotCreateObserver)},
+        {"no event source", [] { vn::world::setFault(vn::world::Call::CGEventSourceCreate); },
+         shown_text(Message::CannotCreateShortcutInput)},
         {"no key-up event", [] { vn::world::setFault(vn::world::Call::CGEventCreateKeyboardEvent, -1, 2); },
-         "无法创建快捷键输入。"},
+         shown_text(Message::CannotCreateShortcutInput)},
     };
     // Both sides of Command, Shift, Option and Control.
     for (uint16_t modifier : {54, 55, 56, 58, 59, 60, 61, 62})
@@ -189,7 +193,7 @@ TEST_F(ProbeTest, FailuresBeforeTheObservation) {
         locate();
         ASSERT_TRUE(settled());
         EXPECT_EQ(window.checkState(), "error");
-        EXPECT_EQ(window.statusTitle(), "定位没有完成");
+        EXPECT_EQ(window.statusTitle(), shown_text(Message::LocationDidNotComplete));
         EXPECT_EQ(window.statusDetail(), c.detail);
         EXPECT_EQ(window.statusColor(), QColor("#A33B32"));
     }
@@ -204,12 +208,12 @@ TEST_F(ProbeTest, AProbeThatThrowsEndsInAFailure) {
     };
     for (const OwnerProbeBody probe : throwing) {
         window.setCheckState(QStringLiteral("locating"));
-        OwnerProbeJob job{"K", 0x1800, 40, QStringLiteral("⌃ + ⌥ + K"), make_cancel_flag()};
+        OwnerProbeJob job{"K", 0x1800, 40, make_cancel_flag()};
         std::thread(run_owner_probe, std::move(job), WindowRef(&window), probe).join();
         ASSERT_TRUE(settled());
         EXPECT_EQ(window.checkState(), "error");
-        EXPECT_EQ(window.statusDetail(), "事件观察中断，请重试。");
-        EXPECT_EQ(window.actionLabel(), "重新检测");
+        EXPECT_EQ(window.statusDetail(), shown_text(Message::ObservationInterrupted));
+        EXPECT_EQ(window.actionLabel(), shown_text(Message::RunAgain));
         EXPECT_TRUE(window.actionEnabled());
     }
 }
@@ -229,10 +233,10 @@ TEST_F(ProbeTest, UntrustedShowsPermissionTextsAndOpensTheSettings) {
     capture("K", 0x1800, 40);
     locate();
     EXPECT_EQ(window.checkState(), "occupied");
-    EXPECT_EQ(window.statusTitle(), "需要辅助功能权限");
-    EXPECT_EQ(window.statusDetail(), "在系统设置中允许 Vornacle，然后返回点击定位。");
-    EXPECT_EQ(window.statusNote(), "授权前不会发送快捷键");
-    EXPECT_EQ(window.actionLabel(), "定位占用软件");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::AccessibilityRequired));
+    EXPECT_EQ(window.statusDetail(), shown_text(Message::AllowThenLocate));
+    EXPECT_EQ(window.statusNote(), shown_text(Message::NothingSentBeforePermission));
+    EXPECT_EQ(window.actionLabel(), shown_text(Message::LocateApp));
     EXPECT_EQ(window.statusColor(), QColor("#8B6B16"));
     EXPECT_FALSE(worker->joinable());
     EXPECT_EQ(*cancel, nullptr);
@@ -261,7 +265,7 @@ TEST_F(ProbeTest, CancelResetsAtOnceAndDropsTheLateOutcome) {
     take_and_join_worker(worker);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.checkState(), "idle");
-    EXPECT_EQ(window.statusTitle(), "选择修饰键");
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::ChooseModifiers));
 }
 
 TEST_F(ProbeTest, TapSwitchedOffBySystemInterruptsTheObservation) {
@@ -273,15 +277,17 @@ TEST_F(ProbeTest, TapSwitchedOffBySystemInterruptsTheObservation) {
     vn::world::switchOffTap(*tap);
     ASSERT_TRUE(settled());
     EXPECT_EQ(window.checkState(), "error");
-    EXPECT_EQ(window.statusDetail(), "事件观察中断，请重试。");
+    EXPECT_EQ(window.statusDetail(), shown_text(Message::ObservationInterrupted));
 }
 
 // Records the key events posted into the world through a listen-only HID tap
 // served by a run loop of its own thread.
 TEST_F(ProbeTest, ResultNamesAnUnreadableReceiverByItsProcessId) {
     const OwnerProbeOutcome found{OwnerProbeOutcome::Found{{{"", 41}, {"/opt/Tool.app/Contents/MacOS/Tool", 97}}}};
-    show_owner_result(found, QStringLiteral("⌘ + A"), make_cancel_flag(), WindowRef(&window));
-    EXPECT_EQ(window.statusTitle(), "PID 41、Tool占用了它");
+    window.setCombinationLabel(QStringLiteral("⌘ + A"));
+    show_owner_result(found, make_cancel_flag(), WindowRef(&window));
+    EXPECT_EQ(window.combinationLabel(), "⌘ + A");
+    EXPECT_EQ(window.statusTitle(), shown_text(MessageText::using_it("PID 41、Tool")));
     EXPECT_EQ(window.statusDetail(), "PID 41 · \nPID 97 · /opt/Tool.app/Contents/MacOS/Tool");
     EXPECT_TRUE(window.ownerPath().isEmpty());
 
@@ -289,7 +295,7 @@ TEST_F(ProbeTest, ResultNamesAnUnreadableReceiverByItsProcessId) {
     reset_check_status(window);
     const CancelFlag cancelled = make_cancel_flag();
     cancelled->store(true);
-    show_owner_result(found, QStringLiteral("⌘ + A"), cancelled, WindowRef(&window));
+    show_owner_result(found, cancelled, WindowRef(&window));
     EXPECT_EQ(window.checkState(), "idle");
 }
 

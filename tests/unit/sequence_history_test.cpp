@@ -117,7 +117,7 @@ TEST_F(HistoryFile, LoadTable) {
         {"entry cut inside a step", with(file_of(1, {P}), [](auto& v) { v.resize(v.size() - 6); }),
          "failed to fill whole buffer"},
         {"action 4", with(file_of(1, {P}), [](auto& v) { v[16] = 4; }), "Invalid sequence action"},
-        {"plan longer than 5 s", too_long_file, "序列总时长不能超过 5 秒。"},
+        {"plan longer than 5 s", too_long_file, "Invalid sequence plan"},
     };
     for (const Case& c : cases) {
         fs::remove(path_);
@@ -141,7 +141,7 @@ TEST_F(HistoryFile, SaveWritesExactBytes) {
     EXPECT_EQ(read_bytes(path_).size(), 792u);
 
     EXPECT_EQ(save_sequence_history({P, Q, R}, path_).value_or(""), "Invalid history length");
-    EXPECT_EQ(save_sequence_history({P, SequencePlan{}}, path_).value_or(""), "请先添加按键步骤。");
+    EXPECT_EQ(save_sequence_history({P, SequencePlan{}}, path_).value_or(""), "Invalid sequence plan");
     EXPECT_EQ(read_bytes(path_).size(), 792u) << "a refused save writes nothing";
     EXPECT_FALSE(fs::exists(history_temp_path(path_)));
     EXPECT_EQ(save_sequence_history({P}, "relative-without-folder").value_or(""), "History directory is unavailable");

@@ -15,10 +15,13 @@
 #include "src/pages/sequence_editor.h"
 #include "src/pages/sequence_key_filter.h"
 #include "src/pages/sequence_page.h"
+#include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
 
 namespace vn {
 namespace {
+
+using test_support::shown_text;
 
 SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
 SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
@@ -86,7 +89,7 @@ TEST_F(SequencePage, PlanView) {
     EXPECT_EQ(window_.planSteps()->rowCount(), 0);
     EXPECT_EQ(window_.planSummary(), "");
     EXPECT_FALSE(window_.planValid());
-    EXPECT_EQ(window_.planMessage(), "Add key steps first.");
+    EXPECT_EQ(window_.planMessage(), shown_text(Message::AddKeyStepsFirst, kLanguageEnglish));
 
     controller_.steps = {tap(0), wait(100)};
     refresh_plan_view(window_, controller_);
@@ -175,7 +178,7 @@ TEST_F(SequencePage, AddStep) {
     fake_result();
     add(StepAction::Tap, 0);
     EXPECT_EQ(controller_.steps.size(), 32u);
-    EXPECT_EQ(window_.planMessage(), "A sequence can have up to 32 steps.");
+    EXPECT_EQ(window_.planMessage(), shown_text(Message::AtMost32Steps, kLanguageEnglish));
     EXPECT_TRUE(controller_.last_result) << "a refused step changes nothing else";
 }
 
@@ -286,7 +289,7 @@ TEST_F(SequencePage, KeyPickingToggleAndPick) {
     toggle_key_picking(window_, controller_);
     toggle_key_picking(window_, controller_);
     EXPECT_FALSE(window_.get_picking_key()) << "the toggle turns picking off again";
-    EXPECT_EQ(heard, (QStringList{key_name_lookup(56), QStringLiteral("Key picking canceled")}));
+    EXPECT_EQ(heard, (QStringList{key_name_lookup(56), shown_text(Message::KeyPickCanceled, kLanguageEnglish)}));
 }
 
 TEST_F(SequencePage, SwitchMode) {
@@ -348,7 +351,7 @@ TEST_F(SequencePage, ProgressMessages) {
     run.feed.send(progress::Countdown{3});
     apply_sequence_progress(window_, controller_);
     EXPECT_EQ(window_.checkState(), "sequence-testing");
-    EXPECT_EQ(window_.statusTitle(), "Sequence starts soon");
+    EXPECT_EQ(window_.statusTitle(), shown_text(Message::SequenceStartsSoon, kLanguageEnglish));
     EXPECT_EQ(window_.sequenceStatus(), "3 seconds until sending");
     EXPECT_TRUE(window_.sequenceStarted());
     EXPECT_TRUE(window_.sequenceAdminListening());
@@ -357,7 +360,7 @@ TEST_F(SequencePage, ProgressMessages) {
     run.feed.send(progress::Countdown{1});
     run.feed.send(progress::Sending{});
     apply_sequence_progress(window_, controller_);
-    EXPECT_EQ(window_.statusTitle(), "Testing sequence");
+    EXPECT_EQ(window_.statusTitle(), shown_text(Message::TestingSequence, kLanguageEnglish));
     EXPECT_EQ(window_.sequenceStatus(), "");
     EXPECT_EQ(*load_sequence_history(*history_path()), PlanList{controller_.steps});
     EXPECT_EQ(window_.historyEntries()->rowCount(), 1);
@@ -374,23 +377,23 @@ TEST_F(SequencePage, ProgressMessages) {
     EXPECT_EQ(window_.sequenceStatus(), "cancelling");
     EXPECT_TRUE(window_.planSteps()->at(1).sent);
 
-    run.feed.send(progress::Finished{std::nullopt, "此平台不支持管理员监听。"});
+    run.feed.send(progress::Finished{std::nullopt, Message::AdminObserverUnsupported});
     apply_sequence_progress(window_, controller_);
     EXPECT_FALSE(controller_.running_test);
     EXPECT_TRUE(run.cancel->load()) << "dropping the handle cancels";
     EXPECT_EQ(window_.checkState(), "sequence-result");
-    EXPECT_EQ(window_.statusTitle(), "Could not start the test");
-    EXPECT_EQ(window_.sequenceStatus(), "Administrator response observation is not available on this platform.");
+    EXPECT_EQ(window_.statusTitle(), shown_text(Message::CouldNotStartTest, kLanguageEnglish));
+    EXPECT_EQ(window_.sequenceStatus(), shown_text(Message::AdminObserverUnsupported, kLanguageEnglish));
     EXPECT_EQ(window_.sequenceTab(), 0);
 }
 
-// After "Cancel test" the button stays disabled and the cancelling line stays
+// After shown_text(Message::CancelTest, kLanguageEnglish) the button stays disabled and the cancelling line stays
 // until the result, whatever countdown or sending message was still on its way.
 TEST_F(SequencePage, ACancelHoldsItsLineAndButtonUntilTheResult) {
     controller_.steps = {tap(0)};
     FakeRun run;
     controller_.running_test = std::move(run.handle);
-    const QString cancelling = QStringLiteral("正在取消并松开本次按键…");
+    const QString cancelling = shown_text(Message::CancelingAndReleasing);
     const std::vector<SequenceProgress> late[] = {
         {progress::Countdown{3}},
         {progress::Countdown{1}, progress::Sending{}, progress::StepsDone{1}},
@@ -411,9 +414,9 @@ TEST_F(SequencePage, ACancelHoldsItsLineAndButtonUntilTheResult) {
     EXPECT_EQ(heard, QStringList{cancelling});
     SequenceTestResult result;
     result.cancelled = result.incomplete = true;
-    run.feed.send(progress::Finished{result, ""});
+    run.feed.send(progress::Finished{result, {}});
     apply_sequence_progress(window_, controller_);
-    EXPECT_EQ(window_.statusTitle(), QStringLiteral("测试已取消"));
+    EXPECT_EQ(window_.statusTitle(), shown_text(Message::TestCanceled));
     EXPECT_TRUE(window_.actionEnabled());
 }
 
@@ -434,43 +437,51 @@ TEST_F(SequencePage, ResultTexts) {
     struct Case {
         const char* name;
         std::function<void(SequenceTestResult&)> make;
-        const char* title;
-        const char* status;
+        QString title;
+        QString status;
         int tab;
     };
     const Case cases[] = {
         {"release unconfirmed wins",
          [&](auto& r) {
              r.release_unconfirmed = r.cancelled = r.incomplete = true;
-             r.message = "部分按键可能未松开，请手动按下并松开它们。";
+             r.message = Message::KeysMayRemainHeld;
          },
-         "测试已停止", "部分按键可能未松开，请手动按下并松开它们。", 0},
-        {"message", [](auto& r) { r.message = "请先松开按住的按键后再测试。"; }, "测试未完成",
-         "请先松开按住的按键后再测试。", 0},
-        {"cancelled", [](auto& r) { r.cancelled = r.incomplete = true; }, "测试已取消", "", 0},
+         shown_text(Message::TestStopped), shown_text(Message::KeysMayRemainHeld), 0},
+        {"message", [](auto& r) { r.message = Message::ReleaseHeldKeysBeforeTest; },
+         shown_text(Message::TestDidNotComplete), shown_text(Message::ReleaseHeldKeysBeforeTest), 0},
+        {"cancelled", [](auto& r) { r.cancelled = r.incomplete = true; }, shown_text(Message::TestCanceled), {}, 0},
         {"incomplete",
          [&](auto& r) {
              r.incomplete = true;
              r.sent_events = {sent()};
          },
-         "测试结果不完整", "", 1},
+         shown_text(Message::TestResultsIncomplete),
+         {},
+         1},
         {"linked",
          [&](auto& r) {
              r.sent_events = {sent()};
              r.observed_responses = {response(std::pair{0u, 0u})};
          },
-         "已关联到软件响应", "", 2},
+         shown_text(Message::AppResponseLinked),
+         {},
+         2},
         {"observed",
          [&](auto& r) {
              r.sent_events = {sent()};
              r.observed_responses = {response({})};
          },
-         "已观察到软件响应", "", 2},
+         shown_text(Message::AppResponsesObserved),
+         {},
+         2},
         {"nothing",
          [&](auto& r) {
              r.sent_events = {sent(), sent()};
          },
-         "未观察到软件响应", "", 1},
+         shown_text(Message::NoAppResponseObserved),
+         {},
+         1},
     };
     for (const Case& c : cases) {
         controller_.steps = {tap(0)};
@@ -478,12 +489,12 @@ TEST_F(SequencePage, ResultTexts) {
         controller_.running_test = std::move(run.handle);
         SequenceTestResult result;
         c.make(result);
-        run.feed.send(progress::Finished{result, ""});
+        run.feed.send(progress::Finished{result, {}});
         apply_sequence_progress(window_, controller_);
-        EXPECT_EQ(window_.statusTitle(), QString::fromUtf8(c.title)) << c.name;
-        EXPECT_EQ(window_.sequenceStatus(), QString::fromUtf8(c.status)) << c.name;
+        EXPECT_EQ(window_.statusTitle(), c.title) << c.name;
+        EXPECT_EQ(window_.sequenceStatus(), c.status) << c.name;
         EXPECT_EQ(window_.sequenceTab(), c.tab) << c.name;
-        EXPECT_EQ(window_.actionLabel(), QStringLiteral("再次测试")) << c.name;
+        EXPECT_EQ(window_.actionLabel(), shown_text(Message::TestAgain)) << c.name;
         EXPECT_EQ(window_.sentEvents()->rowCount(), int(result.sent_events.size())) << c.name;
         EXPECT_TRUE(controller_.last_result) << c.name;
     }

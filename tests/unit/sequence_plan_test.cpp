@@ -15,15 +15,15 @@ SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
 SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
 SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
 
-const char* const kNoSteps = "请先添加按键步骤。";
-const char* const kTooMany = "最多编排 32 个步骤。";
-const char* const kBadWait = "等待时间应为 20 至 2000 毫秒。";
-const char* const kBadKey = "请选择有效按键。";
-const char* const kAlreadyHeld = "该按键已按住，请先添加松开步骤。";
-const char* const kNotHeld = "松开前需要先按下该键。";
-const char* const kTooLong = "序列总时长不能超过 5 秒。";
-const char* const kNoKeyStep = "至少添加一个按键步骤。";
-const char* const kLeftHeld = "请补上松开步骤，避免按键保持按下。";
+constexpr Message kNoSteps = Message::AddKeyStepsFirst;
+constexpr Message kTooMany = Message::AtMost32Steps;
+constexpr Message kBadWait = Message::WaitOutOfRange;
+constexpr Message kBadKey = Message::SelectValidKey;
+constexpr Message kAlreadyHeld = Message::KeyAlreadyHeld;
+constexpr Message kNotHeld = Message::KeyDownBeforeKeyUp;
+constexpr Message kTooLong = Message::SequenceOver5Seconds;
+constexpr Message kNoKeyStep = Message::AddOneKeyStep;
+constexpr Message kLeftHeld = Message::AddKeyUpForHeldKeys;
 
 TEST(ValidatePlan, RulesInTheirOrder) {
     const SequencePlan taps32(32, tap(A));
@@ -33,7 +33,7 @@ TEST(ValidatePlan, RulesInTheirOrder) {
     struct Case {
         const char* name;
         SequencePlan steps;
-        const char* message;  // nullptr: valid
+        PlanFault fault;  // nothing: valid
     };
     const Case cases[] = {
         {"empty", {}, kNoSteps},
@@ -44,10 +44,10 @@ TEST(ValidatePlan, RulesInTheirOrder) {
              return p;
          }(),
          kTooMany},
-        {"32 taps", taps32, nullptr},
-        {"16 down/up pairs", pairs16, nullptr},
-        {"wait 20", {wait(20), tap(A)}, nullptr},
-        {"wait 2000", {wait(2000), tap(A)}, nullptr},
+        {"32 taps", taps32, std::nullopt},
+        {"16 down/up pairs", pairs16, std::nullopt},
+        {"wait 20", {wait(20), tap(A)}, std::nullopt},
+        {"wait 2000", {wait(2000), tap(A)}, std::nullopt},
         {"wait 19", {wait(19), tap(A)}, kBadWait},
         {"wait 2001", {wait(2001), tap(A)}, kBadWait},
         {"wait with a key code", {{StepAction::Wait, A + 1, 100}, tap(A)}, kBadWait},
@@ -56,38 +56,20 @@ TEST(ValidatePlan, RulesInTheirOrder) {
         {"bad wait reported before a later bad key", {wait(5), tap(127)}, kBadWait},
         {"down A, down A", {down(A), down(A)}, kAlreadyHeld},
         {"down A, tap A", {down(A), tap(A)}, kAlreadyHeld},
-        {"tap A, tap A", {tap(A), tap(A)}, nullptr},
+        {"tap A, tap A", {tap(A), tap(A)}, std::nullopt},
         {"up first", {up(A)}, kNotHeld},
         {"released twice", {down(A), up(A), up(A)}, kNotHeld},
-        {"released in any order", {down(A), down(B), up(A), up(B)}, nullptr},
-        {"exactly 5000 ms", {wait(2000), wait(2000), wait(940), tap(A)}, nullptr},
+        {"released in any order", {down(A), down(B), up(A), up(B)}, std::nullopt},
+        {"exactly 5000 ms", {wait(2000), wait(2000), wait(940), tap(A)}, std::nullopt},
         {"5001 ms fails at the tap", {wait(2000), wait(2000), wait(941), tap(A)}, kTooLong},
         {"over budget before a later bad key", {wait(2000), wait(2000), wait(2000), tap(127)}, kTooLong},
         {"waits only", {wait(100), wait(100)}, kNoKeyStep},
         {"key left held", {down(Shift), tap(A)}, kLeftHeld},
-        {"modifier chord", {down(Cmd), down(Shift), tap(A), up(Shift), up(Cmd)}, nullptr},
+        {"modifier chord", {down(Cmd), down(Shift), tap(A), up(Shift), up(Cmd)}, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto got = validate_plan(c.steps);
-        if (c.message) {
-            EXPECT_EQ(got.value_or("<valid>"), c.message) << c.name;
-        } else {
-            EXPECT_FALSE(got.has_value()) << c.name << ": " << *got;
-        }
+        EXPECT_EQ(validate_plan(c.steps), c.fault) << c.name;
     }
-}
-
-// A word source over a byte buffer, failing like the history reader does.
-WordSource words_of(const std::vector<uint8_t>& bytes, std::size_t& offset) {
-    return [&bytes, &offset](uint32_t& out) -> Failure {
-        if (bytes.size() - offset < 4) {
-            offset = bytes.size();
-            return "failed to fill whole buffer";
-        }
-        out = get_u32(bytes.data() + offset);
-        offset += 4;
-        return std::nullopt;
-    };
 }
 
 std::vector<uint8_t> record_of(uint32_t magic, uint32_t count, const std::vector<SequenceStep>& steps) {
@@ -105,13 +87,13 @@ TEST(PlanRecord, WritesTheDocumentedBytesAndReadsThemBack) {
     EXPECT_EQ((std::array{bytes[8], bytes[20], bytes[32], bytes[44]}), (std::array<uint8_t, 4>{0, 3, 1, 2}));
     EXPECT_EQ(bytes, record_of(kPlanMagic, 4, plan));
     std::size_t offset = 0;
-    auto read = read_plan_record(words_of(bytes, offset));
+    auto read = read_plan_record(words_from_bytes(bytes, offset));
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, plan);
     EXPECT_EQ(offset, bytes.size());
 
     std::vector<uint8_t> untouched;
-    EXPECT_EQ(append_plan_record(untouched, {}).value_or(""), kNoSteps);
+    EXPECT_EQ(append_plan_record(untouched, {}), kNoSteps);
     EXPECT_TRUE(untouched.empty());
 }
 
@@ -135,12 +117,12 @@ TEST(PlanRecord, ReaderRefusals) {
          "Invalid sequence action"},
         {"cut inside a step", cut(record_of(kPlanMagic, 1, {tap(A)}), 14), "failed to fill whole buffer"},
         {"count promises more steps", record_of(kPlanMagic, 2, {tap(A)}), "failed to fill whole buffer"},
-        {"decodes but breaks a rule", record_of(kPlanMagic, 1, {up(A)}), kNotHeld},
+        {"decodes but breaks a rule", record_of(kPlanMagic, 1, {up(A)}), "Invalid sequence plan"},
         {"empty", {}, "failed to fill whole buffer"},
     };
     for (const Case& c : cases) {
         std::size_t offset = 0;
-        auto read = read_plan_record(words_of(c.bytes, offset));
+        auto read = read_plan_record(words_from_bytes(c.bytes, offset));
         ASSERT_FALSE(read) << c.name;
         EXPECT_EQ(read.error(), c.error) << c.name;
     }
@@ -165,7 +147,7 @@ TEST(PlanRecord, ArbitraryBytesNeverCrashTheReader) {
             bytes.resize(rng() % (bytes.size() + 1));
         }
         std::size_t offset = 0;
-        auto read = read_plan_record(words_of(bytes, offset));
+        auto read = read_plan_record(words_from_bytes(bytes, offset));
         if (read) {
             EXPECT_FALSE(validate_plan(*read));
             std::vector<uint8_t> again;
@@ -179,7 +161,7 @@ TEST(PlanRecord, ArbitraryBytesNeverCrashTheReader) {
 }
 
 TEST(HostWire, RecordBytesAreFiveLittleEndianWords) {
-    const HostRecord record{HostRecordKind::KeyPosted, 0x38, 0x3, 0x01020304, 0xFFFFFFFF};
+    const HostRecord record = HostRecord::key_posted({0x38, 0x3, 0x01020304, 0xFFFFFFFF});
     const auto bytes = record.encode();
     const uint8_t expected[20] = {2, 0, 0, 0, 0x38, 0, 0, 0, 3, 0, 0, 0, 4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected));

@@ -17,6 +17,7 @@
 #include "src/macos/filters_messages.h"
 #include "src/pages/check_status.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/message_texts.h"
 #include "ui/AppWindow.h"
 #include "ui/WindowFont.h"
 
@@ -24,6 +25,8 @@ Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 
 namespace vn {
 namespace {
+
+using test_support::shown_text;
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,49 +39,67 @@ struct Status {
 };
 
 QList<Status> statuses() {
-    using namespace filter_text;
     return {
-        {u"idle"_s, u"选择修饰键"_s, {u"点选 ⌃、⌥、⇧、⌘；开始后只按一个目标键。"_s}},
-        {u"waiting-key"_s, u"请按一个目标键"_s, {u"只按 A、F9、Space 等目标键；不要再按修饰键。"_s}},
-        {u"reserved"_s, u"系统设置中有此组合"_s, {u"系统设置中启用了此组合；仍可定位实际接收的软件。"_s}},
-        {u"occupied"_s, u"已发现注册冲突"_s, {u"冲突已确认；定位会真实触发组合，原动作可能执行。"_s}},
-        {u"available"_s, u"此组合可临时注册"_s, {u"可临时注册；定位会触发组合，用于检查共享热键。"_s}},
+        {u"idle"_s, shown_text(Message::ChooseModifiers), {shown_text(Message::ChooseModifiersDetail)}},
+        {u"waiting-key"_s, shown_text(Message::PressOneTargetKey), {shown_text(Message::PressTargetKeyDetail)}},
+        {u"reserved"_s, shown_text(Message::ShortcutInSystemSettings), {shown_text(Message::ReservedDetail)}},
+        {u"occupied"_s, shown_text(Message::RegistrationConflictFound), {shown_text(Message::OccupiedDetail)}},
+        {u"available"_s, shown_text(Message::TemporaryRegistrationSucceeded), {shown_text(Message::AvailableDetail)}},
         {u"error"_s,
-         u"检测没有完成"_s,
-         {u"无法读取 macOS 系统快捷键，请重试。"_s, u"macOS 无法注册此组合；请换用 ⌘ 或 ⌃ 后重试。"_s,
-          u"临时热键释放失败，请退出 Vornacle 后重试。"_s}},
-        {u"occupied"_s, u"需要辅助功能权限"_s, {u"在系统设置中允许 Vornacle，然后返回点击定位。"_s}},
-        {u"locating"_s, u"正在定位占用软件"_s, {u"正在观察此组合的接收进程，原动作可能执行。"_s}},
-        {u"owner-found"_s, u"Holder占用了它"_s, {u"PID 4242 · /Applications/Holder.app/Contents/MacOS/Holder"_s}},
-        {u"error"_s, u"没有观察到占用软件"_s, {u"未收到匹配的热键事件；目标可能忽略模拟输入，或占用已释放。"_s}},
+         shown_text(Message::CheckDidNotComplete),
+         {shown_text(Message::CannotReadSystemShortcuts), shown_text(Message::RegistrationRejected),
+          shown_text(Message::CannotReleaseTestHotkey)}},
+        {u"occupied"_s, shown_text(Message::AccessibilityRequired), {shown_text(Message::AllowThenLocate)}},
+        {u"locating"_s, shown_text(Message::LocatingApp), {shown_text(Message::ObservingReceiver)}},
+        {u"owner-found"_s,
+         shown_text(MessageText::using_it("Holder")),
+         {u"PID 4242 · /Applications/Holder.app/Contents/MacOS/Holder"_s}},
+        {u"error"_s, shown_text(Message::NoReceiverObserved), {shown_text(Message::NoMatchingHotkeyEvent)}},
         {u"error"_s,
-         u"定位没有完成"_s,
-         {u"请松开键盘上的按键后再定位。"_s, u"无法观察快捷键事件，请检查辅助功能权限。"_s, u"无法创建快捷键观察器。"_s,
-          u"无法创建快捷键输入。"_s, u"事件观察中断，请重试。"_s}},
-        {u"locating"_s, u"正在检查全局监听"_s, {u"将多次触发此组合，结束或取消后恢复监听。"_s}},
-        {u"locating"_s, u"正在恢复全局监听"_s, {u"将多次触发此组合，结束或取消后恢复监听。"_s}},
-        {u"filter-result"_s, u"全局监听检查完成"_s, {u"检查已结束，所选监听已恢复。"_s}},
-        {u"filter-result"_s, u"未确认影响此组合的软件"_s, {u"检查已结束，所选监听已恢复。"_s}},
-        {u"error"_s, u"全局监听检查未完成"_s,
+         shown_text(Message::LocationDidNotComplete),
+         {shown_text(Message::ReleaseKeysBeforeLocating), shown_text(Message::CannotObserveShortcutEvents),
+          shown_text(Message::CannotCreateObserver), shown_text(Message::CannotCreateShortcutInput),
+          shown_text(Message::ObservationInterrupted)}},
+        {u"locating"_s, shown_text(Message::CheckingListeners), {shown_text(Message::ListenerCheckDetail)}},
+        {u"locating"_s, shown_text(Message::RestoringListeners), {shown_text(Message::ListenerCheckDetail)}},
+        {u"filter-result"_s, shown_text(Message::ListenerCheckComplete), {shown_text(Message::ListenerCheckFinished)}},
+        {u"filter-result"_s,
+         shown_text(Message::NoAffectingAppConfirmed),
+         {shown_text(Message::ListenerCheckFinished)}},
+        {u"error"_s, shown_text(Message::ListenerCheckIncomplete),
          [] {
              QStringList details;
-             for (const std::string& text :
-                  {kCannotStart, kCannotList, kReleaseKeys, kSecureInput, kAllowAccessibility, kObservationBroken,
-                   kStillBlocked, kInconsistent, kNotRestored, kUnsupported})
-                 details << QString::fromStdString(text);
+             for (const ListenerFault fault :
+                  {ListenerFault::CannotStart, ListenerFault::CannotList, ListenerFault::ReleaseKeys,
+                   ListenerFault::SecureInput, ListenerFault::AllowAccessibility, ListenerFault::ObservationBroken,
+                   ListenerFault::StillBlocked, ListenerFault::Inconsistent, ListenerFault::NotRestored,
+                   ListenerFault::Unsupported})
+                 details << shown_text(listener_error(fault).message);
              return details;
          }()},
-        {u"sequence-idle"_s, u"编排按键序列"_s, {u"按顺序发送按键，观察软件响应。"_s}},
-        {u"sequence-testing"_s, u"即将发送测试序列"_s, {u"全局快捷键可停留；应用内快捷键请切到目标。"_s}},
-        {u"sequence-testing"_s, u"正在测试序列"_s, {u"正在发送步骤并观察软件响应。"_s}},
-        {u"sequence-result"_s, u"测试已停止"_s, {u"组件异常结束，部分发送状态未知。"_s}},
-        {u"sequence-result"_s, u"测试未完成"_s, {u"部分步骤未能发送，请查看结果。"_s}},
-        {u"sequence-result"_s, u"测试已取消"_s, {u"已停止发送测试序列。"_s}},
-        {u"sequence-result"_s, u"测试结果不完整"_s, {u"不能确认完整序列，请查看发送记录和软件响应。"_s}},
-        {u"sequence-result"_s, u"已关联到软件响应"_s, {u"软件活动绑定与测试输入相符，不代表独占。"_s}},
-        {u"sequence-result"_s, u"已观察到软件响应"_s, {u"响应已记录，整段序列的关联仍未确认。"_s}},
-        {u"sequence-result"_s, u"未观察到软件响应"_s, {u"不能据此判断序列可用或没有其他监听。"_s}},
-        {u"sequence-result"_s, u"无法开始测试"_s, {u"检查组件或系统权限后重试。"_s}},
+        {u"sequence-idle"_s, shown_text(Message::BuildKeySequence), {shown_text(Message::SequenceIdleDetail)}},
+        {u"sequence-testing"_s,
+         shown_text(Message::SequenceStartsSoon),
+         {shown_text(Message::SequenceCountdownDetail)}},
+        {u"sequence-testing"_s, shown_text(Message::TestingSequence), {shown_text(Message::SendingStepsDetail)}},
+        {u"sequence-result"_s, shown_text(Message::TestStopped), {shown_text(Message::TesterDiedStateUnknown)}},
+        {u"sequence-result"_s, shown_text(Message::TestDidNotComplete), {shown_text(Message::SomeStepsNotSent)}},
+        {u"sequence-result"_s, shown_text(Message::TestCanceled), {shown_text(Message::StoppedSendingSequence)}},
+        {u"sequence-result"_s,
+         shown_text(Message::TestResultsIncomplete),
+         {shown_text(Message::FullSequenceUnconfirmed)}},
+        {u"sequence-result"_s,
+         shown_text(Message::AppResponseLinked),
+         {shown_text(Message::BindingMatchesNotExclusive)}},
+        {u"sequence-result"_s,
+         shown_text(Message::AppResponsesObserved),
+         {shown_text(Message::ResponsesRecordedLinkUnconfirmed)}},
+        {u"sequence-result"_s,
+         shown_text(Message::NoAppResponseObserved),
+         {shown_text(Message::NoResponseRulesNothingOut)}},
+        {u"sequence-result"_s,
+         shown_text(Message::CouldNotStartTest),
+         {shown_text(Message::CheckComponentsOrPermissions)}},
     };
 }
 
@@ -125,7 +146,8 @@ TEST(StatusLines, EveryStatusOfTheChecksFitsItsLineUncutInEachLanguage) {
         window.setLanguage(QString::fromLatin1(language));
         for (const Status& status : statuses())
             for (const QString& explanation : status.details) {
-                set_check_status(window, status.state, status.title, explanation, {}, {}, {}, QColor());
+                set_check_status(window, status.state, shown_as_is(status.title), shown_as_is(explanation), {}, {}, {},
+                                 QColor());
                 QCoreApplication::processEvents();
                 EXPECT_EQ(line_fault(title), "");
                 EXPECT_EQ(line_fault(detail), "");

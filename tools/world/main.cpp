@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hotkey_modifiers.h"
 #include "base/key_classes.h"
 #include "standin/CoreGraphics.h"
 #include "standin/world.h"
@@ -321,11 +322,7 @@ Action parse_post(const Args& a) {
         marker = *n;
     }
     return [c, marker] {
-        CGEventFlags flags = 0;
-        if (c.modifiers & 0x1000) flags |= kCGEventFlagMaskControl;
-        if (c.modifiers & 0x800) flags |= kCGEventFlagMaskAlternate;
-        if (c.modifiers & 0x200) flags |= kCGEventFlagMaskShift;
-        if (c.modifiers & 0x100) flags |= kCGEventFlagMaskCommand;
+        const CGEventFlags flags = vn::modifier_event_flags(c.modifiers);
         CGEventSourceRef source = CGEventSourceCreate(kCGEventSourceStatePrivate);
         CGEventRef down = CGEventCreateKeyboardEvent(source, c.keyCode, true);
         CGEventRef up = CGEventCreateKeyboardEvent(source, c.keyCode, false);

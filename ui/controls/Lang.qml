@@ -7,6 +7,6 @@ import Vornacle
 // pick() re-evaluates when AppWindow.language changes.
 QtObject {
     function pick(zh, en, ja) {
-        return AppWindow.language === "en" ? en : AppWindow.language === "ja" ? ja : zh
+        return AppWindow.language === LanguageCode.english ? en : AppWindow.language === LanguageCode.japanese ? ja : zh
     }
 }

@@ -5,7 +5,7 @@ import Vornacle
 // start-up, or writing them failed since.
 Text {
     objectName: "historyErrorNotice"
-    text: AppWindow.historyError === "load"
+    text: AppWindow.historyError === HistoryError.load
           ? Lang.pick("历史记录读取失败", "History could not be read", "履歴を読み込めません")
           : Lang.pick("历史记录保存失败", "History could not be saved", "履歴を保存できません")
     color: StatusColors.caution

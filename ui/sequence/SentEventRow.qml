@@ -13,15 +13,15 @@ Item {
 
     readonly property string kindLabel: {
         switch (eventKind) {
-        case "held": return Lang.pick("开始时已按住", "Already held", "押下済み")
-        case "repeat": return Lang.pick("重复", "Repeat", "リピート")
-        case "down": return Lang.pick("按下", "Down", "押下")
-        case "up-missing": return Lang.pick("松开（缺按下）", "Up (no down)", "解放（押下なし）")
+        case SentEventKind.held: return Lang.pick("开始时已按住", "Already held", "押下済み")
+        case SentEventKind.repeat: return Lang.pick("重复", "Repeat", "リピート")
+        case SentEventKind.down: return Lang.pick("按下", "Down", "押下")
+        case SentEventKind.upMissing: return Lang.pick("松开（缺按下）", "Up (no down)", "解放（押下なし）")
         default: return Lang.pick("松开", "Up", "解放")
         }
     }
-    readonly property color kindColor: eventKind === "up-missing" ? StatusColors.caution
-                                       : eventKind === "up" ? Theme.textSecondary : StatusColors.success
+    readonly property color kindColor: eventKind === SentEventKind.upMissing ? StatusColors.caution
+                                       : eventKind === SentEventKind.up ? Theme.textSecondary : StatusColors.success
 
     // Reached by the list's arrows (the list is one Tab stop) and read as
     // the texts it shows.

@@ -153,7 +153,7 @@ Item {
             SequenceTabButton {
                 id: tab0
                 objectName: "tabButton0"
-                index: 0
+                index: SequenceTab.steps
                 x: 0
                 width: label.implicitWidth + tabBar.extra
                 text: tabBar.words[0]
@@ -161,7 +161,7 @@ Item {
             SequenceTabButton {
                 id: tab1
                 objectName: "tabButton1"
-                index: 1
+                index: SequenceTab.sent
                 x: tab0.width + 8
                 width: label.implicitWidth + tabBar.extra
                 text: tabBar.words[1]
@@ -169,7 +169,7 @@ Item {
             SequenceTabButton {
                 id: tab2
                 objectName: "tabButton2"
-                index: 2
+                index: SequenceTab.responses
                 x: tab1.x + tab1.width + 8
                 width: label.implicitWidth + tabBar.extra
                 text: tabBar.words[2]
@@ -181,43 +181,43 @@ Item {
         Loader {
             objectName: "stepListSlot"
             x: 16; y: 154 + workspace.shift; width: 372; height: 160 - workspace.shift
-            active: workspace.tab === 0
+            active: workspace.tab === SequenceTab.steps
             sourceComponent: StepList {}
         }
         Loader {
             objectName: "keyPickRowSlot"
             x: 16; y: 320; width: 372; height: 24
-            active: workspace.tab === 0
+            active: workspace.tab === SequenceTab.steps
             sourceComponent: KeyPickRow {}
         }
         Loader {
             objectName: "addStepFormSlot"
             x: 16; y: 350; width: 372; height: 32
-            active: workspace.tab === 0
+            active: workspace.tab === SequenceTab.steps
             sourceComponent: AddStepForm {}
         }
         Loader {
             objectName: "stepEditorHintSlot"
             x: 16; y: 388; width: 372; height: 22
-            active: workspace.tab === 0
+            active: workspace.tab === SequenceTab.steps
             sourceComponent: StepEditorHint {}
         }
         Loader {
             objectName: "sentEventHeaderSlot"
             x: 16; y: 154 + workspace.shift; width: 372; height: 18
-            active: workspace.tab === 1
+            active: workspace.tab === SequenceTab.sent
             sourceComponent: SentEventHeader {}
         }
         Loader {
             objectName: "sentEventListSlot"
             x: 16; y: 178 + workspace.shift; width: 372; height: 226 - workspace.shift
-            active: workspace.tab === 1
+            active: workspace.tab === SequenceTab.sent
             sourceComponent: SentEventList {}
         }
         Loader {
             objectName: "sentEventEmptyNoticeSlot"
             x: 16; y: 180 + workspace.shift; width: 372; height: 44
-            active: workspace.tab === 1 && AppWindow.sentEvents.count === 0
+            active: workspace.tab === SequenceTab.sent && AppWindow.sentEvents.count === 0
             sourceComponent: ResultEmptyNotice {
                 text: Lang.pick("尚未发送按键事件", "No events sent yet", "まだ送信されていません")
             }
@@ -225,13 +225,13 @@ Item {
         Loader {
             objectName: "responseListSlot"
             x: 16; y: 154 + workspace.shift; width: 372; height: 250 - workspace.shift
-            active: workspace.tab === 2
+            active: workspace.tab === SequenceTab.responses
             sourceComponent: ResponseList {}
         }
         Loader {
             objectName: "responseEmptyNoticeSlot"
             x: 16; y: 180 + workspace.shift; width: 372; height: 84
-            active: workspace.tab === 2 && AppWindow.responses.count === 0
+            active: workspace.tab === SequenceTab.responses && AppWindow.responses.count === 0
             sourceComponent: ResultEmptyNotice {
                 text: Lang.pick("尚未观察到受支持的响应；不能据此排除其他键盘监听。",
                                 "No supported response observed. This does not rule out other keyboard listeners.",
