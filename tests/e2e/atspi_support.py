@@ -33,6 +33,9 @@ ANNOUNCED = []
 # behind skips a show of a node that is shown again before it gets to it.
 VOICES = []
 SEEN = None  # describes the window's nodes when a wait times out
+# The node that last reported taking the focus: asked first, so that a wait
+# for the focus costs one call a turn instead of a walk of the whole window.
+LAST_FOCUSED = None
 
 
 def pump():
@@ -105,6 +108,12 @@ class Window:
         return wait_for(look, f"a node named {name!r}")
 
     def focused(self):
+        node = LAST_FOCUSED
+        try:
+            if node is not None and node.get_role() != Atspi.Role.FRAME and has(node, Atspi.StateType.FOCUSED):
+                return node
+        except GLib.Error:
+            pass  # gone: the walk below finds where the focus is
         found = [n for n in self.nodes() if n.get_role() != Atspi.Role.FRAME and has(n, Atspi.StateType.FOCUSED)]
         return found[0] if len(found) == 1 else None
 
@@ -167,8 +176,13 @@ def enabled(node):
 
 
 def on_event(event):
+    global LAST_FOCUSED
     kind = event.type.split(":")[-1]
     try:
+        if kind == "focused":
+            if event.detail1:
+                LAST_FOCUSED = event.source
+            return
         if kind == "showing":
             # What Orca speaks: a notification that is shown, read by its name.
             if event.detail1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
@@ -216,7 +230,7 @@ def session(vornacle, world_tool, programs, history=()):
     """Starts the simulated programs (name, world tool arguments) and the real
     program against a fresh world, with the recent sequences `history`;
     yields (window, X window id, world tool)."""
-    global SEEN
+    global SEEN, LAST_FOCUSED
     tmp = tempfile.mkdtemp(prefix="vn-a11y-")
     if history:
         write_history(tmp, history)
@@ -240,6 +254,7 @@ def session(vornacle, world_tool, programs, history=()):
         listener = Atspi.EventListener.new(on_event)
         listener.register("object:state-changed:enabled")
         listener.register("object:state-changed:showing")
+        listener.register("object:state-changed:focused")
         app = subprocess.Popen([vornacle], env=env, preexec_fn=die_with_this_process)
 
         def find_app():
@@ -258,7 +273,7 @@ def session(vornacle, world_tool, programs, history=()):
                                                     capture_output=True, text=True).stdout.split(), "the X window")[0]
         yield w, window_id, world
     finally:
-        SEEN = None
+        SEEN = LAST_FOCUSED = None
         if app is not None:
             app.terminate()
             try:
