@@ -33,7 +33,7 @@ COUNTDOWN = re.compile(r"Sequence starts soon|seconds until sending")
 def plan(size):
     """A wait long enough that a run is still going when it is cancelled, a
     step unlike its neighbours (so that moving it moves something), then taps."""
-    return [(WAIT, 0, 2000), (TAP, KEY_J, 0)] + [(TAP, KEY_K, 0)] * (size - 2)
+    return [(WAIT, 0, 3000), (TAP, KEY_J, 0)] + [(TAP, KEY_K, 0)] * (size - 2)
 
 
 def count_event(event):
@@ -64,12 +64,16 @@ def main():
         def counted(what, act, done, until=None):
             """The events one action sends: from its key to the state it leads
             to, or to the first event `until` names (the next state's)."""
-            w.nodes()  # a round trip: every event sent before it has arrived
+            # A call answered by the window is a round trip: every event it
+            # sent before the answer has arrived. One call, not a walk of the
+            # window, so that a busy machine does not let a run end before
+            # its cancel is pressed.
+            w.app.get_child_count()
             pump()
             SENT.clear()
             act()
             wait_for(done, what)
-            w.nodes()
+            w.app.get_child_count()
             pump()
             events = list(SENT)
             if until is not None:
@@ -127,6 +131,8 @@ def main():
                                          lambda: kb.focused("Cancel test"), until=lambda e: COUNTDOWN.search(e[2])))
             counts["cancel"].append(counted("a run cancelled", lambda: key(window_id, "space"),
                                             lambda: kb.enabled_focus("Test again")))
+            assert any(e[2] == "Test canceled" for e in counts["cancel"][-1]), \
+                f"the run ended before its cancel: {counts['cancel'][-1]}"
             # The run button keeps the focus while the test's keys are released.
             strays = [e for e in counts["cancel"][-1] if e[0] == "focus:" and e[2] not in ("Cancel test", "Test again")]
             assert not strays, f"the focus left the run button during its cancel: {strays}"
