@@ -1,0 +1,331 @@
+// The listener check's guardian children: started and released against
+// scripted guardians, and what the application restores when one ends
+// abnormally or late (this executable serves as the guardian too).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "native/vornacle_native.h"
+#include "src/macos/filters.h"
+#include "src/macos/filters_messages.h"
+#include "standin/CoreFoundation.h"
+#include "standin/internal.h"
+#include "tests/support/guardian_clock.h"
+#include "tests/support/wait_until.h"
+#include "tests/unit/native_world.h"
+
+namespace vn {
+
+// A failing comparison shows the fault and its text.
+void PrintTo(const ListenerError& error, std::ostream* out) {
+    *out << "ListenerFault " << int(error.code) << " message " << int(error.message);
+}
+
+namespace {
+
+using test_support::GuardianClock;
+using test_support::wait_until;
+using testing_support::FreshWorld;
+using testing_support::program_tap_states;
+using testing_support::tap;
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+pid_t start(const std::string& name, const std::vector<std::string>& taps,
+            const std::vector<std::string>& hotkeys = {}) {
+    return testing_support::start_program(name, taps, hotkeys);
+}
+
+std::vector<CandidateEntry> listed_entries() {
+    auto parsed = parse_native_json(vn_filter_candidates());
+    auto entries = parse_candidates(parsed->at("candidates"));
+    return *entries;
+}
+
+class GuardianRestore : public testing::Test {
+protected:
+    FreshWorld world;
+};
+
+// A guardian clock file, so that a test can move the guardians' deadlines.
+// Until `done` holds, within a generous ceiling against hangs.
+bool eventually(const std::function<bool()>& done) { return wait_until(done); }
+
+// The process has ended and has been reaped.
+bool gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+CandidateEntry entry_of(pid_t pid) {
+    for (auto& entry : listed_entries())
+        if (entry.pid == uint32_t(pid)) return entry;
+    throw std::runtime_error("not listed");
+}
+
+// A guardian that dies by a signal it cannot catch, or gives up on reads that
+// keep failing, leaves taps off: the application restores them, and says that
+// the programs' state changed.
+TEST_F(GuardianRestore, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
+    GuardianClock clock;
+    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid", "listen"});
+    start("Other", {"active:pass"});
+    const auto before = program_tap_states();
+    const CandidateEntry entry = entry_of(owner);
+    const struct {
+        const char* name;
+        std::function<void(pid_t)> end;
+    } cases[] = {
+        {"crash", [](pid_t guardian) { kill(guardian, SIGSEGV); }},
+        {"killed", [](pid_t guardian) { kill(guardian, SIGKILL); }},
+        {"reads keep failing",
+         [&](pid_t guardian) {
+             constexpr int kMany = 1000000;
+             world::setFault(world::Call::CGGetEventTapList, -1, kMany);
+             // The hold's read and one of the restore's have failed.
+             EXPECT_TRUE(eventually([] { return testing_support::faults_left("CGGetEventTapList") <= kMany - 2; }));
+             clock.advance("100");  // the guardian's time for another read passes
+             siginfo_t info{};
+             EXPECT_TRUE(eventually([&] {
+                 info.si_pid = 0;
+                 return waitid(P_PID, id_t(guardian), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                        info.si_pid == guardian;
+             }));
+             EXPECT_EQ(info.si_status, 3);
+             world::clearFaults();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance("0");
+        auto started = start_listener_guardian(entry, make_cancel_flag());
+        ASSERT_TRUE(started.ok()) << int(started.error().code);
+        auto child = std::move(*started);
+        EXPECT_TRUE(candidates_still_match({entry}, {true}));
+        c.end(child->pid());
+        EXPECT_EQ(finish_listener_guardian(*child), ListenerFault::StateChanged);
+        EXPECT_EQ(program_tap_states(), before);
+    }
+}
+
+// A guardian still running when the release stops waiting is reaped once it
+// ends, and what it left switched off is restored then.
+TEST_F(GuardianRestore, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
+    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid"});
+    const auto before = program_tap_states();
+    const CandidateEntry entry = entry_of(owner);
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    ASSERT_TRUE(started.ok()) << int(started.error().code);
+    auto child = std::move(*started);
+    const pid_t guardian = child->pid();
+    // Stopped while this process holds the world's lock: a guardian stopped
+    // inside it (it reads the world every 20 ms) would keep every other
+    // caller of the world out until it is killed.
+    standin::detail::locked([guardian](standin::detail::WorldData&) {
+        kill(guardian, SIGSTOP);
+        siginfo_t info{};
+        while (waitid(P_PID, id_t(guardian), &info, WSTOPPED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+    });
+    EXPECT_EQ(finish_listener_guardian(*child), ListenerFault::NotRestored);
+    EXPECT_TRUE(candidates_still_match({entry}, {true}));
+    kill(guardian, SIGKILL);
+    EXPECT_TRUE(eventually([&] { return gone(guardian) && program_tap_states() == before; }));
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+// A late guardian that ends abnormally while a newer check's guardian holds
+// the same taps off: its restore leaves those taps to the newer guardian.
+TEST_F(GuardianRestore, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
+    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid", "listen"});
+    const auto before = program_tap_states();
+    const CandidateEntry entry = entry_of(owner);
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    ASSERT_TRUE(started.ok()) << int(started.error().code);
+    auto late = std::move(*started);
+    kill(late->pid(), SIGSTOP);
+    // Its taps come back on without it (as if its restore ran before it stalled).
+    for (const auto& [id, on] : before) world::setTapEnabled(id, on);
+    EXPECT_EQ(finish_listener_guardian(*late), ListenerFault::NotRestored);
+
+    const CandidateEntry again = entry_of(owner);
+    started = start_listener_guardian(again, make_cancel_flag());
+    ASSERT_TRUE(started.ok()) << int(started.error().code);
+    auto newer = std::move(*started);
+    const pid_t lateGuardian = late->pid();
+    kill(lateGuardian, SIGKILL);
+    EXPECT_TRUE(eventually([&] { return gone(lateGuardian); }));  // reaped after its restore
+    EXPECT_TRUE(candidates_still_match({again}, {true}));
+    EXPECT_EQ(finish_listener_guardian(*newer), std::nullopt);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+// ---- guardian children against scripted guardians ----
+
+// Runs a guardian that follows VN_TEST_GUARDIAN_SCRIPT: steps separated by
+// "|", each an output line, WAIT (until input ends), SLEEP:ms, FIFO:path (until
+// a byte comes through that named pipe) or EXIT:status.
+int scripted_guardian(const std::string& script) {
+    std::string request;
+    char byte;
+    while (read(0, &byte, 1) == 1 && byte != '\n') request.push_back(byte);
+    size_t begin = 0;
+    while (begin <= script.size()) {
+        const size_t end = std::min(script.find('|', begin), script.size());
+        const std::string step = script.substr(begin, end - begin);
+        begin = end + 1;
+        if (step == "WAIT") {
+            while (read(0, &byte, 1) > 0) {
+            }
+        } else if (step.rfind("SLEEP:", 0) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.substr(6))));
+        } else if (step.rfind("FIFO:", 0) == 0) {
+            const int fifo = open(step.substr(5).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fifo < 0 || read(fifo, &byte, 1) != 1) return 98;
+            close(fifo);
+        } else if (step.rfind("EXIT:", 0) == 0) {
+            return std::stoi(step.substr(5));
+        } else {
+            const std::string line = step + "\n";
+            if (write(1, line.data(), line.size()) < 0) return 99;
+        }
+    }
+    return 0;
+}
+
+TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    const std::string ready = R"({"kind":"ready","error":"control","pid":1,"mutated":1})";
+    const std::string released = R"({"kind":"restored","ok":true,"reason":"released"})";
+    const struct {
+        const char* name;
+        std::string script;
+        std::optional<ListenerFault> start;   // nothing: ready
+        std::optional<ListenerFault> finish;  // nothing: restored
+    } cases[] = {
+        {"restored on release", ready + "|WAIT|" + released + "|EXIT:0", {}, {}},
+        {"lines ending in CR LF", ready + "\r|WAIT|" + released + "\r|EXIT:0", {}, {}},
+        {"exits without a restored line", ready + "|WAIT|EXIT:0", {}, ListenerFault::NotRestored},
+        {"restore failed",
+         ready + R"(|WAIT|{"kind":"restored","ok":false,"reason":"released"}|EXIT:3)",
+         {},
+         ListenerFault::NotRestored},
+        {"hold ended by itself",
+         ready + R"(|{"kind":"restored","ok":true,"reason":"deadline"}|WAIT|EXIT:0)",
+         {},
+         ListenerFault::StateChanged},
+        {"no tap switch", R"({"kind":"error","error":"unsupported"}|EXIT:69)", ListenerFault::Unsupported, {}},
+        {"process changed", R"({"kind":"error","error":"changed"}|EXIT:65)", ListenerFault::StateChanged, {}},
+        {"not ready, restored",
+         R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" +
+             std::string(R"({"kind":"restored","ok":true,"reason":"control"}|EXIT:0)"),
+         ListenerFault::StateChanged,
+         {}},
+        {"not ready, restore failed",
+         R"({"kind":"error","error":"control","pid":1,"mutated":1}|)" +
+             std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
+         ListenerFault::NotRestored,
+         {}},
+        {"untouched, restore failed",
+         R"({"kind":"error","error":"control","pid":1,"mutated":0}|)" +
+             std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
+         ListenerFault::StateChanged,
+         {}},
+        {"ended without a line", "EXIT:0", ListenerFault::NotRestored, {}},
+        {"not JSON", "hello|WAIT|EXIT:0", ListenerFault::NotRestored, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("VN_TEST_GUARDIAN_SCRIPT", c.script.c_str(), 1);
+        auto started = start_listener_guardian(entry, make_cancel_flag());
+        if (c.start) {
+            ASSERT_FALSE(started.ok());
+            EXPECT_EQ(started.error(), *c.start);
+            continue;
+        }
+        ASSERT_TRUE(started.ok()) << int(started.error().code);
+        auto& child = **started;
+        EXPECT_EQ(finish_listener_guardian(child), c.finish);
+        EXPECT_EQ(finish_listener_guardian(child), std::nullopt);  // a second release succeeds at once
+    }
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+}
+
+TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    // Sleeps well past the 4 s the release waits for its exit.
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"({"kind":"ready"}|WAIT|SLEEP:8000|EXIT:0)", 1);
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    auto& child = **started;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(finish_listener_guardian(child), ListenerFault::NotRestored);
+    EXPECT_GE(timer.elapsed(), 3900);
+    EXPECT_EQ(kill(child.pid(), 0), 0);                          // not killed
+    EXPECT_TRUE(eventually([&] { return gone(child.pid()); }));  // reaped once it ends, no zombie left
+}
+
+TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT",
+             R"(WAIT|{"kind":"error","mutated":0}|{"kind":"restored","ok":true,"reason":"control"}|EXIT:0)", 1);
+    // The guardian never gets ready before its input ends; the cancel ends the
+    // wait and the release lets it finish cleanly.
+    const CancelFlag cancel = make_cancel_flag();
+    cancel->store(true);
+    auto started = start_listener_guardian(entry, cancel);
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), ListenerFault::CannotStart);
+}
+
+// A cancel that comes while the check waits for the ready line wins even when
+// the line arrives within the same wait: the check does not start.
+TEST(GuardianChildren, ACancelBeforeTheReadyLineWins) {
+    FreshWorld world;
+    const std::string fifo = world.root() + "/go";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT",
+             ("FIFO:" + fifo + R"(|{"kind":"ready","error":"control","pid":1,"mutated":1}|WAIT|)" +
+              R"({"kind":"restored","ok":true,"reason":"released"}|EXIT:0)")
+                 .c_str(),
+             1);
+    const CancelFlag cancel = make_cancel_flag();
+    std::thread canceller([&] {
+        // Opens once the guardian waits on the pipe; its ready line follows the byte at once.
+        int go = -1;
+        ASSERT_TRUE(wait_until([&] { return (go = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
+        cancel->store(true);
+        EXPECT_EQ(write(go, "x", 1), 1);
+        close(go);
+    });
+    auto started = start_listener_guardian(entry, cancel);
+    canceller.join();
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), ListenerFault::CannotStart);
+}
+
+}  // namespace
+}  // namespace vn
+
+int main(int argc, char** argv) {
+    // This executable starts its own guardians, as the application does.
+    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) {
+        if (const char* script = std::getenv("VN_TEST_GUARDIAN_SCRIPT")) return vn::scripted_guardian(script);
+        return vn_filter_guardian();
+    }
+    if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,341 @@
+// The listener page on the UI thread: its start handler, candidate list and
+// outcomes, with real guardian children (this executable serves as the
+// guardian too) against a fresh simulated world.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "native/vornacle_native.h"
+#include "src/macos/filters.h"
+#include "src/macos/filters_messages.h"
+#include "src/pages/check_status.h"
+#include "src/pages/listener_page.h"
+#include "src/pages/messages.h"
+#include "standin/CoreFoundation.h"
+#include "standin/internal.h"
+#include "tests/support/guardian_clock.h"
+#include "tests/support/message_texts.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
+#include "tests/unit/native_world.h"
+
+namespace vn {
+
+// A failing comparison shows the fault and its text.
+void PrintTo(const ListenerError& error, std::ostream* out) {
+    *out << "ListenerFault " << int(error.code) << " message " << int(error.message);
+}
+
+namespace {
+
+using test_support::shown_text;
+
+using test_support::GuardianClock;
+using test_support::wait_until;
+using testing_support::combo;
+using testing_support::FreshWorld;
+using testing_support::program_tap_states;
+using testing_support::tap;
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+constexpr uint16_t kK = 40;
+constexpr uint32_t kCtrlOption = 0x1000 | 0x800;
+
+pid_t start(const std::string& name, const std::vector<std::string>& taps,
+            const std::vector<std::string>& hotkeys = {}) {
+    return testing_support::start_program(name, taps, hotkeys);
+}
+
+std::string path_of(pid_t pid) { return testing_support::program_path(pid); }
+
+using testing_support::delivered;
+
+ListenerCheckJob job_for(std::vector<CandidateEntry> entries, CancelFlag cancel) {
+    return ListenerCheckJob{kCtrlOption, kK, u"K"_s, std::move(entries), std::move(cancel)};
+}
+
+// The page after the worker's closure ran, as the UI thread sees it.
+void show(AppWindow& window, const ListenerCheckOutcome& outcome, const CancelFlag& cancel) {
+    window.setListenerCheckRunning(true);
+    window.setCheckState(u"locating"_s);
+    window.setCombinationLabel(u"⌃ + ⌥ + K"_s);
+    show_listener_result(outcome, cancel, WindowRef(&window));
+}
+
+// A check that throws still ends the page's "locating", with a failure that
+// says the restoration is not confirmed.
+TEST(ListenerCheckWorker, ACheckThatThrowsEndsInAFailure) {
+    const ListenerCheckBody throwing[] = {
+        [](const ListenerCheckJob&) -> ListenerCheckOutcome { throw std::runtime_error("fault"); },
+        [](const ListenerCheckJob&) -> ListenerCheckOutcome { throw 42; },
+    };
+    for (const ListenerCheckBody check : throwing) {
+        AppWindow window;
+        window.setListenerCheckRunning(true);
+        window.setCheckState(u"locating"_s);
+        ListenerCheckJob job = job_for({}, make_cancel_flag());
+        std::thread(run_listener_check, std::move(job), WindowRef(&window), check).join();
+        QElapsedTimer waited;
+        waited.start();
+        while (window.checkState() == u"locating"_s && waited.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(window.checkState(), u"error"_s);
+        EXPECT_EQ(window.statusDetail(), shown_text(listener_error(ListenerFault::NotRestored).message));
+        EXPECT_FALSE(window.listenerCheckRunning());
+    }
+}
+
+// After a cancel the page returns to idle, unless some listener may still be
+// off: that failure is shown whatever its text reads in the language chosen.
+TEST(ListenerCheckPage, ACancelledCheckShowsOnlyAnUnconfirmedRestore) {
+    const struct {
+        const char* name;
+        ListenerFault fault;
+        bool cancelled;
+        QString state;
+    } cases[] = {
+        {"cancelled, not restored", ListenerFault::NotRestored, true, u"error"_s},
+        {"cancelled, state changed", ListenerFault::StateChanged, true, u"idle"_s},
+        {"cancelled, observation broken", ListenerFault::ObservationBroken, true, u"idle"_s},
+        {"not cancelled, state changed", ListenerFault::StateChanged, false, u"error"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppWindow window;
+        const CancelFlag cancel = make_cancel_flag();
+        cancel->store(c.cancelled);
+        ListenerCheckOutcome outcome = ListenerCheckOutcome::failed(listener_error(c.fault));
+        show(window, outcome, cancel);
+        EXPECT_EQ(window.checkState(), c.state);
+        EXPECT_FALSE(window.listenerCheckRunning());
+        // The decision rests on the fault, not on the text it carries.
+        std::get<ListenerCheckOutcome::Failed>(outcome.value).message = Message::Cancel;
+        show(window, outcome, cancel);
+        EXPECT_EQ(window.checkState(), c.state);
+    }
+}
+
+// ---- the handler on the UI thread ----
+
+class StartHandler : public testing::Test {
+protected:
+    StartHandler() {
+        ::setenv("VORNACLE_OPENER", "/bin/true", 1);
+        dropper = start("Dropper", {"active:drop:ctrl+option+k"});
+        start("Owner", {}, {"ctrl+option+k"});
+        before = program_tap_states();
+        *captured = CapturedCombination{u"K"_s, kCtrlOption, kK};
+        window.setCombinationReady(true);
+        window.setCheckState(u"occupied"_s);
+        list_listener_candidates(ref, entries);
+        toggle_candidate_selection(ref, 0, true);
+    }
+    void start_check() { start_listener_check(ref, captured, entries, checkCancel, checkWorker); }
+    // Runs the event loop until the worker's outcome has been shown.
+    bool wait_for_outcome() {
+        QElapsedTimer timer;
+        timer.start();
+        while (window.listenerCheckRunning() && timer.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !window.listenerCheckRunning();
+    }
+
+    FreshWorld world;
+    pid_t dropper = 0;
+    std::map<uint32_t, bool> before;
+    AppWindow window;
+    WindowRef ref{&window};
+    CapturedCell captured = make_captured_cell();
+    CandidateEntries entries = make_candidate_entries();
+    CancelCell checkCancel = make_cancel_cell();
+    WorkerCell checkWorker = make_worker_cell();
+};
+
+TEST_F(StartHandler, DoesNothingUnlessEverythingIsInPlace) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"panel closed", [this] { window.setAppPanelOpen(false); }},
+        {"while locating", [this] { window.setCheckState(u"locating"_s); }},
+        {"no combination", [this] { captured->reset(); }},
+        {"nothing ticked", [this] { toggle_candidate_selection(ref, 0, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.setAppPanelOpen(true);
+        window.setCheckState(u"occupied"_s);
+        *captured = CapturedCombination{u"K"_s, kCtrlOption, kK};
+        toggle_candidate_selection(ref, 0, true);
+        c.arrange();
+        const QString state = window.checkState();
+        const bool open = window.appPanelOpen();
+        start_check();
+        EXPECT_EQ(window.checkState(), state);
+        EXPECT_EQ(window.appPanelOpen(), open);
+        EXPECT_FALSE(window.listenerCheckRunning());
+        EXPECT_FALSE(checkWorker->joinable());
+    }
+}
+
+TEST_F(StartHandler, UntrustedKeepsThePanelOpenWithThePermissionText) {
+    world::setTrusted(false);
+    start_check();
+    EXPECT_TRUE(window.appPanelOpen());
+    EXPECT_EQ(window.appPanelStatus(), shown_text(Message::AllowThenStartCheck));
+    EXPECT_EQ(window.checkState(), u"occupied"_s);
+    EXPECT_EQ(world::statusJson().at("accessRequests"), 1);
+    EXPECT_FALSE(checkWorker->joinable());
+}
+
+TEST_F(StartHandler, CancelShowsRestoringUntilTheListenersAreBack) {
+    start_check();
+    EXPECT_FALSE(window.appPanelOpen());
+    EXPECT_TRUE(window.listenerCheckRunning());
+    EXPECT_EQ(window.checkState(), u"locating"_s);
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::CheckingListeners));
+    // Wait until the guardian holds the dropper's tap off, then cancel.
+    QElapsedTimer timer;
+    timer.start();
+    while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    cancel_running_check(ref, checkCancel);
+    EXPECT_EQ(window.statusTitle(), shown_text(Message::RestoringListeners));
+    EXPECT_FALSE(window.actionEnabled());
+    EXPECT_EQ(window.checkState(), u"locating"_s);
+    ASSERT_TRUE(wait_for_outcome());
+    EXPECT_EQ(window.checkState(), u"idle"_s);
+    EXPECT_EQ(program_tap_states(), before);
+    take_and_join_worker(checkWorker);
+}
+
+// What the entry does when the window closes mid-check: the cancel, then the
+// wait for the worker, which returns only after every guardian restored.
+TEST_F(StartHandler, ShutdownWaitsForTheRestore) {
+    start_check();
+    wait_until([this] { return !testing_support::tap_states(dropper).begin()->second; });
+    ASSERT_FALSE(testing_support::tap_states(dropper).begin()->second);
+    take_and_set_cancel(checkCancel);
+    take_and_join_worker(checkWorker);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
+// ---- candidates and selection (UI thread) ----
+
+class Candidates : public testing::Test {
+protected:
+    Candidates() {
+        window.setCombinationReady(true);
+        window.setCheckState(u"available"_s);
+    }
+    FreshWorld world;
+    AppWindow window;
+    CandidateEntries entries = make_candidate_entries();
+    WindowRef ref{&window};
+};
+
+TEST_F(Candidates, ListingFillsRowsBesideTheirRecords) {
+    const pid_t a = start("Alpha", {"active:pass"});
+    const pid_t b = start("Beta", {"active:drop:ctrl+option+k"});
+    list_listener_candidates(ref, entries);
+    EXPECT_TRUE(window.appPanelOpen());
+    EXPECT_EQ(window.appPanelStatus(), shown_text(Message::CandidatesOnly));
+    const auto& rows = window.listenerCandidates()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(entries->size(), 2u);
+    const pid_t first = std::min(a, b);
+    EXPECT_EQ(rows[0].pid, first);
+    EXPECT_EQ(rows[0].name, first == a ? u"Alpha"_s : u"Beta"_s);
+    EXPECT_EQ(rows[0].path.toStdString(), path_of(first));
+    EXPECT_FALSE(rows[0].selected);
+    EXPECT_EQ((*entries)[0].record.at("pid"), first);
+    EXPECT_EQ(window.selectedAppCount(), 0);
+
+    toggle_candidate_selection(ref, 1, true);
+    EXPECT_EQ(window.selectedAppCount(), 1);
+    EXPECT_EQ(selected_candidates(*entries, *window.listenerCandidates()).at(0).pid, uint32_t(std::max(a, b)));
+    list_listener_candidates(ref, entries);  // refreshing clears every tick
+    EXPECT_EQ(window.selectedAppCount(), 0);
+    EXPECT_TRUE(selected_candidates(*entries, *window.listenerCandidates()).empty());
+}
+
+TEST_F(Candidates, PanelStatesAsATable) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool opens;
+        QString status;
+    } cases[] = {
+        {"no combination", [&] { window.setCombinationReady(false); }, false, {}},
+        {"while locating", [&] { window.setCheckState(u"locating"_s); }, false, {}},
+        {"no candidates", [] {}, true, shown_text(Message::NoListenerCandidates)},
+        {"list unreadable", [] { world::setTapListCount(512); }, true, shown_text(Message::CannotListListeners)},
+        {"in English",
+         [&] {
+             window.setLanguage(u"en"_s);
+             world::setTapListCount(512);
+         },
+         true, shown_text(listener_error(ListenerFault::CannotList).message, kLanguageEnglish)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.setAppPanelOpen(false);
+        window.setAppPanelStatus({});
+        window.setCombinationReady(true);
+        window.setCheckState(u"available"_s);
+        window.setLanguage(u"zh"_s);
+        c.arrange();
+        list_listener_candidates(ref, entries);
+        EXPECT_EQ(window.appPanelOpen(), c.opens);
+        EXPECT_EQ(window.appPanelStatus(), c.status);
+        EXPECT_EQ(window.listenerCandidates()->rowCount(), 0);
+        world::setTapListCount(std::nullopt);
+    }
+}
+
+TEST_F(Candidates, AtMostSixTicks) {
+    QList<ListenerCandidateRow> rows;
+    for (int i = 0; i < 8; ++i) rows.push_back({u"P"_s + QString::number(i), u"/p"_s, 100 + i, false});
+    window.listenerCandidates()->setRows(rows);
+    for (int i = 0; i < 7; ++i) toggle_candidate_selection(ref, i, true);
+    EXPECT_EQ(window.selectedAppCount(), 6);
+    EXPECT_FALSE(window.listenerCandidates()->at(6).selected);
+    toggle_candidate_selection(ref, 0, true);  // already ticked, still refused at six
+    EXPECT_EQ(window.selectedAppCount(), 6);
+    toggle_candidate_selection(ref, 2, false);
+    toggle_candidate_selection(ref, 7, true);
+    EXPECT_EQ(window.selectedAppCount(), 6);
+    EXPECT_TRUE(window.listenerCandidates()->at(7).selected);
+    toggle_candidate_selection(ref, -1, false);
+    toggle_candidate_selection(ref, 8, true);
+    EXPECT_EQ(window.selectedAppCount(), 6);
+}
+
+}  // namespace
+}  // namespace vn
+
+int main(int argc, char** argv) {
+    // This executable starts its own guardians, as the application does.
+    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) {
+        if (const char* gate = std::getenv("VN_TEST_GUARDIAN_GATE"))
+            vn::test_support::wait_until([gate] { return access(gate, F_OK) == 0; });
+        return vn_filter_guardian();
+    }
+    if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
