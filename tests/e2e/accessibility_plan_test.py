@@ -31,9 +31,10 @@ COUNTDOWN = re.compile(r"Sequence starts soon|seconds until sending")
 
 
 def plan(size):
-    """A wait long enough that a run is still going when it is cancelled, a
-    step unlike its neighbours (so that moving it moves something), then taps."""
-    return [(WAIT, 0, 3000), (TAP, KEY_J, 0)] + [(TAP, KEY_K, 0)] * (size - 2)
+    """Waits long enough that a run is still going when it is cancelled (a
+    step waits 2 s at most), a step unlike its neighbours (so that moving it
+    moves something), then taps."""
+    return [(WAIT, 0, 2000), (TAP, KEY_J, 0), (WAIT, 0, 1000)] + [(TAP, KEY_K, 0)] * (size - 3)
 
 
 def count_event(event):
