@@ -164,6 +164,20 @@ void install_check_handlers(vn::AppWindow& window, const vn::WindowRef& ref,
     window.install(&vn::AppWindow::openRepository, [] { vn::open_repository_link(); });
 }
 
+// An end signal closes the window; one that came during the start-up waits in
+// the pipe until the loop runs.
+std::unique_ptr<QSocketNotifier> close_on_end_signals(int endSignals, QQuickWindow* quickWindow) {
+    if (endSignals < 0) return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(endSignals, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, quickWindow, [endSignals, quickWindow] {
+        char bytes[64];
+        while (read(endSignals, bytes, sizeof bytes) > 0) {
+        }
+        quickWindow->close();
+    });
+    return notifier;
+}
+
 int run_windowed(int argc, char** argv) {
     g_holding = true;
     g_starting = true;
@@ -219,18 +233,7 @@ int run_windowed(int argc, char** argv) {
         return 1;
     }
 
-    // An end signal closes the window; one that came during the start-up
-    // waits in the pipe until the loop runs.
-    std::unique_ptr<QSocketNotifier> endNotifier;
-    if (endSignals >= 0) {
-        endNotifier = std::make_unique<QSocketNotifier>(endSignals, QSocketNotifier::Read);
-        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, quickWindow, [endSignals, quickWindow] {
-            char bytes[64];
-            while (read(endSignals, bytes, sizeof bytes) > 0) {
-            }
-            quickWindow->close();
-        });
-    }
+    const std::unique_ptr<QSocketNotifier> endNotifier = close_on_end_signals(endSignals, quickWindow);
 
     g_starting = false;
     // Show the window and run the event loop until it is closed.

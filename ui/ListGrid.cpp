@@ -167,15 +167,8 @@ void ListGrid::setStop(QQuickItem* cell) {
         if (stop_) setTabStop(stop_, false);
         disconnect(stopEnabled_);
         stop_ = cell;
-        if (cell) {
-            // A stop disabled while the focus is elsewhere hands the stop on.
-            stopEnabled_ = connect(cell, &QQuickItem::enabledChanged, this, [this] {
-                if (!refreshQueued_ && stop_ && !stop_->isEnabled() && !stop_->hasActiveFocus()) {
-                    refreshQueued_ = true;
-                    QMetaObject::invokeMethod(this, &ListGrid::refresh, Qt::QueuedConnection);
-                }
-            });
-        }
+        // A stop disabled while the focus is elsewhere hands the stop on.
+        if (cell) stopEnabled_ = connect(cell, &QQuickItem::enabledChanged, this, &ListGrid::stopEnabledChanged);
     }
     if (!cell) return;
     setTabStop(cell, true);
@@ -196,6 +189,12 @@ void ListGrid::setStop(QQuickItem* cell) {
         rowIndex_ = indexOf(row);
         column_ = int(grid_cells(row).indexOf(cell));
     }
+}
+
+void ListGrid::stopEnabledChanged() {
+    if (refreshQueued_ || !stop_ || stop_->isEnabled() || stop_->hasActiveFocus()) return;
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(this, &ListGrid::refresh, Qt::QueuedConnection);
 }
 
 void ListGrid::rowMoved() {

@@ -44,6 +44,7 @@ signals:
 
 private slots:
     void rowMoved();
+    void stopEnabledChanged();
     void rowAdded();
 
 protected:

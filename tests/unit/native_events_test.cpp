@@ -388,9 +388,9 @@ TEST_F(NativeKeyPair, APosterEndedBetweenDownAndUpLeavesNoKeyDown) {
 TEST_F(NativeKeyPair, OneChildStandsByForEveryPairOfAThread) {
     const pid_t counter = start("Counter", {"listen,at=hid,mask=3072"});
     const auto post = [](int64_t marker) {
-        const CGEventSourceRef source = vn_sequence_source();
-        const CGEventRef down = vn_sequence_event(source, 40, 1);
-        const CGEventRef up = vn_sequence_event(source, 40, 0);
+        CGEventSourceRef source = vn_sequence_source();
+        CGEventRef down = vn_sequence_event(source, 40, 1);
+        CGEventRef up = vn_sequence_event(source, 40, 0);
         CGEventSetIntegerValueField(down, kCGEventSourceUserData, marker);
         CGEventSetIntegerValueField(up, kCGEventSourceUserData, marker);
         const int32_t posted = vn_post_key_pair(down, up, 0);

@@ -94,7 +94,7 @@ TEST(RowModels, TellViewsOnlyWhatChanged) {
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
-    const auto rows = [](QString letters) {
+    const auto rows = [](const QString& letters) {
         QList<SequenceStepRow> out;
         for (QChar c : letters) out.append({QString(c), 0, 0, false});
         return out;
