@@ -233,7 +233,7 @@ int run_windowed(int argc, char** argv) {
         return 1;
     }
 
-    const std::unique_ptr<QSocketNotifier> endNotifier = close_on_end_signals(endSignals, quickWindow);
+    std::unique_ptr<QSocketNotifier> endNotifier = close_on_end_signals(endSignals, quickWindow);
 
     g_starting = false;
     // Show the window and run the event loop until it is closed.
