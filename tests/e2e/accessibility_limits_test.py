@@ -14,7 +14,7 @@ stored 30-step plan:
 import sys
 
 from atspi_support import (ANNOUNCED, KEY_J, KEY_K, STEP_BUTTONS, TAP, WAIT, Atspi, Keyboard, available, enabled, key,
-                           session, text_of, wait_for)
+                           session, wait_for)
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 EMPTY_PLAN = "Add key steps first."
@@ -38,31 +38,16 @@ def main():
                 key(window_id, "space")
                 wait_for(lambda: len(steps()) == before + 1, f"step {before + 1} added")
 
-        def choose_action(name):
-            action = tab_to("Action")
-            before = text_of(action)
-            names = ["Tap", "Key down", "Key up", "Wait"]
-            steps_away = names.index(name) - names.index(before)
-            for _ in range(abs(steps_away)):
-                key(window_id, "Down" if steps_away > 0 else "Up")
-            wait_for(lambda: text_of(action) == name, f"the {name} action")
-
         def clear():
             tab_to("Clear", back=True)
             key(window_id, "space")
             wait_for(lambda: steps() == [], "the plan cleared")
 
-        tab_to("语言")
-        press("space", "简体中文", "the language menu")
-        press("Down", "English", "the next language")
-        press("Return", "Language", "English chosen")
-        tab_to("Professional")
-        key(window_id, "space")
-        wait_for(lambda: len(steps()) == 30, "the stored plan in the editor")
+        kb.english_professional(30)
         clear()
 
         # ---- The five-second limit is heard; Add keeps the focus.
-        choose_action("Wait")
+        kb.choose_action("Wait")
         spin = tab_to("Wait (ms)")
         key(window_id, "ctrl+a")
         key(window_id, "2")
@@ -82,7 +67,7 @@ def main():
         tab_to(lambda n: n.startswith("Load recent sequence: "))
         key(window_id, "space")
         wait_for(lambda: len(steps()) == 30, "the stored plan loaded")
-        choose_action("Tap")
+        kb.choose_action("Tap")
         tab_to("Add")
         add_until(32)
         add = wait_for(lambda: kb.focused("Add"), "Add to keep the focus at 32 steps")

@@ -54,14 +54,7 @@ def main():
             return node
 
         # ---- English, the Professional mode.
-        tab_to("语言")
-        press("space", "简体中文", "the language menu")
-        press("Down", "English", "the next language")
-        press("Return", "Language", "English chosen")
-        tab_to("Professional")
-        key(window_id, "space")
-        # The newest recent sequence is the plan at start.
-        wait_for(lambda: len(steps()) == 12, "the newest recent sequence in the editor")
+        kb.english_professional(12)
 
         # ---- The recent sequences: two rows of two buttons.
         recent = named(BUTTON, lambda n: n.startswith(RECENT))

@@ -15,7 +15,7 @@ import re
 import sys
 
 from atspi_support import (KEY_J, KEY_K, STEP_BUTTONS, TAP, WAIT, Atspi, GLib, Keyboard, available, key, pump,
-                           session, text_of, wait_for)
+                           session, wait_for)
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 # What a screen reader counts against its queue: every event the window sends.
@@ -53,15 +53,6 @@ def main():
         kb = Keyboard(w, window_id)
         steps, press, tab_to = kb.steps, kb.press, kb.tab_to
 
-        def choose_action(name):
-            action = tab_to("Action")
-            before = text_of(action)
-            names = ["Tap", "Key down", "Key up", "Wait"]
-            steps_away = names.index(name) - names.index(before)
-            for _ in range(abs(steps_away)):
-                key(window_id, "Down" if steps_away > 0 else "Up")
-            wait_for(lambda: text_of(action) == name, f"the {name} action")
-
         def counted(what, act, done, until=None):
             """The events one action sends: from its key to the state it leads
             to, or to the first event `until` names (the next state's)."""
@@ -96,14 +87,7 @@ def main():
             return target
 
         # ---- English, the Professional mode.
-        tab_to("语言")
-        press("space", "简体中文", "the language menu")
-        press("Down", "English", "the next language")
-        press("Return", "Language", "English chosen")
-        tab_to("Professional")
-        key(window_id, "space")
-        # The newest recent sequence is the plan at start.
-        wait_for(lambda: len(steps()) == 4, "the newest recent sequence in the editor")
+        kb.english_professional(4)
         listener = Atspi.EventListener.new(count_event)
         for kind in ("object:", "window:", "focus:"):
             listener.register(kind)
@@ -114,7 +98,7 @@ def main():
             to_recent("End", "Load")
             key(window_id, "space")
             wait_for(lambda: len(steps()) == size, f"the {size}-step plan loaded")
-            choose_action("Tap")
+            kb.choose_action("Tap")
             tab_to("Add")
             counts["add"].append(counted("Add", lambda: key(window_id, "space"), lambda: len(steps()) == size + 1))
             # The second step, by the arrows: its Move down, then its Delete.

@@ -300,6 +300,27 @@ class Keyboard:
     def key(self, name):
         key(self.window_id, name)
 
+    def english_professional(self, plan_size):
+        """From the start: English chosen, then the Professional mode, whose
+        plan is the newest recent sequence, of `plan_size` steps."""
+        self.tab_to("语言")
+        self.press("space", "简体中文", "the language menu")
+        self.press("Down", "English", "the next language")
+        self.press("Return", "Language", "English chosen")
+        self.tab_to("Professional")
+        self.key("space")
+        wait_for(lambda: len(self.steps()) == plan_size, "the newest recent sequence in the editor")
+
+    def choose_action(self, name):
+        """The step editor's action, by the arrows."""
+        action = self.tab_to("Action")
+        before = text_of(action)
+        names = ["Tap", "Key down", "Key up", "Wait"]
+        steps_away = names.index(name) - names.index(before)
+        for _ in range(abs(steps_away)):
+            self.key("Down" if steps_away > 0 else "Up")
+        wait_for(lambda: text_of(action) == name, f"the {name} action")
+
     def focused(self, name=None, description=None):
         node = self.w.focused()
         if node is None or (name is not None and node.get_name() != name):
