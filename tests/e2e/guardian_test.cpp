@@ -14,7 +14,7 @@
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
-#include "tests/e2e/guardian_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/guardian_clock.h"
 #include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
@@ -23,10 +23,12 @@ namespace vn {
 namespace {
 
 using nlohmann::json;
+using test_support::ChildProcess;
 using test_support::GuardianClock;
+using test_support::Launch;
+using test_support::Stream;
 using test_support::wait_until;
 using testing_support::FreshWorld;
-using testing_support::PipedProcess;
 using testing_support::program_tap_states;
 using testing_support::tap;
 using namespace std::chrono_literals;
@@ -47,8 +49,16 @@ json record_of(pid_t pid) {
     return *record;
 }
 
-std::unique_ptr<PipedProcess> guardian(bool closeOutput = false) {
-    return std::make_unique<PipedProcess>(std::vector<std::string>{VORNACLE_BIN, kFlag}, closeOutput);
+// The guardian's next line, read as JSON.
+std::optional<json> read_json(ChildProcess& process, std::chrono::milliseconds timeout = ChildProcess::kHangGuard) {
+    const auto line = process.read_line(timeout);
+    if (!line) return std::nullopt;
+    return json::parse(*line);
+}
+
+std::unique_ptr<ChildProcess> guardian(bool closeOutput = false) {
+    return std::make_unique<ChildProcess>(Launch{
+        .argv = {VORNACLE_BIN, kFlag}, .input = Stream::Pipe, .output = closeOutput ? Stream::Closed : Stream::Pipe});
 }
 
 bool taps_read(pid_t owner, bool enabled) {
@@ -67,7 +77,7 @@ std::vector<uint32_t> active_taps(pid_t owner) {
     return ids;
 }
 
-void expect_ready(const std::optional<json>& line, const PipedProcess& process) {
+void expect_ready(const std::optional<json>& line, const ChildProcess& process) {
     ASSERT_TRUE(line);
     EXPECT_EQ(line->at("kind"), "ready");
     EXPECT_EQ(line->at("error"), "control");
@@ -79,12 +89,12 @@ json restored(bool ok, const char* reason) { return json{{"kind", "restored"}, {
 
 // A guardian that never got ready: its error line (whether it had touched a
 // tap), then its restore, then exit 0.
-void expect_never_ready(PipedProcess& process, int mutated) {
-    const auto ready = process.readJson();
+void expect_never_ready(ChildProcess& process, int mutated) {
+    const auto ready = read_json(process);
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->at("kind"), "error");
     EXPECT_EQ(ready->at("mutated"), mutated);
-    EXPECT_EQ(process.readJson(), restored(true, "control"));
+    EXPECT_EQ(read_json(process), restored(true, "control"));
     EXPECT_EQ(process.wait(), 0);
 }
 
@@ -134,10 +144,10 @@ TEST_F(Guardian, RefusalsAsATable) {
         c.arrange();
         auto process = guardian(c.closeOutput);
         process->write(c.input);
-        if (c.closeInput) process->closeInput();
+        if (c.closeInput) process->close_input();
         EXPECT_EQ(process->wait(), c.status);
         json lines = json::array();
-        while (auto line = process->readJson(1s)) lines.push_back(*line);
+        while (auto line = read_json(*process, 1s)) lines.push_back(*line);
         EXPECT_EQ(lines, c.output);
         world::setTrusted(true);
         world::setTapSwitch(world::TapSwitch::present);
@@ -154,13 +164,13 @@ TEST_F(Guardian, GivesUpOnTheRequestSilently) {
     signalled->write("{\"pid\":");
     // Both are reading the request (their deadline set, their handlers in place).
     for (auto* g : {waiting.get(), signalled.get()})
-        ASSERT_TRUE(wait_until([g] { return g->inputTaken() && g->catches(SIGTERM); }));
+        ASSERT_TRUE(wait_until([g] { return g->input_taken() && g->catches(SIGTERM); }));
     clock.advance("6");  // the 5 s pass for the first
     kill(signalled->pid(), SIGTERM);
     EXPECT_EQ(waiting->wait(), 64);
     EXPECT_EQ(signalled->wait(), 64);
-    EXPECT_EQ(waiting->rest(1s), "");
-    EXPECT_EQ(signalled->rest(1s), "");
+    EXPECT_EQ(waiting->rest_of_output(1s), "");
+    EXPECT_EQ(signalled->rest_of_output(1s), "");
 }
 
 TEST_F(Guardian, ReleasedAfterReadyRestoresEveryTap) {
@@ -171,15 +181,15 @@ TEST_F(Guardian, ReleasedAfterReadyRestoresEveryTap) {
     request.resize(65534, ' ');
     auto process = guardian();
     process->write(request + "\n");
-    expect_ready(process->readJson(), *process);
+    expect_ready(read_json(*process), *process);
     for (uint32_t id : active_taps(pid))
         for (const auto& t : world::taps())
             if (t.id == id) {
                 EXPECT_EQ(t.enabled, false) << "tap " << id << " held off";
             }
     EXPECT_EQ(native::record_matches(record_of(pid), false), true);  // sanity: the live record reads as it is
-    process->closeInput();
-    EXPECT_EQ(process->readJson(), restored(true, "released"));
+    process->close_input();
+    EXPECT_EQ(read_json(*process), restored(true, "released"));
     EXPECT_EQ(process->wait(), 0);
     EXPECT_EQ(program_tap_states(), before);
 }
@@ -218,53 +228,53 @@ TEST_F(Guardian, FaultsAsATable) {
     struct Case {
         const char* name;
         // Acts on the holding guardian; returns its expected last line and status.
-        std::function<Outcome(PipedProcess&, pid_t)> during;
+        std::function<Outcome(ChildProcess&, pid_t)> during;
         bool ownerSurvives = true;
         // The guardian leaves taps off; the application that started it restores them.
         bool applicationRestores = false;
     };
     const Case cases[] = {
         {"terminated",
-         [](PipedProcess& g, pid_t) {
+         [](ChildProcess& g, pid_t) {
              kill(g.pid(), SIGTERM);
              return Outcome{restored(true, "signal"), 0};
          }},
         {"deadline passes",
-         [&](PipedProcess&, pid_t) {
+         [&](ChildProcess&, pid_t) {
              advance_clock("31");
              return Outcome{restored(true, "deadline"), 0};
          }},
         {"owner switches its tap back on",
-         [](PipedProcess&, pid_t owner) {
+         [](ChildProcess&, pid_t owner) {
              world::setTapEnabled(active_taps(owner).at(0), true);
              return Outcome{restored(true, "changed"), 0};
          }},
         {"owner exits",
-         [](PipedProcess&, pid_t) {
+         [](ChildProcess&, pid_t) {
              world::stopProgram("Tool");
              return Outcome{restored(false, "changed"), 3};
          },
          false},
         {"one read fails at the restore",
-         [](PipedProcess&, pid_t) {
+         [](ChildProcess&, pid_t) {
              // The first failed read ends the hold, the second is the restore's.
              world::setFault(world::Call::CGGetEventTapList, -1, 2);
              return Outcome{restored(true, "changed"), 0};
          }},
         {"crash",
-         [](PipedProcess& g, pid_t) {
+         [](ChildProcess& g, pid_t) {
              kill(g.pid(), SIGSEGV);
              return Outcome{std::nullopt, 128 + SIGSEGV};
          },
          true, true},
         {"killed",
-         [](PipedProcess& g, pid_t) {
+         [](ChildProcess& g, pid_t) {
              kill(g.pid(), SIGKILL);
              return Outcome{std::nullopt, 128 + SIGKILL};
          },
          true, true},
         {"reads keep failing",
-         [&](PipedProcess&, pid_t) {
+         [&](ChildProcess&, pid_t) {
              fail_every_read();
              advance_clock("100");  // the restore's time for another read passes
              return Outcome{restored(false, "changed"), 3};
@@ -280,10 +290,10 @@ TEST_F(Guardian, FaultsAsATable) {
         const std::string request = record_of(owner).dump();
         auto process = guardian();
         process->write(request + "\n");
-        expect_ready(process->readJson(), *process);
+        expect_ready(read_json(*process), *process);
         EXPECT_TRUE(taps_read(bystander, true));
         const auto [last, status] = c.during(*process, owner);
-        EXPECT_EQ(process->readJson(), last);
+        EXPECT_EQ(read_json(*process), last);
         EXPECT_EQ(process->wait(), status);
         world::clearFaults();
         if (c.applicationRestores) {
@@ -345,9 +355,10 @@ TEST_F(Guardian, TheApplicationDyingReleasesIt) {
     const auto before = program_tap_states();
     // A stand-in application: starts the guardian, passes on its ready line, then
     // is killed when told.
-    PipedProcess parent({g_self, "--guardian-parent", VORNACLE_BIN});
+    ChildProcess parent(
+        Launch{.argv = {g_self, "--guardian-parent", VORNACLE_BIN}, .input = Stream::Pipe, .output = Stream::Pipe});
     parent.write(record_of(owner).dump() + "\n");
-    const auto ready = parent.readJson();
+    const auto ready = read_json(parent);
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->at("kind"), "ready");
     EXPECT_TRUE(taps_read(owner, false));
@@ -363,14 +374,14 @@ TEST_F(Guardian, TheApplicationDyingReleasesIt) {
 TEST_F(Guardian, TheEndOfTheThreadThatStartedItEndsTheHold) {
     const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid"});
     const auto before = program_tap_states();
-    std::unique_ptr<PipedProcess> process;
+    std::unique_ptr<ChildProcess> process;
     std::thread([&] {
         process = guardian();
         process->write(record_of(owner).dump() + "\n");
-        expect_ready(process->readJson(), *process);
+        expect_ready(read_json(*process), *process);
     }).join();
     ASSERT_TRUE(process);
-    EXPECT_EQ(process->readJson(), restored(true, "signal"));
+    EXPECT_EQ(read_json(*process), restored(true, "signal"));
     EXPECT_EQ(process->wait(), 0);
     EXPECT_EQ(program_tap_states(), before);
 }
@@ -383,18 +394,18 @@ TEST_F(Guardian, TwoGuardiansForTwoPrograms) {
     auto second = guardian();
     first->write(record_of(a).dump() + "\n");
     second->write(record_of(b).dump() + "\n");
-    expect_ready(first->readJson(), *first);
-    expect_ready(second->readJson(), *second);
+    expect_ready(read_json(*first), *first);
+    expect_ready(read_json(*second), *second);
     EXPECT_TRUE(taps_read(a, false));
     EXPECT_TRUE(taps_read(b, false));
     // Releasing one never waits for the other: neither holds the other's input.
-    first->closeInput();
-    EXPECT_EQ(first->readJson(), restored(true, "released"));
+    first->close_input();
+    EXPECT_EQ(read_json(*first), restored(true, "released"));
     EXPECT_EQ(first->wait(), 0);
     EXPECT_TRUE(taps_read(a, true));
     EXPECT_TRUE(taps_read(b, false));
-    second->closeInput();
-    EXPECT_EQ(second->readJson(), restored(true, "released"));
+    second->close_input();
+    EXPECT_EQ(read_json(*second), restored(true, "released"));
     EXPECT_EQ(second->wait(), 0);
     EXPECT_EQ(program_tap_states(), before);
 }
@@ -403,9 +414,9 @@ TEST_F(Guardian, TwoGuardiansForTwoPrograms) {
 int guardian_parent(const char* bin) {
     std::string request;
     std::getline(std::cin, request);
-    PipedProcess child({bin, kFlag});
+    ChildProcess child(Launch{.argv = {bin, kFlag}, .input = Stream::Pipe, .output = Stream::Pipe});
     child.write(request + "\n");
-    const auto line = child.readLine();
+    const auto line = child.read_line();
     std::cout << line.value_or("") << std::endl;
     std::getline(std::cin, request);  // the test has looked at the held taps
     kill(getpid(), SIGKILL);
