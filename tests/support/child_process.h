@@ -46,6 +46,8 @@ struct Launch {
     std::vector<std::string> argv;
     // "NAME=value" entries that replace or add to the inherited environment.
     std::vector<std::string> environment = {};
+    // Names of inherited variables the child does not get (an entry above still does).
+    std::vector<std::string> unset = {};
     Stream input = Stream::Inherit;
     Stream output = Stream::Inherit;
     Stream error = Stream::Inherit;
@@ -72,7 +74,7 @@ public:
     explicit ChildProcess(const Launch& launch) {
         if (launch.argv.empty()) throw std::invalid_argument("no program");
         std::vector<std::string> arguments = launch.argv;
-        std::vector<std::string> environment = merged_environment(launch.environment);
+        std::vector<std::string> environment = merged_environment(launch.environment, launch.unset);
         std::vector<char*> argv = pointers(arguments);
         std::vector<char*> envp = pointers(environment);
         const bool search = launch.argv[0].find('/') == std::string::npos;
@@ -306,13 +308,15 @@ private:
         watch_end();
     }
 
-    static std::vector<std::string> merged_environment(const std::vector<std::string>& over) {
+    static std::vector<std::string> merged_environment(const std::vector<std::string>& over,
+                                                       const std::vector<std::string>& unset) {
         std::vector<std::string> all;
         for (char** entry = environ; *entry; ++entry) {
             const std::string inherited(*entry);
             const std::string name = inherited.substr(0, inherited.find('=') + 1);
             const bool replaced =
-                std::any_of(over.begin(), over.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+                std::any_of(over.begin(), over.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }) ||
+                std::any_of(unset.begin(), unset.end(), [&](const std::string& u) { return u + "=" == name; });
             if (!replaced) all.push_back(inherited);
         }
         all.insert(all.end(), over.begin(), over.end());
