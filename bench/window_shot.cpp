@@ -20,11 +20,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "bench/x_process.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -36,7 +39,15 @@ int shot(const char* out, const char* program) {
     }
     XSetErrorHandler(vnbench::ignoreXError);
     const vnbench::TempHome home;
-    const pid_t pid = vnbench::spawn({program}, home.env());
+    std::optional<vn::test_support::ChildProcess> app;
+    try {
+        app.emplace(vn::test_support::Launch{
+            .argv = {program}, .environment = home.env(), .error = vn::test_support::Stream::Null});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        XCloseDisplay(display);
+        return 1;
+    }
     const Window window = vnbench::waitForFirstFrame(display, "Vornacle v", std::chrono::seconds(20));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     int code = 1;
@@ -53,7 +64,7 @@ int shot(const char* out, const char* program) {
     } else {
         std::fprintf(stderr, "no frame within 20 s\n");
     }
-    vnbench::stop(pid);
+    app->stop();
     XCloseDisplay(display);
     return code;
 }

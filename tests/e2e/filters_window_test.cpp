@@ -56,9 +56,9 @@ TEST_F(ListenerCheckWindow, ClosingTheWindowWaitsForTheRestoreThenExitsZero) {
         return true;
     })) << "no guardian switched the listener off";
     ASSERT_TRUE(close_window(id.toULong()));
-    ASSERT_TRUE(app.waitForFinished(120000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+    const int code = app->wait(std::chrono::seconds(120));
+    ASSERT_NE(code, -1) << "the program did not end";
+    EXPECT_EQ(code, 0);
     // The program ended only after its guardians did, with every listener back on.
     EXPECT_EQ(vn::testing_support::running_guardians(world->folder()), 0);
     EXPECT_EQ(program_tap_states(), before);

@@ -113,8 +113,8 @@ TEST_F(Guide, NormalModeTabsWheelLanguagesRepositoryAndClose) {
     // Close with ×: the window returns to the Normal page.
     click(kCloseX, kCloseY);
     ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; })) << "the guide did not close";
-    app.terminate();
-    ASSERT_TRUE(app.waitForFinished(60000));
+    app->signal(SIGTERM);
+    ASSERT_NE(app->wait(std::chrono::seconds(60)), -1);
     const QList<QByteArray> records = openerRecords();
     EXPECT_EQ(records, (QList<QByteArray>{"call 1", VORNACLE_REPOSITORY_URL, ""}));
 }

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "standin/world.h"
-#include "tests/support/ends_with_test.h"
+#include "tests/support/child_process.h"
 #include "tests/support/qt_printers.h"
 
 namespace {
@@ -19,22 +19,20 @@ TEST(KeyMonitorStartUp, FailingInstallEndsTheStartWithAnErrorLine) {
     vn::world::useLocation(world);
     vn::world::setFault(vn::world::Call::NSEventAddLocalMonitor);
 
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VORNACLE_WORLD", QString::fromStdString(world));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", QString(pattern));
-    program.setProcessEnvironment(env);
-    vn::test_support::ends_with_test(program);
-    program.start(VORNACLE_BIN, {});
-    ASSERT_TRUE(program.waitForFinished(120000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1);
+    using vn::test_support::Stream;
+    vn::test_support::ChildProcess program(vn::test_support::Launch{
+        .argv = {VORNACLE_BIN},
+        .environment = {"VORNACLE_WORLD=" + world, "QT_QPA_PLATFORM=offscreen", "HOME=" + std::string(pattern)},
+        .output = Stream::Null,
+        .error = Stream::Pipe});
+    const auto ran = program.finish(std::chrono::seconds(120));
+    ASSERT_NE(ran.code, -1) << "it did not end";
+    EXPECT_EQ(ran.code, 1);
     // The toolkit may warn about its environment first; the failure is the last line.
-    const QByteArray err = program.readAllStandardError();
-    EXPECT_TRUE(err.startsWith("Error: Could not install local key capture\n") ||
-                err.endsWith("\nError: Could not install local key capture\n"))
-        << err.constData();
+    const std::string& err = ran.error;
+    EXPECT_TRUE(err.starts_with("Error: Could not install local key capture\n") ||
+                err.ends_with("\nError: Could not install local key capture\n"))
+        << err;
 
     vn::world::reset();
     QDir(pattern).removeRecursively();

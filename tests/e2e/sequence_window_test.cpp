@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QThread>
@@ -19,6 +18,7 @@
 #include "src/pages/sequence_key_filter.h"
 #include "src/pages/sequence_page.h"
 #include "standin/posted_key.h"
+#include "tests/e2e/x_window.h"
 #include "tests/support/qt_printers.h"
 #include "ui/FocusItem.h"
 
@@ -52,11 +52,7 @@ void spin_until(const std::function<bool()>& done, int ms = 60000) {
     }
 }
 
-void xdotool(const QStringList& args) {
-    QProcess p;
-    p.start("xdotool", args);
-    p.waitForFinished(5000);
-}
+void xdotool(const QStringList& args) { xwindow::run("xdotool", args); }
 
 // The toolkit on the X server, one for the whole program; nothing without one.
 QGuiApplication* x_app() {

@@ -292,8 +292,8 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     shot("after-run-editor");
 
     // A new start shows the plan as the newest stored one, ready to edit.
-    app.terminate();
-    ASSERT_TRUE(app.waitForFinished(60000));
+    app->signal(SIGTERM);
+    ASSERT_NE(app->wait(std::chrono::seconds(60)), -1);
     ASSERT_NO_FATAL_FAILURE(startOnProfessionalPage());
     ASSERT_TRUE(waitFor([&] { return badgeShown(2, kBadge, 36); })) << "the stored plan is not in the editor";
     EXPECT_EQ(storedPlans().front(), composed);

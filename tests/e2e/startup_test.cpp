@@ -5,11 +5,12 @@
 
 #include <sys/stat.h>
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <string>
 
-#include "../support/ends_with_test.h"
 #include "x_window.h"
 
 namespace {
@@ -25,25 +26,24 @@ TEST(StartUp, WithoutADisplayStandardErrorHoldsOneErrorLine) {
     };
     const Case cases[] = {{"no platform chosen", nullptr}, {"xcb chosen", "xcb"}};
     for (const Case& c : cases) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_DEBUG_PLUGINS", "QT_LOGGING_RULES"})
-            env.remove(name);
+        Environment env;
         if (c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
         env.insert("HOME", home.path());
         env.insert("VORNACLE_WORLD", home.path() + "/world");
-        QProcess app;
-        app.setProcessEnvironment(env);
-        vn::test_support::ends_with_test(app);
-        app.start(VORNACLE_BIN, {});
-        ASSERT_TRUE(app.waitForFinished(60000)) << c.name;
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.name;
-        EXPECT_EQ(app.exitCode(), 1) << c.name;
-        const QByteArray err = app.readAllStandardError();
-        EXPECT_TRUE(err.startsWith("Error: ")) << c.name << ": " << err.constData();
-        EXPECT_EQ(err.count('\n'), 1) << c.name << ": " << err.constData();
-        EXPECT_TRUE(err.endsWith('\n')) << c.name;
-        EXPECT_EQ(app.readAllStandardOutput(), QByteArray()) << c.name;
+        ChildProcess app(
+            Launch{.argv = {VORNACLE_BIN},
+                   .environment = env.entries(),
+                   .unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_DEBUG_PLUGINS", "QT_LOGGING_RULES"},
+                   .output = Stream::Pipe,
+                   .error = Stream::Pipe});
+        const auto ran = app.finish();
+        ASSERT_NE(ran.code, -1) << c.name << ": it did not end";
+        EXPECT_EQ(ran.code, 1) << c.name;
+        const std::string& err = ran.error;
+        EXPECT_TRUE(err.starts_with("Error: ")) << c.name << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+        EXPECT_TRUE(err.ends_with('\n')) << c.name;
+        EXPECT_EQ(ran.output, "") << c.name;
     }
 }
 
@@ -53,27 +53,31 @@ TEST(StartUp, WithoutADisplayStandardErrorHoldsOneErrorLine) {
 TEST(StartUp, TheInstalledProgramFindsItsWindowLibraryInLib) {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    QProcess install;
-    install.start(VORNACLE_CMAKE, {"--install", VORNACLE_BUILD_DIR, "--prefix", prefix.path()});
-    ASSERT_TRUE(install.waitForFinished(120000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().constData();
+    ChildProcess install(
+        Launch{.argv = {VORNACLE_CMAKE, "--install", VORNACLE_BUILD_DIR, "--prefix", prefix.path().toStdString()},
+               .output = Stream::Null,
+               .error = Stream::Pipe});
+    const auto installed = install.finish(std::chrono::seconds(120));
+    ASSERT_EQ(installed.code, 0) << installed.error;
     EXPECT_EQ(QDir(prefix.path() + "/bin").entryList({"*.so"}, QDir::Files).join(' ').toStdString(), "");
     QDir lib(prefix.path());
     ASSERT_TRUE(lib.cd(QStringLiteral(VORNACLE_INSTALL_LIBDIR "/vornacle")));
     EXPECT_TRUE(lib.exists(QStringLiteral("libvornacle_window.so"))) << lib.entryList().join(' ').toStdString();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    Environment env;
     env.insert("HOME", prefix.path());
     env.insert("VORNACLE_WORLD", prefix.path() + "/world");
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(prefix.path() + "/bin/vornacle", {});
-    ASSERT_TRUE(app.waitForFinished(60000));
-    const QByteArray err = app.readAllStandardError();
-    EXPECT_EQ(app.exitCode(), 1) << err.constData();
-    EXPECT_TRUE(err.startsWith("Error: ")) << err.constData();
-    EXPECT_FALSE(err.contains("window library")) << err.constData();
+    ChildProcess app(Launch{.argv = {(prefix.path() + "/bin/vornacle").toStdString()},
+                            .environment = env.entries(),
+                            .unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+                            .output = Stream::Null,
+                            .error = Stream::Pipe});
+    const auto ran = app.finish();
+    ASSERT_NE(ran.code, -1) << "it did not end";
+    const std::string& err = ran.error;
+    EXPECT_EQ(ran.code, 1) << err;
+    EXPECT_TRUE(err.starts_with("Error: ")) << err;
+    EXPECT_EQ(err.find("window library"), std::string::npos) << err;
 }
 
 TEST(StartUp, AFifoAtTheHistoryPathStillShowsTheWindow) {
@@ -87,23 +91,17 @@ TEST(StartUp, AFifoAtTheHistoryPathStillShowsTheWindow) {
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(mkfifo(QFile::encodeName(folder + "/sequence-history.bin").constData(), 0600), 0);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    Environment env;
     env.insert("HOME", home.path());
     env.insert("VORNACLE_WORLD", home.path() + "/world");
     env.insert("QT_QPA_PLATFORM", "xcb");
-    QProcess app;
-    app.setProcessEnvironment(env);
-    // Straight to the test's own output: nothing here reads a pipe while it waits.
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    vn::test_support::ends_with_test(app);
-    app.start(VORNACLE_BIN, {});
-    const qint64 pid = app.processId();
+    // Straight to the test's own output: nothing here reads a pipe while it
+    // waits. Killed and reaped when the handle goes.
+    ChildProcess app(Launch{.argv = {VORNACLE_BIN}, .environment = env.entries()});
     QString window;
-    EXPECT_TRUE(waitFor([&] { return !(window = findWindow("^Vornacle v", pid)).isEmpty() || ended(app); }) &&
+    EXPECT_TRUE(waitFor([&] { return !(window = findWindow("^Vornacle v", app.pid())).isEmpty() || app.ended(); }) &&
                 !window.isEmpty())
         << "start-up never reached the window: " << noWindowReport(app, "^Vornacle v");
-    app.kill();
-    app.waitForFinished(10000);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <QImage>
 #include <QPoint>
 #include <QStandardPaths>
+#include <chrono>
 #include <optional>
 
-#include "tests/support/ends_with_test.h"
 #include "tests/support/temp_world.h"
 #include "x_window.h"
 
@@ -34,26 +34,19 @@ protected:
     void TearDown() override { endApp(); }
 
     void endApp() {
-        if (app.state() == QProcess::NotRunning) return;
-        app.terminate();
-        if (!app.waitForFinished(60000)) {
-            app.kill();
-            app.waitForFinished(15000);
-        }
+        if (app) app->stop(std::chrono::seconds(60));
     }
 
-    // Starts the program; returns once its window shows the idle Normal page.
-    // Its output goes straight to the test's: nothing here reads a pipe. With
-    // `ownGroup` it leads a process group of its own.
+    // Starts the program (from the test's main thread, which it ends with);
+    // returns once its window shows the idle Normal page. Its output goes
+    // straight to the test's: nothing here reads a pipe. With `ownGroup` it
+    // leads a process group of its own.
     void startApp(bool ownGroup = false) {
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
-        vn::test_support::ends_with_test(app, ownGroup);
-        app.start(VORNACLE_BIN, {});
-        const qint64 pid = app.processId();
-        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v", pid)).isEmpty() || ended(app); }) &&
+        app.emplace(Launch{.argv = {VORNACLE_BIN}, .environment = env.entries(), .ownGroup = ownGroup});
+        const qint64 pid = app->pid();
+        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v", pid)).isEmpty() || app->ended(); }) &&
                     !id.isEmpty())
-            << "the window never appeared: " << noWindowReport(app, "^Vornacle v");
+            << "the window never appeared: " << noWindowReport(*app, "^Vornacle v");
         ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; }));
     }
 
@@ -95,8 +88,8 @@ protected:
 
     QPoint parkAt{230, 20};
     QString id;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QProcess app;
+    Environment env;
+    std::optional<ChildProcess> app;
 };
 
 // On the suite's X server (xvfb-run); the world is the test's own unless
@@ -160,8 +153,6 @@ protected:
         server.emplace();
         ASSERT_TRUE(server->ready()) << "Xvfb did not start";
         world.emplace();
-        // Both were set in this process's environment after `env` was taken.
-        env.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
         env.insert("VORNACLE_WORLD", QString::fromStdString(world->folder()));
         env.insert("HOME", QString::fromStdString(world->root()));
         env.insert("QT_QPA_PLATFORM", "xcb");

@@ -47,11 +47,11 @@ TEST_F(WindowSignal, EndsAListenerCheckAsClosingTheWindowDoes) {
             return true;
         })) << "no guardian switched the listener off";
 
-        const pid_t pid = pid_t(app.processId());
+        const pid_t pid = app->pid();
         ASSERT_EQ(kill(c.wholeGroup ? -pid : pid, c.signal), 0);
-        ASSERT_TRUE(app.waitForFinished(120000));
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(app.exitCode(), 0);
+        const int code = app->wait(std::chrono::seconds(120));
+        ASSERT_NE(code, -1) << "the program did not end";
+        EXPECT_EQ(code, 0);
         EXPECT_EQ(vn::testing_support::running_guardians(world->folder()), 0);
         EXPECT_EQ(program_tap_states(), before);
     }

@@ -3,23 +3,27 @@
 // helper programs run with a time limit, polling in short sleeps, the
 // window's height and the colour of one of its pixels.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 #include <QThread>
 #include <QtEndian>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "../support/ends_with_test.h"
+#include "tests/support/child_process.h"
 
 namespace vn::xwindow {
+
+using vn::test_support::ChildProcess;
+using vn::test_support::Launch;
+using vn::test_support::Stream;
 
 // A private Xvfb server; its display becomes this process's DISPLAY, so no
 // other window test can take its clicks or keys.
@@ -28,63 +32,72 @@ public:
     XServer() {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ == 0) {
-            // Only what is safe between fork and exec: it ends with the test,
-            // and holds none of the test's output open.
-            vn::test_support::die_with_parent(parent);
-            // The display number comes on descriptor 3 (dup2 onto itself would keep close-on-exec).
-            const bool onThree = fds[1] == 3 ? fcntl(3, F_SETFD, 0) == 0 : dup2(fds[1], 3) == 3;
-            const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-            if (!onThree || null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-            _exit(127);
+        try {
+            // The display number comes on descriptor 3; none of the test's output is held open.
+            process_.emplace(
+                Launch{.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                       .output = Stream::Null,
+                       .error = Stream::Null,
+                       .passed = {{3, fds[1]}}});
+        } catch (const std::exception&) {
         }
         close(fds[1]);
         std::string number;
         char c;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        while (process_ && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
         close(fds[0]);
         if (!number.empty()) {
             display_ = ":" + number;
             ::setenv("DISPLAY", display_.c_str(), 1);
         }
     }
+    // Terminated, not killed, so that it removes its lock and socket.
     ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        if (process_) process_->stop();
     }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
     bool ready() const { return !display_.empty(); }
 
 private:
-    pid_t pid_ = -1;
+    std::optional<ChildProcess> process_;
     std::string display_;
 };
 
+// Entries a test's programs get over the environment they inherit; a name
+// inserted again replaces its earlier value.
+class Environment {
+public:
+    void insert(const QString& name, const QString& value) {
+        const std::string prefix = name.toStdString() + "=";
+        std::erase_if(entries_, [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
+        entries_.push_back(prefix + value.toStdString());
+    }
+    const std::vector<std::string>& entries() const { return entries_; }
+
+private:
+    std::vector<std::string> entries_;
+};
+
 struct Output {
-    int code = -1;
+    int code = -1;  // the exit code, 128 + the signal that ended it, or -1 (not started, or hung)
     QByteArray out;
 };
 
-inline Output run(const QString& program, const QStringList& args,
-                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    Output result;
-    if (!process.waitForFinished(60000)) {  // a hang guard only
-        process.kill();
-        process.waitForFinished(2000);
-        return result;
+inline Output run(const QString& program, const QStringList& args, const Environment& env = {}) {
+    Launch launch{.argv = {program.toStdString()},
+                  .environment = env.entries(),
+                  .input = Stream::Null,
+                  .output = Stream::Pipe,
+                  .error = Stream::Null};
+    for (const QString& arg : args) launch.argv.push_back(arg.toStdString());
+    try {
+        ChildProcess process(launch);
+        auto result = process.finish();  // the time is a hang guard only
+        return {result.code, result.code < 0 ? QByteArray() : QByteArray::fromStdString(result.output)};
+    } catch (const std::exception&) {
+        return {};
     }
-    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    return result;
 }
 
 // Polls in short sleeps until the condition holds or the time, a guard
@@ -164,17 +177,13 @@ inline QString findWindow(const QString& namePattern, qint64 pid) {
     return found.contains('\n') ? QString() : found;
 }
 
-// Whether a started program has ended; also notices an end no event loop has
-// delivered yet.
-inline bool ended(QProcess& program) { return program.state() == QProcess::NotRunning || program.waitForFinished(0); }
-
 // Why a started program shows no window: whether it still runs, and the
 // windows of that name the display shows.
-inline std::string noWindowReport(const QProcess& program, const QString& namePattern) {
-    const QString state = program.state() != QProcess::NotRunning ? QStringLiteral("still runs")
-                          : program.exitStatus() == QProcess::CrashExit
-                              ? QStringLiteral("crashed")
-                              : QStringLiteral("ended with status %1").arg(program.exitCode());
+inline std::string noWindowReport(ChildProcess& program, const QString& namePattern) {
+    const int code = program.wait(ChildProcess::Milliseconds(0));
+    const QString state = code < 0     ? QStringLiteral("still runs")
+                          : code > 128 ? QStringLiteral("ended by signal %1").arg(code - 128)
+                                       : QStringLiteral("ended with status %1").arg(code);
     const QString others = visibleWindows(namePattern);
     return QStringLiteral("the program %1; windows named so on the display: %2")
         .arg(state, others.isEmpty() ? QStringLiteral("none") : QString(others).replace('\n', ' '))
