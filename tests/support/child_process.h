@@ -7,6 +7,7 @@
 // itself, not on a timer.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -77,58 +78,45 @@ public:
         std::vector<std::string> environment = merged_environment(launch.environment, launch.unset);
         std::vector<char*> argv = pointers(arguments);
         std::vector<char*> envp = pointers(environment);
-        const bool search = launch.argv[0].find('/') == std::string::npos;
 
-        int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
+        int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
         const auto pipe_for = [](Stream stream, int(&ends)[2]) {
             if (stream == Stream::Pipe && pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         };
         pipe_for(launch.input, in);
         pipe_for(launch.output, out);
         pipe_for(launch.error, err);
-        if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        // Opened here: between fork and exec only async-signal-safe calls.
+        // Opened here: the child may only make system calls before its exec.
         const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
         const auto file_for = [](Stream stream, const std::string& path) {
             return stream == Stream::File ? open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
         };
         const int outFile = file_for(launch.output, launch.outputFile);
         const int errFile = file_for(launch.error, launch.errorFile);
-        const int sources[3] = {
-            source_for(launch.input, in[0], null, -1),
-            source_for(launch.output, out[1], null, outFile),
-            source_for(launch.error, err[1], null, errFile),
+        volatile int failure = 0;
+        const ChildSetup setup{
+            .parent = getpid(),
+            .ownGroup = launch.ownGroup,
+            .sources = {source_for(launch.input, in[0], null, -1), source_for(launch.output, out[1], null, outFile),
+                        source_for(launch.error, err[1], null, errFile)},
+            .passed = launch.passed,
+            .argv = argv.data(),
+            .envp = envp.data(),
+            .search = launch.argv[0].find('/') == std::string::npos,
+            .failure = &failure,
         };
-        const pid_t parent = getpid();
-
-        pid_ = fork();
-        if (pid_ == 0) {
-            prepare_child(parent, launch.ownGroup, sources, launch.passed);
-            if (search)
-                execvpe(argv[0], argv.data(), envp.data());
-            else
-                execve(argv[0], argv.data(), envp.data());
-            const int failure = errno;
-            (void)!::write(report[1], &failure, sizeof failure);
-            _exit(127);
-        }
-        for (const int fd : {in[0], out[1], err[1], report[1], null, outFile, errFile})
+        pid_ = start_child(setup);
+        for (const int fd : {in[0], out[1], err[1], null, outFile, errFile})
             if (fd >= 0) close(fd);
         input_ = in[1];
         output_ = out[0];
         error_ = err[0];
         if (pid_ < 0) {
-            close(report[0]);
             close_all();
             throw std::runtime_error("fork");
         }
-        int failure = 0;
-        ssize_t got;
-        while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-        }
-        close(report[0]);
         watch_end();
-        if (got > 0) {
+        if (failure != 0) {
             wait();
             close_all();
             throw std::runtime_error("cannot start " + launch.argv[0] + ": " + std::strerror(failure));
@@ -338,20 +326,55 @@ private:
         }
         return -1;
     }
-    // In the child between fork and exec: only async-signal-safe calls.
-    static void prepare_child(pid_t parent, bool ownGroup, const int (&sources)[3],
-                              const std::vector<std::pair<int, int>>& passed) {
+    // What the child needs before its exec, prepared beforehand: the child
+    // shares the test's memory until then and may allocate nothing.
+    struct ChildSetup {
+        pid_t parent;
+        bool ownGroup;
+        int sources[3];
+        const std::vector<std::pair<int, int>>& passed;
+        char* const* argv;
+        char* const* envp;
+        bool search;
+        volatile int* failure;  // why the exec failed, 0 when it did not
+    };
+    // Like posix_spawn, the child borrows the test's memory until its exec (a
+    // fork of a large test costs many times more), and the test's thread waits
+    // until then, so a failed exec is known when this returns. Signals stay
+    // blocked meanwhile: no handler of the test may run in the child.
+    [[gnu::noinline]] static pid_t start_child(const ChildSetup& setup) {
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        const pid_t pid = vfork();
+        if (pid == 0) exec_child(setup, previous);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return pid;
+    }
+    [[noreturn]] static void exec_child(const ChildSetup& setup, const sigset_t& mask) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);  // the test ended before we got here
-        if (ownGroup) setpgid(0, 0);
+        if (getppid() != setup.parent) _exit(127);  // the test ended before we got here
+        if (setup.ownGroup) setpgid(0, 0);
         for (int target = 0; target < 3; ++target) {
-            if (sources[target] == kClose)
+            const int source = setup.sources[target];
+            if (source == kClose)
                 close(target);
-            else if (sources[target] >= 0 && !hand_on(sources[target], target))
-                _exit(127);
+            else if (source >= 0 && !hand_on(source, target))
+                fail_child(setup);
         }
-        for (const auto& [target, source] : passed)
-            if (!hand_on(source, target)) _exit(127);
+        for (const auto& [target, source] : setup.passed)
+            if (!hand_on(source, target)) fail_child(setup);
+        // Handlers the test installed end with the exec; its blocked signals would not.
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
+        if (setup.search)
+            execvpe(setup.argv[0], setup.argv, setup.envp);
+        else
+            execve(setup.argv[0], setup.argv, setup.envp);
+        fail_child(setup);
+    }
+    [[noreturn]] static void fail_child(const ChildSetup& setup) {
+        *setup.failure = errno != 0 ? errno : EINVAL;
+        _exit(127);
     }
     // Makes `source` the child's descriptor `target`, kept across exec (a
     // dup2 onto itself would keep close-on-exec).
