@@ -5,9 +5,7 @@
 // as possible and measures posts per second.
 //
 //   bench_world_post [paced posts] [burst posts]
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 
 #include "standin/macos.h"
 #include "standin/world.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -105,16 +104,13 @@ int main(int argc, char** argv) {
 
     int ready[2], results[2];
     if (pipe(ready) != 0 || pipe(results) != 0) return 1;
-    std::vector<pid_t> children;
-    for (int i = 0; i < kProcesses; ++i) {
-        pid_t pid = fork();
-        if (pid == 0) {
+    std::vector<vn::test_support::ChildProcess> children;
+    for (int i = 0; i < kProcesses; ++i)
+        children.push_back(vn::test_support::ChildProcess::fork_running([&, i] {
             close(ready[0]);
             close(results[0]);
-            _exit(listen(i, ready[1], results[1]));
-        }
-        children.push_back(pid);
-    }
+            return listen(i, ready[1], results[1]);
+        }));
     close(ready[1]);
     close(results[1]);
     for (int i = 0; i < kProcesses; ++i) {
@@ -166,7 +162,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    for (pid_t c : children) waitpid(c, nullptr, 0);
+    for (auto& c : children) c.wait();
     std::printf("median post-to-callback latency: %.1f us (p99 %.1f us) over %d paced posts\n", median, p99, paced);
     std::printf("sustained: 20000 posts in %.3f s = %.0f posts/s with 16 taps, copies dropped: %llu\n",
                 sustainedSeconds, 20000 / sustainedSeconds, (unsigned long long)sustainedDropped);

@@ -5,22 +5,20 @@
 // reading its /proc figures.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace vnbench {
 
@@ -93,42 +91,33 @@ private:
     std::string dir_;
 };
 
-// Starts a program with extra environment entries (later entries win over the
-// inherited ones), its standard error discarded. Returns -1 on failure.
-inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-                   posix_spawn_file_actions_t* actions = nullptr) {
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (char** e = environ; *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        const std::string name(*e, eq ? std::size_t(eq - *e) + 1 : std::strlen(*e));
-        bool overridden = false;
-        for (const auto& x : extraEnv) overridden = overridden || x.rfind(name, 0) == 0;
-        if (!overridden) envp.push_back(*e);
-    }
-    for (const auto& e : extraEnv) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t own;
-    if (!actions) {
-        posix_spawn_file_actions_init(&own);
-        posix_spawn_file_actions_addopen(&own, 2, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], actions ? actions : &own, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    if (!actions) posix_spawn_file_actions_destroy(&own);
-    return pid;
+// The programs spawn() started, by process id, so that a benchmark holds only
+// the id: each one ends when stopped, or with the benchmark.
+inline std::map<pid_t, vn::test_support::ChildProcess>& started() {
+    static std::map<pid_t, vn::test_support::ChildProcess> programs;
+    return programs;
 }
 
-inline void stop(pid_t pid) {
-    if (pid <= 0) return;
-    if (waitpid(pid, nullptr, WNOHANG) == 0) kill(pid, SIGTERM);
-    for (int i = 0; i < 250; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) != 0) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// Starts a program with extra environment entries (they win over the
+// inherited ones), its standard error discarded. Returns -1 on failure.
+inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    using vn::test_support::Stream;
+    try {
+        vn::test_support::ChildProcess program({.argv = args, .environment = extraEnv, .error = Stream::Null});
+        const pid_t pid = program.pid();
+        started().emplace(pid, std::move(program));
+        return pid;
+    } catch (const std::exception&) {
+        return -1;
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+}
+
+// SIGTERM, and SIGKILL when it has not ended within 5 s.
+inline void stop(pid_t pid) {
+    const auto found = started().find(pid);
+    if (found == started().end()) return;
+    found->second.stop(std::chrono::seconds(5));
+    started().erase(found);
 }
 
 // One "Name:   value" field of /proc/PID/status or /proc/PID/task/TID/status.

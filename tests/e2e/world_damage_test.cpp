@@ -15,6 +15,7 @@
 namespace {
 
 using vn::test::FreshWorld;
+using vn::test_support::ChildProcess;
 namespace w = vn::world;
 namespace d = vn::standin::detail;
 
@@ -32,9 +33,9 @@ protected:
 };
 
 TEST_F(DamagedWorld, BadCountsAndAbandonedLocksAreRepairedByTheNextUser) {
-    pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
+    auto ended = ChildProcess::fork_running([] { return 0; });
+    ASSERT_EQ(ended.wait(), 0);
+    const pid_t gone = ended.pid();
     const size_t holder = offsetof(d::WorldData, lockHolder);
     const struct {
         const char* what;
@@ -139,15 +140,15 @@ TEST_F(DamagedWorld, AWorldOfAnotherLayoutIsReplacedByAFreshOneAndSaysSo) {
 }
 
 TEST_F(DamagedWorld, AStoppedLockHolderMakesCallsFailWithAWayOut) {
-    pid_t holder = fork();
-    if (holder == 0) {
+    auto holder = ChildProcess::fork_running([] {
         new d::Locked(d::world());  // held while stopped
         raise(SIGSTOP);
-        _exit(0);
-    }
-    int st = 0;
-    ASSERT_EQ(waitpid(holder, &st, WUNTRACED), holder);
-    ASSERT_TRUE(WIFSTOPPED(st));
+        return 0;
+    });
+    // Its stop, left to be reported (only its end is the launcher's to reap).
+    siginfo_t stopped{};
+    ASSERT_EQ(waitid(P_PID, id_t(holder.pid()), &stopped, WSTOPPED | WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(stopped.si_code, CLD_STOPPED);
 
     auto r = tool({"status"});
     EXPECT_EQ(r.status, 1);
@@ -165,8 +166,8 @@ TEST_F(DamagedWorld, AStoppedLockHolderMakesCallsFailWithAWayOut) {
     EXPECT_EQ(tool({"status"}).status, 0);
     w::setTrusted(false);
     EXPECT_FALSE(AXIsProcessTrusted());
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    holder.signal(SIGKILL);
+    holder.wait();
 }
 
 TEST_F(DamagedWorld, AFileCutShortUnderItsMappingsIsLeftForAFreshWorld) {

@@ -17,6 +17,8 @@
 namespace {
 
 using vn::test::FreshWorld;
+using vn::test_support::ChildProcess;
+using vn::test_support::Stream;
 
 class WorldTool : public FreshWorld {};
 
@@ -119,33 +121,13 @@ TEST_F(WorldTool, UnsafeWorldFoldersAreRefused) {
 }
 
 TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
-    int out[2];
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::vector<std::string> args{VORNACLE_WORLD_BIN, "program", "start", "Quiet", "--hotkey", "cmd+k"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t tool = -1;
-    ASSERT_EQ(posix_spawn(&tool, VORNACLE_WORLD_BIN, &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    close(out[1]);
-    std::string printed;
-    for (;;) {  // the output ends when the tool ends, not when the program does
-        pollfd p{out[0], POLLIN, 0};
-        const auto ceiling = std::chrono::milliseconds(vn::test_support::kHangCeiling);
-        ASSERT_EQ(poll(&p, 1, int(ceiling.count())), 1) << "the tool's output never ended";
-        char buf[64];
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        printed.append(buf, size_t(n));
-    }
-    close(out[0]);
-    int st = 0;
-    waitpid(tool, &st, 0);
-    EXPECT_EQ(WEXITSTATUS(st), 0);
+    ChildProcess tool(
+        {.argv = {VORNACLE_WORLD_BIN, "program", "start", "Quiet", "--hotkey", "cmd+k"}, .output = Stream::Pipe});
+    // The output ends when the tool ends, not when the program does.
+    const std::string printed = tool.rest_of_output();
+    pollfd ended{tool.output(), POLLIN, 0};
+    ASSERT_EQ(poll(&ended, 1, 0), 1) << "the tool's output never ended";
+    EXPECT_EQ(tool.wait(), 0);
     pid_t program = pid_t(std::stol(printed));
     ASSERT_EQ(vn::world::programs().size(), 1u);
     EXPECT_EQ(vn::world::programs()[0].pid, program);
@@ -159,29 +141,9 @@ TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
 }
 
 // What a program prints on its standard output until it ends (argv, no shell).
-std::string outputOf(std::vector<std::string> args) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return "";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const bool started = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&fa);
-    close(out[1]);
-    std::string printed;
-    char buf[64];
-    for (ssize_t n; started && (n = read(out[0], buf, sizeof buf)) != 0;)
-        if (n > 0)
-            printed.append(buf, size_t(n));
-        else if (errno != EINTR)
-            break;
-    close(out[0]);
-    if (started) waitpid(pid, nullptr, 0);
-    return printed;
+std::string outputOf(const std::vector<std::string>& args) {
+    ChildProcess program({.argv = args, .output = Stream::Pipe});
+    return program.finish().output;
 }
 
 // A test process killed outright runs no destructor: the programs it started,
@@ -189,9 +151,7 @@ std::string outputOf(std::vector<std::string> args) {
 TEST_F(WorldTool, ProgramsOfAKilledTestProcessEndWithIt) {
     int report[2];
     ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
-    const pid_t test = fork();
-    ASSERT_GE(test, 0);
-    if (test == 0) {
+    auto test = ChildProcess::fork_running([&]() -> int {
         // As a test process does: a world of its own, programs in it.
         vn::test_support::TempWorld own;
         std::string line = own.root();
@@ -199,13 +159,13 @@ TEST_F(WorldTool, ProgramsOfAKilledTestProcessEndWithIt) {
             vn::world::ProgramSetup setup;
             setup.name = "Direct";
             line += " " + std::to_string(vn::world::startProgram(setup));
+            line += " " + outputOf({VORNACLE_WORLD_BIN, "program", "start", "ViaTool", "--hotkey", "cmd+k"});
         } catch (const std::exception&) {
-            _exit(1);
+            return 1;
         }
-        line += " " + outputOf({VORNACLE_WORLD_BIN, "program", "start", "ViaTool", "--hotkey", "cmd+k"});
-        if (write(report[1], line.data(), line.size()) != ssize_t(line.size())) _exit(1);
+        if (write(report[1], line.data(), line.size()) != ssize_t(line.size())) return 1;
         for (;;) pause();
-    }
+    });
     close(report[1]);
     std::string line;
     char buf[256];
@@ -224,8 +184,8 @@ TEST_F(WorldTool, ProgramsOfAKilledTestProcessEndWithIt) {
     int watched[2];
     for (int i = 0; i < 2; ++i) watched[i] = programs[i] > 0 ? int(syscall(SYS_pidfd_open, programs[i], 0)) : -1;
 
-    kill(test, SIGKILL);
-    waitpid(test, nullptr, 0);
+    test.signal(SIGKILL);
+    test.wait();
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "started by the stand-in" : "started through the tool");
         ASSERT_GE(watched[i], 0) << line;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -16,10 +14,9 @@
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "tests/support/child_process.h"
 #include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
-
-extern char** environ;
 
 namespace vn::native {
 namespace {
@@ -347,21 +344,10 @@ TEST_F(NativeKeyPair, APosterEndedBetweenDownAndUpLeavesNoKeyDown) {
         SCOPED_TRACE(c.name);
         marker += 2;  // the poster's first pair takes the marker before
 
-        const std::string markerText = std::to_string(marker);
-        char* argv[] = {const_cast<char*>("/proc/self/exe"),
-                        const_cast<char*>("--post-key-pair"),
-                        const_cast<char*>(c.gapMs),
-                        const_cast<char*>("40"),
-                        const_cast<char*>(markerText.c_str()),
-                        nullptr};
         std::string self(4096, '\0');
         self.resize(size_t(std::max<ssize_t>(0, readlink("/proc/self/exe", self.data(), self.size()))));
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);  // a group of its own
-        pid_t poster = -1;
-        ASSERT_EQ(posix_spawn(&poster, self.c_str(), nullptr, &attributes, argv, environ), 0);
-        posix_spawnattr_destroy(&attributes);
+        test_support::ChildProcess poster({.argv = {self, "--post-key-pair", c.gapMs, "40", std::to_string(marker)},
+                                           .ownGroup = true});  // a group of its own
         const std::vector<std::pair<int64_t, std::string>> downUp{{40, "down"}, {40, "up"}};
         EXPECT_TRUE(test_support::wait_until([&] { return !marked_keys_seen(counter, marker).empty(); }));
         if (std::string_view(c.gapMs) != "20") {
@@ -373,9 +359,8 @@ TEST_F(NativeKeyPair, APosterEndedBetweenDownAndUpLeavesNoKeyDown) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             EXPECT_LE(testing_support::voluntary_switches(guards[0]) - before, 2) << "woke while standing by";
         }
-        c.end(poster);
-        int status = 0;
-        EXPECT_EQ(waitpid(poster, &status, 0), poster);
+        c.end(poster.pid());
+        EXPECT_GE(poster.wait(), 0);
         EXPECT_TRUE(test_support::wait_until(
             [&] { return testing_support::running_in_mode(world.folder(), VN_KEY_GUARD_FLAG) == 0; }));
         EXPECT_EQ(marked_keys_seen(counter, marker), downUp);

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "src/sequence_history.h"
+#include "tests/support/child_process.h"
 
 namespace vn {
 namespace {
@@ -187,8 +187,7 @@ TEST_F(HistoryFile, LockHeldByAnotherProcessFailsAtOnce) {
     int ready[2], release[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
+    auto holder = test_support::ChildProcess::fork_running([&] {
         close(release[1]);
         const int fd = open(history_lock_path(path_).c_str(), O_RDWR | O_CREAT, 0666);
         flock(fd, LOCK_EX);
@@ -198,8 +197,8 @@ TEST_F(HistoryFile, LockHeldByAnotherProcessFailsAtOnce) {
         // for the lock from hanging the run (it would then succeed).
         pollfd released{release[0], POLLIN, 0};
         (void)poll(&released, 1, 60000);
-        _exit(0);
-    }
+        return 0;
+    });
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
 
@@ -209,7 +208,7 @@ TEST_F(HistoryFile, LockHeldByAnotherProcessFailsAtOnce) {
     EXPECT_EQ(read_bytes(path_), before);
 
     close(release[1]);
-    waitpid(holder, nullptr, 0);
+    holder.wait();
     EXPECT_TRUE(rewrite_history_locked([](PlanList l) { return history_with_recorded(std::move(l), P); }));
     EXPECT_EQ(*load_sequence_history(path_), (PlanList{P, Q}));
 }
@@ -229,16 +228,15 @@ TEST_F(HistoryFile, WriterKilledMidSaveLeavesOldOrNewFile) {
     std::mt19937 rng(3);
     for (int round = 0; round < 25; ++round) {
         write_bytes(path_, old_bytes);
-        const pid_t writer = fork();
-        if (writer == 0) {
+        auto writer = test_support::ChildProcess::fork_running([&]() -> int {
             for (;;) {
                 save_sequence_history({big_b, big_b}, path_);
                 save_sequence_history({big_a, big_a}, path_);
             }
-        }
+        });
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
-        kill(writer, SIGKILL);
-        waitpid(writer, nullptr, 0);
+        writer.signal(SIGKILL);
+        writer.wait();
         const auto bytes = read_bytes(path_);
         EXPECT_TRUE(bytes == old_bytes || bytes == new_bytes) << "round " << round << ": " << bytes.size() << " bytes";
         ASSERT_TRUE(load_sequence_history(path_));
@@ -258,18 +256,17 @@ TEST_F(HistoryFile, RewriteRemovesOnlyTheTemporaryFilesOfEndedWriters) {
     for (int i = 0; i < 3; ++i) {
         int report[2];
         ASSERT_EQ(pipe(report), 0);
-        const pid_t writer = fork();
-        if (writer == 0) {
+        auto writer = test_support::ChildProcess::fork_running([&] {
             const std::string name = history_temp_path(path_).string();
             write_bytes(name, {'x'});
             (void)!write(report[1], name.data(), name.size());
-            _exit(0);
-        }
+            return 0;
+        });
         close(report[1]);
         char name[4096];
         const ssize_t n = read(report[0], name, sizeof name);
         close(report[0]);
-        waitpid(writer, nullptr, 0);
+        writer.wait();
         ASSERT_GT(n, 0);
         ended.emplace_back(std::string(name, size_t(n)));
         ASSERT_TRUE(fs::exists(ended.back()));
@@ -279,16 +276,15 @@ TEST_F(HistoryFile, RewriteRemovesOnlyTheTemporaryFilesOfEndedWriters) {
     int report[2], release[2];
     ASSERT_EQ(pipe(report), 0);
     ASSERT_EQ(pipe(release), 0);
-    const pid_t running = fork();
-    if (running == 0) {
+    auto running = test_support::ChildProcess::fork_running([&] {
         close(release[1]);
         const std::string name = history_temp_path(path_).string();
         write_bytes(name, {'x'});
         (void)!write(report[1], name.data(), name.size());
         char byte;
         (void)!read(release[0], &byte, 1);
-        _exit(0);
-    }
+        return 0;
+    });
     close(report[1]);
     close(release[0]);
     char name[4096];
@@ -307,7 +303,7 @@ TEST_F(HistoryFile, RewriteRemovesOnlyTheTemporaryFilesOfEndedWriters) {
     EXPECT_TRUE(fs::exists(folder / "sequence-history.tmp-notes"));
     EXPECT_TRUE(fs::exists(folder / "other.tmp-1"));
     close(release[1]);
-    waitpid(running, nullptr, 0);
+    running.wait();
 }
 
 // What lies where the history file or its lock belongs. A link is followed,

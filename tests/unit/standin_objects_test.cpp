@@ -1,6 +1,5 @@
 // The stand-in inside one process.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -191,15 +190,12 @@ TEST_F(Standin, FaultSwitchesFailTheirCallsForTheAskedCount) {
 }
 
 TEST_F(Standin, AProcessDyingInsideTheLockLeavesTheWorldUsable) {
-    pid_t child = fork();
-    if (child == 0) {
+    auto child = vn::test_support::ChildProcess::fork_running([] {
         auto& world = vn::standin::detail::world();
         new vn::standin::detail::Locked(world);  // held when the process ends
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        return 0;
+    });
+    ASSERT_EQ(child.wait(), 0);
     w::setTrusted(false);
     EXPECT_FALSE(AXIsProcessTrusted());
     w::setTrusted(true);
