@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <atomic>
 #include <csignal>
@@ -15,25 +14,21 @@
 #include <fstream>
 #include <thread>
 
-#include "native/vornacle_native.h"
 #include "src/macos/filters.h"
 #include "src/macos/filters_messages.h"
 #include "standin/CoreFoundation.h"
 #include "standin/internal.h"
 #include "tests/support/guardian_clock.h"
+#include "tests/support/listener_check.h"
 #include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
 
 namespace vn {
 
-// A failing comparison shows the fault and its text.
-void PrintTo(const ListenerError& error, std::ostream* out) {
-    *out << "ListenerFault " << int(error.code) << " message " << int(error.message);
-}
-
 namespace {
 
 using test_support::GuardianClock;
+using test_support::listed_entries;
 using test_support::wait_until;
 using testing_support::FreshWorld;
 using testing_support::program_tap_states;
@@ -44,12 +39,6 @@ using namespace Qt::Literals::StringLiterals;
 pid_t start(const std::string& name, const std::vector<std::string>& taps,
             const std::vector<std::string>& hotkeys = {}) {
     return testing_support::start_program(name, taps, hotkeys);
-}
-
-std::vector<CandidateEntry> listed_entries() {
-    auto parsed = parse_native_json(vn_filter_candidates());
-    auto entries = parse_candidates(parsed->at("candidates"));
-    return *entries;
 }
 
 class GuardianRestore : public testing::Test {
@@ -169,36 +158,7 @@ TEST_F(GuardianRestore, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
 
 // ---- guardian children against scripted guardians ----
 
-// Runs a guardian that follows VN_TEST_GUARDIAN_SCRIPT: steps separated by
-// "|", each an output line, WAIT (until input ends), SLEEP:ms, FIFO:path (until
-// a byte comes through that named pipe) or EXIT:status.
-int scripted_guardian(const std::string& script) {
-    std::string request;
-    char byte;
-    while (read(0, &byte, 1) == 1 && byte != '\n') request.push_back(byte);
-    size_t begin = 0;
-    while (begin <= script.size()) {
-        const size_t end = std::min(script.find('|', begin), script.size());
-        const std::string step = script.substr(begin, end - begin);
-        begin = end + 1;
-        if (step == "WAIT") {
-            while (read(0, &byte, 1) > 0) {
-            }
-        } else if (step.rfind("SLEEP:", 0) == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.substr(6))));
-        } else if (step.rfind("FIFO:", 0) == 0) {
-            const int fifo = open(step.substr(5).c_str(), O_RDONLY | O_CLOEXEC);
-            if (fifo < 0 || read(fifo, &byte, 1) != 1) return 98;
-            close(fifo);
-        } else if (step.rfind("EXIT:", 0) == 0) {
-            return std::stoi(step.substr(5));
-        } else {
-            const std::string line = step + "\n";
-            if (write(1, line.data(), line.size()) < 0) return 99;
-        }
-    }
-    return 0;
-}
+// The guardian follows VN_TEST_GUARDIAN_SCRIPT (see tests/support/guardian_main.cpp).
 
 TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
     const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
@@ -317,15 +277,3 @@ TEST(GuardianChildren, ACancelBeforeTheReadyLineWins) {
 
 }  // namespace
 }  // namespace vn
-
-int main(int argc, char** argv) {
-    // This executable starts its own guardians, as the application does.
-    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) {
-        if (const char* script = std::getenv("VN_TEST_GUARDIAN_SCRIPT")) return vn::scripted_guardian(script);
-        return vn_filter_guardian();
-    }
-    if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <atomic>
 #include <csignal>
@@ -15,7 +14,6 @@
 #include <fstream>
 #include <thread>
 
-#include "native/vornacle_native.h"
 #include "src/macos/filters.h"
 #include "src/macos/filters_messages.h"
 #include "src/pages/check_status.h"
@@ -24,6 +22,7 @@
 #include "standin/CoreFoundation.h"
 #include "standin/internal.h"
 #include "tests/support/guardian_clock.h"
+#include "tests/support/listener_check.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/wait_until.h"
@@ -31,16 +30,15 @@
 
 namespace vn {
 
-// A failing comparison shows the fault and its text.
-void PrintTo(const ListenerError& error, std::ostream* out) {
-    *out << "ListenerFault " << int(error.code) << " message " << int(error.message);
-}
-
 namespace {
 
 using test_support::shown_text;
 
 using test_support::GuardianClock;
+using test_support::job_for;
+using test_support::kCtrlOption;
+using test_support::kK;
+using test_support::listed_entries;
 using test_support::wait_until;
 using testing_support::combo;
 using testing_support::FreshWorld;
@@ -48,9 +46,6 @@ using testing_support::program_tap_states;
 using testing_support::tap;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
-
-constexpr uint16_t kK = 40;
-constexpr uint32_t kCtrlOption = 0x1000 | 0x800;
 
 pid_t start(const std::string& name, const std::vector<std::string>& taps,
             const std::vector<std::string>& hotkeys = {}) {
@@ -60,16 +55,6 @@ pid_t start(const std::string& name, const std::vector<std::string>& taps,
 std::string path_of(pid_t pid) { return testing_support::program_path(pid); }
 
 using testing_support::delivered;
-
-std::vector<CandidateEntry> listed_entries() {
-    auto parsed = parse_native_json(vn_filter_candidates());
-    auto entries = parse_candidates(parsed->at("candidates"));
-    return *entries;
-}
-
-ListenerCheckJob job_for(std::vector<CandidateEntry> entries, CancelFlag cancel) {
-    return ListenerCheckJob{kCtrlOption, kK, u"K"_s, std::move(entries), std::move(cancel)};
-}
 
 // The page after the worker's closure ran, as the UI thread sees it.
 void show(AppWindow& window, const ListenerCheckOutcome& outcome, const CancelFlag& cancel) {
@@ -304,16 +289,3 @@ TEST(NativeJson, OneValueWithinTheNestingLimit) {
 
 }  // namespace
 }  // namespace vn
-
-int main(int argc, char** argv) {
-    // This executable starts its own guardians, as the application does.
-    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) {
-        if (const char* gate = std::getenv("VN_TEST_GUARDIAN_GATE"))
-            vn::test_support::wait_until([gate] { return access(gate, F_OK) == 0; });
-        return vn_filter_guardian();
-    }
-    if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

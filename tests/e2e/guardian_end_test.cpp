@@ -14,29 +14,20 @@
 #include <sstream>
 #include <thread>
 
-#include "native/vornacle_native.h"
 #include "src/macos/filters.h"
 #include "src/macos/filters_messages.h"
+#include "tests/support/listener_check.h"
 #include "tests/support/wait_until.h"
 #include "tests/unit/native_world.h"
 
 namespace vn {
 namespace {
 
+using test_support::job_for;
+using test_support::listed_entries;
 using test_support::wait_until;
 using testing_support::FreshWorld;
 using testing_support::program_tap_states;
-
-constexpr uint16_t kK = 40;
-constexpr uint32_t kCtrlOption = 0x1000 | 0x800;
-
-std::vector<CandidateEntry> listed_entries() {
-    auto parsed = parse_native_json(vn_filter_candidates());
-    if (!parsed) throw std::runtime_error("no candidates");
-    auto entries = parse_candidates(parsed->at("candidates"));
-    if (!entries) throw std::runtime_error("bad candidates");
-    return *entries;
-}
 
 bool every_tap_reads(const std::map<uint32_t, bool>& states, bool enabled) {
     return std::all_of(states.begin(), states.end(), [&](const auto& s) { return s.second == enabled; });
@@ -101,7 +92,7 @@ TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
     for (const auto& program : world::programs()) owners.push_back(program.pid);
     const auto before = program_tap_states();
     ASSERT_TRUE(every_tap_reads(before, true));
-    ListenerCheckJob job{kCtrlOption, kK, QStringLiteral("K"), listed_entries(), make_cancel_flag()};
+    ListenerCheckJob job = job_for(listed_entries(), make_cancel_flag());
     ASSERT_EQ(job.entries.size(), 3u);
 
     ListenerCheckOutcome outcome;
@@ -131,11 +122,3 @@ TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
 
 }  // namespace
 }  // namespace vn
-
-int main(int argc, char** argv) {
-    // This executable starts its own guardians, as the application does.
-    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return vn_filter_guardian();
-    if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -26,3 +26,9 @@ vn_add_gtest(sequence_workspace_e2e_tests
   LIBS vornacle_pages Qt6::Gui
   LABELS e2e
   LOCK x_display)
+
+# The host process, its reader and the releases after it, against scripted hosts.
+vn_add_gtest(sequence_run_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sequence_run_test.cpp
+  LIBS vornacle_checks
+  LABELS e2e)
