@@ -17,8 +17,7 @@
 #include "src/professional_sequence.h"
 
 #include "bench/x_process.h"
-
-#include <poll.h>
+#include "tests/support/child_process.h"
 
 #include <algorithm>
 #include <array>
@@ -28,6 +27,9 @@
 
 namespace {
 
+using vn::test_support::ChildProcess;
+using vn::test_support::Launch;
+using vn::test_support::Stream;
 using vnbench::Clock;
 using namespace std::chrono_literals;
 
@@ -123,34 +125,18 @@ void idleWakeups(Display* display, int seconds) {
 }
 
 // Starts a program with its standard input and output on pipes; `first` is
-// written to its input at once. Returns the time until its first output byte
-// (or until it is reaped when it never writes), -1 on failure.
+// written to its input at once. Returns the time until its first output byte,
+// -1 on failure.
 double execToFirstOutput(const std::vector<std::string>& args, const std::vector<uint8_t>& first,
                          const std::vector<std::string>& env) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto started = Clock::now();
-    const pid_t pid = vnbench::spawn(args, env, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
+    ChildProcess child(
+        Launch{.argv = args, .environment = env, .input = Stream::Pipe, .output = Stream::Pipe, .error = Stream::Null});
     double elapsed = -1;
-    if (pid > 0) {
-        if (!first.empty() && write(in[1], first.data(), first.size()) < 0) elapsed = -1;
-        pollfd p{out[0], POLLIN, 0};
-        uint8_t byte;
-        if (poll(&p, 1, 20000) == 1 && read(out[0], &byte, 1) >= 0) elapsed = ms(Clock::now() - started);
-    }
-    close(in[1]);  // end of input: the children finish by themselves
-    if (pid > 0) {
-        vnbench::stop(pid);
-    }
-    close(out[0]);
+    if ((first.empty() || child.write(first.data(), first.size())) && child.read_bytes(1, 20s))
+        elapsed = ms(Clock::now() - started);
+    child.close_input();  // end of input: the children finish by themselves
+    child.stop();
     return elapsed;
 }
 
@@ -169,8 +155,7 @@ void childModes(int rounds) {
             switch ((k + round) % 3) {
             case 0: {
                 const auto started = Clock::now();
-                const pid_t pid = vnbench::spawn({"/bin/true"}, env);
-                waitpid(pid, nullptr, 0);
+                ChildProcess(Launch{.argv = {"/bin/true"}, .environment = env, .error = Stream::Null}).wait();
                 times["/bin/true (exec to exit)"].push_back(ms(Clock::now() - started));
                 break;
             }
