@@ -15,10 +15,6 @@
 //
 // Each run uses a fresh world. This executable serves as the guardian of its
 // own listener checks, as the application does.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -37,10 +33,13 @@
 #include "src/professional_sequence.h"
 #include "src/worker_cells.h"
 #include "standin/world.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace {
+
+using vn::test_support::ChildProcess;
+using vn::test_support::Launch;
+using vn::test_support::Stream;
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -102,26 +101,9 @@ Spread sleep_overshoot(int samples) {
 
 // What the world tool prints for the arguments (argv, no shell).
 std::string tool_output(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC)) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<std::string> all{VORNACLE_WORLD_BIN};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn(&pid, VORNACLE_WORLD_BIN, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(n));
-    close(out[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return text;
+    std::vector<std::string> argv{VORNACLE_WORLD_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return ChildProcess(Launch{.argv = argv, .output = Stream::Pipe}).finish().output;
 }
 
 constexpr uint32_t kKeyK = 40;
@@ -170,50 +152,28 @@ HostRun run_host(int taps, uint32_t waitMs) {
         return run;
     }
 
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const std::string parent = std::to_string(getpid());
-    const char* argv[] = {VORNACLE_BIN, vn::kHostFlag, parent.c_str(), "42", nullptr};
-    pid_t host = -1;
-    posix_spawn(&host, VORNACLE_BIN, &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-
+    ChildProcess host(Launch{.argv = {VORNACLE_BIN, vn::kHostFlag, std::to_string(getpid()), "42"},
+                             .input = Stream::Pipe,
+                             .output = Stream::Pipe});
     // When each KeyPosted record of the run (not the end-of-run releases) got here.
     std::vector<double> posted;
-    if (host > 0 && write(in[1], plan.data(), plan.size()) == ssize_t(plan.size())) {
-        std::vector<uint8_t> bytes;
-        std::size_t parsed = 4;  // after the magic
-        bool started = false, ended = false;
-        while (!ended) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 20000) != 1) break;
-            uint8_t chunk[256];
-            const ssize_t n = read(out[0], chunk, sizeof chunk);
-            if (n <= 0) break;
-            const double now = ms(Clock::now().time_since_epoch());
-            bytes.insert(bytes.end(), chunk, chunk + n);
-            for (; parsed + vn::kHostRecordSize <= bytes.size(); parsed += vn::kHostRecordSize) {
-                const auto record = vn::HostRecord::decode(bytes.data() + parsed);
-                if (record.kind() == vn::HostRecordKind::End) ended = true;
-                if (record.kind() == vn::HostRecordKind::KeyPosted && !record.posted_key().end_of_run())
-                    posted.push_back(now);
-            }
-            if (!started && bytes.size() >= 4 + vn::kHostRecordSize) {
-                const uint8_t start = vn::kStartByte;
-                if (write(in[1], &start, 1) != 1) break;
-                started = true;
-            }
+    const auto next = [&host](std::size_t size) {
+        const auto bytes = host.read_bytes(size, 20s);
+        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+    };
+    const uint8_t start = vn::kStartByte;
+    // The magic and Ready, then the start.
+    if (host.write(plan.data(), plan.size()) && !next(4).empty() && !next(vn::kHostRecordSize).empty() &&
+        host.write(&start, 1)) {
+        for (std::vector<uint8_t> bytes; !(bytes = next(vn::kHostRecordSize)).empty();) {
+            const auto record = vn::HostRecord::decode(bytes.data());
+            if (record.kind() == vn::HostRecordKind::KeyPosted && !record.posted_key().end_of_run())
+                posted.push_back(ms(Clock::now().time_since_epoch()));
+            if (record.kind() == vn::HostRecordKind::End) break;
         }
     }
-    close(in[1]);
-    close(out[0]);
-    if (host > 0) waitpid(host, nullptr, 0);
+    host.close_input();
+    host.wait();
 
     const auto planned = planned_gaps(taps, waitMs);
     run.recordGaps = errors(posted, planned);

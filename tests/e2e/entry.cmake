@@ -3,3 +3,4 @@ vn_add_gtest(entry_e2e_tests
   LIBS Qt6::Core
   LABELS e2e
   ENV "QT_QPA_PLATFORM=offscreen")
+target_include_directories(entry_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR})

@@ -1,49 +1,43 @@
 // The executable picks its mode from the whole first argument only.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "../../native/vornacle_native.h"
-#include "../support/ends_with_test.h"
-#include "../support/wait_until.h"
-
-extern char** environ;
+#include "native/vornacle_native.h"
+#include "tests/support/child_process.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
+using vn::test_support::ChildProcess;
+using vn::test_support::Launch;
+using vn::test_support::Stream;
+
 struct Started {
-    pid_t pid = -1;
+    ChildProcess process;
     std::filesystem::path out;
     std::filesystem::path err;
 };
 
 Started start(const std::vector<std::string>& args, const std::filesystem::path& dir, int index) {
-    Started s;
-    s.out = dir / ("out" + std::to_string(index));
-    s.err = dir / ("err" + std::to_string(index));
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(VORNACLE_BIN)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&s.pid, VORNACLE_BIN, &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    return s;
+    const std::filesystem::path out = dir / ("out" + std::to_string(index));
+    const std::filesystem::path err = dir / ("err" + std::to_string(index));
+    std::vector<std::string> argv{VORNACLE_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return {ChildProcess(Launch{.argv = argv,
+                                .input = Stream::Null,
+                                .output = Stream::File,
+                                .error = Stream::File,
+                                .outputFile = out,
+                                .errorFile = err}),
+            out, err};
 }
 
 std::string slurp(const std::filesystem::path& p) {
@@ -115,22 +109,17 @@ TEST_F(EntryDispatch, OnlyTheWholeFirstArgumentChoosesAMode) {
     };
 
     std::vector<Started> runs;
-    vn::test_support::EndsChildren ending;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        runs.push_back(start(cases[i].args, dir_, int(i)));
-        ending.add(runs.back().pid);
-    }
+    for (size_t i = 0; i < cases.size(); ++i) runs.push_back(start(cases[i].args, dir_, int(i)));
 
     // Until every child mode has ended and every window runs its event loop
     // (or has ended, which the checks below catch).
-    std::vector<int> status(cases.size(), -1);
-    std::vector<bool> ended(cases.size(), false), idle(cases.size(), false);
+    std::vector<bool> idle(cases.size(), false);
     const bool settled_in_time = vn::test_support::wait_until([&] {
         bool settled = true;
         for (size_t i = 0; i < cases.size(); ++i) {
-            if (!ended[i] && waitpid(runs[i].pid, &status[i], WNOHANG) == runs[i].pid) ended[i] = true;
-            if (!ended[i] && cases[i].expect == Window && !idle[i]) idle[i] = waits_in_poll(runs[i].pid);
-            if (!ended[i] && (cases[i].expect != Window || !idle[i])) settled = false;
+            const bool ended = runs[i].process.ended();
+            if (!ended && cases[i].expect == Window && !idle[i]) idle[i] = waits_in_poll(runs[i].process.pid());
+            if (!ended && (cases[i].expect != Window || !idle[i])) settled = false;
         }
         return settled;
     });
@@ -141,36 +130,33 @@ TEST_F(EntryDispatch, OnlyTheWholeFirstArgumentChoosesAMode) {
         std::string label;
         for (const auto& a : cases[i].args) label += "[" + a + "]";
         SCOPED_TRACE("arguments " + label);
-        if (!ended[i] && waitpid(runs[i].pid, &status[i], WNOHANG) == runs[i].pid) ended[i] = true;
+        ChildProcess& process = runs[i].process;
+        const bool ended = process.ended();
+        // The exit code: a status, or 128 + the signal that ended it.
+        const int code = process.wait(std::chrono::milliseconds(0));
         switch (cases[i].expect) {
-        case Window: EXPECT_FALSE(ended[i]) << "the window should still be open"; break;
+        case Window: EXPECT_FALSE(ended) << "the window should still be open"; break;
         case HostFailure:
-            ASSERT_TRUE(ended[i]);
-            EXPECT_TRUE(WIFEXITED(status[i]));
-            EXPECT_EQ(WEXITSTATUS(status[i]), 1);
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(code, 1);
             EXPECT_EQ(slurp(runs[i].out), "");
             EXPECT_EQ(slurp(runs[i].err), "");
             break;
         case Guardian:
             // End of input before a request line: the guardian says nothing.
-            ASSERT_TRUE(ended[i]);
-            EXPECT_TRUE(WIFEXITED(status[i]));
-            EXPECT_EQ(WEXITSTATUS(status[i]), 64);
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(code, 64);
             EXPECT_EQ(slurp(runs[i].out), "");
             break;
         case KeyGuard:
             // End of input before any key went down: nothing to release.
-            ASSERT_TRUE(ended[i]);
-            EXPECT_TRUE(WIFEXITED(status[i]));
-            EXPECT_EQ(WEXITSTATUS(status[i]), 0);
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(code, 0);
             EXPECT_EQ(slurp(runs[i].out), "");
             EXPECT_EQ(slurp(runs[i].err), "");
             break;
         }
-        if (!ended[i]) {
-            kill(runs[i].pid, SIGTERM);
-            waitpid(runs[i].pid, &status[i], 0);
-        }
+        if (!ended) process.stop();
     }
 }
 
@@ -189,23 +175,13 @@ TEST_F(EntryDispatch, ChildModesLoadNoToolkit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
-        int input[2];
-        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, input[0], 0);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv{const_cast<char*>(VORNACLE_BIN)};
-        for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, VORNACLE_BIN, &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        close(input[0]);
+        std::vector<std::string> argv{VORNACLE_BIN};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ChildProcess process(Launch{.argv = argv, .input = Stream::Pipe, .output = Stream::Null});
+        const pid_t pid = process.pid();
 
         const auto waiting = [&] { return waits_in(pid).find(c.waitsIn) != std::string::npos; };
-        int status = 0;
-        vn::test_support::wait_until([&] { return waiting() || waitpid(pid, &status, WNOHANG) == pid; });
+        vn::test_support::wait_until([&] { return waiting() || process.ended(); });
         std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
         std::string line, mapped;
         while (std::getline(maps, line))
@@ -215,8 +191,8 @@ TEST_F(EntryDispatch, ChildModesLoadNoToolkit) {
         EXPECT_EQ(mapped.find("libQt6"), std::string::npos) << mapped;
         EXPECT_EQ(mapped.find("vornacle_window"), std::string::npos) << mapped;
 
-        close(input[1]);  // end of input: the mode ends by itself
-        waitpid(pid, &status, 0);
+        process.close_input();  // end of input: the mode ends by itself
+        process.wait();
     }
 }
 

@@ -13,6 +13,9 @@ namespace vn {
 namespace {
 
 using test::HostProcess;
+using test_support::ChildProcess;
+using test_support::Launch;
+using test_support::Stream;
 using namespace std::chrono_literals;
 
 SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
@@ -205,7 +208,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + 60s;  // a hang guard only
         while (status < 0 && std::chrono::steady_clock::now() < deadline) {
             CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.005, false);
-            status = host.wait_exit(1ms);
+            status = host.wait_exit(0ms);
         }
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
         return status;
@@ -306,52 +309,24 @@ TEST_F(SequenceHost, AccessibilityLostAfterAKeyWasPosted) {
 
 TEST_F(SequenceHost, ParentGoneEndsALongWait) {
     // A go-between starts the host as its own child and then dies; this process
-    // keeps the host's pipes, so only the parent check can end the wait.
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t middle = fork();
-    if (middle == 0) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::string me = std::to_string(getpid());
-        char* argv[] = {const_cast<char*>(VORNACLE_BIN), const_cast<char*>(kHostFlag), const_cast<char*>(me.c_str()),
-                        const_cast<char*>("7"), nullptr};
-        pid_t host;
-        if (posix_spawn(&host, VORNACLE_BIN, &actions, nullptr, argv, environ) != 0) _exit(1);
-        pause();
-        _exit(0);
-    }
-    close(in[0]);
-    close(out[1]);
+    // keeps the host's pipes, so only the parent check can end the wait. The
+    // go-between is a shell: the host is its background job, which would read
+    // /dev/null unless handed the shell's input (through descriptor 3).
+    ChildProcess middle(
+        Launch{.argv = {"/bin/sh", "-c", "exec 3<&0; \"$0\" \"$1\" $$ 7 <&3 3<&- & wait", VORNACLE_BIN, kHostFlag},
+               .input = Stream::Pipe,
+               .output = Stream::Pipe});
     std::vector<uint8_t> plan;
     ASSERT_FALSE(append_plan_record(plan, SequencePlan{down(56), wait(2000), up(56)}));
     plan.push_back(kStartByte);
-    ASSERT_EQ(write(in[1], plan.data(), plan.size()), ssize_t(plan.size()));
-    auto bytes = [&](std::size_t n) {
-        std::vector<uint8_t> got(n);
-        std::size_t have = 0;
-        while (have < n) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 60000) <= 0) break;
-            const ssize_t r = ::read(out[0], got.data() + have, n - have);
-            if (r <= 0) break;
-            have += std::size_t(r);
-        }
-        got.resize(have);
-        return got;
-    };
-    ASSERT_EQ(bytes(4 + 3 * kHostRecordSize).size(), 4 + 3 * kHostRecordSize);  // magic, Ready, Shift down, step 0
-    kill(middle, SIGKILL);
-    waitpid(middle, nullptr, 0);
+    ASSERT_TRUE(middle.write(plan.data(), plan.size()));
+    ASSERT_TRUE(middle.read_bytes(4 + 3 * kHostRecordSize));  // magic, Ready, Shift down, step 0
+    middle.signal(SIGKILL);
+    middle.wait();
     // Stopped, with Shift released at the end of the run rather than by its
     // step: the 2 s wait ended early.
-    const auto rest = test::records_of(bytes(2 * kHostRecordSize));
+    const auto rest = test::records_of(middle.read_bytes(2 * kHostRecordSize).value_or(""));
     EXPECT_EQ(golden(rest), (std::vector<Rec>{{KeyPosted, 56, 2}, {End, Stopped, 0}}));
-    close(in[1]);
-    close(out[0]);
 }
 
 TEST_F(SequenceHost, ArbitraryInputEndsCleanly) {
