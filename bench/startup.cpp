@@ -14,6 +14,7 @@
 //   bench_startup [rounds] [idle-seconds]
 
 // Before X11's headers, whose macros (Bool, Status) break Qt's.
+#include "native/vornacle_native.h"
 #include "src/professional_sequence.h"
 
 #include "bench/x_process.h"
@@ -65,13 +66,13 @@ Sample runWindow(Display* display, const Config& config) {
     auto env = home.env();
     env.push_back(std::string("QT_QUICK_BACKEND=") + config.backend);
     const auto started = Clock::now();
-    const pid_t pid = vnbench::spawn({config.path}, env);
+    auto program = vnbench::start({config.path}, env);
     Sample sample;
-    if (pid < 0) return sample;
+    if (!program) return sample;
     if (vnbench::waitForFirstFrame(display, config.title, 20s)) sample.firstFrameMs = ms(Clock::now() - started);
     std::this_thread::sleep_until(started + 5s);
-    sample.rssKb = vnbench::residentKb(pid);
-    vnbench::stop(pid);
+    sample.rssKb = vnbench::residentKb(program->pid());
+    program->stop();
     return sample;
 }
 
@@ -103,24 +104,25 @@ void startupRounds(Display* display, int rounds) {
 
 void idleWakeups(Display* display, int seconds) {
     std::vector<std::unique_ptr<vnbench::TempHome>> homes;
-    std::vector<pid_t> pids;
+    std::vector<std::optional<ChildProcess>> programs;
     for (const Config& config : kConfigs) {
         homes.push_back(std::make_unique<vnbench::TempHome>());
         auto env = homes.back()->env();
         env.push_back(std::string("QT_QUICK_BACKEND=") + config.backend);
-        pids.push_back(vnbench::spawn({config.path}, env));
+        programs.push_back(vnbench::start({config.path}, env));
+        if (!programs.back()) return;
         vnbench::waitForFirstFrame(display, config.title, 20s);
     }
     std::this_thread::sleep_for(5s);
     std::vector<long> before;
-    for (pid_t pid : pids) before.push_back(vnbench::voluntarySwitches(pid));
+    for (const auto& program : programs) before.push_back(vnbench::voluntarySwitches(program->pid()));
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     std::printf("\nidle wake-ups over %d s (voluntary context switches, all threads)\n", seconds);
-    for (std::size_t i = 0; i < pids.size(); ++i) {
-        const long woke = vnbench::voluntarySwitches(pids[i]) - before[i];
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const long woke = vnbench::voluntarySwitches(programs[i]->pid()) - before[i];
         std::printf("  %-8s %-8s %6ld  (%.2f per second)\n", kConfigs[i].program, kConfigs[i].backend, woke,
                     double(woke) / seconds);
-        vnbench::stop(pids[i]);
+        programs[i]->stop();
     }
 }
 
@@ -164,8 +166,8 @@ void childModes(int rounds) {
                     execToFirstOutput({VORNACLE_BIN, vn::kHostFlag, std::to_string(getpid()), "42"}, plan, env));
                 break;
             case 2:
-                times["guardian (exec to first answer)"].push_back(execToFirstOutput(
-                    {VORNACLE_BIN, "--vornacle-filter-guardian"}, {request.begin(), request.end()}, env));
+                times["guardian (exec to first answer)"].push_back(
+                    execToFirstOutput({VORNACLE_BIN, VN_FILTER_GUARDIAN_FLAG}, {request.begin(), request.end()}, env));
                 break;
             }
         }

@@ -281,7 +281,7 @@ void listener_checks(int rounds) {
 
 // NOLINTNEXTLINE(bugprone-exception-escape): a benchmark program; an escape ends the run, as it should
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return vn_filter_guardian();
+    if (argc > 1 && std::strcmp(argv[1], VN_FILTER_GUARDIAN_FLAG) == 0) return vn_filter_guardian();
     if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;

@@ -13,7 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,33 +91,17 @@ private:
     std::string dir_;
 };
 
-// The programs spawn() started, by process id, so that a benchmark holds only
-// the id: each one ends when stopped, or with the benchmark.
-inline std::map<pid_t, vn::test_support::ChildProcess>& started() {
-    static std::map<pid_t, vn::test_support::ChildProcess> programs;
-    return programs;
-}
-
 // Starts a program with extra environment entries (they win over the
-// inherited ones), its standard error discarded. Returns -1 on failure.
-inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+// inherited ones), its standard error discarded; nothing when it cannot start.
+// It ends when its handle goes, also with the benchmark.
+inline std::optional<vn::test_support::ChildProcess> start(const std::vector<std::string>& args,
+                                                           const std::vector<std::string>& extraEnv) {
     using vn::test_support::Stream;
     try {
-        vn::test_support::ChildProcess program({.argv = args, .environment = extraEnv, .error = Stream::Null});
-        const pid_t pid = program.pid();
-        started().emplace(pid, std::move(program));
-        return pid;
+        return vn::test_support::ChildProcess({.argv = args, .environment = extraEnv, .error = Stream::Null});
     } catch (const std::exception&) {
-        return -1;
+        return std::nullopt;
     }
-}
-
-// SIGTERM, and SIGKILL when it has not ended within 5 s.
-inline void stop(pid_t pid) {
-    const auto found = started().find(pid);
-    if (found == started().end()) return;
-    found->second.stop(std::chrono::seconds(5));
-    started().erase(found);
 }
 
 // One "Name:   value" field of /proc/PID/status or /proc/PID/task/TID/status.

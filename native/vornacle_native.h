@@ -49,6 +49,8 @@ int32_t vn_filter_validate(const char* record, vn_bool expect_disabled);
 int32_t vn_filter_validate_all(const char* records, const vn_bool* expect_disabled, uint32_t count);
 /* The guardian mode; returns the process's exit status. */
 int32_t vn_filter_guardian(void);
+/* The first argument that makes the program a guardian. */
+#define VN_FILTER_GUARDIAN_FLAG "--vornacle-filter-guardian"
 enum {
     VN_GUARDIAN_RESTORED = 0,     /* held, then switched everything back on */
     VN_GUARDIAN_NOT_RESTORED = 3, /* held, but a tap could not be switched back on */

@@ -13,6 +13,7 @@
 #include "native/vornacle_native.h"
 #include "platform/process.h"
 #include "src/macos/sequence_host.h"
+#include "src/professional_sequence.h"
 #include "src/window_main.h"
 
 namespace {
@@ -43,8 +44,8 @@ int run_windowed(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
-    if (argc > 1 && std::strcmp(argv[1], "--professional-sequence") == 0) vn::run_sequence_host(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return vn_filter_guardian();
+    if (argc > 1 && std::strcmp(argv[1], vn::kHostFlag) == 0) vn::run_sequence_host(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], VN_FILTER_GUARDIAN_FLAG) == 0) return vn_filter_guardian();
     if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
     return run_windowed(argc, argv);
 }

@@ -99,7 +99,7 @@ TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
     std::thread worker([&] { outcome = check_listeners(job); });
     std::vector<pid_t> guardians;
     const bool held = wait_until([&] {
-        guardians = testing_support::pids_in_mode(world.folder(), "--vornacle-filter-guardian");
+        guardians = testing_support::pids_in_mode(world.folder(), VN_FILTER_GUARDIAN_FLAG);
         return guardians.size() == 3 && every_active_tap_off(owners);
     });
     if (held) {

@@ -33,7 +33,7 @@ using testing_support::program_tap_states;
 using testing_support::tap;
 using namespace std::chrono_literals;
 
-const char* kFlag = "--vornacle-filter-guardian";
+const char* kFlag = VN_FILTER_GUARDIAN_FLAG;
 std::string g_self;  // this test executable
 
 pid_t start(const std::string& name, const std::vector<std::string>& taps) {

@@ -61,7 +61,7 @@ int guardian() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--vornacle-filter-guardian") == 0) return guardian();
+    if (argc > 1 && std::strcmp(argv[1], VN_FILTER_GUARDIAN_FLAG) == 0) return guardian();
     if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);

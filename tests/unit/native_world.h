@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "native/vornacle_native.h"
 #include "standin/world.h"
 #include "tests/support/temp_world.h"
 
@@ -118,8 +119,6 @@ inline long voluntary_switches(pid_t pid) {
 }
 
 // Running guardian processes (any executable) of the world in `folder`.
-inline int running_guardians(const std::string& folder) {
-    return running_in_mode(folder, "--vornacle-filter-guardian");
-}
+inline int running_guardians(const std::string& folder) { return running_in_mode(folder, VN_FILTER_GUARDIAN_FLAG); }
 
 }  // namespace vn::testing_support
