@@ -123,8 +123,8 @@ public:
         }
         return false;
     }
-    void fastForward() {
-        fastForward([](const SequenceProgress&) { return false; });
+    void fastForward(std::chrono::milliseconds step = 1s) {
+        fastForward([](const SequenceProgress&) { return false; }, step);
     }
     std::chrono::milliseconds movedOn() const { return std::chrono::milliseconds(ahead_->load()); }
 
@@ -280,7 +280,9 @@ TEST_F(SequenceRunner, FakeHostFailures) {
         SteppedRun running({tap(0), tap(11)}, settings);
         if (c.before_time_runs) {
             c.before_time_runs(running);
-            running.fastForward();
+            // A countdown step at a time: an hour-long one in one-second steps
+            // would keep the test waiting for a minute.
+            running.fastForward(std::max<std::chrono::milliseconds>(c.countdown_step, 1s));
         }
         const RunOutcome r = running.finish();
         if (c.failure) {
