@@ -351,7 +351,7 @@ TEST_F(NativeKeyPair, APosterEndedBetweenDownAndUpLeavesNoKeyDown) {
         const std::vector<std::pair<int64_t, std::string>> downUp{{40, "down"}, {40, "up"}};
         EXPECT_TRUE(test_support::wait_until([&] { return !marked_keys_seen(counter, marker).empty(); }));
         if (std::string_view(c.gapMs) != "20") {
-            const std::vector<pid_t> guards = testing_support::pids_in_mode(world.folder(), VN_KEY_GUARD_FLAG);
+            const std::vector<pid_t> guards = testing_support::pids_once_in_mode(world.folder(), VN_KEY_GUARD_FLAG, 1);
             ASSERT_EQ(guards.size(), 1u);
             // In its wait, past its start and its first reads.
             EXPECT_TRUE(test_support::wait_until([&] { return testing_support::waiting_for_input(guards[0]); }));
@@ -389,7 +389,7 @@ TEST_F(NativeKeyPair, OneChildStandsByForEveryPairOfAThread) {
         for (int64_t marker = 8001; marker <= 8003; ++marker) {
             ASSERT_EQ(post(marker), 0);
             // Between pairs the child that stood by for the last one still does.
-            const auto guards = testing_support::pids_in_mode(world.folder(), VN_KEY_GUARD_FLAG);
+            const auto guards = testing_support::pids_once_in_mode(world.folder(), VN_KEY_GUARD_FLAG, 1);
             ASSERT_EQ(guards.size(), 1u);
             standingBy.push_back(guards[0]);
         }

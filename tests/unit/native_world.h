@@ -14,6 +14,7 @@
 #include "native/vornacle_native.h"
 #include "standin/world.h"
 #include "tests/support/temp_world.h"
+#include "tests/support/wait_until.h"
 
 namespace vn::testing_support {
 
@@ -95,6 +96,18 @@ inline std::vector<pid_t> pids_in_mode(const std::string& folder, const std::str
             if (variable == "VORNACLE_WORLD=" + folder) pids.push_back(pid_t(std::atoi(entry->d_name)));
     }
     if (proc) closedir(proc);
+    return pids;
+}
+
+// The processes in `mode` once exactly `count` of them show, or the last
+// reading when that never comes: a child just started shows its command line
+// only once its exec is through, which may be after its starter went on.
+inline std::vector<pid_t> pids_once_in_mode(const std::string& folder, const std::string& mode, std::size_t count) {
+    std::vector<pid_t> pids;
+    test_support::wait_until([&] {
+        pids = pids_in_mode(folder, mode);
+        return pids.size() == count;
+    });
     return pids;
 }
 
