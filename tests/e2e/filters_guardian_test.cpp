@@ -32,14 +32,10 @@ using test_support::listed_entries;
 using test_support::wait_until;
 using testing_support::FreshWorld;
 using testing_support::program_tap_states;
+using testing_support::start_program;
 using testing_support::tap;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
-
-pid_t start(const std::string& name, const std::vector<std::string>& taps,
-            const std::vector<std::string>& hotkeys = {}) {
-    return testing_support::start_program(name, taps, hotkeys);
-}
 
 class GuardianRestore : public testing::Test {
 protected:
@@ -64,8 +60,8 @@ CandidateEntry entry_of(pid_t pid) {
 // the programs' state changed.
 TEST_F(GuardianRestore, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
     GuardianClock clock;
-    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid", "listen"});
-    start("Other", {"active:pass"});
+    const pid_t owner = start_program("Tool", {"active:pass", "active:drop,at=hid", "listen"});
+    start_program("Other", {"active:pass"});
     const auto before = program_tap_states();
     const CandidateEntry entry = entry_of(owner);
     const struct {
@@ -107,7 +103,7 @@ TEST_F(GuardianRestore, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
 // A guardian still running when the release stops waiting is reaped once it
 // ends, and what it left switched off is restored then.
 TEST_F(GuardianRestore, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
-    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid"});
+    const pid_t owner = start_program("Tool", {"active:pass", "active:drop,at=hid"});
     const auto before = program_tap_states();
     const CandidateEntry entry = entry_of(owner);
     auto started = start_listener_guardian(entry, make_cancel_flag());
@@ -133,7 +129,7 @@ TEST_F(GuardianRestore, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
 // A late guardian that ends abnormally while a newer check's guardian holds
 // the same taps off: its restore leaves those taps to the newer guardian.
 TEST_F(GuardianRestore, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
-    const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid", "listen"});
+    const pid_t owner = start_program("Tool", {"active:pass", "active:drop,at=hid", "listen"});
     const auto before = program_tap_states();
     const CandidateEntry entry = entry_of(owner);
     auto started = start_listener_guardian(entry, make_cancel_flag());

@@ -23,6 +23,7 @@
 #include "standin/internal.h"
 #include "tests/support/guardian_clock.h"
 #include "tests/support/listener_check.h"
+#include "tests/support/listener_result.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/wait_until.h"
@@ -39,30 +40,18 @@ using test_support::job_for;
 using test_support::kCtrlOption;
 using test_support::kK;
 using test_support::listed_entries;
+using test_support::show_listener_outcome;
 using test_support::wait_until;
 using testing_support::combo;
 using testing_support::FreshWorld;
+using testing_support::program_path;
 using testing_support::program_tap_states;
+using testing_support::start_program;
 using testing_support::tap;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
-pid_t start(const std::string& name, const std::vector<std::string>& taps,
-            const std::vector<std::string>& hotkeys = {}) {
-    return testing_support::start_program(name, taps, hotkeys);
-}
-
-std::string path_of(pid_t pid) { return testing_support::program_path(pid); }
-
 using testing_support::delivered;
-
-// The page after the worker's closure ran, as the UI thread sees it.
-void show(AppWindow& window, const ListenerCheckOutcome& outcome, const CancelFlag& cancel) {
-    window.setListenerCheckRunning(true);
-    window.setCheckState(u"locating"_s);
-    window.setCombinationLabel(u"⌃ + ⌥ + K"_s);
-    show_listener_result(outcome, cancel, WindowRef(&window));
-}
 
 class ListenerCheck : public testing::Test {
 protected:
@@ -70,10 +59,10 @@ protected:
 };
 
 TEST_F(ListenerCheck, NamesTheListenerThatSwallowsTheCombination) {
-    const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k"});
-    const pid_t passer = start("Passer", {"active:pass", "listen"});
-    const pid_t owner = start("Owner", {}, {"ctrl+option+k"});
-    const pid_t counter = start("Counter", {"listen,at=hid,mask=1024"});
+    const pid_t dropper = start_program("Dropper", {"active:drop:ctrl+option+k"});
+    const pid_t passer = start_program("Passer", {"active:pass", "listen"});
+    const pid_t owner = start_program("Owner", {}, {"ctrl+option+k"});
+    const pid_t counter = start_program("Counter", {"listen,at=hid,mask=1024"});
     const auto before = program_tap_states();
 
     const auto entries = listed_entries();
@@ -83,20 +72,22 @@ TEST_F(ListenerCheck, NamesTheListenerThatSwallowsTheCombination) {
 
     const auto* done = std::get_if<ListenerCheckOutcome::Done>(&outcome.value);
     ASSERT_NE(done, nullptr) << int(std::get<ListenerCheckOutcome::Failed>(outcome.value).fault);
-    EXPECT_EQ(done->changed, (std::vector<ProcessRef>{{QString::fromStdString(path_of(dropper)), uint32_t(dropper)}}));
-    EXPECT_EQ(done->receivers, (std::vector<ProcessRef>{{QString::fromStdString(path_of(owner)), uint32_t(owner)}}));
+    EXPECT_EQ(done->changed,
+              (std::vector<ProcessRef>{{QString::fromStdString(program_path(dropper)), uint32_t(dropper)}}));
+    EXPECT_EQ(done->receivers,
+              (std::vector<ProcessRef>{{QString::fromStdString(program_path(owner)), uint32_t(owner)}}));
     EXPECT_EQ(delivered(counter), 2u + 3u * 2u);  // key-downs posted
     EXPECT_EQ(program_tap_states(), before);
     EXPECT_EQ(vn::standin::liveObjectCount(), 0);
     (void)passer;
 
     AppWindow window;
-    show(window, outcome, cancel);
+    show_listener_outcome(window, outcome, cancel);
     EXPECT_EQ(window.checkState(), u"filter-result"_s);
     EXPECT_EQ(window.statusTitle(), shown_text(Message::ListenerCheckComplete));
     EXPECT_FALSE(window.listenerCheckRunning());
-    const QString dropperPath = QString::fromStdString(path_of(dropper));
-    const QString ownerPath = QString::fromStdString(path_of(owner));
+    const QString dropperPath = QString::fromStdString(program_path(dropper));
+    const QString ownerPath = QString::fromStdString(program_path(owner));
     EXPECT_EQ(window.resultDetails(), shown_text(Message::AppsChangedDelivery) + u"\nDropper · PID "_s +
                                           QString::number(dropper) + u"\n"_s + dropperPath + u"\n\n"_s +
                                           shown_text(Message::HotkeyReceivers) + u"\nOwner · PID "_s +
@@ -104,8 +95,8 @@ TEST_F(ListenerCheck, NamesTheListenerThatSwallowsTheCombination) {
 }
 
 TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
-    const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k", "active:pass,at=hid"});
-    start("Owner", {}, {"ctrl+option+k"});
+    const pid_t dropper = start_program("Dropper", {"active:drop:ctrl+option+k", "active:pass,at=hid"});
+    start_program("Owner", {}, {"ctrl+option+k"});
     const auto before = program_tap_states();
     const auto entries = listed_entries();
 
@@ -130,9 +121,7 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
              // Every listener is off and the check observes with its own taps
              // (after the guardian's ready line, which a cancel would refuse).
              wait_until([dropper] {
-                 bool off = true;
-                 for (const auto& [id, enabled] : testing_support::tap_states(dropper)) off = off && !enabled;
-                 return off && !testing_support::tap_states(getpid()).empty();
+                 return testing_support::all_taps(dropper, false) && !testing_support::tap_states(getpid()).empty();
              });
              cancel->store(true);
          },
@@ -153,7 +142,7 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
         EXPECT_EQ(program_tap_states(), before);
 
         AppWindow window;
-        show(window, outcome, cancel);
+        show_listener_outcome(window, outcome, cancel);
         EXPECT_EQ(window.checkState(), u"idle"_s);
         EXPECT_FALSE(window.listenerCheckRunning());
     }
@@ -161,7 +150,7 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
 }
 
 TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
-    const pid_t dropper = start("Dropper", {"active:drop:ctrl+option+k"});
+    const pid_t dropper = start_program("Dropper", {"active:drop:ctrl+option+k"});
     const auto entries = listed_entries();
     const auto before = program_tap_states();
     const struct {
@@ -194,7 +183,7 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
 // that cannot be read then neither hides why the check ended nor turns a
 // cancel into an error.
 TEST_F(ListenerCheck, NothingSwitchedOffLeavesNothingToVerify) {
-    start("Dropper", {"active:drop:ctrl+option+k"});
+    start_program("Dropper", {"active:drop:ctrl+option+k"});
     const auto entries = listed_entries();
     const struct {
         const char* name;
@@ -217,7 +206,7 @@ TEST_F(ListenerCheck, NothingSwitchedOffLeavesNothingToVerify) {
         EXPECT_EQ(failed->message, c.message);
 
         AppWindow window;
-        show(window, outcome, cancel);
+        show_listener_outcome(window, outcome, cancel);
         EXPECT_EQ(window.checkState(), c.page);
         if (!c.cancelled) {
             EXPECT_EQ(window.statusDetail(), shown_text(c.message));

@@ -50,11 +50,8 @@ TEST_F(ListenerCheckWindow, ClosingTheWindowWaitsForTheRestoreThenExitsZero) {
     ASSERT_NO_FATAL_FAILURE(checkListenersOfTheOnlyCandidate());
 
     // Once a guardian holds the remapper's taps off, close the window.
-    ASSERT_TRUE(waitFor([&] {
-        for (const auto& [tapId, enabled] : vn::testing_support::tap_states(remapperPid))
-            if (enabled) return false;
-        return true;
-    })) << "no guardian switched the listener off";
+    ASSERT_TRUE(waitFor([&] { return vn::testing_support::all_taps(remapperPid, false); }))
+        << "no guardian switched the listener off";
     ASSERT_TRUE(close_window(id.toULong()));
     const int code = app->wait(std::chrono::seconds(120));
     ASSERT_NE(code, -1) << "the program did not end";

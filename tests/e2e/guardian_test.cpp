@@ -61,14 +61,6 @@ std::unique_ptr<ChildProcess> guardian(bool closeOutput = false) {
         .argv = {VORNACLE_BIN, kFlag}, .input = Stream::Pipe, .output = closeOutput ? Stream::Closed : Stream::Pipe});
 }
 
-bool taps_read(pid_t owner, bool enabled) {
-    for (const auto& [id, on] : testing_support::tap_states(owner)) {
-        (void)id;
-        if (on != enabled) return false;
-    }
-    return true;
-}
-
 // The active taps of `owner` in the world.
 std::vector<uint32_t> active_taps(pid_t owner) {
     std::vector<uint32_t> ids;
@@ -291,7 +283,7 @@ TEST_F(Guardian, FaultsAsATable) {
         auto process = guardian();
         process->write(request + "\n");
         expect_ready(read_json(*process), *process);
-        EXPECT_TRUE(taps_read(bystander, true));
+        EXPECT_TRUE(testing_support::all_taps(bystander, true));
         const auto [last, status] = c.during(*process, owner);
         EXPECT_EQ(read_json(*process), last);
         EXPECT_EQ(process->wait(), status);
@@ -361,7 +353,7 @@ TEST_F(Guardian, TheApplicationDyingReleasesIt) {
     const auto ready = read_json(parent);
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->at("kind"), "ready");
-    EXPECT_TRUE(taps_read(owner, false));
+    EXPECT_TRUE(testing_support::all_taps(owner, false));
     parent.write("die\n");
     EXPECT_EQ(parent.wait(), 128 + SIGKILL);
     wait_until([&] { return program_tap_states() == before; });
@@ -396,14 +388,14 @@ TEST_F(Guardian, TwoGuardiansForTwoPrograms) {
     second->write(record_of(b).dump() + "\n");
     expect_ready(read_json(*first), *first);
     expect_ready(read_json(*second), *second);
-    EXPECT_TRUE(taps_read(a, false));
-    EXPECT_TRUE(taps_read(b, false));
+    EXPECT_TRUE(testing_support::all_taps(a, false));
+    EXPECT_TRUE(testing_support::all_taps(b, false));
     // Releasing one never waits for the other: neither holds the other's input.
     first->close_input();
     EXPECT_EQ(read_json(*first), restored(true, "released"));
     EXPECT_EQ(first->wait(), 0);
-    EXPECT_TRUE(taps_read(a, true));
-    EXPECT_TRUE(taps_read(b, false));
+    EXPECT_TRUE(testing_support::all_taps(a, true));
+    EXPECT_TRUE(testing_support::all_taps(b, false));
     second->close_input();
     EXPECT_EQ(read_json(*second), restored(true, "released"));
     EXPECT_EQ(second->wait(), 0);

@@ -24,6 +24,7 @@
 #include "standin/internal.h"
 #include "tests/support/guardian_clock.h"
 #include "tests/support/listener_check.h"
+#include "tests/support/listener_result.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/wait_until.h"
@@ -39,30 +40,18 @@ using test_support::GuardianClock;
 using test_support::job_for;
 using test_support::kCtrlOption;
 using test_support::kK;
+using test_support::show_listener_outcome;
 using test_support::wait_until;
 using testing_support::combo;
 using testing_support::FreshWorld;
+using testing_support::program_path;
 using testing_support::program_tap_states;
+using testing_support::start_program;
 using testing_support::tap;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
-pid_t start(const std::string& name, const std::vector<std::string>& taps,
-            const std::vector<std::string>& hotkeys = {}) {
-    return testing_support::start_program(name, taps, hotkeys);
-}
-
-std::string path_of(pid_t pid) { return testing_support::program_path(pid); }
-
 using testing_support::delivered;
-
-// The page after the worker's closure ran, as the UI thread sees it.
-void show(AppWindow& window, const ListenerCheckOutcome& outcome, const CancelFlag& cancel) {
-    window.setListenerCheckRunning(true);
-    window.setCheckState(u"locating"_s);
-    window.setCombinationLabel(u"⌃ + ⌥ + K"_s);
-    show_listener_result(outcome, cancel, WindowRef(&window));
-}
 
 // A check that throws still ends the page's "locating", with a failure that
 // says the restoration is not confirmed.
@@ -109,12 +98,12 @@ TEST(ListenerCheckPage, ACancelledCheckShowsOnlyAnUnconfirmedRestore) {
         const CancelFlag cancel = make_cancel_flag();
         cancel->store(c.cancelled);
         ListenerCheckOutcome outcome = ListenerCheckOutcome::failed(listener_error(c.fault));
-        show(window, outcome, cancel);
+        show_listener_outcome(window, outcome, cancel);
         EXPECT_EQ(window.checkState(), c.state);
         EXPECT_FALSE(window.listenerCheckRunning());
         // The decision rests on the fault, not on the text it carries.
         std::get<ListenerCheckOutcome::Failed>(outcome.value).message = Message::Cancel;
-        show(window, outcome, cancel);
+        show_listener_outcome(window, outcome, cancel);
         EXPECT_EQ(window.checkState(), c.state);
     }
 }
@@ -125,8 +114,8 @@ class StartHandler : public testing::Test {
 protected:
     StartHandler() {
         ::setenv("VORNACLE_OPENER", "/bin/true", 1);
-        dropper = start("Dropper", {"active:drop:ctrl+option+k"});
-        start("Owner", {}, {"ctrl+option+k"});
+        dropper = start_program("Dropper", {"active:drop:ctrl+option+k"});
+        start_program("Owner", {}, {"ctrl+option+k"});
         before = program_tap_states();
         *captured = CapturedCombination{u"K"_s, kCtrlOption, kK};
         window.setCombinationReady(true);
@@ -239,8 +228,8 @@ protected:
 };
 
 TEST_F(Candidates, ListingFillsRowsBesideTheirRecords) {
-    const pid_t a = start("Alpha", {"active:pass"});
-    const pid_t b = start("Beta", {"active:drop:ctrl+option+k"});
+    const pid_t a = start_program("Alpha", {"active:pass"});
+    const pid_t b = start_program("Beta", {"active:drop:ctrl+option+k"});
     list_listener_candidates(ref, entries);
     EXPECT_TRUE(window.appPanelOpen());
     EXPECT_EQ(window.appPanelStatus(), shown_text(Message::CandidatesOnly));
@@ -250,7 +239,7 @@ TEST_F(Candidates, ListingFillsRowsBesideTheirRecords) {
     const pid_t first = std::min(a, b);
     EXPECT_EQ(rows[0].pid, first);
     EXPECT_EQ(rows[0].name, first == a ? u"Alpha"_s : u"Beta"_s);
-    EXPECT_EQ(rows[0].path.toStdString(), path_of(first));
+    EXPECT_EQ(rows[0].path.toStdString(), program_path(first));
     EXPECT_FALSE(rows[0].selected);
     EXPECT_EQ((*entries)[0].record.at("pid"), first);
     EXPECT_EQ(window.selectedAppCount(), 0);

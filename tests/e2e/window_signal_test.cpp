@@ -41,11 +41,8 @@ TEST_F(WindowSignal, EndsAListenerCheckAsClosingTheWindowDoes) {
         ASSERT_NO_FATAL_FAILURE(captureControlOptionK());
         ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "no verdict after K";
         ASSERT_NO_FATAL_FAILURE(checkListenersOfTheOnlyCandidate());
-        ASSERT_TRUE(waitFor([&] {
-            for (const auto& [tapId, enabled] : vn::testing_support::tap_states(remapperPid))
-                if (enabled) return false;
-            return true;
-        })) << "no guardian switched the listener off";
+        ASSERT_TRUE(waitFor([&] { return vn::testing_support::all_taps(remapperPid, false); }))
+            << "no guardian switched the listener off";
 
         const pid_t pid = app->pid();
         ASSERT_EQ(kill(c.wholeGroup ? -pid : pid, c.signal), 0);

@@ -60,11 +60,6 @@ struct Launch {
     bool ownGroup = false;
 };
 
-// How a child ended: its exit code, or 128 + the signal that ended it.
-inline int exit_code_of(int waitStatus) {
-    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-}
-
 class ChildProcess {
 public:
     using Milliseconds = std::chrono::milliseconds;
@@ -145,9 +140,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     pid_t pid() const { return pid_; }
-    int input() const { return input_; }
     int output() const { return output_; }
-    int error() const { return error_; }
 
     // False when the child no longer reads its input.
     bool write(const void* data, std::size_t size) { return write_to_child(input_, data, size); }
@@ -288,8 +281,7 @@ private:
         const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(127);
+            end_with(parent);
             _exit(body());
         }
         if (pid_ < 0) throw std::runtime_error("fork");
@@ -351,9 +343,17 @@ private:
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return pid;
     }
-    [[noreturn]] static void exec_child(const ChildSetup& setup, const sigset_t& mask) {
+    // In the child: killed when the test process ends, also when it already has.
+    static void end_with(pid_t parent) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != setup.parent) _exit(127);  // the test ended before we got here
+        if (getppid() != parent) _exit(127);
+    }
+    // How a child ended: its exit code, or 128 + the signal that ended it.
+    static int exit_code_of(int waitStatus) {
+        return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    }
+    [[noreturn]] static void exec_child(const ChildSetup& setup, const sigset_t& mask) {
+        end_with(setup.parent);
         if (setup.ownGroup) setpgid(0, 0);
         for (int target = 0; target < 3; ++target) {
             const int source = setup.sources[target];

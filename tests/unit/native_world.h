@@ -28,6 +28,14 @@ inline std::map<uint32_t, bool> tap_states(pid_t owner = 0) {
     return states;
 }
 
+// Whether every tap of `owner` is on (or, with `enabled` false, off); true
+// when it holds none.
+inline bool all_taps(pid_t owner, bool enabled) {
+    for (const auto& [id, on] : tap_states(owner))
+        if (on != enabled) return false;
+    return true;
+}
+
 // Every tap that a simulated program holds (not the test's own), by id.
 inline std::map<uint32_t, bool> program_tap_states() {
     std::map<uint32_t, bool> states;
