@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/window_fixture.h"
-#include "tests/unit/native_world.h"
 
 // After the toolkit's headers: Xlib defines plain names as macros.
 #include <X11/Xlib.h>
@@ -13,9 +12,6 @@
 namespace {
 
 using namespace vn::xwindow;
-using vn::testing_support::combo;
-using vn::testing_support::program_tap_states;
-using vn::testing_support::tap;
 
 // Asks the window to close, as a window manager's close button does.
 bool close_window(unsigned long id) {
@@ -34,31 +30,13 @@ bool close_window(unsigned long id) {
     return sent;
 }
 
-class ListenerCheckWindow : public OwnServerWindowTest {};
+class ListenerCheckWindow : public GuardedCheckWindowTest {};
 
 TEST_F(ListenerCheckWindow, ClosingTheWindowWaitsForTheRestoreThenExitsZero) {
-    vn::world::ProgramSetup owner{"HotkeyDemo", {combo("ctrl+option+k")}, {}, {}, {}};
-    vn::world::startProgram(owner);
-    vn::world::ProgramSetup remapper{
-        "KeyRemapper", {}, {}, {tap("active:drop:ctrl+option+k"), tap("active:pass,at=hid")}, {}};
-    const pid_t remapperPid = vn::world::startProgram(remapper);
-    const auto before = program_tap_states();
-    ASSERT_NO_FATAL_FAILURE(startApp());
-
-    ASSERT_NO_FATAL_FAILURE(captureControlOptionK());
-    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "no verdict after K";
-    ASSERT_NO_FATAL_FAILURE(checkListenersOfTheOnlyCandidate());
-
+    ASSERT_NO_FATAL_FAILURE(holdTheRemapperOff(false));
     // Once a guardian holds the remapper's taps off, close the window.
-    ASSERT_TRUE(waitFor([&] { return vn::testing_support::all_taps(remapperPid, false); }))
-        << "no guardian switched the listener off";
     ASSERT_TRUE(close_window(id.toULong()));
-    const int code = app->wait(std::chrono::seconds(120));
-    ASSERT_NE(code, -1) << "the program did not end";
-    EXPECT_EQ(code, 0);
-    // The program ended only after its guardians did, with every listener back on.
-    EXPECT_EQ(vn::testing_support::running_guardians(world->folder()), 0);
-    EXPECT_EQ(program_tap_states(), before);
+    ASSERT_NO_FATAL_FAILURE(expectEndedWithEveryListenerBack());
 }
 
 }  // namespace

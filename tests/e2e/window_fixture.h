@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "tests/support/temp_world.h"
+#include "tests/unit/native_world.h"
 #include "x_window.h"
 
 namespace vn::xwindow {
@@ -162,6 +163,46 @@ protected:
     // Declared before the world, so the world goes first.
     std::optional<XServer> server;
     std::optional<vn::test_support::TempWorld> world;
+};
+
+// A window whose listener check holds a remapper's listeners off through a
+// guardian, for tests of how the program ends meanwhile: whatever ends it,
+// it must end only with every listener back on.
+class GuardedCheckWindowTest : public OwnServerWindowTest {
+protected:
+    void SetUp() override {
+        OwnServerWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        using vn::testing_support::combo;
+        using vn::testing_support::tap;
+        vn::world::startProgram({"HotkeyDemo", {combo("ctrl+option+k")}, {}, {}, {}});
+        remapperPid = vn::world::startProgram(
+            {"KeyRemapper", {}, {}, {tap("active:drop:ctrl+option+k"), tap("active:pass,at=hid")}, {}});
+        before = vn::testing_support::program_tap_states();
+    }
+
+    // Starts the program and checks ⌃⌥K until a guardian holds the remapper off.
+    void holdTheRemapperOff(bool ownGroup) {
+        ASSERT_NO_FATAL_FAILURE(startApp(ownGroup));
+        ASSERT_NO_FATAL_FAILURE(captureControlOptionK());
+        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "no verdict after K";
+        ASSERT_NO_FATAL_FAILURE(checkListenersOfTheOnlyCandidate());
+        ASSERT_TRUE(waitFor([&] { return vn::testing_support::all_taps(remapperPid, false); }))
+            << "no guardian switched the listener off";
+    }
+
+    // The program ended with status 0 only after its guardians did, with
+    // every listener back as it was.
+    void expectEndedWithEveryListenerBack() {
+        const int code = app->wait(std::chrono::seconds(120));
+        ASSERT_NE(code, -1) << "the program did not end";
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(vn::testing_support::running_guardians(world->folder()), 0);
+        EXPECT_EQ(vn::testing_support::program_tap_states(), before);
+    }
+
+    pid_t remapperPid = -1;
+    std::map<uint32_t, bool> before;
 };
 
 }  // namespace vn::xwindow
