@@ -12,7 +12,7 @@ polls under a generous ceiling that only guards against hangs.
 import collections
 import sys
 
-from atspi_support import ANNOUNCED, Atspi, available, has, key, pump, session, wait_for
+from atspi_support import ANNOUNCED, Atspi, Keyboard, available, has, key, pump, session, wait_for
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 BUTTON, CHECK, RADIO = Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON
@@ -31,14 +31,7 @@ def main():
     if not available():
         return 77
     with session(VORNACLE, WORLD_TOOL, []) as (w, window_id, world):
-        def focus_is(name, role):
-            node = w.focused()
-            return node if node is not None and node.get_name() == name and node.get_role() == role else None
-
-        def press(keyname, name, role, what):
-            """One key, then the control that must hold the focus after it."""
-            key(window_id, keyname)
-            return wait_for(lambda: focus_is(name, role), f"{what}: the focus on {name!r} after {keyname}")
+        kb = Keyboard(w, window_id)
 
         def tab_to(name, role):
             for _ in range(30):
@@ -64,15 +57,15 @@ def main():
             tab_to(tag, CHECK)
             key(window_id, "space")
         tab_to("开始检测", BUTTON)
-        press("Return", "取消", BUTTON, "the capture started")
+        kb.press("Return", "取消", role=BUTTON, what="the capture started")
         key(window_id, "k")
         heard("⌃ + ⌥ + K", "the verdict names its combination")
         for opening in ("first", "second"):
             tab_to("检查全局监听", BUTTON)
             ANNOUNCED.clear()
-            press("space", "返回", BUTTON, f"the {opening} opening")
+            kb.press("space", "返回", role=BUTTON, what=f"the {opening} opening")
             heard(NO_LISTENERS, f"the panel's {opening} opening")
-            press("space", "检查全局监听", BUTTON, "Back to the page")
+            kb.press("space", "检查全局监听", role=BUTTON, what="Back to the page")
 
         # ---- Rows of choices: each walked by Left and Right, round at the ends,
         # the focused choice the chosen one, heard as a checked radio button.
@@ -92,7 +85,7 @@ def main():
                 w.nodes()  # a round trip: every event of the last key has arrived
                 pump()
                 SENT.clear()
-                press(keyname, row[at], RADIO, f"{keyname} in {row}")
+                kb.press(keyname, row[at], role=RADIO, what=f"{keyname} in {row}")
                 wait_for(lambda: all(has(nodes[name], Atspi.StateType.CHECKED) == (name == row[at]) for name in row),
                          f"{row[at]!r} alone checked")
                 w.nodes()
@@ -114,8 +107,8 @@ def main():
         key(window_id, "space")
         wait_for(lambda: has(w.find(guide[1], RADIO), Atspi.StateType.CHECKED), "the guide on its sequence tab")
         tab_to(guide[0], RADIO)
-        press("Right", guide[1], RADIO, "the first tab's Right")
-        press("Left", guide[0], RADIO, "back to the first tab")
+        kb.press("Right", guide[1], role=RADIO, what="the first tab's Right")
+        kb.press("Left", guide[0], role=RADIO, what="back to the first tab")
         walk(guide, ["Right", "Right", "Left"])
         print("ok")
         return 0

@@ -14,7 +14,7 @@ Every wait polls for the state it needs under a generous ceiling.
 """
 import sys
 
-from atspi_support import Atspi, available, enabled, has, key, session, text_of, wait_for
+from atspi_support import Atspi, Keyboard, available, enabled, has, key, session, text_of, wait_for
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 BUTTON, CHECK, RADIO, COMBO, MENU_ITEM = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
@@ -25,14 +25,7 @@ def main():
     if not available():
         return 77
     with session(VORNACLE, WORLD_TOOL, [("Holder", "--hotkey", "ctrl+option+k")]) as (w, window_id, world):
-        def focus_is(name, role):
-            node = w.focused()
-            return node if node is not None and node.get_name() == name and node.get_role() == role else None
-
-        def press(keyname, name, role, what):
-            """One key, then the control that must hold the focus after it."""
-            key(window_id, keyname)
-            return wait_for(lambda: focus_is(name, role), f"{what}: the focus on {name!r} after {keyname}")
+        kb = Keyboard(w, window_id)
 
         def tab_to(name, role, back=False):
             """Tab (or Shift+Tab) until the control holds the focus; every stop is a named control."""
@@ -54,35 +47,35 @@ def main():
 
         # ---- The language menu: Space opens it on the current row, Down moves, Return chooses.
         language = tab_to("语言", COMBO)
-        row = press("space", "简体中文", MENU_ITEM, "the menu opened")
+        row = kb.press("space", "简体中文", role=MENU_ITEM, what="the menu opened")
         assert has(language, Atspi.StateType.EXPANDED)
         # A screen reader names the menu it enters: the toolkit sends no expanded state.
         menu = row.get_parent()
         assert (menu.get_role(), menu.get_name()) == (Atspi.Role.POPUP_MENU, "语言")
-        press("Down", "English", MENU_ITEM, "the next row")
-        press("Return", "Language", COMBO, "English chosen")
+        kb.press("Down", "English", role=MENU_ITEM, what="the next row")
+        kb.press("Return", "Language", role=COMBO, what="English chosen")
         assert text_of(language) == "English" and not has(language, Atspi.StateType.EXPANDED)
-        press("space", "English", MENU_ITEM, "the menu again")
-        press("Escape", "Language", COMBO, "the menu closed")
+        kb.press("space", "English", role=MENU_ITEM, what="the menu again")
+        kb.press("Escape", "Language", role=COMBO, what="the menu closed")
         assert text_of(language) == "English"
 
         # ---- A normal check: two tags by Space, Start check by Return, then the key.
         ctrl = tab_to("Add ⌃ Ctrl", CHECK)
-        press("space", "Remove ⌃ Ctrl", CHECK, "the Control tag ticked")
+        kb.press("space", "Remove ⌃ Ctrl", role=CHECK, what="the Control tag ticked")
         assert has(ctrl, Atspi.StateType.CHECKED)
         tab_to("Add ⌥ Opt", CHECK)
-        press("space", "Remove ⌥ Opt", CHECK, "the Option tag ticked")
+        kb.press("space", "Remove ⌥ Opt", role=CHECK, what="the Option tag ticked")
         tab_to("Start check", BUTTON)
         # The key capture holds the focus inside the main action button, which now cancels.
-        press("Return", "Cancel", BUTTON, "the capture started")
+        kb.press("Return", "Cancel", role=BUTTON, what="the capture started")
         shows("Press one target key")
         assert not enabled(w.find("Remove ⌃ Ctrl", CHECK))
-        locate = press("k", "Locate the app", BUTTON, "the verdict")
+        locate = kb.press("k", "Locate the app", role=BUTTON, what="the verdict")
         shows("Registration conflict found")
         assert enabled(w.find("Remove ⌃ Ctrl", CHECK))
 
         # ---- Locate the app: the button stays focused through the probe to its finding.
-        press("Return", "Check another", BUTTON, "the receiver found")
+        kb.press("Return", "Check another", role=BUTTON, what="the receiver found")
         shows("Holder is using it")
         assert locate.get_name() == "Check another"
 
@@ -95,14 +88,15 @@ def main():
                                     and n.get_name().startswith("Grabber · PID ") else None)(w.focused()),
                            "the panel's Grabber row to hold the focus")
         shows("Choose apps to check")
-        press("space", grabber.get_name(), CHECK, "Grabber ticked")
+        kb.press("space", grabber.get_name(), role=CHECK, what="Grabber ticked")
         assert has(grabber, Atspi.StateType.CHECKED)
         tab_to("Back", BUTTON)
         tab_to("Refresh", BUTTON)
         start = tab_to("Start check", BUTTON)
         assert enabled(start)
         key(window_id, "Return")
-        wait_for(lambda: focus_is("Run again", BUTTON), "the listener check's result with the focus on Run again")
+        wait_for(lambda: kb.focused("Run again", role=BUTTON),
+                 "the listener check's result with the focus on Run again")
         shows("Global listener check complete")
         wait_for(lambda: any("Grabber" in (n.get_name() or "") for n in w.nodes()
                              if n.get_role() == Atspi.Role.LABEL), "Grabber named in the result")
@@ -110,55 +104,55 @@ def main():
         # ---- The Professional mode: a radio button whose choice is spoken.
         professional = tab_to("Professional", RADIO)
         assert not has(professional, Atspi.StateType.CHECKED)
-        press("space", "Professional", RADIO, "the Professional mode")
+        kb.press("space", "Professional", role=RADIO, what="the Professional mode")
         wait_for(lambda: has(professional, Atspi.StateType.CHECKED), "Professional to report checked")
         assert not has(w.find("Normal", RADIO), Atspi.StateType.CHECKED)
         shows("Add key steps below")
 
         # ---- Composing: the key picked by pressing it, two taps added; the focus stays on Add.
         tab_to("Pick key", BUTTON)
-        press("Return", "Cancel", BUTTON, "picking started")
-        press("k", "Pick key", BUTTON, "K picked")
+        kb.press("Return", "Cancel", role=BUTTON, what="picking started")
+        kb.press("k", "Pick key", role=BUTTON, what="K picked")
         # The bridge that hands every key to a screen reader re-sends it to the
         # window with one and the same time: J, then K again, then Tab are each
         # picked, and Tab moves the focus on afterwards.
         key_box = w.find("Key", COMBO)
         for name, shown in (("j", "J"), ("k", "K"), ("Tab", "Tab"), ("k", "K")):
-            press("Return", "Cancel", BUTTON, f"picking started for {shown}")
-            press(name, "Pick key", BUTTON, f"{shown} picked")
+            kb.press("Return", "Cancel", role=BUTTON, what=f"picking started for {shown}")
+            kb.press(name, "Pick key", role=BUTTON, what=f"{shown} picked")
             wait_for(lambda: text_of(key_box) == shown, f"the Key box to show {shown}")
         add = tab_to("Add", BUTTON)
         assert text_of(key_box) == "K"
-        press("Return", "Add", BUTTON, "the first step added")
+        kb.press("Return", "Add", role=BUTTON, what="the first step added")
         shows("Tap K")
-        press("space", "Add", BUTTON, "the second step added")
+        kb.press("space", "Add", role=BUTTON, what="the second step added")
         wait_for(lambda: len([n for n in w.nodes() if n.get_name() == "Tap K"]) == 2, "two Tap K rows")
         assert enabled(add)
         # Deleting the first row leaves the focus on the Delete step button now in its place.
         tab_to("Delete step", BUTTON, back=True)
-        press("Return", "Delete step", BUTTON, "a step deleted")
+        kb.press("Return", "Delete step", role=BUTTON, what="a step deleted")
         wait_for(lambda: len([n for n in w.nodes() if n.get_name() == "Tap K"]) == 1, "one Tap K row")
 
         # ---- Running to the result, then again and cancelled during the countdown.
         run = tab_to("Test sequence", BUTTON)
-        press("Return", "Cancel test", BUTTON, "the test started")
+        kb.press("Return", "Cancel test", role=BUTTON, what="the test started")
         wait_for(lambda: run.get_name() == "Test again" and enabled(run) and has(run, Atspi.StateType.FOCUSED),
                  "the test to end with the focus on Test again")
-        press("Return", "Cancel test", BUTTON, "the second test started")
+        kb.press("Return", "Cancel test", role=BUTTON, what="the second test started")
         # The run button is disabled until the cancel ends, and then has the focus again.
         # Disabled under the focus, the button was told again as a node of its own.
-        run = press("Return", "Test again", BUTTON, "the test cancelled")
+        run = kb.press("Return", "Test again", role=BUTTON, what="the test cancelled")
         shows("Test canceled")
         assert enabled(run)
 
         # ---- The usage guide: its first tab takes the focus; Space chooses a tab;
         # forward Tab comes round to both tabs again; × gives the page back.
         guide = tab_to("Open instructions", BUTTON)
-        normal_tab = press("Return", "Normal check", RADIO, "the guide opened")
+        normal_tab = kb.press("Return", "Normal check", role=RADIO, what="the guide opened")
         shows("How to use")
         assert not has(normal_tab, Atspi.StateType.CHECKED)
         assert has(w.find("Sequence test", RADIO), Atspi.StateType.CHECKED)
-        press("space", "Normal check", RADIO, "the Normal check tab chosen")
+        kb.press("space", "Normal check", role=RADIO, what="the Normal check tab chosen")
         wait_for(lambda: has(normal_tab, Atspi.StateType.CHECKED), "the Normal check tab to report checked")
         round_names = []
         for _ in range(2):
@@ -168,7 +162,7 @@ def main():
                 assert (node.get_name(), node.get_role()) == (name, role), (node.get_name(), name, round_names)
                 round_names.append(name)
         tab_to("Close instructions", BUTTON)
-        press("Return", "Open instructions", BUTTON, "the guide closed")
+        kb.press("Return", "Open instructions", role=BUTTON, what="the guide closed")
         assert guide.get_name() == "Open instructions"
         shows("Test again", BUTTON)
         print("ok")

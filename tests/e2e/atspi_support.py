@@ -321,9 +321,11 @@ class Keyboard:
             self.key("Down" if steps_away > 0 else "Up")
         wait_for(lambda: text_of(action) == name, f"the {name} action")
 
-    def focused(self, name=None, description=None):
+    def focused(self, name=None, description=None, role=None):
         node = self.w.focused()
         if node is None or (name is not None and node.get_name() != name):
+            return None
+        if role is not None and node.get_role() != role:
             return None
         if description is not None and not (description(node.get_description()) if callable(description)
                                             else node.get_description() == description):
@@ -334,10 +336,10 @@ class Keyboard:
         node = self.focused(name)
         return node if node is not None and enabled(node) else None
 
-    def press(self, keyname, name, what, description=None):
+    def press(self, keyname, name, what, description=None, role=None):
         """One key, then the control that must hold the focus after it."""
         self.key(keyname)
-        return wait_for(lambda: self.focused(name, description),
+        return wait_for(lambda: self.focused(name, description, role),
                         f"{what}: the focus on {name!r} ({description}) after {keyname}")
 
     def tab_to(self, name, back=False):
