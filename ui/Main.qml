@@ -173,7 +173,7 @@ Window {
     function announceStatus() {
         const state = AppWindow.checkState
         const verdict = state === CheckState.available || state === CheckState.occupied
-                        || state === CheckState.reserved
+                        || state === CheckState.reserved || state === CheckState.error
         let spoken = AppWindow.statusTitle + " " + (verdict ? AppWindow.combinationLabel + " " : "")
                      + AppWindow.statusDetail
         if (AppWindow.checkState === CheckState.filterResult)
