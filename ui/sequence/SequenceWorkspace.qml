@@ -13,6 +13,10 @@ Item {
     // Everything under the recent strip moves down while it is shown.
     readonly property int shift: hasHistory ? 36 : 0
     readonly property int tab: AppWindow.sequenceTab
+    // The step list's row and button last focused, kept while another tab is
+    // shown: Tab comes back to them.
+    property int stepRow: 0
+    property int stepColumn: 0
 
     x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 420
 
@@ -182,7 +186,12 @@ Item {
             objectName: "stepListSlot"
             x: 16; y: 154 + workspace.shift; width: 372; height: 160 - workspace.shift
             active: workspace.tab === SequenceTab.steps
-            sourceComponent: StepList {}
+            sourceComponent: StepList {
+                stopRow: workspace.stepRow // qmllint disable unqualified
+                stopColumn: workspace.stepColumn // qmllint disable unqualified
+                onStopRowChanged: workspace.stepRow = stopRow // qmllint disable unqualified
+                onStopColumnChanged: workspace.stepColumn = stopColumn // qmllint disable unqualified
+            }
         }
         Loader {
             objectName: "keyPickRowSlot"
