@@ -5,7 +5,7 @@ find_program(VN_DBUS_RUN_SESSION dbus-run-session)
 find_program(VN_XVFB Xvfb)
 find_program(VN_SETPRIV setpriv)
 if(VN_DBUS_RUN_SESSION AND VN_XVFB AND VN_SETPRIV)
-  foreach(page window sequence keyboard announce plan limits lists choices)
+  foreach(page window sequence keyboard announce plan limits lists choices return)
     add_test(NAME e2e.accessibility_${page}
       COMMAND ${CMAKE_CURRENT_LIST_DIR}/own_session.sh
               /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/accessibility_${page}_test.py
