@@ -99,20 +99,10 @@ void ListGrid::rowAdded() {
     if (!stop_ || wantedRow_ >= 0) refresh();
 }
 
-void ListGrid::setStopRow(int row) {
-    if (row < 0 || row == stopRow()) return;
-    const int column = stopColumn();
-    wantedRow_ = row;
-    wantedColumn_ = column;
-    refresh();
-    emit stopChanged();
-}
-
-void ListGrid::setStopColumn(int column) {
-    if (column < 0 || column == stopColumn()) return;
-    if (wantedRow_ < 0) wantedRow_ = rowIndex_;
-    wantedColumn_ = column;
-    column_ = column;
+void ListGrid::setStopPlace(QPoint place) {
+    if (place.x() < 0 || place.y() < 0 || place == stopPlace()) return;
+    wantedRow_ = place.y();
+    wantedColumn_ = place.x();
     refresh();
     emit stopChanged();
 }
@@ -129,8 +119,8 @@ bool ListGrid::takeWantedPlace() {
     return true;
 }
 
-void ListGrid::reportStop(int row, int column) {
-    if (row != stopRow() || column != stopColumn()) emit stopChanged();
+void ListGrid::reportStop(QPoint before) {
+    if (before != stopPlace()) emit stopChanged();
 }
 
 ListGrid* ListGrid::of(const QQuickItem* item) { return qobject_cast<ListGrid*>(list_grid_of(item)); }
@@ -199,10 +189,9 @@ QQuickItem* ListGrid::heir() const {
 }
 
 void ListGrid::setStop(QQuickItem* cell) {
-    const int row = stopRow();
-    const int column = stopColumn();
+    const QPoint before = stopPlace();
     setStopCell(cell);
-    reportStop(row, column);
+    reportStop(before);
 }
 
 void ListGrid::setStopCell(QQuickItem* cell) {
@@ -243,10 +232,9 @@ void ListGrid::stopEnabledChanged() {
 void ListGrid::rowMoved() {
     const int index = row_ ? indexOf(row_) : -1;
     if (index < 0) return;
-    const int row = stopRow();
-    const int column = stopColumn();
+    const QPoint before = stopPlace();
     rowIndex_ = index;
-    reportStop(row, column);
+    reportStop(before);
 }
 
 void ListGrid::focusChanged() {
@@ -256,11 +244,10 @@ void ListGrid::focusChanged() {
     for (QQuickItem* cell : grid_cells(row)) {
         if (cell == focus || cell->isAncestorOf(focus)) {
             // The user's own place wins over one asked for.
-            const int before = stopRow();
-            const int beforeColumn = stopColumn();
+            const QPoint before = stopPlace();
             wantedRow_ = -1;
             setStopCell(cell);
-            reportStop(before, beforeColumn);
+            reportStop(before);
             return;
         }
     }

@@ -16,11 +16,12 @@
 // else the same column of the row that took the lost row's place, or of the
 // new last row. So the focus stays in the list whatever its length.
 //
-// `stopRow` and `stopColumn` tell where the stop is. Written, they name the
-// place the stop takes once that row is built (while the focus is elsewhere):
+// `stopPlace` tells where the stop is (x its place in the row, y its row).
+// Written, it names the place the stop takes once that row is built (while the focus is elsewhere):
 // a list built again, for a page shown again, comes back to the row last focused.
 #include <QtQml/qqmlregistration.h>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -31,17 +32,16 @@ class ListGrid : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem* rows READ rows WRITE setRows NOTIFY rowsChanged FINAL)
-    Q_PROPERTY(int stopRow READ stopRow WRITE setStopRow NOTIFY stopChanged FINAL)
-    Q_PROPERTY(int stopColumn READ stopColumn WRITE setStopColumn NOTIFY stopChanged FINAL)
+    Q_PROPERTY(QPoint stopPlace READ stopPlace WRITE setStopPlace NOTIFY stopChanged FINAL)
 
 public:
     explicit ListGrid(QObject* parent = nullptr);
     QQuickItem* rows() const { return rows_; }
     void setRows(QQuickItem* rows);
-    int stopRow() const { return wantedRow_ >= 0 ? wantedRow_ : rowIndex_; }
-    void setStopRow(int row);
-    int stopColumn() const { return wantedRow_ >= 0 ? wantedColumn_ : column_; }
-    void setStopColumn(int column);
+    QPoint stopPlace() const {
+        return wantedRow_ >= 0 ? QPoint(wantedColumn_, wantedRow_) : QPoint(column_, rowIndex_);
+    }
+    void setStopPlace(QPoint place);
 
     // The grid whose rows hold `item`, if any.
     static ListGrid* of(const QQuickItem* item);
@@ -67,7 +67,7 @@ private:
     void focusChanged();
     void refresh();
     bool takeWantedPlace();
-    void reportStop(int row, int column);
+    void reportStop(QPoint before);
     void setStop(QQuickItem* cell);
     void setStopCell(QQuickItem* cell);
     bool isRow(const QQuickItem* item) const;

@@ -8,7 +8,8 @@ changes a screen reader hears and what the window announces. In English,
 against a fresh world with one stored plan of four steps, two waits among them:
 - a pointer click on "Cancel" of a key pick leaves the keyboard focus on the
   button, so Space picks again;
-- the step list comes back to the row last focused after the Sent tab was shown;
+- the step list comes back to the row and button last focused after the Sent
+  tab was shown;
 - a cancel while sending: the run button is told again once it can act, so the
   last thing heard of it is not its unavailable state;
 - the listener panel says its six-program limit once, as the sixth is ticked.
@@ -54,8 +55,8 @@ def step_list_keeps_its_row(kb):
     kb.press("Left", "Sequence", "the Sequence tab again")
     kb.tab_to(lambda n: n in STEP_BUTTONS)
     node = kb.w.focused()
-    assert node.get_description().startswith("Step 3: "), \
-        f"the step list came back at {node.get_description()!r}, not the third step"
+    assert (node.get_name(), node.get_description()[:8]) == ("Delete step", "Step 3: "), \
+        f"the step list came back at {node.get_name()!r} of {node.get_description()!r}, not the third step's Delete"
 
 
 def cancel_while_sending(kb):

@@ -12,8 +12,7 @@ Flickable {
     property alias delegate: rows.delegate
     property alias spacing: stack.spacing
     // Where the list's Tab stop is, or is to be once its row is built (ui/ListGrid.h).
-    property alias stopRow: grid.stopRow
-    property alias stopColumn: grid.stopColumn
+    property alias stopPlace: grid.stopPlace
 
     clip: true
     contentWidth: width

@@ -15,8 +15,7 @@ Item {
     readonly property int tab: AppWindow.sequenceTab
     // The step list's row and button last focused, kept while another tab is
     // shown: Tab comes back to them.
-    property int stepRow: 0
-    property int stepColumn: 0
+    property point stepPlace: Qt.point(0, 0)
 
     x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 420
 
@@ -187,10 +186,8 @@ Item {
             x: 16; y: 154 + workspace.shift; width: 372; height: 160 - workspace.shift
             active: workspace.tab === SequenceTab.steps
             sourceComponent: StepList {
-                stopRow: workspace.stepRow // qmllint disable unqualified
-                stopColumn: workspace.stepColumn // qmllint disable unqualified
-                onStopRowChanged: workspace.stepRow = stopRow // qmllint disable unqualified
-                onStopColumnChanged: workspace.stepColumn = stopColumn // qmllint disable unqualified
+                stopPlace: workspace.stepPlace // qmllint disable unqualified
+                onStopPlaceChanged: workspace.stepPlace = stopPlace // qmllint disable unqualified
             }
         }
         Loader {
