@@ -135,7 +135,8 @@ TEST_F(GuardianEnd, AGuardianKilledAtEachPointOfItsLifeIsToldAsWhatHappened) {
     testing_support::start_program("Tool", {"active:pass", "active:pass,at=hid", "listen"});
     const auto before = program_tap_states();
     ASSERT_TRUE(every_tap_reads(before, true));
-    const std::string normal = R"(OFF|{"kind":"ready"}|WAIT|ON|{"kind":"restored","ok":true,"reason":"released"}|EXIT:0)";
+    const std::string normal =
+        R"(OFF|{"kind":"ready"}|WAIT|ON|{"kind":"restored","ok":true,"reason":"released"}|EXIT:0)";
     const std::string turns = world.root() + "/turns";
     ::setenv("VN_TEST_GUARDIAN_TURNS", turns.c_str(), 1);
     const struct {
@@ -151,7 +152,8 @@ TEST_F(GuardianEnd, AGuardianKilledAtEachPointOfItsLifeIsToldAsWhatHappened) {
          ListenerFault::ObservationBroken},
         {"its listeners back on, before its restored line", R"(OFF|{"kind":"ready"}|WAIT|ON|KILL)",
          ListenerFault::ObservationBroken},
-        {"after its restored line", R"(OFF|{"kind":"ready"}|WAIT|ON|{"kind":"restored","ok":true,"reason":"released"}|KILL)",
+        {"after its restored line",
+         R"(OFF|{"kind":"ready"}|WAIT|ON|{"kind":"restored","ok":true,"reason":"released"}|KILL)",
          ListenerFault::ObservationBroken},
         {"the last one, its listeners back on, before its restored line",
          normal + "\n" + R"(OFF|{"kind":"ready"}|WAIT|ON|KILL)", ListenerFault::ObservationBroken},
