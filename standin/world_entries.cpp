@@ -65,13 +65,39 @@ uint64_t startTicks(pid_t pid) {
     return readStat(pid, &state, &start) ? start : 0;
 }
 
+namespace {
+// This process's identity, read once; a child made by fork forgets its
+// parent's (no system call per use: every world call asks for it, often many times).
+struct OwnIdentity {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    std::atomic<bool> known{false};
+    Identity identity{};
+};
+OwnIdentity& ownIdentity() {
+    // Never destroyed: threads still running at exit may ask.
+    static OwnIdentity& own = *[] {
+        auto* o = new OwnIdentity;
+        pthread_atfork(nullptr, nullptr, [] {
+            pthread_mutex_init(&ownIdentity().mutex, nullptr);
+            ownIdentity().known.store(false, std::memory_order_relaxed);
+        });
+        return o;
+    }();
+    return own;
+}
+}  // namespace
+
 Identity selfIdentity() {
-    static std::mutex m;
-    static Identity cached{};
-    std::lock_guard<std::mutex> lock(m);
-    pid_t pid = getpid();
-    if (cached.pid != pid) cached = Identity{int32_t(pid), 0, startTicks(pid)};
-    return cached;
+    OwnIdentity& own = ownIdentity();
+    if (own.known.load(std::memory_order_acquire)) return own.identity;
+    pthread_mutex_lock(&own.mutex);
+    if (!own.known.load(std::memory_order_relaxed)) {
+        const pid_t pid = getpid();
+        own.identity = Identity{int32_t(pid), 0, startTicks(pid)};
+        own.known.store(true, std::memory_order_release);
+    }
+    pthread_mutex_unlock(&own.mutex);
+    return own.identity;
 }
 
 bool alive(const Identity& id) {
@@ -124,7 +150,7 @@ bool takeFault(WorldData& w, vn::world::Call call, int32_t* status) {
 bool faultFires(vn::world::Call call, int32_t* status) {
     WorldData* w = worldOrNull();
     if (!w) return false;
-    Locked lock(*w, kNoThrow);
+    Locked lock(*w, kNoThrow, Checked::byCaller);
     return lock && takeFault(*w, call, status);
 }
 
