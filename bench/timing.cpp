@@ -229,6 +229,8 @@ vn_bool never(void*) { return 0; }
 void observation(int rounds) {
     std::vector<double> over;
     const World world;
+    // As the listener check does before its first observation.
+    (void)vn_key_pair_stand_by();
     for (int r = 0; r < rounds; ++r) {
         const auto start = Clock::now();
         char* text = vn_filter_observe(kKeyK, 0x40000 | 0x80000, never, nullptr);

@@ -415,18 +415,18 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds
             CFRelease(q.port);
         }
         if (!queued.empty() && returnAfterSourceHandled) return kCFRunLoopRunHandledSource;
-        uint64_t now = monotonicNs();
-        if (now >= deadline) return kCFRunLoopRunTimedOut;
-        uint64_t left = deadline - now;
-        timespec ts{time_t(left / 1000000000ull), long(left % 1000000000ull)};
+        if (monotonicNs() >= deadline) return kCFRunLoopRunTimedOut;
+        // Against the deadline itself: a wake-up that comes early or is
+        // interrupted does not move the end.
+        const timespec at{time_t(deadline / 1000000000ull), long(deadline % 1000000000ull)};
         if (word) {
             uint32_t* sleeping = &rl.world->bells[rl.bell].sleeping;
             __atomic_store_n(sleeping, 1u, __ATOMIC_SEQ_CST);
             if (__atomic_load_n(word, __ATOMIC_SEQ_CST) == seen)
-                syscall(SYS_futex, word, FUTEX_WAIT, seen, &ts, nullptr, 0);
+                syscall(SYS_futex, word, FUTEX_WAIT_BITSET, seen, &at, nullptr, FUTEX_BITSET_MATCH_ANY);
             __atomic_store_n(sleeping, 0u, __ATOMIC_SEQ_CST);
         } else {
-            nanosleep(&ts, nullptr);
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
         }
     }
 }
