@@ -141,15 +141,28 @@ bool takeFault(WorldData& w, vn::world::Call call, int32_t* status) {
     for (auto& f : w.faults) {
         if (!f.used || f.call != uint32_t(call)) continue;
         if (status) *status = f.status;
-        if (f.times > 0 && --f.times == 0) f.used = 0;
+        if (f.times > 0 && --f.times == 0) __atomic_store_n(&f.used, 0u, __ATOMIC_RELAXED);
         return true;
     }
     return false;
 }
 
+namespace {
+// Without the lock: whether a fault may be armed for the call. Arming stores
+// `used` last, so a fault armed before the call began is seen; one seen is
+// taken (or found gone) under the lock. Most calls find none and take no lock.
+bool faultMayBeArmed(const WorldData& w, vn::world::Call call) {
+    for (const auto& f : w.faults)
+        if (__atomic_load_n(&f.used, __ATOMIC_ACQUIRE) != 0 &&
+            __atomic_load_n(&f.call, __ATOMIC_RELAXED) == uint32_t(call))
+            return true;
+    return false;
+}
+}  // namespace
+
 bool faultFires(vn::world::Call call, int32_t* status) {
     WorldData* w = worldOrNull();
-    if (!w) return false;
+    if (!w || !faultMayBeArmed(*w, call)) return false;
     Locked lock(*w, kNoThrow, Checked::byCaller);
     return lock && takeFault(*w, call, status);
 }
@@ -168,7 +181,7 @@ void resetContents(WorldData& w) {
     for (auto& t : w.taps) t.used = 0;
     for (auto& h : w.hotkeys) h.used = 0;
     for (auto& p : w.programs) p.used = 0;
-    for (auto& f : w.faults) f.used = 0;
+    for (auto& f : w.faults) __atomic_store_n(&f.used, 0u, __ATOMIC_RELAXED);
     // Bells belong to live run loops of live processes; they stay.
     // The common system shortcuts of a fresh macOS account.
     static const ShortcutSlot defaults[] = {
