@@ -323,8 +323,8 @@ TEST(BundleCacheTest, ReadsEveryTimeWithoutAnIdentityAndKeepsBundlesApart) {
 }
 
 // Through the real files: a program whose Info.plist is written again is
-// named anew by the next record read through the cache, and the earlier
-// record no longer matches it.
+// read anew by the next record read through the cache: named anew, and
+// refused once it names a system bundle.
 TEST_F(NativeRecords, ARewrittenInfoPlistIsReadAgainThroughTheCache) {
     const pid_t pid = start("Named", {"active:pass"});
     AutoreleasePool pool;
@@ -334,14 +334,18 @@ TEST_F(NativeRecords, ARewrittenInfoPlistIsReadAgainThroughTheCache) {
     EXPECT_EQ(before->at("name"), "Named");
     EXPECT_TRUE(record_matches(*before, false, &cache));
     const std::string plist = bundle_directory(before->at("path").get<std::string>()) + "/Contents/Info.plist";
-    {
-        std::ofstream out(plist, std::ios::trunc);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-               "<key>CFBundleDisplayName</key><string>Renamed</string></dict></plist>\n";
-    }
+    const auto rewrite = [&plist](const std::string& entries) {
+        std::ofstream(plist, std::ios::trunc)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" << entries
+            << "</dict></plist>\n";
+    };
+    rewrite("<key>CFBundleDisplayName</key><string>Renamed</string>");
     const auto after = process_record(pid, &cache);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->at("name"), "Renamed");
+    EXPECT_TRUE(record_matches(*before, false, &cache));  // the name is not compared
+    rewrite("<key>CFBundleIdentifier</key><string>com.apple.named</string>");
+    EXPECT_FALSE(process_record(pid, &cache));
     EXPECT_FALSE(record_matches(*before, false, &cache));
 }
 
