@@ -145,9 +145,11 @@ void remember(WorldData* d, int fd, const std::string& file) {
     }
 }
 
-// Why a mapping can no longer be used ("" while it can).
-std::string damage(Mapping& m) {
+// Why a mapping can no longer be used ("" while it can); with `fileToo`
+// false, only what this process already knows, without asking the kernel.
+std::string damage(Mapping& m, bool fileToo = true) {
     if (m.retired) return "the world file " + m.file + " was damaged or replaced";
+    if (!fileToo) return "";
     struct stat st {};
     if (fstat(m.fd, &st) != 0) return "the world file " + m.file + " cannot be read";
     if (st.st_size < off_t(sizeof(WorldData)))
@@ -423,14 +425,16 @@ namespace {
 timespec monotonicAt(uint64_t ns) { return timespec{time_t(ns / 1000000000ull), long(ns % 1000000000ull)}; }
 
 // The kernel's lock of the world file by `fd` until `deadline`: false when
-// it stays held. Waiters sleep on the file's wake word, which every release
-// bumps; whatever that word holds, they look again every 50 ms, which is also
-// when they see a holder that died (its lock went with it).
-bool lockFile(WorldData& w, int fd, uint64_t deadline) {
+// it stays held; `waited` is set when it was not had at once. Waiters sleep
+// on the file's wake word, which every release bumps; whatever that word
+// holds, they look again every 50 ms, which is also when they see a holder
+// that died (its lock went with it).
+bool lockFile(WorldData& w, int fd, uint64_t deadline, bool& waited) {
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) throw std::system_error(errno, std::generic_category());
+        waited = true;
         const uint64_t now = monotonicNs();
         if (now >= deadline) return false;
         const uint32_t seen = __atomic_load_n(&w.lockWake, __ATOMIC_SEQ_CST);
@@ -446,11 +450,11 @@ bool lockFile(WorldData& w, int fd, uint64_t deadline) {
 }
 }  // namespace
 
-void Locked::acquire() {
+void Locked::acquire(Checked checked) {
     Mapping* m = mappingOf(&w_);
     std::string file = m ? m->file : worldFolder() + "/world.bin";
     if (!m) throw WorldLockError(std::string("no world file is mapped at that place") + kResetAdvice);
-    if (std::string why = damage(*m); !why.empty()) throw WorldLockError(why + kResetAdvice);
+    if (std::string why = damage(*m, checked == Checked::no); !why.empty()) throw WorldLockError(why + kResetAdvice);
     uint64_t start = monotonicNs();
     uint64_t deadline = start + (start < gStuckUntil.load() ? 50000000ull : kLockWaitNs);
     auto stuck = [&] {
@@ -460,13 +464,18 @@ void Locked::acquire() {
                               (holder > 0 ? " by process " + std::to_string(holder) : std::string()) + kResetAdvice);
     };
     const timespec until = monotonicAt(deadline);
+    bool waited = false;
+    int r = pthread_mutex_trylock(&m->threads);
+    if (r == EBUSY) {
+        waited = true;
 #ifdef VN_TSAN
-    __tsan_mutex_pre_lock(&m->threads, __tsan_mutex_try_lock);
+        __tsan_mutex_pre_lock(&m->threads, __tsan_mutex_try_lock);
 #endif
-    const int r = pthread_mutex_clocklock(&m->threads, CLOCK_MONOTONIC, &until);
+        r = pthread_mutex_clocklock(&m->threads, CLOCK_MONOTONIC, &until);
 #ifdef VN_TSAN
-    __tsan_mutex_post_lock(&m->threads, __tsan_mutex_try_lock | (r == 0 ? 0 : __tsan_mutex_try_lock_failed), 0);
+        __tsan_mutex_post_lock(&m->threads, __tsan_mutex_try_lock | (r == 0 ? 0 : __tsan_mutex_try_lock_failed), 0);
 #endif
+    }
     if (r == ETIMEDOUT) throw stuck();
     if (r != 0)
         throw WorldLockError("the world file " + file + " cannot be locked (" + std::strerror(r) + ")" + kResetAdvice);
@@ -474,7 +483,7 @@ void Locked::acquire() {
     fd_ = m->lockFd;
     bool had = false;
     try {
-        had = fd_ >= 0 && lockFile(w_, fd_, deadline);
+        had = fd_ >= 0 && lockFile(w_, fd_, deadline, waited);
         if (fd_ < 0) throw std::system_error(EBADF, std::generic_category());
     } catch (const std::system_error& e) {
         pthread_mutex_unlock(threads_);
@@ -488,7 +497,7 @@ void Locked::acquire() {
     held_ = true;
     gStuckUntil = 0;
     // Cut short while we waited: let go before touching more of it.
-    if (std::string why = damage(*m); !why.empty()) {
+    if (std::string why = waited ? damage(*m) : ""; !why.empty()) {
         release();
         throw WorldLockError(why + kResetAdvice);
     }
@@ -511,10 +520,10 @@ void Locked::release() {
     held_ = false;
 }
 
-Locked::Locked(WorldData& w) : w_(w) { acquire(); }
-Locked::Locked(WorldData& w, NoThrow) : w_(w) {
+Locked::Locked(WorldData& w, Checked checked) : w_(w) { acquire(checked); }
+Locked::Locked(WorldData& w, NoThrow, Checked checked) : w_(w) {
     try {
-        acquire();
+        acquire(checked);
     } catch (const WorldError& e) {
         // A retired mapping belongs to a world already left behind: nothing to say.
         Mapping* m = mappingOf(&w);

@@ -287,6 +287,10 @@ ListenerFailure restore_all(ListenerCheckRun& run) {
 }  // namespace
 
 ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
+    // The observations' posts need a child standing by; started now, the
+    // first observation does not pay for it. One that cannot start fails
+    // that observation, as before.
+    (void)vn_key_pair_stand_by();
     ListenerCheckRun run(job);
     // The check up to the restoration; a failure ends it early.
     const auto steps = [&]() -> ListenerFailure {
