@@ -16,3 +16,5 @@ vn_add_gtest(test_status_lines SOURCES ${CMAKE_CURRENT_LIST_DIR}/status_lines_te
 # The window's images shown without loading the image plug-ins.
 vn_add_gtest(test_window_images SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_images_test.cpp LIBS vornacle_pages Qt6::Quick
   LABELS unit ENV QT_QPA_PLATFORM=offscreen)
+# The scene-graph choice as a table of machines.
+vn_add_gtest(test_scene_graph SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_graph_test.cpp LIBS vornacle_ui LABELS unit)
