@@ -196,7 +196,9 @@ int run_windowed(int argc, char** argv) {
     pass_held_messages();
 
     // Before any window exists: the software scene graph where OpenGL has no GPU of its own.
-    qCInfo(lcSceneGraph, "scene graph chosen: %s", qPrintable(vn::scene_graph_name(vn::apply_scene_graph_choice())));
+    // (Outside the log line, whose arguments run only while it is heard.)
+    const vn::SceneGraph sceneGraph = vn::apply_scene_graph_choice();
+    qCInfo(lcSceneGraph, "scene graph chosen: %s", qPrintable(vn::scene_graph_name(sceneGraph)));
 
     // The main window: the contract object and the QML tree showing it.
     vn::AppWindow window;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -149,6 +150,27 @@ TEST(StartUp, WithoutDirectRenderingTheSoftwareSceneGraphDrawsUnlessTheUserChose
         EXPECT_NE(err.find(std::string("scene graph in use: ") + c.drawn + "\n"), std::string::npos)
             << c.name << ": " << err;
     }
+
+    // Unheard, the choice is the same: the window never loads OpenGL.
+    Environment env;
+    env.insert("HOME", home.path());
+    env.insert("VORNACLE_WORLD", home.path() + "/world");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    ChildProcess app(
+        Launch{.argv = {VORNACLE_BIN},
+               .environment = env.entries(),
+               .unset = {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "LIBGL_ALWAYS_SOFTWARE", "QT_LOGGING_RULES"},
+               .output = Stream::Null,
+               .error = Stream::Null});
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = findWindow("^Vornacle v", app.pid())).isEmpty() || app.ended(); }) &&
+                !window.isEmpty())
+        << noWindowReport(app, "^Vornacle v");
+    // For OpenGL its GL context, and with it the driver's GLX library
+    // (libGLX_mesa here), is made before the window shows.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libGLX_")) << "OpenGL loaded without a log line";
 }
 
 }  // namespace
