@@ -3,15 +3,16 @@
 // (run it under xvfb-run with Mesa):
 //
 //   1. exec to first frame (the window's background colour appears in its
-//      corner) and resident memory after 5 s, for both programs under both
-//      scene-graph backends, in interleaved rounds so a busy machine weighs on
-//      every configuration alike; medians and ratios;
+//      corner) and resident memory after 5 s, for both programs with the
+//      scene graph forced to each backend and for the window left to its own
+//      choice, in interleaved rounds so a busy machine weighs on every
+//      configuration alike; medians, ranges and ratios;
 //   2. idle wake-ups: voluntary context switches of every thread over 20 s
-//      once the window is up, all four configurations side by side;
+//      once the window is up, every configuration side by side;
 //   3. the child modes: exec until the sequence host's handshake and until
 //      the guardian's first answer, against exec until /bin/true is reaped.
 //
-//   bench_startup [rounds] [idle-seconds]
+//   bench_startup [rounds] [idle-seconds]     idle-seconds 0: the first part only
 
 // Before X11's headers, whose macros (Bool, Status) break Qt's.
 #include "native/vornacle_native.h"
@@ -25,6 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,15 +42,27 @@ struct Config {
     const char* program;
     const char* path;
     const char* title;
-    const char* backend;  // the value of QT_QUICK_BACKEND
+    const char* backend;  // the value of QT_QUICK_BACKEND; "own": unset, the program's own choice
 };
 
-const std::array<Config, 4> kConfigs{{
+// "rhi" is the default scene graph (OpenGL here).
+const std::array<Config, 5> kConfigs{{
     {"vornacle", VORNACLE_BIN, "Vornacle v", "rhi"},
     {"bare", BARE_BIN, "Bare window", "rhi"},
     {"vornacle", VORNACLE_BIN, "Vornacle v", "software"},
     {"bare", BARE_BIN, "Bare window", "software"},
+    {"vornacle", VORNACLE_BIN, "Vornacle v", "own"},
 }};
+
+// The window's configuration against the bare window's it is weighed with.
+const std::array<std::pair<int, int>, 3> kComparisons{{{0, 1}, {2, 3}, {4, 1}}};
+
+// What a configuration sets and unsets: a forced backend, or neither variable for the program's own choice.
+std::vector<std::string> backendEnv(const Config& config, std::vector<std::string> env) {
+    if (std::string(config.backend) != "own") env.push_back(std::string("QT_QUICK_BACKEND=") + config.backend);
+    return env;
+}
+const std::vector<std::string> kBackendVariables{"QT_QUICK_BACKEND", "QSG_RHI_BACKEND"};
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -63,10 +79,8 @@ struct Sample {
 
 Sample runWindow(Display* display, const Config& config) {
     const vnbench::TempHome home;
-    auto env = home.env();
-    env.push_back(std::string("QT_QUICK_BACKEND=") + config.backend);
     const auto started = Clock::now();
-    auto program = vnbench::start({config.path}, env);
+    auto program = vnbench::start({config.path}, backendEnv(config, home.env()), kBackendVariables);
     Sample sample;
     if (!program) return sample;
     if (vnbench::waitForFirstFrame(display, config.title, 20s)) sample.firstFrameMs = ms(Clock::now() - started);
@@ -92,13 +106,23 @@ void startupRounds(Display* display, int rounds) {
         }
         std::printf("\n");
     }
-    std::printf("\nmedians of %d rounds      vornacle       bare      ratio\n", rounds);
-    for (int b = 0; b < 2; ++b) {
-        const int v = 2 * b, bare = 2 * b + 1;
+    const auto range = [](const auto& values, double scale) {
+        if (values.empty()) return std::string("-");
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        char text[48];
+        std::snprintf(text, sizeof text, "%.1f-%.1f", double(*low) / scale, double(*high) / scale);
+        return std::string(text);
+    };
+    std::printf("\nmedians of %d rounds (ranges)       vornacle                  bare           ratio\n", rounds);
+    for (const auto& [v, bare] : kComparisons) {
         const double fv = median(frames[v]), fb = median(frames[bare]);
         const double rv = median(rss[v]) / 1024.0, rb = median(rss[bare]) / 1024.0;
-        std::printf("first frame (%-8s) %8.0f ms %7.0f ms %8.2f\n", kConfigs[v].backend, fv, fb, fv / fb);
-        std::printf("RSS at 5 s  (%-8s) %8.1f MB %7.1f MB %8.2f\n", kConfigs[v].backend, rv, rb, rv / rb);
+        std::printf("first frame (%-8s/%-8s) %7.1f ms (%-13s) %7.1f ms (%-13s) %5.2f\n", kConfigs[v].backend,
+                    kConfigs[bare].backend, fv, range(frames[v], 1).c_str(), fb, range(frames[bare], 1).c_str(),
+                    fv / fb);
+        std::printf("RSS at 5 s  (%-8s/%-8s) %7.1f MB (%-13s) %7.1f MB (%-13s) %5.2f\n", kConfigs[v].backend,
+                    kConfigs[bare].backend, rv, range(rss[v], 1024).c_str(), rb, range(rss[bare], 1024).c_str(),
+                    rv / rb);
     }
 }
 
@@ -107,9 +131,7 @@ void idleWakeups(Display* display, int seconds) {
     std::vector<std::optional<ChildProcess>> programs;
     for (const Config& config : kConfigs) {
         homes.push_back(std::make_unique<vnbench::TempHome>());
-        auto env = homes.back()->env();
-        env.push_back(std::string("QT_QUICK_BACKEND=") + config.backend);
-        programs.push_back(vnbench::start({config.path}, env));
+        programs.push_back(vnbench::start({config.path}, backendEnv(config, homes.back()->env()), kBackendVariables));
         if (!programs.back()) return;
         vnbench::waitForFirstFrame(display, config.title, 20s);
     }
@@ -182,7 +204,7 @@ void childModes(int rounds) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const int idleSeconds = argc > 2 ? std::max(0, std::atoi(argv[2])) : 20;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "bench_startup needs an X display: run it under xvfb-run\n");
@@ -190,8 +212,10 @@ int main(int argc, char** argv) {
     }
     XSetErrorHandler(vnbench::ignoreXError);
     startupRounds(display, rounds);
-    idleWakeups(display, idleSeconds);
-    childModes(rounds * 3);
+    if (idleSeconds > 0) {
+        idleWakeups(display, idleSeconds);
+        childModes(rounds * 3);
+    }
     XCloseDisplay(display);
     return 0;
 }

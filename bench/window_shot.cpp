@@ -5,6 +5,13 @@
 //                                       start the program with a fresh world,
 //                                       wait for its first frame, settle 1 s,
 //                                       save the whole window
+//   bench_window_shot pages DIR [PROGRAM]
+//                                       the same for the Normal and the
+//                                       Professional page in each language:
+//                                       DIR/{normal,professional}-{zh,en,ja}.png,
+//                                       the plan holding one step (the
+//                                       language menu, the mode switch and
+//                                       the Add button are driven with xdotool)
 //   bench_window_shot compare A.png B.png [X Y W H]
 //                                       the largest difference of one colour
 //                                       channel and how many pixels differ,
@@ -25,13 +32,42 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/x_process.h"
 #include "tests/support/child_process.h"
 
 namespace {
 
-int shot(const char* out, const char* program) {
+// The whole window, saved as a PNG.
+bool grab(Display* display, Window window, const QString& out) {
+    XWindowAttributes attributes;
+    if (!window || !XGetWindowAttributes(display, window, &attributes)) return false;
+    XImage* grabbed = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!grabbed) return false;
+    QImage image(attributes.width, attributes.height, QImage::Format_RGB32);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) image.setPixel(x, y, XGetPixel(grabbed, x, y) | 0xFF000000u);
+    XDestroyImage(grabbed);
+    return image.save(out);
+}
+
+// xdotool with these arguments, to its end.
+void xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    vn::test_support::ChildProcess(vn::test_support::Launch{.argv = argv, .error = vn::test_support::Stream::Null})
+        .wait();
+}
+
+// A click at a point of the window, then the pointer parked where it hovers no control.
+void click(Window window, int x, int y) {
+    const std::string id = std::to_string(window);
+    xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", "1"});
+    xdotool({"mousemove", "--window", id, "230", "20"});
+}
+
+int shot(const char* out, const char* program, bool pages) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "needs an X display: run it under xvfb-run\n");
@@ -49,20 +85,35 @@ int shot(const char* out, const char* program) {
         return 1;
     }
     const Window window = vnbench::waitForFirstFrame(display, "Vornacle v", std::chrono::seconds(20));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+    settle();
     int code = 1;
-    XWindowAttributes attributes;
-    if (window && XGetWindowAttributes(display, window, &attributes)) {
-        XImage* grabbed = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-        if (grabbed) {
-            QImage image(attributes.width, attributes.height, QImage::Format_RGB32);
-            for (int y = 0; y < attributes.height; ++y)
-                for (int x = 0; x < attributes.width; ++x) image.setPixel(x, y, XGetPixel(grabbed, x, y) | 0xFF000000u);
-            XDestroyImage(grabbed);
-            code = image.save(QString::fromLocal8Bit(out)) ? 0 : 1;
-        }
-    } else {
+    if (!window) {
         std::fprintf(stderr, "no frame within 20 s\n");
+    } else if (!pages) {
+        code = grab(display, window, QString::fromLocal8Bit(out)) ? 0 : 1;
+    } else {
+        const QString dir = QString::fromLocal8Bit(out);
+        code = 0;
+        for (const char* language : {"zh", "en", "ja"}) {
+            if (std::string(language) != "zh") {
+                // The next language: the menu opens on the current one.
+                click(window, 338, 41);
+                settle();
+                xdotool({"key", "Down", "Return"});
+                settle();
+            }
+            code |= grab(display, window, dir + "/normal-" + language + ".png") ? 0 : 1;
+            click(window, 200, 88);  // Professional
+            settle();
+            if (std::string(language) == "zh") {
+                click(window, 357, 544);  // Add: one step, so its row's icons show
+                settle();
+            }
+            code |= grab(display, window, dir + "/professional-" + language + ".png") ? 0 : 1;
+            click(window, 60, 88);  // Normal
+            settle();
+        }
     }
     app->stop();
     XCloseDisplay(display);
@@ -96,9 +147,11 @@ int compare(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "shot")
-        return shot(argv[2], argc == 4 ? argv[3] : VORNACLE_BIN);
+    if ((argc == 3 || argc == 4) && (std::string(argv[1]) == "shot" || std::string(argv[1]) == "pages"))
+        return shot(argv[2], argc == 4 ? argv[3] : VORNACLE_BIN, std::string(argv[1]) == "pages");
     if ((argc == 4 || argc == 8) && std::string(argv[1]) == "compare") return compare(argc, argv);
-    std::fprintf(stderr, "usage: bench_window_shot shot OUT.png [PROGRAM] | compare A.png B.png [X Y W H]\n");
+    std::fprintf(stderr,
+                 "usage: bench_window_shot shot OUT.png [PROGRAM] | pages DIR [PROGRAM] | compare A.png B.png [X Y W "
+                 "H]\n");
     return 2;
 }

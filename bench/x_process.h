@@ -95,10 +95,12 @@ private:
 // inherited ones), its standard error discarded; nothing when it cannot start.
 // It ends when its handle goes, also with the benchmark.
 inline std::optional<vn::test_support::ChildProcess> start(const std::vector<std::string>& args,
-                                                           const std::vector<std::string>& extraEnv) {
+                                                           const std::vector<std::string>& extraEnv,
+                                                           const std::vector<std::string>& unset = {}) {
     using vn::test_support::Stream;
     try {
-        return vn::test_support::ChildProcess({.argv = args, .environment = extraEnv, .error = Stream::Null});
+        return vn::test_support::ChildProcess(
+            {.argv = args, .environment = extraEnv, .unset = unset, .error = Stream::Null});
     } catch (const std::exception&) {
         return std::nullopt;
     }

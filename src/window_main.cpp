@@ -17,6 +17,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -36,11 +37,16 @@
 #include "standin/macos.h"
 #include "ui/AppWindow.h"
 #include "ui/AssetImages.h"
+#include "ui/SceneGraph.h"
 #include "ui/WindowFont.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 
 namespace {
+
+// Which scene graph draws the window, heard with
+// QT_LOGGING_RULES="vornacle.scenegraph.info=true" (the window tests turn it on).
+Q_LOGGING_CATEGORY(lcSceneGraph, "vornacle.scenegraph", QtWarningMsg)
 
 // While the window is being set up a fatal toolkit failure (no display, no
 // platform plugin) ends the start-up the documented way, as one "Error: " line,
@@ -210,6 +216,11 @@ int run_windowed(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     pass_held_messages();
 
+    // Before any window exists: the software scene graph where OpenGL has no GPU of its own.
+    // (Outside the log line, whose arguments run only while it is heard.)
+    const vn::SceneGraph sceneGraph = vn::apply_scene_graph_choice();
+    qCInfo(lcSceneGraph, "scene graph chosen: %s", qPrintable(vn::scene_graph_name(sceneGraph)));
+
     // The main window: the contract object and the QML tree showing it.
     vn::AppWindow window;
     vn::AppWindow::setInstance(&window);
@@ -222,7 +233,15 @@ int run_windowed(int argc, char** argv) {
         return 1;
     }
     window.setQuickWindow(quickWindow);
-    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(vn::read_asset_image(QStringLiteral("icon")))));
+    // The icon only once the first frame is out: the first frame does not show it.
+    QObject::connect(
+        quickWindow, &QQuickWindow::frameSwapped, &app,
+        [quickWindow] {
+            qCInfo(lcSceneGraph, "scene graph in use: %s",
+                   qPrintable(vn::graphics_api_name(quickWindow->rendererInterface()->graphicsApi())));
+            QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(vn::read_asset_image(QStringLiteral("icon")))));
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 
     // The platform the page speaks of and the version its header shows.
     window.setIsMacos(true);

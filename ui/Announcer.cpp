@@ -142,14 +142,14 @@ void Announcer::flush() {
     QAccessible::updateAccessibility(&shown);
 }
 
-// The voices are made on first use, in the announcer's own engine: a node of
-// the accessible tree is an item with an `Accessible` attached object.
+// The voices are made on first use, in the announcer's own engine, from the
+// module's compiled file: a node of the accessible tree is an item with an
+// `Accessible` attached object.
 QQuickItem* Announcer::nextVoice() {
     if (voices_.isEmpty()) {
         QQmlEngine* engine = qmlEngine(this);
         if (!engine) return nullptr;
-        QQmlComponent component(engine);
-        component.setData("import QtQuick\nItem { visible: false; Accessible.role: Accessible.Notification }", QUrl());
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Vornacle/controls/AnnouncerVoice.qml")));
         for (int i = 0; i < kVoices; ++i) {
             auto* voice = qobject_cast<QQuickItem*>(component.create(qmlContext(this)));
             if (!voice) return nullptr;

@@ -1,8 +1,47 @@
 #include "ui/AssetImages.h"
 
+#include <QColor>
 #include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <string>
 
 namespace vn {
+
+namespace {
+
+// A stroke 1.4 wide and `length` long, from `start` at `angle` degrees
+// (square cap: it starts 0.7 before its start point when asked).
+void fill_stroke(QPainter& painter, QPointF start, qreal angle, qreal length, const QColor& color) {
+    painter.save();
+    painter.translate(start);
+    painter.rotate(angle);
+    QPainterPath stroke;
+    stroke.addRect(QRectF(0, -0.7, length, 1.4));
+    painter.fillPath(stroke, color);
+    painter.restore();
+}
+
+// The language button's chevron in `color`: two strokes 1.4 wide from (0, 0)
+// to (4, 4) to (8, 0), the first with a square start cap, the second with a
+// square end cap, smoothed, drawn with a margin of kChevronMargin. An image,
+// so that both scene graphs show the same pixels: each rounds a turned
+// rectangle to pixels its own way.
+QImage draw_chevron(const QColor& color) {
+    QImage image(8 + 2 * kChevronMargin, 4 + 2 * kChevronMargin, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(kChevronMargin, kChevronMargin);
+    const qreal length = 4 * M_SQRT2 + 0.7;
+    fill_stroke(painter, QPointF(-0.495, -0.495), 45, length, color);
+    fill_stroke(painter, QPointF(4, 4), -45, length, color);
+    return image;
+}
+
+}  // namespace
 
 QImage read_asset_image(const QString& name) {
     QImageReader reader(QStringLiteral(":/Vornacle/assets/") + name + QStringLiteral(".png"), "png");
@@ -15,7 +54,15 @@ QImage read_asset_image(const QString& name) {
 
 // The assets are drawn at their own size (the window scales none of them).
 QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QSize&) {
-    QImage image = read_asset_image(id);
+    QImage image;
+    if (id.startsWith(QLatin1String(kChevronImage))) {
+        // "chevron/RRGGBB"
+        const QString hex = id.mid(qsizetype(std::char_traits<char>::length(kChevronImage)));
+        const QColor color = QColor::fromString(QLatin1Char('#') + hex);
+        if (hex.size() == 6 && color.isValid()) image = draw_chevron(color);
+    } else {
+        image = read_asset_image(id);
+    }
     if (size) *size = image.size();
     return image;
 }

@@ -15,6 +15,10 @@
 namespace vn {
 
 inline constexpr const char* kAssetImageProvider = "vornacle-assets";
+// "image://vornacle-assets/chevron/RRGGBB": the language button's chevron,
+// drawn in that colour; kChevronMargin pixels lie around its 8 × 4 box.
+inline constexpr const char* kChevronImage = "chevron/";
+inline constexpr int kChevronMargin = 2;
 
 // The asset NAME.png, or a null image when there is none or it cannot be read.
 // NOLINTNEXTLINE(readability-identifier-naming): named in the style of the logic that calls it

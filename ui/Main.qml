@@ -291,6 +291,7 @@ Window {
                     Rectangle {
                         objectName: "accentBar"
                         x: 6; y: 27; width: 22; height: 2
+                        antialiasing: true  // as the card's grid lines
                         color: AppWindow.statusColor
                     }
                 }
@@ -389,12 +390,17 @@ Window {
 
                 // The card's grid: fixed lines, written out rather than repeated
                 // from a model, so the idle page needs no model machinery.
+                // Smoothed like the rounded shapes around them, so the first
+                // frame needs one colour material fewer; on whole pixels a
+                // smoothed line has the same pixels.
                 component GridRow: Rectangle {
                     x: 18; width: 368; height: 1
+                    antialiasing: true
                     color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridRowWaiting : Theme.gridRow
                 }
                 component GridColumn: Rectangle {
                     y: 16; width: 1; height: 110
+                    antialiasing: true
                     color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridColumnWaiting : Theme.gridColumn
                 }
                 GridRow { y: 29 }

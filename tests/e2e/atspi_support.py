@@ -237,7 +237,9 @@ def session(vornacle, world_tool, programs, history=()):
     if history:
         write_history(tmp, history)
     env = dict(os.environ, VORNACLE_WORLD=tmp + "/world", HOME=tmp, QT_QPA_PLATFORM="xcb",
-               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", VORNACLE_OPENER="/bin/true", QT_ACCESSIBILITY="1")
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", VORNACLE_OPENER="/bin/true", QT_ACCESSIBILITY="1",
+               # The test's output says which scene graph drew the window.
+               QT_LOGGING_RULES="vornacle.scenegraph.info=true")
     started = []
 
     def world(*args):

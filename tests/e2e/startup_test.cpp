@@ -7,6 +7,7 @@
 #include <elf.h>
 #include <sys/stat.h>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -255,6 +256,74 @@ TEST(StartUp, AFifoAtTheHistoryPathStillShowsTheWindow) {
     EXPECT_TRUE(waitFor([&] { return !(window = findWindow("^Vornacle v", app.pid())).isEmpty() || app.ended(); }) &&
                 !window.isEmpty())
         << "start-up never reached the window: " << noWindowReport(app, "^Vornacle v");
+}
+
+// Under a virtual X server, which offers no direct rendering, the window
+// chooses the software scene graph by itself and draws with it; a backend the
+// user set wins. The choice and the scene graph of the first frame are logged.
+TEST(StartUp, WithoutDirectRenderingTheSoftwareSceneGraphDrawsUnlessTheUserChoseOne) {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "needs Xvfb";
+    XServer server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    struct Case {
+        const char* name;
+        const char* variable;  // nullptr: neither backend variable set
+        const char* value;
+        const char* chosen;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {"left to the window", nullptr, nullptr, "software", "software"},
+        {"software GL forced", "LIBGL_ALWAYS_SOFTWARE", "1", "software", "software"},
+        {"the user's default backend", "QT_QUICK_BACKEND", "rhi", "user's choice", "opengl"},
+        {"the user's RHI backend", "QSG_RHI_BACKEND", "opengl", "user's choice", "opengl"},
+    };
+    for (const Case& c : cases) {
+        Environment env;
+        env.insert("HOME", home.path());
+        env.insert("VORNACLE_WORLD", home.path() + "/world");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_LOGGING_RULES", "vornacle.scenegraph.info=true");
+        if (c.variable) env.insert(c.variable, c.value);
+        ChildProcess app(Launch{.argv = {VORNACLE_BIN},
+                                .environment = env.entries(),
+                                .unset = {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "LIBGL_ALWAYS_SOFTWARE"},
+                                .output = Stream::Null,
+                                .error = Stream::Pipe});
+        const auto logged = app.error_until("scene graph in use: ");
+        ASSERT_TRUE(logged) << c.name << ": no first frame logged";
+        app.signal(SIGTERM);  // closes the window
+        const auto ran = app.finish();
+        const std::string err = *logged + ran.error;
+        EXPECT_EQ(ran.code, 0) << c.name << ": " << err;
+        EXPECT_NE(err.find(std::string("scene graph chosen: ") + c.chosen + "\n"), std::string::npos)
+            << c.name << ": " << err;
+        EXPECT_NE(err.find(std::string("scene graph in use: ") + c.drawn + "\n"), std::string::npos)
+            << c.name << ": " << err;
+    }
+
+    // Unheard, the choice is the same: the window never loads OpenGL.
+    Environment env;
+    env.insert("HOME", home.path());
+    env.insert("VORNACLE_WORLD", home.path() + "/world");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    ChildProcess app(
+        Launch{.argv = {VORNACLE_BIN},
+               .environment = env.entries(),
+               .unset = {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "LIBGL_ALWAYS_SOFTWARE", "QT_LOGGING_RULES"},
+               .output = Stream::Null,
+               .error = Stream::Null});
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = findWindow("^Vornacle v", app.pid())).isEmpty() || app.ended(); }) &&
+                !window.isEmpty())
+        << noWindowReport(app, "^Vornacle v");
+    // For OpenGL its GL context, and with it the driver's GLX library
+    // (libGLX_mesa here), is made before the window shows.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libGLX_")) << "OpenGL loaded without a log line";
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ protected:
     // straight to the test's: nothing here reads a pipe. With `ownGroup` it
     // leads a process group of its own.
     void startApp(bool ownGroup = false) {
+        // Each test's output says which scene graph drew the window.
+        env.insert("QT_LOGGING_RULES", "vornacle.scenegraph.info=true");
         app.emplace(Launch{.argv = {VORNACLE_BIN}, .environment = env.entries(), .ownGroup = ownGroup});
         const qint64 pid = app->pid();
         ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v", pid)).isEmpty() || app->ended(); }) &&

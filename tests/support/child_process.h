@@ -185,6 +185,15 @@ public:
         }
         return std::exchange(pending_, {});
     }
+    // The error stream read up to `text`: everything from its start so far, or
+    // nothing when it ended or the text did not come in time. What it read is
+    // no longer in rest_of_error() or finish().
+    std::optional<std::string> error_until(const std::string& text, Milliseconds timeout = kHangGuard) {
+        const auto deadline = Clock::now() + timeout;
+        while (errorRead_.find(text) == std::string::npos)
+            if (!read_some(error_, errorRead_, deadline)) return std::nullopt;
+        return errorRead_;
+    }
     // Everything on the error stream until it ends.
     std::string rest_of_error(Milliseconds timeout = kHangGuard) {
         std::string all;
@@ -432,6 +441,7 @@ private:
         std::swap(output_, other.output_);
         std::swap(error_, other.error_);
         std::swap(pending_, other.pending_);
+        std::swap(errorRead_, other.errorRead_);
         std::swap(code_, other.code_);
     }
 
@@ -441,6 +451,7 @@ private:
     int output_ = -1;
     int error_ = -1;
     std::string pending_;
+    std::string errorRead_;
     std::optional<int> code_;
 };
 

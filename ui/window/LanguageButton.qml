@@ -48,24 +48,12 @@ Item {
             Accessible.ignored: true
         }
 
-        // The chevron: two strokes 1.4 wide from (0, 0) to (4, 4) to (8, 0),
-        // the first with a square start cap, the second with a square end cap.
-        Item {
-            x: 94; y: 13; width: 8; height: 4
-            Rectangle {
-                x: -0.495; y: -0.495 - 0.7
-                width: 6.357; height: 1.4
-                transformOrigin: Item.Left
-                rotation: 45
-                color: Theme.textSecondary
-            }
-            Rectangle {
-                x: 4; y: 4 - 0.7
-                width: 6.357; height: 1.4
-                transformOrigin: Item.Left
-                rotation: -45
-                color: Theme.textSecondary
-            }
+        // The chevron in its 8 × 4 box at (94, 13), an image drawn by the
+        // window with a margin around the box (ui/AssetImages.h): both scene
+        // graphs show its pixels alike.
+        Image {
+            x: 94 - (width - 8) / 2; y: 13 - (height - 4) / 2
+            source: "image://vornacle-assets/chevron/" + Theme.textSecondary.toString().slice(1)
         }
 
         // Takes the focus by Tab only, never from a pointer press.

@@ -1,0 +1,54 @@
+#pragma once
+// Which of Qt Quick's scene graphs draws the window. Where OpenGL is only a
+// software rasteriser (no GPU of its own), the software scene graph shows the
+// window in about half the time and a third of the memory of the default one;
+// with a GPU the default draws it. Chosen before the window exists, from what
+// costs no GL context: the environment, the X server's extensions, /dev/dri.
+#include <QSGRendererInterface>
+#include <QString>
+
+namespace vn {
+
+struct SceneGraphInputs {
+    // QT_QUICK_BACKEND or QSG_RHI_BACKEND, set and not empty: the user's choice.
+    bool userChoseBackend = false;
+    // LIBGL_ALWAYS_SOFTWARE set to a true value, as Mesa reads it.
+    bool softwareGlForced = false;
+    // The window goes to an X server, which offers direct rendering through
+    // DRI3 or DRI2, or NVIDIA's own GLX.
+    bool x11 = false;
+    bool xDri = false;
+    bool xNvGlx = false;
+    // A GPU render node (/dev/dri/renderD*) exists.
+    bool renderNode = false;
+
+    bool operator==(const SceneGraphInputs&) const = default;
+};
+
+enum class SceneGraph {
+    UserChoice,  // Qt follows the user's setting
+    Default,     // the toolkit's default: OpenGL on the GPU
+    Software,    // Qt Quick's software scene graph
+};
+
+// The scene graph for these inputs.
+SceneGraph choose_scene_graph(const SceneGraphInputs& inputs);
+
+// Mesa's reading of a boolean variable: true for "1", "true", "yes", "y" in
+// any case; anything else is false.
+bool mesa_true(const QByteArray& value);
+
+// The inputs of this process; needs the QGuiApplication (its X connection,
+// one round trip) and must run before the window exists.
+SceneGraphInputs read_scene_graph_inputs();
+
+// Reads the inputs, chooses and applies the choice to every window made from
+// now on; returns what was chosen, for the log.
+SceneGraph apply_scene_graph_choice();
+
+// "software", "default" or "user's choice", for the log.
+QString scene_graph_name(SceneGraph choice);
+// "software", "opengl", …: the scene graph a window draws with, for the log.
+QString graphics_api_name(QSGRendererInterface::GraphicsApi api);
+
+}  // namespace vn
