@@ -158,8 +158,25 @@ std::string damage(Mapping& m) {
 
 std::string defaultLocation() {
     if (const char* w = std::getenv("VORNACLE_WORLD"); w && *w) return w;
-    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) return std::string(x) + "/vornacle-world";
+    // A relative runtime folder is no runtime folder (the XDG rule).
+    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x == '/') return std::string(x) + "/vornacle-world";
     return "/tmp/vornacle-world-" + std::to_string(getuid());
+}
+
+// The world is one for every process of the user: a relative folder would be
+// a different one for each folder a process starts in.
+void requireAbsolute(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/')
+        throw WorldError("refusing the world folder \"" + folder +
+                         "\": it must be an absolute path (VORNACLE_WORLD), so that processes started in "
+                         "different folders share one world");
+}
+
+// Links are not followed in the world: one could lead every process of the
+// user into a file or folder that is not the world's.
+WorldError linkRefused(const std::string& what, const std::string& path) {
+    return WorldError("refusing the world " + what + " " + path +
+                      ": it is a symbolic link, and links are not followed in the world");
 }
 
 void checkOwned(const std::string& what, const std::string& path, const struct stat& st) {
@@ -232,11 +249,13 @@ void createWorldFile(const std::string& folder, const std::string& file) {
 // `reopen`: the process used a world here that went bad; a folder removed
 // meanwhile (a test's temporary world) is not made again.
 WorldData* openWorld(const std::string& folder, bool reopen = false) {
+    requireAbsolute(folder);
     if (!reopen && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw WorldError("cannot create the world folder " + folder + ": " + std::strerror(errno));
     struct stat st {};
     if (lstat(folder.c_str(), &st) != 0)
         throw WorldError("cannot read the world folder " + folder + ": " + std::strerror(errno));
+    if (S_ISLNK(st.st_mode)) throw linkRefused("folder", folder);
     if (!S_ISDIR(st.st_mode)) throw WorldError("refusing the world folder " + folder + ": it is not a folder");
     checkOwned("folder", folder, st);
     std::string file = folder + "/world.bin";
@@ -247,6 +266,7 @@ WorldData* openWorld(const std::string& folder, bool reopen = false) {
                 createWorldFile(folder, file);
                 continue;
             }
+            if (errno == ELOOP) throw linkRefused("file", file);
             throw WorldError("cannot open the world file " + file + ": " + std::strerror(errno));
         }
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
