@@ -40,6 +40,7 @@
 #include "src/worker_cells.h"
 #include "standin/world.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -85,8 +86,7 @@ void print_spread(const char* what, const Spread& s) {
 class World {
 public:
     World() {
-        char pattern[] = "/tmp/vn-timing-XXXXXX";
-        if (mkdtemp(pattern)) dir_ = pattern;
+        dir_ = vn::test_support::make_temp_folder("vn-timing");
         ::setenv("VORNACLE_WORLD", (dir_ + "/world").c_str(), 1);
         vn::world::useLocation(dir_ + "/world");
     }

@@ -18,6 +18,7 @@
 #include "standin/macos.h"
 #include "standin/world.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -97,9 +98,8 @@ void post(CGEventRef e, int64_t marker) {
 int main(int argc, char** argv) {
     int paced = argc > 1 ? std::atoi(argv[1]) : 2000;
     int burst = argc > 2 ? std::atoi(argv[2]) : 100000;
-    char tmpl[] = "/tmp/vn-bench-world-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    setenv("VORNACLE_WORLD", tmpl, 1);
+    const std::string tmpl = vn::test_support::make_temp_folder("vn-bench-world");
+    setenv("VORNACLE_WORLD", tmpl.c_str(), 1);
     vn::world::useLocation(tmpl);
 
     int ready[2], results[2];

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace vnbench {
 
@@ -73,10 +74,7 @@ inline Window waitForFirstFrame(Display* display, const char* prefix, Clock::dur
 // A fresh home and world for one run, removed afterwards.
 class TempHome {
 public:
-    TempHome() {
-        char pattern[] = "/tmp/vn-bench-XXXXXX";
-        if (mkdtemp(pattern)) dir_ = pattern;
-    }
+    TempHome() { dir_ = vn::test_support::make_temp_folder("vn-bench"); }
     ~TempHome() {
         std::error_code ignored;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);

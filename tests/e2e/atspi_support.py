@@ -202,6 +202,15 @@ def die_with_this_process():
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
+def lifeline():
+    """The value that makes every simulated program started under it end when
+    this process ends, however it ends: "PID:START", START in clock ticks since
+    boot as /proc reads it."""
+    with open("/proc/self/stat") as stat:
+        start = stat.read().rsplit(")", 1)[1].split()[19]
+    return f"{os.getpid()}:{start}"
+
+
 def available():
     if not shutil.which("xdotool") or not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         print("needs an X server, a D-Bus session and xdotool")
@@ -238,6 +247,7 @@ def session(vornacle, world_tool, programs, history=()):
         write_history(tmp, history)
     env = dict(os.environ, VORNACLE_WORLD=tmp + "/world", HOME=tmp, QT_QPA_PLATFORM="xcb",
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", VORNACLE_OPENER="/bin/true", QT_ACCESSIBILITY="1",
+               VORNACLE_PROGRAM_LIFELINE=lifeline(),
                # The test's output says which scene graph drew the window.
                QT_LOGGING_RULES="vornacle.scenegraph.info=true")
     started = []

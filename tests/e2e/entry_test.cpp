@@ -12,7 +12,8 @@
 
 #include "native/vornacle_native.h"
 #include "tests/support/child_process.h"
-#include "tests/support/wait_until.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -68,9 +69,7 @@ bool waits_in_poll(pid_t pid) { return waits_in(pid).find("poll") != std::string
 class EntryDispatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vornacle-entry-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = vn::test_support::make_temp_folder("vn-entry");
         std::filesystem::create_directories(dir_ / "home");
         std::filesystem::create_directories(dir_ / "world");
         std::filesystem::permissions(dir_ / "world", std::filesystem::perms::owner_all);
@@ -181,7 +180,7 @@ TEST_F(EntryDispatch, ChildModesLoadNoToolkit) {
         const pid_t pid = process.pid();
 
         const auto waiting = [&] { return waits_in(pid).find(c.waitsIn) != std::string::npos; };
-        vn::test_support::wait_until([&] { return waiting() || process.ended(); });
+        vn::test_support::wait_for("the mode to wait for its input", [&] { return waiting() || process.ended(); });
         std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
         std::string line, mapped;
         while (std::getline(maps, line))

@@ -21,7 +21,7 @@
 #include "tests/support/guardian_clock.h"
 #include "tests/support/listener_check.h"
 #include "tests/support/wait_until.h"
-#include "tests/unit/native_world.h"
+#include "tests/support/world_programs.h"
 
 namespace vn {
 
@@ -29,17 +29,17 @@ namespace {
 
 using test_support::GuardianClock;
 using test_support::listed_entries;
+using test_support::program_tap_states;
+using test_support::start_program;
+using test_support::tap;
+using test_support::TempWorld;
 using test_support::wait_until;
-using testing_support::FreshWorld;
-using testing_support::program_tap_states;
-using testing_support::start_program;
-using testing_support::tap;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
 class GuardianRestore : public testing::Test {
 protected:
-    FreshWorld world;
+    TempWorld world;
 };
 
 // A guardian clock file, so that a test can move the guardians' deadlines.
@@ -48,6 +48,18 @@ bool eventually(const std::function<bool()>& done) { return wait_until(done); }
 
 // The process has ended and has been reaped.
 bool gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Stops a guardian (a child of this process) while this process holds the
+// world's lock: a guardian stopped inside it (it reads the world every 20 ms)
+// would keep every other caller of the world out until it is killed.
+void stop_outside_the_world_lock(pid_t guardian) {
+    standin::detail::locked([guardian](standin::detail::WorldData&) {
+        kill(guardian, SIGSTOP);
+        siginfo_t info{};
+        while (waitid(P_PID, id_t(guardian), &info, WSTOPPED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+    });
+}
 
 CandidateEntry entry_of(pid_t pid) {
     for (auto& entry : listed_entries())
@@ -75,7 +87,7 @@ TEST_F(GuardianRestore, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
              constexpr int kMany = 1000000;
              world::setFault(world::Call::CGGetEventTapList, -1, kMany);
              // The hold's read and one of the restore's have failed.
-             EXPECT_TRUE(eventually([] { return testing_support::faults_left("CGGetEventTapList") <= kMany - 2; }));
+             EXPECT_TRUE(eventually([] { return test_support::faults_left("CGGetEventTapList") <= kMany - 2; }));
              clock.advance("100");  // the guardian's time for another read passes
              siginfo_t info{};
              EXPECT_TRUE(eventually([&] {
@@ -110,15 +122,7 @@ TEST_F(GuardianRestore, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
     ASSERT_TRUE(started.ok()) << int(started.error().code);
     auto child = std::move(*started);
     const pid_t guardian = child->pid();
-    // Stopped while this process holds the world's lock: a guardian stopped
-    // inside it (it reads the world every 20 ms) would keep every other
-    // caller of the world out until it is killed.
-    standin::detail::locked([guardian](standin::detail::WorldData&) {
-        kill(guardian, SIGSTOP);
-        siginfo_t info{};
-        while (waitid(P_PID, id_t(guardian), &info, WSTOPPED | WNOWAIT) < 0 && errno == EINTR) {
-        }
-    });
+    stop_outside_the_world_lock(guardian);
     EXPECT_EQ(finish_listener_guardian(*child), ListenerFault::NotRestored);
     EXPECT_TRUE(candidates_still_match({entry}, {true}));
     kill(guardian, SIGKILL);
@@ -135,7 +139,7 @@ TEST_F(GuardianRestore, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
     auto started = start_listener_guardian(entry, make_cancel_flag());
     ASSERT_TRUE(started.ok()) << int(started.error().code);
     auto late = std::move(*started);
-    kill(late->pid(), SIGSTOP);
+    stop_outside_the_world_lock(late->pid());
     // Its taps come back on without it (as if its restore ran before it stalled).
     for (const auto& [id, on] : before) world::setTapEnabled(id, on);
     EXPECT_EQ(finish_listener_guardian(*late), ListenerFault::NotRestored);
@@ -246,7 +250,7 @@ TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
 // A cancel that comes while the check waits for the ready line wins even when
 // the line arrives within the same wait: the check does not start.
 TEST(GuardianChildren, ACancelBeforeTheReadyLineWins) {
-    FreshWorld world;
+    TempWorld world;
     const std::string fifo = world.root() + "/go";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};

@@ -26,8 +26,8 @@
 #include "tests/support/listener_result.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
-#include "tests/support/wait_until.h"
-#include "tests/unit/native_world.h"
+#include "tests/support/waits.h"
+#include "tests/support/world_programs.h"
 
 namespace vn {
 
@@ -35,27 +35,28 @@ namespace {
 
 using test_support::shown_text;
 
+using test_support::combo;
 using test_support::GuardianClock;
 using test_support::job_for;
 using test_support::kCtrlOption;
 using test_support::kK;
 using test_support::listed_entries;
+using test_support::program_path;
+using test_support::program_tap_states;
 using test_support::show_listener_outcome;
+using test_support::start_program;
+using test_support::tap;
+using test_support::TempWorld;
+using test_support::wait_for;
 using test_support::wait_until;
-using testing_support::combo;
-using testing_support::FreshWorld;
-using testing_support::program_path;
-using testing_support::program_tap_states;
-using testing_support::start_program;
-using testing_support::tap;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
-using testing_support::delivered;
+using test_support::delivered;
 
 class ListenerCheck : public testing::Test {
 protected:
-    FreshWorld world;
+    TempWorld world;
 };
 
 TEST_F(ListenerCheck, NamesTheListenerThatSwallowsTheCombination) {
@@ -110,7 +111,7 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
         {"waiting for ready",
          [this, &gate](const CancelFlag& cancel) {
              // The guardian exists once the worker waits for its ready line.
-             wait_until([this] { return testing_support::running_guardians(world.folder()) > 0; });
+             wait_for("a guardian", [this] { return test_support::running_guardians(world.folder()) > 0; });
              cancel->store(true);
              std::ofstream{gate};
          },
@@ -120,8 +121,8 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
              std::ofstream{gate};
              // Every listener is off and the check observes with its own taps
              // (after the guardian's ready line, which a cancel would refuse).
-             wait_until([dropper] {
-                 return testing_support::all_taps(dropper, false) && !testing_support::tap_states(getpid()).empty();
+             wait_for("every listener off and the check's own taps", [dropper] {
+                 return test_support::all_taps(dropper, false) && !test_support::tap_states(getpid()).empty();
              });
              cancel->store(true);
          },

@@ -21,16 +21,16 @@
 #include "src/macos/filters_messages.h"
 #include "tests/support/listener_check.h"
 #include "tests/support/wait_until.h"
-#include "tests/unit/native_world.h"
+#include "tests/support/world_programs.h"
 
 namespace vn {
 namespace {
 
 using test_support::job_for;
 using test_support::listed_entries;
+using test_support::program_tap_states;
+using test_support::TempWorld;
 using test_support::wait_until;
-using testing_support::FreshWorld;
-using testing_support::program_tap_states;
 
 bool every_tap_reads(const std::map<uint32_t, bool>& states, bool enabled) {
     return std::all_of(states.begin(), states.end(), [&](const auto& s) { return s.second == enabled; });
@@ -60,14 +60,14 @@ unsigned long long started_at(pid_t pid) {
 
 class GuardianEnd : public testing::Test {
 protected:
-    FreshWorld world;
+    TempWorld world;
 };
 
 // Killed while its handle is held and nothing releases it: the listeners are
 // back on while the check still holds the handle, and the release that comes
 // later finds them restored.
 TEST_F(GuardianEnd, AKilledGuardiansListenersAreBackBeforeItsRelease) {
-    testing_support::start_program("Tool", {"active:pass", "active:drop,at=hid", "listen"});
+    test_support::start_program("Tool", {"active:pass", "active:drop,at=hid", "listen"});
     const auto before = program_tap_states();
     const std::vector<CandidateEntry> entries = listed_entries();
     ASSERT_EQ(entries.size(), 1u);
@@ -90,7 +90,7 @@ TEST_F(GuardianEnd, AKilledGuardiansListenersAreBackBeforeItsRelease) {
 // their listeners off (it is the last to be released): the check ends as an
 // interrupted observation, with every listener on.
 TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
-    for (const char* name : {"Alpha", "Beta", "Gamma"}) testing_support::start_program(name, {"active:pass", "listen"});
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) test_support::start_program(name, {"active:pass", "listen"});
     std::vector<pid_t> owners;
     for (const auto& program : world::programs()) owners.push_back(program.pid);
     const auto before = program_tap_states();
@@ -102,7 +102,7 @@ TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
     std::thread worker([&] { outcome = check_listeners(job); });
     std::vector<pid_t> guardians;
     const bool held = wait_until([&] {
-        guardians = testing_support::pids_in_mode(world.folder(), VN_FILTER_GUARDIAN_FLAG);
+        guardians = test_support::pids_in_mode(world.folder(), VN_FILTER_GUARDIAN_FLAG);
         return guardians.size() == 3 && every_active_tap_off(owners);
     });
     if (held) {
@@ -120,7 +120,7 @@ TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->fault, ListenerFault::ObservationBroken) << int(failed->message);
     EXPECT_EQ(program_tap_states(), before);
-    EXPECT_TRUE(wait_until([&] { return testing_support::running_guardians(world.folder()) == 0; }));
+    EXPECT_TRUE(wait_until([&] { return test_support::running_guardians(world.folder()) == 0; }));
 }
 
 // A guardian killed at each point of its life during a check over one
@@ -132,7 +132,7 @@ TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
 // second serves the one that holds them off again after the program was
 // observed alone, released at the end.
 TEST_F(GuardianEnd, AGuardianKilledAtEachPointOfItsLifeIsToldAsWhatHappened) {
-    testing_support::start_program("Tool", {"active:pass", "active:pass,at=hid", "listen"});
+    test_support::start_program("Tool", {"active:pass", "active:pass,at=hid", "listen"});
     const auto before = program_tap_states();
     ASSERT_TRUE(every_tap_reads(before, true));
     const std::string normal =
@@ -177,7 +177,7 @@ TEST_F(GuardianEnd, AGuardianKilledAtEachPointOfItsLifeIsToldAsWhatHappened) {
         } else {
             EXPECT_EQ(failed, nullptr) << int(failed->fault);
         }
-        EXPECT_TRUE(wait_until([&] { return testing_support::running_guardians(world.folder()) == 0; }));
+        EXPECT_TRUE(wait_until([&] { return test_support::running_guardians(world.folder()) == 0; }));
         if (c.fault == ListenerFault::NotRestored) {
             EXPECT_FALSE(every_tap_reads(program_tap_states(), true)) << "told as not restored, yet every one is on";
             for (const auto& [id, enabled] : program_tap_states()) world::setTapEnabled(id, true);

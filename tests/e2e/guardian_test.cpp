@@ -16,8 +16,8 @@
 #include "native/vornacle_native.h"
 #include "tests/support/child_process.h"
 #include "tests/support/guardian_clock.h"
-#include "tests/support/wait_until.h"
-#include "tests/unit/native_world.h"
+#include "tests/support/waits.h"
+#include "tests/support/world_programs.h"
 
 namespace vn {
 namespace {
@@ -26,11 +26,12 @@ using nlohmann::json;
 using test_support::ChildProcess;
 using test_support::GuardianClock;
 using test_support::Launch;
+using test_support::program_tap_states;
 using test_support::Stream;
+using test_support::tap;
+using test_support::TempWorld;
+using test_support::wait_for;
 using test_support::wait_until;
-using testing_support::FreshWorld;
-using testing_support::program_tap_states;
-using testing_support::tap;
 using namespace std::chrono_literals;
 
 const char* kFlag = VN_FILTER_GUARDIAN_FLAG;
@@ -92,7 +93,7 @@ void expect_never_ready(ChildProcess& process, int mutated) {
 
 class Guardian : public testing::Test {
 protected:
-    FreshWorld world;
+    TempWorld world;
 };
 
 // Requests that end the guardian before any tap is touched.
@@ -214,7 +215,7 @@ TEST_F(Guardian, FaultsAsATable) {
     const auto fail_every_read = [] {
         constexpr int kMany = 1000000;
         world::setFault(world::Call::CGGetEventTapList, -1, kMany);
-        EXPECT_TRUE(wait_until([] { return testing_support::faults_left("CGGetEventTapList") <= kMany - 2; }));
+        EXPECT_TRUE(wait_until([] { return test_support::faults_left("CGGetEventTapList") <= kMany - 2; }));
     };
     using Outcome = std::pair<std::optional<json>, int>;  // the last line and the status
     struct Case {
@@ -283,7 +284,7 @@ TEST_F(Guardian, FaultsAsATable) {
         auto process = guardian();
         process->write(request + "\n");
         expect_ready(read_json(*process), *process);
-        EXPECT_TRUE(testing_support::all_taps(bystander, true));
+        EXPECT_TRUE(test_support::all_taps(bystander, true));
         const auto [last, status] = c.during(*process, owner);
         EXPECT_EQ(read_json(*process), last);
         EXPECT_EQ(process->wait(), status);
@@ -353,10 +354,10 @@ TEST_F(Guardian, TheApplicationDyingReleasesIt) {
     const auto ready = read_json(parent);
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->at("kind"), "ready");
-    EXPECT_TRUE(testing_support::all_taps(owner, false));
+    EXPECT_TRUE(test_support::all_taps(owner, false));
     parent.write("die\n");
     EXPECT_EQ(parent.wait(), 128 + SIGKILL);
-    wait_until([&] { return program_tap_states() == before; });
+    wait_for("every listener back", [&] { return program_tap_states() == before; });
     EXPECT_EQ(program_tap_states(), before);
 }
 
@@ -388,14 +389,14 @@ TEST_F(Guardian, TwoGuardiansForTwoPrograms) {
     second->write(record_of(b).dump() + "\n");
     expect_ready(read_json(*first), *first);
     expect_ready(read_json(*second), *second);
-    EXPECT_TRUE(testing_support::all_taps(a, false));
-    EXPECT_TRUE(testing_support::all_taps(b, false));
+    EXPECT_TRUE(test_support::all_taps(a, false));
+    EXPECT_TRUE(test_support::all_taps(b, false));
     // Releasing one never waits for the other: neither holds the other's input.
     first->close_input();
     EXPECT_EQ(read_json(*first), restored(true, "released"));
     EXPECT_EQ(first->wait(), 0);
-    EXPECT_TRUE(testing_support::all_taps(a, true));
-    EXPECT_TRUE(testing_support::all_taps(b, false));
+    EXPECT_TRUE(test_support::all_taps(a, true));
+    EXPECT_TRUE(test_support::all_taps(b, false));
     second->close_input();
     EXPECT_EQ(read_json(*second), restored(true, "released"));
     EXPECT_EQ(second->wait(), 0);

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -22,13 +21,13 @@
 #include "src/pages/messages.h"
 #include "standin/CoreFoundation.h"
 #include "standin/internal.h"
+#include "tests/support/event_loop_wait.h"
 #include "tests/support/guardian_clock.h"
 #include "tests/support/listener_check.h"
 #include "tests/support/listener_result.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
-#include "tests/support/wait_until.h"
-#include "tests/unit/native_world.h"
+#include "tests/support/world_programs.h"
 
 namespace vn {
 
@@ -36,22 +35,24 @@ namespace {
 
 using test_support::shown_text;
 
+using test_support::combo;
 using test_support::GuardianClock;
 using test_support::job_for;
 using test_support::kCtrlOption;
+using test_support::kHangCeiling;
 using test_support::kK;
+using test_support::program_path;
+using test_support::program_tap_states;
 using test_support::show_listener_outcome;
-using test_support::wait_until;
-using testing_support::combo;
-using testing_support::FreshWorld;
-using testing_support::program_path;
-using testing_support::program_tap_states;
-using testing_support::start_program;
-using testing_support::tap;
+using test_support::spin_for;
+using test_support::start_program;
+using test_support::tap;
+using test_support::TempWorld;
+using test_support::wait_for;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
-using testing_support::delivered;
+using test_support::delivered;
 
 // A check that throws still ends the page's "locating", with a failure that
 // says the restoration is not confirmed.
@@ -66,12 +67,7 @@ TEST(ListenerCheckWorker, ACheckThatThrowsEndsInAFailure) {
         window.setCheckState(u"locating"_s);
         ListenerCheckJob job = job_for({}, make_cancel_flag());
         std::thread(run_listener_check, std::move(job), WindowRef(&window), check).join();
-        QElapsedTimer waited;
-        waited.start();
-        while (window.checkState() == u"locating"_s && waited.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            std::this_thread::sleep_for(10ms);
-        }
+        spin_for("the check's failure to be shown", [&] { return window.checkState() != u"locating"_s; });
         EXPECT_EQ(window.checkState(), u"error"_s);
         EXPECT_EQ(window.statusDetail(), shown_text(listener_error(ListenerFault::NotRestored).message));
         EXPECT_FALSE(window.listenerCheckRunning());
@@ -124,16 +120,14 @@ protected:
         toggle_candidate_selection(ref, 0, true);
     }
     void start_check() { start_listener_check(ref, captured, entries, checkCancel, checkWorker); }
-    // Runs the event loop until the worker's outcome has been shown.
+    // Runs the event loop until the worker's outcome has been shown (a check
+    // waits out its guardians' ends, so its ceiling is twice the usual).
     bool wait_for_outcome() {
-        QElapsedTimer timer;
-        timer.start();
-        while (window.listenerCheckRunning() && timer.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !window.listenerCheckRunning();
+        return spin_for(
+            "the check's outcome to be shown", [&] { return !window.listenerCheckRunning(); }, 2 * kHangCeiling);
     }
 
-    FreshWorld world;
+    TempWorld world;
     pid_t dropper = 0;
     std::map<uint32_t, bool> before;
     AppWindow window;
@@ -188,10 +182,8 @@ TEST_F(StartHandler, CancelShowsRestoringUntilTheListenersAreBack) {
     EXPECT_EQ(window.checkState(), u"locating"_s);
     EXPECT_EQ(window.statusTitle(), shown_text(Message::CheckingListeners));
     // Wait until the guardian holds the dropper's tap off, then cancel.
-    QElapsedTimer timer;
-    timer.start();
-    while (testing_support::tap_states(dropper).begin()->second && timer.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(spin_for("the guardian to hold the dropper's tap off",
+                         [&] { return !test_support::tap_states(dropper).begin()->second; }));
     cancel_running_check(ref, checkCancel);
     EXPECT_EQ(window.statusTitle(), shown_text(Message::RestoringListeners));
     EXPECT_FALSE(window.actionEnabled());
@@ -206,8 +198,8 @@ TEST_F(StartHandler, CancelShowsRestoringUntilTheListenersAreBack) {
 // wait for the worker, which returns only after every guardian restored.
 TEST_F(StartHandler, ShutdownWaitsForTheRestore) {
     start_check();
-    wait_until([this] { return !testing_support::tap_states(dropper).begin()->second; });
-    ASSERT_FALSE(testing_support::tap_states(dropper).begin()->second);
+    ASSERT_TRUE(wait_for("the guardian to hold the dropper's tap off",
+                         [this] { return !test_support::tap_states(dropper).begin()->second; }));
     take_and_set_cancel(checkCancel);
     take_and_join_worker(checkWorker);
     EXPECT_EQ(program_tap_states(), before);
@@ -221,7 +213,7 @@ protected:
         window.setCombinationReady(true);
         window.setCheckState(u"available"_s);
     }
-    FreshWorld world;
+    TempWorld world;
     AppWindow window;
     CandidateEntries entries = make_candidate_entries();
     WindowRef ref{&window};

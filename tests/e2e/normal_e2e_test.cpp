@@ -9,20 +9,20 @@
 #include "standin/world.h"
 #include "tests/support/child_process.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 TEST(KeyMonitorStartUp, FailingInstallEndsTheStartWithAnErrorLine) {
-    char pattern[] = "/tmp/vn-normal-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string world = std::string(pattern) + "/world";
+    const std::string folder = vn::test_support::make_temp_folder("vn-normal-e2e");
+    const std::string world = folder + "/world";
     vn::world::useLocation(world);
     vn::world::setFault(vn::world::Call::NSEventAddLocalMonitor);
 
     using vn::test_support::Stream;
     vn::test_support::ChildProcess program(vn::test_support::Launch{
         .argv = {VORNACLE_BIN},
-        .environment = {"VORNACLE_WORLD=" + world, "QT_QPA_PLATFORM=offscreen", "HOME=" + std::string(pattern)},
+        .environment = {"VORNACLE_WORLD=" + world, "QT_QPA_PLATFORM=offscreen", "HOME=" + folder},
         .output = Stream::Null,
         .error = Stream::Pipe});
     const auto ran = program.finish(std::chrono::seconds(120));
@@ -35,7 +35,7 @@ TEST(KeyMonitorStartUp, FailingInstallEndsTheStartWithAnErrorLine) {
         << err;
 
     vn::world::reset();
-    QDir(pattern).removeRecursively();
+    QDir(QString::fromStdString(folder)).removeRecursively();
 }
 
 }  // namespace

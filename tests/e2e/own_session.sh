@@ -24,4 +24,22 @@ if ! read -r -t 120 display <&"${XVFB[0]}"; then
   exit 1
 fi
 export DISPLAY=":$display" XDG_RUNTIME_DIR="$runtime"
-dbus-run-session -- "$@"
+# The session bus as the system's, but with its socket in the runtime folder,
+# not in the shared /tmp.
+cat >"$runtime/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$runtime</listen>
+  <auth>EXTERNAL</auth>
+  <standard_session_servicedirs/>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-run-session --config-file="$runtime/bus.conf" -- "$@"

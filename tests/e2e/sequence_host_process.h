@@ -15,8 +15,6 @@
 
 namespace vn::test {
 
-using FreshWorld = vn::test_support::TempWorld;
-
 // The host's output as raw bytes, as the wire's decoders take them.
 inline std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 

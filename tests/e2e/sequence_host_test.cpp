@@ -8,6 +8,7 @@
 #include "standin/world.h"
 #include "tests/e2e/sequence_host_process.h"
 #include "tests/support/plan_bytes.h"
+#include "tests/support/plan_steps.h"
 
 namespace vn {
 namespace {
@@ -18,10 +19,10 @@ using test_support::Launch;
 using test_support::Stream;
 using namespace std::chrono_literals;
 
-SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
-SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
-SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
-SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
+using test_support::down;
+using test_support::tap;
+using test_support::up;
+using test_support::wait;
 
 // The wire's numbers written out, so that a golden stream pins them whatever
 // the enums say: record kinds, then End statuses.
@@ -55,7 +56,7 @@ std::vector<Rec> golden(const std::vector<HostRecord>& records) {
 
 class SequenceHost : public testing::Test {
 protected:
-    test::FreshWorld world_;
+    test_support::TempWorld world_;
 };
 
 // Everything the host writes after its magic, until it exits.

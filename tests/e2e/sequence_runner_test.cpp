@@ -13,9 +13,11 @@
 #include "src/sequence_runner.h"
 #include "standin/world.h"
 #include "tests/e2e/sequence_host_process.h"
+#include "tests/support/event_loop_wait.h"
 #include "tests/support/message_texts.h"
+#include "tests/support/plan_steps.h"
 #include "tests/support/qt_printers.h"
-#include "tests/support/wait_until.h"
+#include "tests/support/temp_dir.h"
 
 namespace vn {
 namespace {
@@ -24,12 +26,14 @@ using test_support::shown_text;
 
 using namespace std::chrono_literals;
 using test_support::kHangCeiling;
+using test_support::spin_for;
+using test_support::wait_for;
 using test_support::wait_until;
 
-SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
-SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
-SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
-SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
+using test_support::down;
+using test_support::tap;
+using test_support::up;
+using test_support::wait;
 
 constexpr Message kBroken = Message::TesterDiedReleaseUnconfirmed;
 constexpr Message kNotReady = Message::TesterNotReady;
@@ -162,7 +166,7 @@ protected:
     // As in every mode of the program: a closed pipe is an error, not a signal.
     void SetUp() override { signal(SIGPIPE, SIG_IGN); }
     void TearDown() override { EXPECT_EQ(child_count(), 0) << "a host was left running or unreaped"; }
-    test::FreshWorld world_;
+    test_support::TempWorld world_;
 };
 
 TEST_F(SequenceRunner, CompletedRunAgainstTheRealHost) {
@@ -247,7 +251,12 @@ TEST_F(SequenceRunner, FakeHostFailures) {
     // What a case waits for before it lets the clock run: the wait that is
     // meant to run out is the only one left.
     const auto nothing = [](SteppedRun&) {};
-    const auto exited = [](SteppedRun&) { wait_until([] { return child_states() == "Z"; }); };
+    // The host's ready record was taken (the countdown began) and the host is
+    // gone: the start byte then meets a closed pipe.
+    const auto exited = [](SteppedRun& r) {
+        EXPECT_TRUE(r.reach([](auto& p) { return is<progress::Countdown>(p); })) << "no countdown";
+        wait_for("the host to exit", [] { return child_states() == "Z"; });
+    };
     const auto sending = [](SteppedRun& r) { r.reach([](auto& p) { return is<progress::Sending>(p); }); };
     struct Case {
         const char* scenario;
@@ -359,8 +368,7 @@ TEST_F(SequenceRunner, HostIgnoringTheCancelIsKilled) {
 
 struct Page {
     Page() : app(argc, argv) {
-        char tmpl[] = "/tmp/vn-seq-home-XXXXXX";
-        home = mkdtemp(tmpl);
+        home = test_support::make_temp_folder("vn-seq-home");
         setenv("HOME", home.c_str(), 1);
         window.setProfessionalMode(true);
         controller->runner_settings = fast_settings(VORNACLE_BIN);
@@ -450,11 +458,7 @@ TEST_F(SequenceRunner, ProgressTimerRunsOnlyWhileATestExists) {
     EXPECT_TRUE(timer.isActive());
 
     // Only the event loop's timer carries the run through to its result.
-    const auto deadline = std::chrono::steady_clock::now() + kHangCeiling;
-    while (timer.isActive() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(5ms);
-    }
+    spin_for("the run to end", [&] { return !timer.isActive(); });
     EXPECT_FALSE(timer.isActive());
     EXPECT_FALSE(page.controller->running_test);
     EXPECT_EQ(page.window.checkState(), QStringLiteral("sequence-result"));

@@ -19,11 +19,15 @@
 #include "src/pages/sequence_page.h"
 #include "standin/posted_key.h"
 #include "tests/e2e/x_window.h"
+#include "tests/support/event_loop_wait.h"
 #include "tests/support/qt_printers.h"
 #include "ui/FocusItem.h"
 
 namespace vn {
 namespace {
+
+using test_support::run_event_loop_for;
+using test_support::spin_for;
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,16 +45,6 @@ protected:
         return QQuickWindow::event(e);
     }
 };
-
-// The time is a guard against a hang only.
-void spin_until(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
 
 void xdotool(const QStringList& args) { xwindow::run("xdotool", args); }
 
@@ -99,7 +93,7 @@ TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     std::vector<int>& picked = page.picked;
     quick.resize(200, 120);
     quick.show();
-    spin_until([&] { return quick.isExposed(); });
+    spin_for("the window to be exposed", [&] { return quick.isExposed(); });
     ASSERT_TRUE(quick.isExposed());
     const QString id = QString::number(quick.winId());
 
@@ -107,14 +101,14 @@ TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     // Sent to the window itself, so a pointer moved by a parallel test cannot
     // take the keys elsewhere.
     xdotool({"key", "--window", id, "a"});
-    spin_until([&] { return !picked.empty(); });
+    spin_for("A to be picked", [&] { return !picked.empty(); });
     EXPECT_EQ(picked, std::vector<int>{0});
     EXPECT_FALSE(window.get_picking_key());
 
     // With picking over, keys reach the toolkit unchanged; they come after the
     // release of A, which never reached it.
     xdotool({"key", "--window", id, "b"});
-    spin_until([&] { return quick.seen.contains("release b"); });
+    spin_for("the release of B", [&] { return quick.seen.contains("release b"); });
     EXPECT_EQ(quick.seen, (QStringList{"press b", "release b"}));
     EXPECT_EQ(picked.size(), 1u);
 
@@ -125,10 +119,10 @@ TEST(SequenceWindow, PicksTheRealKeyAndHidesItsRelease) {
     xdotool({"windowfocus", "--sync", id});
     window.setPickingKey(true);
     xdotool({"keydown", "a"});
-    spin_until([] { return false; }, 900);  // at least the server's repeat delay
+    run_event_loop_for(std::chrono::milliseconds(900));  // at least the server's repeat delay
     xdotool({"keyup", "a"});
     xdotool({"key", "b"});  // comes after every event of A
-    spin_until([&] { return quick.seen.contains("release b"); });
+    spin_for("the release of B", [&] { return quick.seen.contains("release b"); });
     EXPECT_EQ(picked, (std::vector<int>{0, 0}));
     EXPECT_EQ(quick.seen, (QStringList{"press b", "release b"}));
 }
@@ -192,7 +186,7 @@ TEST(SequenceWindow, TheTestsOwnKeysNeverCancelItAPersonsKeysDo) {
     SequenceController& controller = page.controller;
     quick.resize(200, 120);
     quick.show();
-    spin_until([&] { return quick.isExposed(); });
+    spin_for("the window to be exposed", [&] { return quick.isExposed(); });
     ASSERT_TRUE(quick.isExposed());
     const QString id = QString::number(quick.winId());
     FocusItem runButton(quick.contentItem());
@@ -200,7 +194,7 @@ TEST(SequenceWindow, TheTestsOwnKeysNeverCancelItAPersonsKeysDo) {
     QObject::connect(&runButton, &FocusItem::keyActivated, [&] { toggle_sequence_test(window, controller); });
     xdotool({"windowfocus", "--sync", id});
     runButton.forceActiveFocus();
-    spin_until([&] { return runButton.hasActiveFocus(); });
+    spin_for("the run button's focus", [&] { return runButton.hasActiveFocus(); });
     ASSERT_TRUE(runButton.hasActiveFocus());
 
     // A run the test drives by hand: only its cancel flag matters here.
@@ -235,7 +229,7 @@ TEST(SequenceWindow, TheTestsOwnKeysNeverCancelItAPersonsKeysDo) {
 
         xdotool({"windowfocus", "--sync", id});
         xdotool({"key", c.xdotool_name});
-        spin_until([&] { return cancel->load(); });
+        spin_for("a person's key to cancel", [&] { return cancel->load(); });
         EXPECT_TRUE(cancel->load()) << "a person's key did not cancel";
 
         cancel = start_run();

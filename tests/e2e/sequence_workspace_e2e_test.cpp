@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -16,7 +17,9 @@
 
 #include "src/sequence_history.h"
 #include "standin/macos.h"
+#include "tests/support/plan_steps.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/temp_dir.h"
 #include "window_fixture.h"
 
 namespace vn {
@@ -24,10 +27,10 @@ namespace {
 
 using namespace xwindow;
 
-SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
-SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
-SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
-SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
+using test_support::down;
+using test_support::tap;
+using test_support::up;
+using test_support::wait;
 
 constexpr uint32_t kShift = 56, kControl = 59, kOption = 58, kK = 40;
 const SequencePlan kControlOptionK{down(kControl), down(kOption), tap(kK), up(kOption), up(kControl)};
@@ -63,6 +66,12 @@ public:
         std::lock_guard lock(mutex_);
         return balance_;
     }
+    // Every key that went down came up again. The tap gets the events on its
+    // own thread, maybe after the page has shown the run's end.
+    bool released() {
+        std::lock_guard lock(mutex_);
+        return std::all_of(balance_.begin(), balance_.end(), [](const auto& entry) { return entry.second == 0; });
+    }
     bool sawDown(int64_t key) {
         std::lock_guard lock(mutex_);
         return downs_.count(key) > 0;
@@ -97,8 +106,7 @@ class SequencePage : public WindowTest {
 protected:
     // One world for the whole run: this process maps it once, for its own tap.
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/vn-sequence-world-XXXXXX";
-        if (mkdtemp(pattern)) sharedWorld = QString(pattern) + "/world";
+        sharedWorld = QString::fromStdString(test_support::make_temp_folder("vn-sequence-world")) + "/world";
         qputenv("VORNACLE_WORLD", sharedWorld.toLocal8Bit());
     }
     static void TearDownTestSuite() {
@@ -195,6 +203,7 @@ TEST_F(SequencePage, CancellingFromTheRunButtonReleasesEveryHeldKey) {
     // went down came up again.
     ASSERT_TRUE(waitFor([&] { return showsSentTab(); })) << "the test never ended";
     shot("cancelled");
+    EXPECT_TRUE(waitFor([&] { return posted.released(); })) << "keys left down";
     for (const auto& [key, open] : posted.balance()) EXPECT_EQ(open, 0) << "key " << key << " left down";
 }
 
@@ -275,8 +284,9 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     const SequencePlan composed{down(kControl), down(kOption), tap(kK), wait(100), up(kOption), up(kControl)};
     PostedKeys posted;
     click(kRunX, kRunY);
-    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); }, 30000)) << "no responses shown";
+    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); })) << "no responses shown";
     shot("after-run-responses");
+    EXPECT_TRUE(waitFor([&] { return posted.sawDown(kK) && posted.released(); })) << "K never went down and up";
     EXPECT_TRUE(posted.sawDown(kK));
     for (const auto& [key, open] : posted.balance()) EXPECT_EQ(open, 0) << "key " << key << " left down";
     ASSERT_TRUE(waitFor([&] { return !storedPlans().empty(); }));

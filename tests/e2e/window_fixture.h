@@ -13,8 +13,9 @@
 #include <chrono>
 #include <optional>
 
+#include "tests/support/temp_dir.h"
 #include "tests/support/temp_world.h"
-#include "tests/unit/native_world.h"
+#include "tests/support/world_programs.h"
 #include "x_window.h"
 
 namespace vn::xwindow {
@@ -103,9 +104,10 @@ protected:
         if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
             QStandardPaths::findExecutable("xwd").isEmpty())
             GTEST_SKIP() << "needs an X server with xdotool and xwd (run the suite under xvfb-run)";
-        char pattern[] = "/tmp/vn-window-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = QString::fromStdString(vn::test_support::make_temp_folder("vn-window-e2e"));
+        // The simulated programs a test starts through the world tool end with
+        // this process, also when it is killed.
+        vn::world::endProgramsWithThisProcess();
         env.insert("VORNACLE_WORLD", world.isEmpty() ? dir + "/world" : world);
         env.insert("HOME", dir);
         env.insert("QT_QPA_PLATFORM", "xcb");
@@ -175,12 +177,12 @@ protected:
     void SetUp() override {
         OwnServerWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        using vn::testing_support::combo;
-        using vn::testing_support::tap;
+        using vn::test_support::combo;
+        using vn::test_support::tap;
         vn::world::startProgram({"HotkeyDemo", {combo("ctrl+option+k")}, {}, {}, {}});
         remapperPid = vn::world::startProgram(
             {"KeyRemapper", {}, {}, {tap("active:drop:ctrl+option+k"), tap("active:pass,at=hid")}, {}});
-        before = vn::testing_support::program_tap_states();
+        before = vn::test_support::program_tap_states();
     }
 
     // Starts the program and checks ⌃⌥K until a guardian holds the remapper off.
@@ -189,7 +191,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(captureControlOptionK());
         ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "no verdict after K";
         ASSERT_NO_FATAL_FAILURE(checkListenersOfTheOnlyCandidate());
-        ASSERT_TRUE(waitFor([&] { return vn::testing_support::all_taps(remapperPid, false); }))
+        ASSERT_TRUE(waitFor([&] { return vn::test_support::all_taps(remapperPid, false); }))
             << "no guardian switched the listener off";
     }
 
@@ -199,8 +201,8 @@ protected:
         const int code = app->wait(std::chrono::seconds(120));
         ASSERT_NE(code, -1) << "the program did not end";
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(vn::testing_support::running_guardians(world->folder()), 0);
-        EXPECT_EQ(vn::testing_support::program_tap_states(), before);
+        EXPECT_EQ(vn::test_support::running_guardians(world->folder()), 0);
+        EXPECT_EQ(vn::test_support::program_tap_states(), before);
     }
 
     pid_t remapperPid = -1;

@@ -5,22 +5,32 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "standin/internal.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-vn::standin::detail::WorldData& world() {
-    static vn::standin::detail::WorldData* w = [] {
-        char pattern[] = "/tmp/vn-fuzz-world-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        if (!folder) std::abort();
-        const std::string location = std::string(folder) + "/world";
+// The fuzzer's world, its folder removed when the run ends.
+struct FuzzWorld {
+    FuzzWorld() : folder(vn::test_support::make_temp_folder("vn-fuzz-world")) {
+        const std::string location = folder + "/world";
         setenv("VORNACLE_WORLD", location.c_str(), 1);
         vn::world::useLocation(location);
-        return &vn::standin::detail::world();
-    }();
-    return *w;
+        data = &vn::standin::detail::world();
+    }
+    ~FuzzWorld() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::string folder;
+    vn::standin::detail::WorldData* data = nullptr;
+};
+
+vn::standin::detail::WorldData& world() {
+    static FuzzWorld w;
+    return *w.data;
 }
 }  // namespace
 

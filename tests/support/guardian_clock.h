@@ -7,32 +7,33 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include "tests/support/temp_dir.h"
 
 namespace vn::test_support {
 
 class GuardianClock {
 public:
     GuardianClock() {
-        const int fd = mkstemp(file_);
+        const int fd = mkstemp(file_.data());
         if (fd >= 0) close(fd);
-        ::setenv("VORNACLE_GUARDIAN_CLOCK", file_, 1);
+        ::setenv("VORNACLE_GUARDIAN_CLOCK", file_.c_str(), 1);
     }
     ~GuardianClock() {
         ::unsetenv("VORNACLE_GUARDIAN_CLOCK");
-        std::remove(file_);
+        std::remove(file_.c_str());
     }
     GuardianClock(const GuardianClock&) = delete;
     GuardianClock& operator=(const GuardianClock&) = delete;
 
     // Written aside and renamed over, so a guardian never reads a half-written file.
     void advance(const char* seconds) {
-        const std::string aside = std::string(file_) + ".new";
+        const std::string aside = file_ + ".new";
         std::ofstream(aside) << seconds;
-        std::rename(aside.c_str(), file_);
+        std::rename(aside.c_str(), file_.c_str());
     }
 
 private:
-    char file_[32] = "/tmp/vn-guardian-clock-XXXXXX";
+    std::string file_ = temp_pattern("vn-guardian-clock");
 };
 
 }  // namespace vn::test_support

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "src/pages/messages.h"
+#include "tests/support/message_printers.h"
 
 namespace vn::test_support {
 

@@ -10,6 +10,8 @@
 
 #include <ostream>
 
+#include "tests/support/message_printers.h"
+
 QT_BEGIN_NAMESPACE
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "standin/world.h"
+#include "tests/support/temp_dir.h"
 
 namespace vn::test_support {
 
@@ -16,10 +17,7 @@ public:
     // `inside` names folders to put between the temporary folder and the world
     // (for example "Outer.app/Contents" to nest the programs' bundles).
     explicit TempWorld(const std::string& inside = {}) {
-        char pattern[] = "/tmp/vn-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) throw std::runtime_error("mkdtemp failed");
-        root_ = made;
+        root_ = make_temp_folder("vn-test");
         folder_ = inside.empty() ? root_ + "/world" : root_ + "/" + inside + "/world";
         std::filesystem::create_directories(std::filesystem::path(folder_).parent_path());
         ::setenv("VORNACLE_WORLD", folder_.c_str(), 1);

@@ -16,14 +16,14 @@
 #include "native/vornacle_native.h"
 #include "tests/support/child_process.h"
 #include "tests/support/wait_until.h"
-#include "tests/unit/native_world.h"
+#include "tests/support/world_programs.h"
 
 namespace vn::native {
 namespace {
 
-using testing_support::combo;
-using testing_support::FreshWorld;
-using testing_support::tap;
+using test_support::combo;
+using test_support::tap;
+using test_support::TempWorld;
 
 constexpr uint32_t kK = 40;
 constexpr uint64_t kCtrlOption = 0x40000 | 0x80000;
@@ -45,16 +45,16 @@ json observe(vn_cancel_fn cancel = never, void* context = nullptr) {
 
 pid_t start(const std::string& name, const std::vector<std::string>& taps,
             const std::vector<std::string>& hotkeys = {}) {
-    return testing_support::start_program(name, taps, hotkeys);
+    return test_support::start_program(name, taps, hotkeys);
 }
 
-std::string path_of(pid_t pid) { return testing_support::program_path(pid); }
+std::string path_of(pid_t pid) { return test_support::program_path(pid); }
 
-using testing_support::delivered;
+using test_support::delivered;
 
 class NativeObserve : public testing::Test {
 protected:
-    FreshWorld world;
+    TempWorld world;
 };
 
 TEST_F(NativeObserve, EveryTapSeesTheKeyAndTheOwnerReceivesIt) {
@@ -153,7 +153,7 @@ TEST_F(NativeObserve, CancelDuringTheWindowEndsIt) {
 }
 
 TEST(NativeObserveBytes, AReceiverPathThatIsNotUtf8IsShownWithReplacements) {
-    FreshWorld world(
+    TempWorld world(
         "b\xFF"
         "d");
     const pid_t owner = start("Owner", {"active:pass"}, {"ctrl+option+k"});
@@ -171,7 +171,7 @@ TEST(NativeObserveBytes, AReceiverPathThatIsNotUtf8IsShownWithReplacements) {
 
 class NativeSequence : public testing::Test {
 protected:
-    FreshWorld world;
+    TempWorld world;
 };
 
 TEST_F(NativeSequence, KeyEventsAndPosting) {
@@ -321,7 +321,7 @@ std::vector<std::pair<int64_t, std::string>> marked_keys_seen(pid_t program, int
 
 class NativeKeyPair : public testing::Test {
 protected:
-    FreshWorld world;
+    TempWorld world;
 };
 
 // A poster that ends between its key-down and its key-up leaves no key down:
@@ -351,18 +351,18 @@ TEST_F(NativeKeyPair, APosterEndedBetweenDownAndUpLeavesNoKeyDown) {
         const std::vector<std::pair<int64_t, std::string>> downUp{{40, "down"}, {40, "up"}};
         EXPECT_TRUE(test_support::wait_until([&] { return !marked_keys_seen(counter, marker).empty(); }));
         if (std::string_view(c.gapMs) != "20") {
-            const std::vector<pid_t> guards = testing_support::pids_once_in_mode(world.folder(), VN_KEY_GUARD_FLAG, 1);
+            const std::vector<pid_t> guards = test_support::pids_once_in_mode(world.folder(), VN_KEY_GUARD_FLAG, 1);
             ASSERT_EQ(guards.size(), 1u);
             // In its wait, past its start and its first reads.
-            EXPECT_TRUE(test_support::wait_until([&] { return testing_support::waiting_for_input(guards[0]); }));
-            const long before = testing_support::voluntary_switches(guards[0]);
+            EXPECT_TRUE(test_support::wait_until([&] { return test_support::waiting_for_input(guards[0]); }));
+            const long before = test_support::voluntary_switches(guards[0]);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            EXPECT_LE(testing_support::voluntary_switches(guards[0]) - before, 2) << "woke while standing by";
+            EXPECT_LE(test_support::voluntary_switches(guards[0]) - before, 2) << "woke while standing by";
         }
         c.end(poster.pid());
         EXPECT_GE(poster.wait(), 0);
         EXPECT_TRUE(test_support::wait_until(
-            [&] { return testing_support::running_in_mode(world.folder(), VN_KEY_GUARD_FLAG) == 0; }));
+            [&] { return test_support::running_in_mode(world.folder(), VN_KEY_GUARD_FLAG) == 0; }));
         EXPECT_EQ(marked_keys_seen(counter, marker), downUp);
     }
 }
@@ -389,7 +389,7 @@ TEST_F(NativeKeyPair, OneChildStandsByForEveryPairOfAThread) {
         for (int64_t marker = 8001; marker <= 8003; ++marker) {
             ASSERT_EQ(post(marker), 0);
             // Between pairs the child that stood by for the last one still does.
-            const auto guards = testing_support::pids_once_in_mode(world.folder(), VN_KEY_GUARD_FLAG, 1);
+            const auto guards = test_support::pids_once_in_mode(world.folder(), VN_KEY_GUARD_FLAG, 1);
             ASSERT_EQ(guards.size(), 1u);
             standingBy.push_back(guards[0]);
         }
@@ -399,7 +399,7 @@ TEST_F(NativeKeyPair, OneChildStandsByForEveryPairOfAThread) {
     EXPECT_EQ(standingBy[1], standingBy[0]);
     EXPECT_EQ(standingBy[2], standingBy[0]);
     EXPECT_TRUE(test_support::wait_until(
-        [&] { return testing_support::running_in_mode(world.folder(), VN_KEY_GUARD_FLAG) == 0; }));
+        [&] { return test_support::running_in_mode(world.folder(), VN_KEY_GUARD_FLAG) == 0; }));
     const std::vector<std::pair<int64_t, std::string>> downUp{{40, "down"}, {40, "up"}};
     for (int64_t marker = 8001; marker <= 8003; ++marker) EXPECT_EQ(marked_keys_seen(counter, marker), downUp);
 }

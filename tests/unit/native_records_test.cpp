@@ -8,13 +8,13 @@
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
-#include "tests/unit/native_world.h"
+#include "tests/support/world_programs.h"
 
 namespace vn::native {
 namespace {
 
-using testing_support::FreshWorld;
-using testing_support::tap;
+using test_support::tap;
+using test_support::TempWorld;
 
 json take_text(char* text) {
     EXPECT_NE(text, nullptr);
@@ -87,7 +87,7 @@ TEST(NativeText, JsonTextsAreExactAndNeverThrow) {
 
 class NativeRecords : public testing::Test {
 protected:
-    FreshWorld world;
+    TempWorld world;
 };
 
 // Each program holds the listed taps; only the first kind makes it a candidate.
@@ -156,7 +156,7 @@ TEST_F(NativeRecords, ProgramIsListedOnceWithEveryKeyTapInIdOrder) {
 }
 
 TEST(NativeNestedBundle, NamedByTheInnerBundle) {
-    FreshWorld world("Outer.app/Contents");
+    TempWorld world("Outer.app/Contents");
     start("Inner", {"active:pass"});
     const json list = candidates().at("candidates");
     ASSERT_EQ(list.size(), 1u);

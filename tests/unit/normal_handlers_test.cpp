@@ -120,7 +120,7 @@ TEST_F(HandlersTest, ResetReturnsToTheResting) {
 
 TEST_F(HandlersTest, RevealPassesThePathAsOneArgument) {
     reveal_in_finder(ref);
-    EXPECT_TRUE(opened(std::chrono::milliseconds(300)).isEmpty());
+    EXPECT_FALSE(openedWithin(std::chrono::milliseconds(300)));
 
     const QString path = QStringLiteral("/tmp/odd name; $(touch x)/Tool.app/Contents/MacOS/Tool");
     window.setOwnerPath(path);

@@ -47,7 +47,7 @@ TEST(EventMarker, CarriesTheProcessAndDiffersFromProbeToProbe) {
     }
 }
 
-using test::wait_until;
+using test_support::spin_for;
 
 class ProbeTest : public test::WorldTest {
 protected:
@@ -72,7 +72,8 @@ protected:
     }
     void locate() { locate_owner_clicked(WindowRef(&window), captured, cancel, worker); }
     bool settled() {
-        return wait_until([&] { return window.checkState() != QStringLiteral("locating"); });
+        return spin_for("the check to leave locating",
+                        [&] { return window.checkState() != QStringLiteral("locating"); });
     }
     std::optional<uint32_t> ourTap() {
         for (const auto& tap : vn::world::taps())
@@ -137,7 +138,7 @@ TEST_F(ProbeTest, HotKeyHandOverWithAnotherMarkerIsIgnored) {
     test::start_program("Other", {{38, 0x1800}});
     capture("K", 0x1800, 40);
     locate();
-    ASSERT_TRUE(wait_until([&] { return ourTap().has_value(); }));
+    ASSERT_TRUE(spin_for("the probe's tap", [&] { return ourTap().has_value(); }));
     CGEventSourceRef source = CGEventSourceCreate(kCGEventSourceStatePrivate);
     CGEventRef down = CGEventCreateKeyboardEvent(source, 38, true);
     CGEventSetFlags(down, CGEventFlags(hotkey_event_flags(0x1800, 38)));
@@ -257,7 +258,7 @@ TEST_F(ProbeTest, CancelResetsAtOnceAndDropsTheLateOutcome) {
     test::start_program("Tool", {{40, 0x1800}});
     capture("K", 0x1800, 40);
     locate();
-    ASSERT_TRUE(wait_until([&] { return ourTap().has_value(); }));
+    ASSERT_TRUE(spin_for("the probe's tap", [&] { return ourTap().has_value(); }));
     cancel_running_check(WindowRef(&window), cancel);
     EXPECT_EQ(window.checkState(), "idle");
     EXPECT_EQ(*cancel, nullptr);
@@ -273,7 +274,7 @@ TEST_F(ProbeTest, TapSwitchedOffBySystemInterruptsTheObservation) {
     capture("K", 0x1800, 40);
     locate();
     std::optional<uint32_t> tap;
-    ASSERT_TRUE(wait_until([&] { return (tap = ourTap()).has_value(); }));
+    ASSERT_TRUE(spin_for("the probe's tap", [&] { return (tap = ourTap()).has_value(); }));
     vn::world::switchOffTap(*tap);
     ASSERT_TRUE(settled());
     EXPECT_EQ(window.checkState(), "error");

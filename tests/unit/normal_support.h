@@ -1,7 +1,7 @@
 #pragma once
 // Test support of the normal check, the receiver probe and the core handlers:
 // a fresh simulated world per test, an application object for the UI thread,
-// a recording opener stub and event-loop waiting in sleep slices.
+// a recording opener stub.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "standin/world.h"
+#include "tests/support/event_loop_wait.h"
 #include "tests/support/temp_world.h"
 
 namespace vn::test {
@@ -26,18 +27,6 @@ inline void ensure_application() {
     static char name[] = "normal_test";
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
-}
-
-// Runs the UI thread's event loop in short slices until `done` holds or the
-// time is up; returns whether it holds.
-inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // Starts a simulated program holding these hot keys (exclusive, then shared).
@@ -73,14 +62,21 @@ protected:
     }
     void TearDown() override { world_.reset(); }
 
-    // The opener's arguments once it has run, or nothing after the timeout.
-    QStringList opened(std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
-        if (!wait_until([&] { return QFile::exists(openedFile); }, timeout)) return {};
+    // The opener's arguments once it has run; nothing when it never does,
+    // which fails the test.
+    QStringList opened() {
+        if (!test_support::spin_for("the opener to run", [&] { return QFile::exists(openedFile); })) return {};
         QFile file(openedFile);
         if (!file.open(QIODevice::ReadOnly)) return {};
         QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
         return lines;
+    }
+
+    // Whether the opener runs within `window`, for a check that it does not.
+    bool openedWithin(std::chrono::milliseconds window) {
+        test_support::run_event_loop_for(window);
+        return QFile::exists(openedFile);
     }
 
     std::optional<vn::test_support::TempWorld> world_;

@@ -16,6 +16,8 @@
 
 #include "src/sequence_history.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/temp_world.h"
 
 namespace vn {
 namespace {
@@ -47,8 +49,7 @@ void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 class HistoryFile : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vn-history-XXXXXX";
-        home_ = mkdtemp(tmpl);
+        home_ = test_support::make_temp_folder("vn-history");
         old_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
         setenv("HOME", home_.c_str(), 1);
         path_ = *history_path();
@@ -58,6 +59,8 @@ protected:
         fs::remove_all(home_);
     }
     fs::path home_;
+    // Where the stand-in looks up the user's folders: never the shared default world.
+    test_support::TempWorld world_;
     std::string old_home_;
     fs::path path_;
 };

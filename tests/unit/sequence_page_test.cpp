@@ -16,17 +16,20 @@
 #include "src/pages/sequence_key_filter.h"
 #include "src/pages/sequence_page.h"
 #include "tests/support/message_texts.h"
+#include "tests/support/plan_steps.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/temp_world.h"
 
 namespace vn {
 namespace {
 
 using test_support::shown_text;
 
-SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
-SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
-SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
-SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
+using test_support::down;
+using test_support::tap;
+using test_support::up;
+using test_support::wait;
 
 // Key events need the GUI application; it lives until the process ends.
 QGuiApplication& app() {
@@ -53,8 +56,7 @@ class SequencePage : public testing::Test {
 protected:
     void SetUp() override {
         app();
-        char tmpl[] = "/tmp/vn-page-home-XXXXXX";
-        home_ = mkdtemp(tmpl);
+        home_ = test_support::make_temp_folder("vn-page-home");
         setenv("HOME", home_.c_str(), 1);
         window_.setProfessionalMode(true);
         fill_sequence_views(window_, controller_);
@@ -79,6 +81,8 @@ protected:
         window_.setSequenceStarted(true);
     }
     std::string home_;
+    // Where the stand-in looks up the user's folders: never the shared default world.
+    test_support::TempWorld world_;
     AppWindow window_;
     SequenceController controller_;
 };

@@ -4,16 +4,18 @@
 #include <random>
 
 #include "src/professional_sequence.h"
+#include "tests/support/message_printers.h"
 #include "tests/support/plan_bytes.h"
+#include "tests/support/plan_steps.h"
 
 namespace vn {
 namespace {
 
 constexpr uint32_t A = 0, B = 11, Shift = 56, Cmd = 55;
-SequenceStep tap(uint32_t k) { return {StepAction::Tap, k, 0}; }
-SequenceStep down(uint32_t k) { return {StepAction::KeyDown, k, 0}; }
-SequenceStep up(uint32_t k) { return {StepAction::KeyUp, k, 0}; }
-SequenceStep wait(uint32_t ms) { return {StepAction::Wait, 0, ms}; }
+using test_support::down;
+using test_support::tap;
+using test_support::up;
+using test_support::wait;
 
 constexpr Message kNoSteps = Message::AddKeyStepsFirst;
 constexpr Message kTooMany = Message::AtMost32Steps;

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vornacle
 import VornacleTest
+import "../fade_check.js" as FadeCheck
 
 // TestCase itself is invisible; the buttons live in this visible root.
 Item {
@@ -157,23 +158,7 @@ TestCase {
     }
     function test_disabled_opacity_fades_with_ease_out(data) {
         const button = make(data.kind)
-        compare(button.opacity, 1.0)
-        // The animation clock moves only in the steps below.
-        VnTest.holdAnimations(true)
-        button.enabled = false
-        verify(button.opacity > 0.42, "opacity must not jump")
-        const course = []  // the opacity after every 10 ms
-        for (let i = 0; i < 13; ++i) {
-            VnTest.stepAnimations(10)
-            course.push(button.opacity)
-        }
-        VnTest.holdAnimations(false)
-        verify(course[9] > 0.422, "still fading at 100 ms: " + course)
-        fuzzyCompare(course[11], 0.42, 0.001)
-        // Ease-out: half-way through the time, clearly more than half of the way
-        // is done (a linear fade would sit on the diagonal).
-        const progress = (1.0 - course[4]) / 0.58
-        verify(progress > 0.5 + 0.08, "progress " + progress + " at 50 of 110 ms: " + course)
+        FadeCheck.checkEaseOutFade(testCase, VnTest, button, () => button.enabled = false, 0.42)
     }
 
     function test_accessible_button_default_action_clicks_data() {

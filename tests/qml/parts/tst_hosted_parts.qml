@@ -12,18 +12,9 @@ TestCase {
 
     property var window: null
 
-    function find(item, name) {
-        if (!item) return null
-        if (item.objectName === name) return item
-        for (let i = 0; i < item.children.length; ++i) {
-            const found = find(item.children[i], name)
-            if (found) return found
-        }
-        return null
-    }
 
     function part(slotName) {
-        const slot = find(window.contentItem, slotName)
+        const slot = findChild(window.contentItem, slotName)
         verify(slot !== null, slotName)
         return slot.item
     }
@@ -111,7 +102,7 @@ TestCase {
             mouseClick(button)
         }
         verify(AppWindow.appPanelOpen)
-        verify(find(window.contentItem, "appPanelScope").activeFocus)
+        verify(findChild(window.contentItem, "appPanelScope").activeFocus)
         const panel = part("appSelectionPanelSlot")
         const box = panel.rows.itemAt(0).checkBox
         verify(box.activeFocus)

@@ -22,18 +22,9 @@ TestCase {
     SignalSpy { id: clearSpy; target: AppWindow; signalName: "clearSteps" }
     SignalSpy { id: startSpy; target: AppWindow; signalName: "startSequenceTest" }
 
-    function find(item, name) {
-        if (!item) return null
-        if (item.objectName === name) return item
-        for (let i = 0; i < item.children.length; ++i) {
-            const found = find(item.children[i], name)
-            if (found) return found
-        }
-        return null
-    }
     // The part a slot holds, or null while its condition is false.
     function part(parentItem, slotName) {
-        const slot = find(parentItem, slotName)
+        const slot = findChild(parentItem, slotName)
         verify(slot !== null, slotName)
         return slot.item
     }
@@ -98,9 +89,9 @@ TestCase {
         const card = workspace()
         compare(placeIn(card, root), Qt.rect(28, 178, 404, 420))
         compare(part(card, "recentSequenceListSlot") !== null, data.strip)
-        compare(find(card, "summaryArea").y, 38 + data.s)
-        compare(find(card, "summarySeparator").y, 104 + data.s)
-        compare(find(card, "tabBar").y, 114 + data.s)
+        compare(findChild(card, "summaryArea").y, 38 + data.s)
+        compare(findChild(card, "summarySeparator").y, 104 + data.s)
+        compare(findChild(card, "tabBar").y, 114 + data.s)
         // Tops move, bottoms stay; the fixed editor rows never move.
         const expect = [
             [0, "stepListSlot", Qt.rect(16, 154 + data.s, 372, 160 - data.s)],
@@ -121,7 +112,7 @@ TestCase {
         }
         // The strip going away moves everything back at once.
         VnTest.setHistory([])
-        compare(find(card, "tabBar").y, 114)
+        compare(findChild(card, "tabBar").y, 114)
         compare(part(card, "recentSequenceListSlot"), null)
     }
 
@@ -154,14 +145,14 @@ TestCase {
                 verify(rows[0].width >= rows[0].minimumWidth && rows[1].width >= rows[1].minimumWidth)
             }
         } else {
-            compare(find(rows[0], "loadButton").width, 341)
-            compare(find(rows[0], "deleteButton").x, 344)
+            compare(findChild(rows[0], "loadButton").width, 341)
+            compare(findChild(rows[0], "deleteButton").x, 344)
         }
         for (let i = 0; i < rows.length; ++i) {
-            const load = find(rows[i], "loadButton")
+            const load = findChild(rows[i], "loadButton")
             compare(load.label.truncated, data.elided[i], "row " + i)
             compare(load.label.text, data.history[i])
-            compare(find(rows[i], "deleteButton").width, 28)
+            compare(findChild(rows[i], "deleteButton").width, 28)
         }
     }
 
@@ -170,7 +161,7 @@ TestCase {
         AppWindow.language = "ja"
         const card = workspace()
         const row = stripRows(part(card, "recentSequenceListSlot"))[1]
-        const load = find(row, "loadButton"), remove = find(row, "deleteButton")
+        const load = findChild(row, "loadButton"), remove = findChild(row, "deleteButton")
         let node = VnTest.accessible(load.accessibleNode)
         compare(node.role, Accessible.Button)
         compare(node.name, "履歴を読み込む：B ↕")
@@ -236,12 +227,12 @@ TestCase {
         VnTest.setResponses(responses)
         AppWindow.sequenceTab = data.tab
         const card = workspace()
-        compare(find(card, "tabButton0").text, "Sequence")
-        compare(find(card, "tabButton1").text, "Sent (" + data.sent + ")")
-        compare(find(card, "tabButton2").text, "Responses (" + data.responses + ")")
+        compare(findChild(card, "tabButton0").text, "Sequence")
+        compare(findChild(card, "tabButton1").text, "Sent (" + data.sent + ")")
+        compare(findChild(card, "tabButton2").text, "Responses (" + data.responses + ")")
         for (let k = 0; k < 3; ++k)
         {
-            const face = find(card, "tabButton" + k).fillColor
+            const face = findChild(card, "tabButton" + k).fillColor
             verify(k === data.tab ? sameColor(face, "#F8FAFB") : face.a === 0, "tab " + k)
         }
         const all = ["stepListSlot", "keyPickRowSlot", "addStepFormSlot", "stepEditorHintSlot", "sentEventHeaderSlot",
@@ -249,22 +240,22 @@ TestCase {
         for (const name of all)
             compare(part(card, name) !== null, data.pages.indexOf(name) >= 0, name)
         // A click on another tab chooses it; the counts follow the models.
-        mouseClick(find(card, "tabButton" + ((data.tab + 1) % 3)))
+        mouseClick(findChild(card, "tabButton" + ((data.tab + 1) % 3)))
         compare(AppWindow.sequenceTab, (data.tab + 1) % 3)
         VnTest.setSentEvents([{ eventKind: "up", key: "B", time: "1" }])
-        compare(find(card, "tabButton1").text, "Sent (1)")
+        compare(findChild(card, "tabButton1").text, "Sent (1)")
     }
 
     function test_tabs_and_clear_while_picking() {
         VnTest.setStepCount(2)
         const card = workspace()
-        const clear = find(card, "clearButton")
+        const clear = findChild(card, "clearButton")
         compare(clear.enabled, true)
         mouseClick(clear)
         compare(clearSpy.count, 1)
         AppWindow.pickingKey = true
         for (let k = 0; k < 3; ++k) {
-            const tab = find(card, "tabButton" + k)
+            const tab = findChild(card, "tabButton" + k)
             tryCompare(tab, "opacity", 0.42)
             compare(tab.enabled, false)
             // Disabled, a tab still tells whether it is the chosen one.
@@ -302,7 +293,7 @@ TestCase {
         VnTest.setHistory(data.history)
         AppWindow.sequenceTab = 1
         const list = part(workspace(), "sentEventListSlot")
-        compare(find(list, "verticalScrollBar").size < 1.0, data.bar)
+        compare(findChild(list, "verticalScrollBar").size < 1.0, data.bar)
         compare(list.contentWidth, 372)
         const row = rowsOf(list, "sentEventRow")[2]
         compare(row.key, "Key 2")
@@ -311,7 +302,7 @@ TestCase {
         // A changed record keeps its row; a new model rebuilds every row.
         VnTest.setSentEvent(2, { eventKind: "up-missing", key: "Q", time: "9 ms" })
         compare(rowsOf(list, "sentEventRow")[2], row)
-        compare(find(row, "kindText").text, "Up (no down)")
+        compare(findChild(row, "kindText").text, "Up (no down)")
         VnTest.setSentEvents(events)
         verify(rowsOf(list, "sentEventRow")[2] !== row)
     }
@@ -333,13 +324,13 @@ TestCase {
         AppWindow.sequenceTab = 1
         const card = workspace()
         const list = part(card, "sentEventListSlot")
-        const kind = find(list, "kindText")
+        const kind = findChild(list, "kindText")
         compare(kind.text, data.text)
         verify(sameColor(kind.color, data.color))
-        compare(find(list, "keyText").truncated, true)
+        compare(findChild(list, "keyText").truncated, true)
         compare(placeIn(kind, list).x, 274)
-        compare(placeIn(find(part(card, "sentEventHeaderSlot"), "eventTitle"), card).x, 16 + 274)
-        compare(placeIn(find(part(card, "sentEventHeaderSlot"), "keyTitle"), card).width, 184)
+        compare(placeIn(findChild(part(card, "sentEventHeaderSlot"), "eventTitle"), card).x, 16 + 274)
+        compare(placeIn(findChild(part(card, "sentEventHeaderSlot"), "keyTitle"), card).width, 184)
     }
 
     function test_response_rows_data() {
@@ -369,21 +360,21 @@ TestCase {
         AppWindow.sequenceTab = 2
         const list = part(workspace(), "responseListSlot")
         const [first, second] = rowsOf(list, "responseRow")
-        compare(find(first, "headline").text, "0.210 s · HotkeyDemo")
-        compare(find(first, "titleLine").text, data.title)
+        compare(findChild(first, "headline").text, "0.210 s · HotkeyDemo")
+        compare(findChild(first, "titleLine").text, data.title)
         for (const name of ["bindingLine", "matchNote", "inputLine"])
-            compare(find(first, name) !== null, data.lines.indexOf(name) >= 0, name)
-        compare(find(first, "processLine").text, data.macos ? "PID 4242 · macOS" : "PID 4242 / TID 17 · 64-bit")
+            compare(findChild(first, name) !== null, data.lines.indexOf(name) >= 0, name)
+        compare(findChild(first, "processLine").text, data.macos ? "PID 4242 · macOS" : "PID 4242 / TID 17 · 64-bit")
         const present = 4 + data.lines.length
         let heights = 0
         for (const name of ["headline", "titleLine", "bindingLine", "matchNote", "inputLine", "processLine", "pathLine"]) {
-            const item = find(first, name)
+            const item = findChild(first, name)
             if (item) heights += item.height
         }
         compare(first.height, heights + 3 * (present - 1))
         compare(second.y, first.height + 12)
         if (data.rec.linked)
-            verify(sameColor(find(first, "matchNote").color, "#007A7E"))
+            verify(sameColor(findChild(first, "matchNote").color, "#007A7E"))
     }
 
     // ---- texts per language ----------------------------------------------------
@@ -412,9 +403,9 @@ TestCase {
     function test_texts_per_language(data) {
         AppWindow.language = data.lang
         const card = workspace()
-        compare(find(card, "workspaceTitle").text, data.title)
-        compare(find(card, "clearButton").text, data.clear)
-        compare(find(card, "planSummary").text, data.placeholder)
+        compare(findChild(card, "workspaceTitle").text, data.title)
+        compare(findChild(card, "clearButton").text, data.clear)
+        compare(findChild(card, "planSummary").text, data.placeholder)
         const hint = part(card, "stepEditorHintSlot")
         compare(hint.text, data.limits)
         verify(sameColor(hint.color, "#59676D"))
@@ -425,7 +416,7 @@ TestCase {
         AppWindow.sequenceTab = 1
         compare(part(card, "sentEventEmptyNoticeSlot").text, data.sent)
         const header = part(card, "sentEventHeaderSlot")
-        compare([find(header, "timeTitle").text, find(header, "keyTitle").text, find(header, "eventTitle").text], data.header)
+        compare([findChild(header, "timeTitle").text, findChild(header, "keyTitle").text, findChild(header, "eventTitle").text], data.header)
         AppWindow.sequenceTab = 2
         const notice = part(card, "responseEmptyNoticeSlot")
         compare(notice.text, data.responses)
@@ -477,7 +468,7 @@ TestCase {
         AppWindow.pickingKey = data.picking
         const bar = runBar()
         compare(placeIn(bar, root), Qt.rect(28, 638, 404, 40))
-        const button = find(bar, "runButton")
+        const button = findChild(bar, "runButton")
         const on = data.enabled && !data.picking
         compare(button.enabled, on)
         tryCompare(button, "opacity", data.opacity)
@@ -549,7 +540,7 @@ TestCase {
         AppWindow.isMacos = true
         compare(part(bar, "adminListenCheckBoxSlot"), null)
         compare(placeIn(part(bar, "actionsRunHintSlot"), bar), Qt.rect(0, 0, 238, 40))
-        compare(find(bar, "runButton").x, 250)
+        compare(findChild(bar, "runButton").x, 250)
     }
 }
 }

@@ -25,17 +25,8 @@ TestCase {
 
     readonly property var keys: ["A", "S", "D", "F", "H", "G", "Z", "X", "C", "V", "K", "F9"]
 
-    function find(item, name) {
-        if (!item) return null
-        if (item.objectName === name) return item
-        for (let i = 0; i < item.children.length; ++i) {
-            const found = find(item.children[i], name)
-            if (found) return found
-        }
-        return null
-    }
     function part(parentItem, slotName) {
-        const slot = find(parentItem, slotName)
+        const slot = findChild(parentItem, slotName)
         verify(slot !== null, slotName)
         return slot.item
     }
@@ -102,10 +93,10 @@ TestCase {
         AppWindow.language = data.lang
         VnTest.setSteps([{ keyLabel: data.key, action: data.action, parameter: data.p, sent: false }])
         const row = rowsOf(editor().list)[0]
-        const text = find(row, "stepText")
+        const text = findChild(row, "stepText")
         compare(text.text, data.text)
         compare(VnTest.accessible(text).name, data.text)
-        compare(find(row, "stepNumberLabel").text, "1")
+        compare(findChild(row, "stepNumberLabel").text, "1")
     }
 
     function test_row_geometry_and_long_text() {
@@ -116,15 +107,15 @@ TestCase {
         compare(rows.length, 5)
         for (let i = 0; i < rows.length; ++i)
             compare(Qt.rect(rows[i].x, rows[i].y, rows[i].width, rows[i].height), Qt.rect(0, 34 * i, 372, 32))
-        const text = find(rows[0], "stepText")
+        const text = findChild(rows[0], "stepText")
         compare(Qt.rect(text.x, text.y, text.width, text.height), Qt.rect(30, 0, 248, 32))
         compare(text.truncated, true)
-        compare(find(rows[0], "stepButtonGroup").x, 284)
-        compare([find(rows[0], "moveUpButton").x, find(rows[0], "moveDownButton").x, find(rows[0], "deleteStepButton").x],
+        compare(findChild(rows[0], "stepButtonGroup").x, 284)
+        compare([findChild(rows[0], "moveUpButton").x, findChild(rows[0], "moveDownButton").x, findChild(rows[0], "deleteStepButton").x],
                 [0, 28, 56])
         // Five rows (168 px) overflow the 160 px list.
         compare(list.contentHeight, 168)
-        verify(find(list, "verticalScrollBar").size < 1.0)
+        verify(findChild(list, "verticalScrollBar").size < 1.0)
     }
 
     // Which of Move up / Move down / Delete step is enabled, row by row.
@@ -147,14 +138,14 @@ TestCase {
         const ops = [StepEditOp.MoveUp, StepEditOp.MoveDown, StepEditOp.Remove]
         // The list is one Tab stop while its rows can act, and none while they are locked.
         const stops = () => rows.reduce((n, row) => n + names.filter(name => {
-            const b = find(row, name)
+            const b = findChild(row, name)
             return b.enabled && b.activeFocusOnTab
         }).length, 0)
         tryCompare({ get count() { return stops() } }, "count", data.on[0][1] ? 1 : 0)
         let expected = []
         for (let r = 0; r < 3; ++r)
             for (let b = 0; b < 3; ++b) {
-                const button = find(rows[r], names[b])
+                const button = findChild(rows[r], names[b])
                 const on = data.on[r][b]
                 const where = "row " + r + " " + names[b]
                 const node = VnTest.accessible(button)
@@ -187,12 +178,12 @@ TestCase {
         const row = rowsOf(editor().list)[1]
         const names = ["moveUpButton", "moveDownButton", "deleteStepButton"]
         for (let b = 0; b < 3; ++b) {
-            const node = VnTest.accessible(find(row, names[b]).accessibleNode)
+            const node = VnTest.accessible(findChild(row, names[b]).accessibleNode)
             compare(node.role, Accessible.Button)
             compare(node.name, data.names[b])
         }
         // The default action takes the click path: Delete step on the second row.
-        verify(VnTest.accessibleDefaultAction(find(row, "deleteStepButton").accessibleNode))
+        verify(VnTest.accessibleDefaultAction(findChild(row, "deleteStepButton").accessibleNode))
         compare(editSpy.count, 1)
         compare([editSpy.signalArguments[0][0], editSpy.signalArguments[0][1]], [1, StepEditOp.Remove])
     }
@@ -200,7 +191,7 @@ TestCase {
     function test_tab_focus_ring_and_rebuild() {
         VnTest.setSteps(steps(2))
         const ed = editor()
-        let up = find(rowsOf(ed.list)[1], "moveUpButton")
+        let up = findChild(rowsOf(ed.list)[1], "moveUpButton")
         up.forceActiveFocus(Qt.TabFocusReason)
         verify(up.ring !== null)
         compare(Qt.rect(up.ring.x, up.ring.y, up.ring.width, up.ring.height), Qt.rect(-2, -2, 32, 32))
@@ -219,7 +210,7 @@ TestCase {
         // A new model rebuilds every row.
         up.forceActiveFocus(Qt.TabFocusReason)
         VnTest.setSteps(steps(2))
-        const fresh = find(rowsOf(ed.list)[1], "moveUpButton")
+        const fresh = findChild(rowsOf(ed.list)[1], "moveUpButton")
         verify(fresh !== up)
         compare(fresh.activeFocus, false)
         compare(fresh.ring, null)
@@ -231,7 +222,7 @@ TestCase {
         VnTest.setSteps(steps(20))
         const ed = editor()
         for (const name of ["moveDownButton", "deleteStepButton"]) {
-            const button = find(rowsOf(ed.list)[3], name)
+            const button = findChild(rowsOf(ed.list)[3], name)
             mousePress(button, 14, 14)
             for (let dy = 10; dy <= 200; dy += 10)
                 mouseMove(button, 14, 14 - dy, -1, Qt.LeftButton)
@@ -250,14 +241,14 @@ TestCase {
         const shown = row => row.y >= ed.list.contentY && row.y + row.height <= ed.list.contentY + ed.list.height
         let rows = rowsOf(ed.list)
         verify(!shown(rows[12]))
-        find(rows[12], "deleteStepButton").forceActiveFocus(Qt.TabFocusReason)
+        findChild(rows[12], "deleteStepButton").forceActiveFocus(Qt.TabFocusReason)
         verify(shown(rows[12]))
-        find(rows[1], "moveDownButton").forceActiveFocus(Qt.BacktabFocusReason)
+        findChild(rows[1], "moveDownButton").forceActiveFocus(Qt.BacktabFocusReason)
         verify(shown(rows[1]))
         compare(ed.list.contentY, rows[1].y)
         // A step moved down past the bottom takes the view along.
         const last = Math.floor((ed.list.contentY + ed.list.height) / 34) - 1
-        const button = find(rows[last], "moveDownButton")
+        const button = findChild(rows[last], "moveDownButton")
         button.forceActiveFocus(Qt.TabFocusReason)
         const contentY = ed.list.contentY
         const moved = steps(20)
@@ -274,7 +265,7 @@ TestCase {
         const rows = rowsOf(list)
         for (let i = 0; i < 4; ++i) {
             const sent = i < 2
-            verify(Qt.colorEqual(find(rows[i], "stepBadge").color, sent ? "#D8ECEB" : "#E2E8EB"), "row " + i)
+            verify(Qt.colorEqual(findChild(rows[i], "stepBadge").color, sent ? "#D8ECEB" : "#E2E8EB"), "row " + i)
             compare(part(rows[i], "stepSentMarkSlot") !== null, sent)
             const number = part(rows[i], "stepNumberSlot")
             compare(number === null ? null : number.text, sent ? null : String(i + 1))
@@ -308,8 +299,8 @@ TestCase {
         AppWindow.stepActionIndex = data.action
         AppWindow.pickingKey = data.picking
         const row = editor().pick
-        compare([find(row, "actionTitle").text, find(row, "valueTitle").text], data.titles)
-        compare(find(row, "valueTitle").x, 108)
+        compare([findChild(row, "actionTitle").text, findChild(row, "valueTitle").text], data.titles)
+        compare(findChild(row, "valueTitle").x, 108)
         const button = part(row, "pickKeyButtonSlot")
         if (data.button === null) {
             compare(button, null)
@@ -354,11 +345,11 @@ TestCase {
     function test_form_layout_and_texts(data) {
         AppWindow.stepActionIndex = 2
         const form = editor().form
-        const action = find(form, "actionComboBox")
+        const action = findChild(form, "actionComboBox")
         compare([action.x, action.width, action.height], [0, 100, 32])
         const key = part(form, "stepKeyComboBoxSlot")
         compare([key.mapToItem(form, 0, 0).x, key.width, key.height], [108, 140, 32])
-        const add = find(form, "addButton")
+        const add = findChild(form, "addButton")
         compare([add.x, add.width, add.height], [256, 116, 32])
         compare(action.displayText, "Key up")
         // A language change keeps the chosen action and shows it in the new words.
@@ -388,7 +379,7 @@ TestCase {
     function test_choosing_actions_by_pointer_and_keyboard() {
         AppWindow.selectedKeyIndex = 10
         const ed = editor()
-        const action = find(ed.form, "actionComboBox")
+        const action = findChild(ed.form, "actionComboBox")
         compare(part(ed.form, "stepKeyComboBoxSlot").displayText, "K")
         // Keyboard: Down on the focused drop-down chooses the next action.
         action.forceActiveFocus(Qt.TabFocusReason)
@@ -403,7 +394,7 @@ TestCase {
         const spin = part(ed.form, "waitDurationSpinBoxSlot")
         compare(spin.value, 100)
         compare(part(ed.pick, "pickKeyButtonSlot"), null)
-        compare(find(ed.pick, "valueTitle").text, "Wait (ms)")
+        compare(findChild(ed.pick, "valueTitle").text, "Wait (ms)")
         // Back to Tap: the same key row comes back.
         AppWindow.stepActionIndex = 0
         compare(part(ed.form, "stepKeyComboBoxSlot").currentIndex, 10)
@@ -515,7 +506,7 @@ TestCase {
         mouseClick(spin.contentItem)
         spin.contentItem.selectAll()
         for (const c of data.keys) keyClick(c)
-        mouseClick(find(ed.form, "addButton"))
+        mouseClick(findChild(ed.form, "addButton"))
         compare(addSpy.count, 1)
         compare(waitAtAdd, data.value)
         compare(spin.value, data.value)
@@ -530,7 +521,7 @@ TestCase {
     function test_add_button_limit(data) {
         VnTest.setSteps(steps(data.n))
         const ed = editor()
-        const add = find(ed.form, "addButton")
+        const add = findChild(ed.form, "addButton")
         compare(add.enabled, data.on)
         tryCompare(add, "opacity", data.on ? 1.0 : 0.42)
         mouseClick(add)
@@ -552,7 +543,7 @@ TestCase {
 
     function test_add_button_focus_and_keys() {
         const ed = editor()
-        const add = find(ed.form, "addButton")
+        const add = findChild(ed.form, "addButton")
         add.forceActiveFocus(Qt.TabFocusReason)
         verify(add.ring !== null)
         compare(Qt.rect(add.ring.x, add.ring.y, add.ring.width, add.ring.height), Qt.rect(-2, -2, 120, 36))
@@ -576,19 +567,19 @@ TestCase {
         keyClick(Qt.Key_Space)
         compare(addSpy.count, 4)
         // Left, it is disabled: Tab passes it by.
-        find(ed.form, "actionComboBox").forceActiveFocus(Qt.TabFocusReason)
+        findChild(ed.form, "actionComboBox").forceActiveFocus(Qt.TabFocusReason)
         compare(add.enabled, false)
         compare(add.ring, null)
     }
 
     function test_tab_order() {
         const ed = editor()
-        const action = find(ed.form, "actionComboBox")
+        const action = findChild(ed.form, "actionComboBox")
         action.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Tab)
         verify(part(ed.form, "stepKeyComboBoxSlot").activeFocus)
         keyClick(Qt.Key_Tab)
-        verify(find(ed.form, "addButton").activeFocus)
+        verify(findChild(ed.form, "addButton").activeFocus)
     }
 
     // The values live in AppWindow: a rebuilt form shows them, whatever the widgets held.
@@ -609,7 +600,7 @@ TestCase {
         compare(part(ed.card, "addStepFormSlot"), null)
         AppWindow.sequenceTab = 0
         const form = part(ed.card, "addStepFormSlot")
-        compare(find(form, "actionComboBox").currentIndex, data.action)
+        compare(findChild(form, "actionComboBox").currentIndex, data.action)
         const wait = data.action === StepAction.Wait
         const field = part(form, wait ? "waitDurationSpinBoxSlot" : "stepKeyComboBoxSlot")
         compare(wait ? field.value : field.displayText, data.shown)
@@ -635,7 +626,7 @@ TestCase {
         compare(announceSpy.signalArguments[0][1], "Press one key. Esc is selectable; click Cancel to stop.")
         const key = part(ed.form, "stepKeyComboBoxSlot")
         for (const name of ["actionComboBox", "addButton"])
-            compare(find(ed.form, name).enabled, false, name)
+            compare(findChild(ed.form, name).enabled, false, name)
         compare(key.enabled, false)
         compare(part(ed.pick, "pickKeyButtonSlot").text, "Cancel")
         if (data.listed) {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vornacle
 import VornacleTest
+import "../fade_check.js" as FadeCheck
 
 // The root window itself, loaded whole, against the real AppWindow singleton.
 TestCase {
@@ -456,25 +457,7 @@ TestCase {
         ]
     }
     function test_disabled_opacity_fades(data) {
-        const button = find(data.button)
-        compare(button.opacity, 1)
-        // The animation clock moves only in the steps below.
-        VnTest.holdAnimations(true)
-        data.disable()
-        verify(button.opacity > data.opacity, "the change is animated, not immediate")
-        const course = []  // the opacity after every 10 ms
-        for (let i = 0; i < 13; ++i) {
-            VnTest.stepAnimations(10)
-            course.push(button.opacity)
-        }
-        VnTest.holdAnimations(false)
-        verify(course[9] > data.opacity + 0.002, "still fading at 100 ms: " + course)
-        fuzzyCompare(course[11], data.opacity, 0.001)
-        // Ease-out: half-way through the time clearly more than half of the
-        // way is done.
-        const progress = (1 - course[4]) / (1 - data.opacity)
-        verify(progress > 0.5 + 0.08, "progress " + progress + " at 50 of 110 ms: " + course)
-        compare(button.opacity, data.opacity)
+        FadeCheck.checkEaseOutFade(testCase, VnTest, find(data.button), data.disable, data.opacity)
     }
 
     function test_language_button_neither_fades_nor_animates() {

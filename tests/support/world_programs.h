@@ -1,5 +1,6 @@
 #pragma once
-// Helpers for tests against a fresh simulated world.
+// The simulated programs of a test's world: starting them, and reading their
+// taps and processes.
 #include <dirent.h>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +17,7 @@
 #include "tests/support/temp_world.h"
 #include "tests/support/wait_until.h"
 
-namespace vn::testing_support {
-
-using FreshWorld = vn::test_support::TempWorld;
+namespace vn::test_support {
 
 // The taps of one simulated program, by id, with their enabled state.
 inline std::map<uint32_t, bool> tap_states(pid_t owner = 0) {
@@ -112,7 +111,7 @@ inline std::vector<pid_t> pids_in_mode(const std::string& folder, const std::str
 // only once its exec is through, which may be after its starter went on.
 inline std::vector<pid_t> pids_once_in_mode(const std::string& folder, const std::string& mode, std::size_t count) {
     std::vector<pid_t> pids;
-    test_support::wait_until([&] {
+    wait_until([&] {
         pids = pids_in_mode(folder, mode);
         return pids.size() == count;
     });
@@ -142,4 +141,4 @@ inline long voluntary_switches(pid_t pid) {
 // Running guardian processes (any executable) of the world in `folder`.
 inline int running_guardians(const std::string& folder) { return running_in_mode(folder, VN_FILTER_GUARDIAN_FLAG); }
 
-}  // namespace vn::testing_support
+}  // namespace vn::test_support
