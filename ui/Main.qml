@@ -178,7 +178,7 @@ Window {
                      + AppWindow.statusDetail
         if (AppWindow.checkState === CheckState.filterResult)
             spoken += " " + AppWindow.resultDetails
-        announcer.announce("status", spoken.trim())
+        announcer.announce(Topic.status, spoken.trim())
     }
 
     // The accessible default and expand actions both open the menu.
@@ -637,17 +637,17 @@ Window {
             id: announcer
             objectName: "announcer"
             // Progress is read at most once a second: a countdown by its seconds, not by its ticks.
-            pacedTopics: ["panel", "sequence"]
+            pacedTopics: [Topic.panel, Topic.sequence]
             // The pages' own topics, heard only while their page is shown.
             pages: ({
-                status: statusArea,
-                panel: appSelectionPanelSlot.item,
-                plan: sequenceWorkspaceSlot.item,
-                steps: sequenceWorkspaceSlot.item,
-                pick: sequenceWorkspaceSlot.item,
-                history: sequenceWorkspaceSlot.item,
-                recent: sequenceWorkspaceSlot.item,
-                sequence: sequenceResultSummarySlot.item
+                [Topic.status]: statusArea,
+                [Topic.panel]: appSelectionPanelSlot.item,
+                [Topic.plan]: sequenceWorkspaceSlot.item,
+                [Topic.steps]: sequenceWorkspaceSlot.item,
+                [Topic.pick]: sequenceWorkspaceSlot.item,
+                [Topic.history]: sequenceWorkspaceSlot.item,
+                [Topic.recent]: sequenceWorkspaceSlot.item,
+                [Topic.sequence]: sequenceResultSummarySlot.item
             })
         }
         // What the window reads out as the outcome of what the user did.
@@ -658,18 +658,18 @@ Window {
             function onStatusDetailChanged() { root.announceStatus() }
             function onResultDetailsChanged() { root.announceStatus() }
             function onCombinationLabelChanged() { root.announceStatus() }
-            function onAppPanelStatusChanged() { announcer.announce("panel", AppWindow.appPanelStatus) }
-            function onSequenceStatusChanged() { announcer.announce("sequence", AppWindow.sequenceStatus) }
-            function onPlanMessageChanged() { announcer.announce("plan", AppWindow.planMessage) }
+            function onAppPanelStatusChanged() { announcer.announce(Topic.panel, AppWindow.appPanelStatus) }
+            function onSequenceStatusChanged() { announcer.announce(Topic.sequence, AppWindow.sequenceStatus) }
+            function onPlanMessageChanged() { announcer.announce(Topic.plan, AppWindow.planMessage) }
             // Back from the guide, the page is heard again.
             function onGuideOpenChanged() {
                 if (!AppWindow.guideOpen)
                     root.announceStatus()
             }
-            function onPlanSummaryChanged() { announcer.announce("steps", AppWindow.planSummary) }
+            function onPlanSummaryChanged() { announcer.announce(Topic.steps, AppWindow.planSummary) }
             function onLanguageChanged() {
                 const index = root.languageCodes.indexOf(AppWindow.language)
-                announcer.announceAlone("language", root.languageNames[index < 0 ? 0 : index])
+                announcer.announceAlone(Topic.language, root.languageNames[index < 0 ? 0 : index])
             }
         }
 

@@ -21,7 +21,7 @@ Rectangle {
 
     // Each opening says where the check stands, though the text may not have
     // changed since the last one (the window speaks a change of it as well).
-    Component.onCompleted: AppWindow.announce("panel", AppWindow.appPanelStatus)
+    Component.onCompleted: AppWindow.announce(Topic.panel, AppWindow.appPanelStatus)
 
     // The panel covers the page, so Tab stays among its own controls: after
     // the last one it comes back to the first, and Shift+Tab the other way round.
@@ -68,9 +68,9 @@ Rectangle {
 
     Text {
         x: Theme.panelMargin; y: 65; width: Theme.panelContentWidth; height: 76
-        text: Lang.pick("将暂时停用所选软件的全局监听，并多次触发此组合。其间其他快捷键或按键重映射也可能暂停。最多选择 6 个软件。",
-                         "Their global listeners will pause briefly. The shortcut runs several times; other shortcuts or remapping may pause too. Select up to 6 apps.",
-                         "選択したアプリのグローバル監視を一時停止し、組み合わせを複数回送信します。他のショートカットやキー変更も一時停止します。最大6個を選択。")
+        text: Lang.pick("将暂时停用所选软件的全局监听，并多次触发此组合。其间其他快捷键或按键重映射也可能暂停。最多选择 %1 个软件。",
+                         "Their global listeners will pause briefly. The shortcut runs several times; other shortcuts or remapping may pause too. Select up to %1 apps.",
+                         "選択したアプリのグローバル監視を一時停止し、組み合わせを複数回送信します。他のショートカットやキー変更も一時停止します。最大%1個を選択。").arg(Limits.maxListenerApps)
         font.pixelSize: 13
         color: Theme.textDetail
         wrapMode: Text.WordWrap
@@ -149,7 +149,7 @@ Rectangle {
                 const listed = rows.count > 0
                         ? Lang.pick("已列出 %1 个软件", "Apps listed: %1", "表示したアプリ：%1 個").arg(rows.count) + " "
                         : ""
-                AppWindow.announce("panel", listed + AppWindow.appPanelStatus)
+                AppWindow.announce(Topic.panel, listed + AppWindow.appPanelStatus)
             }
         }
         PrimaryButton {
@@ -159,7 +159,7 @@ Rectangle {
             width: implicitWidth + buttonRow.spare / 3
             height: Theme.actionHeight
             fillColor: StatusColors.caution
-            enabled: AppWindow.selectedAppCount > 0 && AppWindow.selectedAppCount <= 6
+            enabled: AppWindow.selectedAppCount > 0 && AppWindow.selectedAppCount <= Limits.maxListenerApps
             text: Lang.pick("开始检查", "Start check", "検査を開始")
             onClicked: AppWindow.startListenerCheck()
         }
