@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -44,7 +45,7 @@ namespace {
 // platform plugin) ends the start-up the documented way, as one "Error: " line,
 // instead of aborting. Until the toolkit is up its messages are held back: a
 // failed start reports only that line, a successful one passes them on.
-bool g_starting = false;
+std::atomic<bool> g_starting{false};  // read by the message handler on any thread
 std::mutex g_heldMutex;
 bool g_holding = false;
 QStringList g_held;
@@ -185,11 +186,9 @@ int run_windowed(int argc, char** argv) {
 
     const int endSignals = catch_end_signals();
 
-    // The toolkit's windowing backend.
     QGuiApplication app(argc, argv);
     pass_held_messages();
 
-    // The main window: the contract object and the QML tree showing it.
     vn::AppWindow window;
     vn::AppWindow::setInstance(&window);
     // The macOS system font's closest stand-in, following the window's language.
@@ -203,7 +202,6 @@ int run_windowed(int argc, char** argv) {
     window.setQuickWindow(quickWindow);
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(vn::read_asset_image(QStringLiteral("icon")))));
 
-    // The platform the page speaks of and the version its header shows.
     window.setIsMacos(true);
     window.setAppVersion(QStringLiteral(VORNACLE_VERSION));
 
@@ -214,7 +212,6 @@ int run_windowed(int argc, char** argv) {
     const vn::CancelCell checkCancel = vn::make_cancel_cell();
     const vn::WorkerCell checkWorker = vn::make_worker_cell();
 
-    // The page starts in its idle state (Normal mode).
     vn::reset_check_status(window);
 
     vn::SequencePage sequencePage = start_sequence_page(window);
@@ -236,7 +233,6 @@ int run_windowed(int argc, char** argv) {
     std::unique_ptr<QSocketNotifier> endNotifier = close_on_end_signals(endSignals, quickWindow);
 
     g_starting = false;
-    // Show the window and run the event loop until it is closed.
     quickWindow->show();
     const int loop = app.exec();
 
@@ -245,11 +241,8 @@ int run_windowed(int argc, char** argv) {
     endNotifier.reset();
     quickWindow->hide();
 
-    // Cancel a running sequence test and wait for its runner.
     vn::shutdown_sequence_controller(std::move(sequencePage));
 
-    // Stop a running probe or listener check and wait for its worker, then
-    // remove the key monitor.
     vn::take_and_set_cancel(checkCancel);
     vn::take_and_join_worker(checkWorker);
     NSEvent::removeMonitor(keyMonitor.get());
