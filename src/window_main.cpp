@@ -5,9 +5,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>

@@ -8,7 +8,6 @@
 #include <future>
 #include <optional>
 #include <thread>
-#include <tuple>
 #include <utility>
 
 #include "base/channel.h"
@@ -61,24 +60,26 @@ TEST(Channel, ClosesWhenItsLastSenderGoesOnceTheQueueIsTaken) {
     EXPECT_TRUE(receiver.closed());
 }
 
-// The receiver waits on another thread; the pause before the sender acts
-// lets it block first, and its outcome is the same if it has not.
+// The receiver waits on another thread; the pauses before the sender acts
+// let it block first, and its outcome is the same if it has not.
 TEST(Channel, WakesABlockedReceiverAtASendAndAtTheClose) {
     auto [sender, receiver] = IntChannel::make();
-    auto waiting = std::async(std::launch::async, [&receiver = receiver] {
+    std::promise<std::pair<Status, int>> first;
+    auto firstSeen = first.get_future();
+    auto waiting = std::async(std::launch::async, [&receiver = receiver, &first] {
         int value = 0;
-        const Status first = receiver.recv_timeout(kCeiling, value);
-        const Status second = receiver.recv_timeout(kCeiling, value);
-        return std::make_tuple(first, value, second);
+        const Status status = receiver.recv_timeout(kCeiling, value);
+        first.set_value({status, value});
+        return receiver.recv_timeout(kCeiling, value);
     });
     std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(sender.send(5));
+    const auto [status, value] = firstSeen.get();
+    EXPECT_EQ(status, Status::Value) << "the send did not wake the receiver";
+    EXPECT_EQ(value, 5);
     std::this_thread::sleep_for(50ms);
     sender.close();
-    const auto [first, value, second] = waiting.get();
-    EXPECT_EQ(first, Status::Value) << "the send did not wake the receiver";
-    EXPECT_EQ(value, 5);
-    EXPECT_EQ(second, Status::Closed) << "the close did not wake the receiver";
+    EXPECT_EQ(waiting.get(), Status::Closed) << "the close did not wake the receiver";
 }
 
 TEST(Channel, RefusesASendOnceTheReceiverIsGone) {
