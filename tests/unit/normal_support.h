@@ -23,7 +23,7 @@ namespace vn::test {
 inline void ensure_application() {
     if (QCoreApplication::instance()) return;
     static int argc = 1;
-    static char name[] = "normal_tests";
+    static char name[] = "normal_test";
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
 }

@@ -23,7 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST(RowModels, KeepTheModelContractThroughTheAppsChanges) {
     int argc = 1;
-    char name[] = "test_row_models";
+    char name[] = "row_models_test";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);  // WindowRef yields the window only on the application's thread
 
@@ -90,7 +90,7 @@ TEST(RowModels, KeepTheModelContractThroughTheAppsChanges) {
 // not told of the whole list again. Steps are named by letters here.
 TEST(RowModels, TellViewsOnlyWhatChanged) {
     int argc = 1;
-    char name[] = "test_row_models";
+    char name[] = "row_models_test";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
