@@ -61,25 +61,39 @@ TEST(Channel, ClosesWhenItsLastSenderGoesOnceTheQueueIsTaken) {
 }
 
 // The receiver waits on another thread; the pauses before the sender acts
-// let it block first, and its outcome is the same if it has not.
+// let it block first, and its outcome is the same if it has not. A wait that
+// no one wakes still finds the value or the close at its timeout, so how long
+// it took tells whether it was woken.
 TEST(Channel, WakesABlockedReceiverAtASendAndAtTheClose) {
+    struct Woken {
+        Status status;
+        int value;
+        std::chrono::steady_clock::duration after;
+    };
     auto [sender, receiver] = IntChannel::make();
-    std::promise<std::pair<Status, int>> first;
-    auto firstSeen = first.get_future();
-    auto waiting = std::async(std::launch::async, [&receiver = receiver, &first] {
+    const auto wait = [&receiver = receiver] {
+        const auto start = std::chrono::steady_clock::now();
         int value = 0;
         const Status status = receiver.recv_timeout(kCeiling, value);
-        first.set_value({status, value});
-        return receiver.recv_timeout(kCeiling, value);
+        return Woken{status, value, std::chrono::steady_clock::now() - start};
+    };
+    std::promise<Woken> first;
+    auto firstSeen = first.get_future();
+    auto second = std::async(std::launch::async, [&] {
+        first.set_value(wait());
+        return wait();
     });
     std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(sender.send(5));
-    const auto [status, value] = firstSeen.get();
-    EXPECT_EQ(status, Status::Value) << "the send did not wake the receiver";
-    EXPECT_EQ(value, 5);
+    const Woken bySend = firstSeen.get();
+    EXPECT_EQ(bySend.status, Status::Value);
+    EXPECT_EQ(bySend.value, 5);
+    EXPECT_LT(bySend.after, kCeiling) << "the send did not wake the receiver";
     std::this_thread::sleep_for(50ms);
     sender.close();
-    EXPECT_EQ(waiting.get(), Status::Closed) << "the close did not wake the receiver";
+    const Woken byClose = second.get();
+    EXPECT_EQ(byClose.status, Status::Closed);
+    EXPECT_LT(byClose.after, kCeiling) << "the close did not wake the receiver";
 }
 
 TEST(Channel, RefusesASendOnceTheReceiverIsGone) {
