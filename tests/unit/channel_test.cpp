@@ -44,6 +44,7 @@ TEST(Channel, ClosesWhenItsLastSenderGoesOnceTheQueueIsTaken) {
     auto [sender, receiver] = IntChannel::make();
     IntChannel::Sender copy = sender;
     IntChannel::Sender moved = std::move(sender);  // the moved-from sender holds no share
+    // NOLINTNEXTLINE(bugprone-use-after-move): what a moved-from sender does is the point
     EXPECT_FALSE(sender.send(9));
     ASSERT_TRUE(copy.send(7));
     copy.close();
