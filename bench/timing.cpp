@@ -9,12 +9,18 @@
 //      the 20 ms key gap plus the 800 ms window;
 //   4. the global-listener check over 1, 2 and 6 programs against
 //      (2 + 3n) observations of 820 ms, and that less its 2n guardian
-//      start-release cycles timed alone.
+//      start-release cycles timed alone; and the processor time the whole
+//      check takes, in this process (the window's side) and in its guardians.
 //
-//   bench_timing [rounds]
+//   bench_timing [rounds [sleep|host|observation|checks]]
+//
+// With a part named, only that part runs (after the sleep overshoot, which
+// every run measures): `strace -f -c` over runs of `observation` with two
+// round counts gives the system calls of one observation from the difference.
 //
 // Each run uses a fresh world. This executable serves as the guardian of its
 // own listener checks, as the application does.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -60,6 +66,15 @@ Spread spread(std::vector<double> v) {
     s.p90 = v[std::min(v.size() - 1, std::size_t(double(v.size()) * 0.9))];
     s.max = v.back();
     return s;
+}
+
+// Processor time (user and system) of this process's threads, or of its
+// children that have ended and been reaped.
+double cpu_ms(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto add = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return add(usage.ru_utime) + add(usage.ru_stime);
 }
 
 void print_spread(const char* what, const Spread& s) {
@@ -214,6 +229,8 @@ vn_bool never(void*) { return 0; }
 void observation(int rounds) {
     std::vector<double> over;
     const World world;
+    // As the listener check does before its first observation.
+    (void)vn_key_pair_stand_by();
     for (int r = 0; r < rounds; ++r) {
         const auto start = Clock::now();
         char* text = vn_filter_observe(kKeyK, 0x40000 | 0x80000, never, nullptr);
@@ -238,7 +255,7 @@ void listener_checks(int rounds) {
         "\nlistener check: whole check - (2 + 3n) x 820 ms; then also less its 2n guardian start-release\n"
         "cycles, each timed alone beside the check (this executable is the guardian here)\n");
     for (int n : {1, 2, 6}) {
-        std::vector<double> over, beyond;
+        std::vector<double> over, beyond, windowCpu, guardianCpu, wholeCpu;
         for (int r = 0; r < rounds; ++r) {
             const World world;
             for (int i = 0; i < n; ++i) {
@@ -260,9 +277,14 @@ void listener_checks(int rounds) {
             for (int i = 0; i < 2 * n; ++i) cycles.push_back(guardian_cycle_ms(chosen->front()));
             vn::ListenerCheckJob job{0x1000 | 0x800, uint16_t(kKeyK), QStringLiteral("K"), *chosen,
                                      vn::make_cancel_flag()};
+            const double selfBefore = cpu_ms(RUSAGE_SELF), childrenBefore = cpu_ms(RUSAGE_CHILDREN);
             const auto start = Clock::now();
             const auto outcome = vn::check_listeners(job);
             const double late = ms(Clock::now() - start) - (2 + 3 * n) * 820.0;
+            // The check reaps every guardian it started before it returns.
+            windowCpu.push_back(cpu_ms(RUSAGE_SELF) - selfBefore);
+            guardianCpu.push_back(cpu_ms(RUSAGE_CHILDREN) - childrenBefore);
+            wholeCpu.push_back(windowCpu.back() + guardianCpu.back());
             over.push_back(late);
             double guardians = 0;
             for (double c : cycles) guardians += c;
@@ -274,6 +296,9 @@ void listener_checks(int rounds) {
         const std::string what = std::to_string(n) + " program(s), over " + std::to_string((2 + 3 * n) * 820) + " ms";
         print_spread(what.c_str(), spread(over));
         print_spread("  less the guardian cycles", spread(beyond));
+        print_spread("  processor time, whole check", spread(wholeCpu));
+        print_spread("  processor time, window side", spread(windowCpu));
+        print_spread("  processor time, guardians", spread(guardianCpu));
     }
 }
 
@@ -285,10 +310,16 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::string part = argc > 2 ? argv[2] : "";
+    if (!part.empty() && part != "sleep" && part != "host" && part != "observation" && part != "checks") {
+        std::fprintf(stderr, "usage: bench_timing [rounds [sleep|host|observation|checks]]\n");
+        return 2;
+    }
+    const auto runs = [&part](const char* name) { return part.empty() || part == name; };
     std::printf("sleep overshoot of this machine (2 ms sleeps)\n");
     print_spread("sleep_for(2 ms) late by", sleep_overshoot(200));
-    host_gaps(rounds);
-    observation(rounds * 3);
-    listener_checks(rounds);
+    if (runs("host")) host_gaps(rounds);
+    if (runs("observation")) observation(rounds * 3);
+    if (runs("checks")) listener_checks(rounds);
     return 0;
 }

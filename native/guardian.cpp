@@ -123,9 +123,9 @@ bool process_gone(int32_t pid) { return kill(pid, 0) != 0; }
 // The live record of `pid`. A read that fails while the process exists is
 // tried again in slices until `deadline`: one failed read must not leave
 // another program's taps switched off.
-std::optional<json> reread_record(int32_t pid, double deadline) {
+std::optional<json> reread_record(int32_t pid, double deadline, BundleCache* bundles) {
     for (;;) {
-        if (auto fresh = process_record(pid)) return fresh;
+        if (auto fresh = process_record(pid, bundles)) return fresh;
         if (process_gone(pid) || monotonic_seconds() >= deadline) return std::nullopt;
         poll(nullptr, 0, kSliceMs);
     }
@@ -136,13 +136,13 @@ std::optional<json> reread_record(int32_t pid, double deadline) {
 // checks that the process reads exactly as in the request. A tap that cannot
 // be switched on does not stop the others. True when the restore failed in
 // any of these ways; which one is not kept, since the application shows one
-// message for every failed restore.
-bool restore_failed(const json& request, const json& taps, TapSwitch tapSwitch) {
+// message for every failed restore. `bundles`: the guardian's, or none.
+bool restore_failed(const json& request, const json& taps, TapSwitch tapSwitch, BundleCache* bundles) {
     const double deadline = monotonic_seconds() + kRestoreSeconds;
     const int32_t pid = int32_t(request.at(kPid).get<int64_t>());
     bool failed = false;
     for (const auto& tap : taps) {
-        const auto fresh = reread_record(pid, deadline);
+        const auto fresh = reread_record(pid, deadline, bundles);
         if (!fresh || !same_process(*fresh, request, false)) {
             failed = true;  // the process changed
             continue;
@@ -157,7 +157,7 @@ bool restore_failed(const json& request, const json& taps, TapSwitch tapSwitch) 
         if (tapSwitch(tap_id(tap), 1) != 0) failed = true;
     }
     if (failed) return true;
-    const auto fresh = reread_record(pid, deadline);
+    const auto fresh = reread_record(pid, deadline, bundles);
     return !fresh || !record_describes(request, *fresh, false);
 }
 
@@ -189,13 +189,13 @@ bool switch_off_active_taps(const json& taps, TapSwitch tapSwitch, json& touched
 
 // Holds the taps off until the deadline, a signal, the application's word or
 // lost pipe, or a change of the record; the reason the hold ended.
-const char* hold_until_released(const json& request, double start) {
+const char* hold_until_released(const json& request, double start, BundleCache& bundles) {
     while (monotonic_seconds() < start + kHoldSeconds) {
         if (g_stop) return kReasonSignal;
         const int polled = poll_input(kSliceMs);
         if (polled > 0) return kReasonReleased;
         if (polled < 0 && !g_stop) return kReasonPipe;
-        if (!record_matches(request, true)) return kReasonChanged;
+        if (!record_matches(request, true, &bundles)) return kReasonChanged;
     }
     return kReasonDeadline;
 }
@@ -219,7 +219,10 @@ int32_t guardian() {
 
     become_accessory_application();
 
-    if (!AXIsProcessTrusted() || !request || !record_matches(*request, false) || g_stop) {
+    // Every pass reads the whole record again; the program's Info.plist is
+    // parsed again only when the file changed.
+    BundleCache bundles;
+    if (!AXIsProcessTrusted() || !request || !record_matches(*request, false, &bundles) || g_stop) {
         print_guardian_line(guardian_error(kErrorChanged));
         return VN_GUARDIAN_CHANGED;
     }
@@ -233,7 +236,7 @@ int32_t guardian() {
     const double start = monotonic_seconds();
     json touched = json::array();
     const bool completed = switch_off_active_taps(request->at(kTaps), tapSwitch, touched);
-    const bool ready = completed && !touched.empty() && record_matches(*request, true);
+    const bool ready = completed && !touched.empty() && record_matches(*request, true, &bundles);
     print_guardian_line(json{
         {kKind, ready ? kKindReady : kKindError},
         {kError, kErrorControl},
@@ -241,9 +244,9 @@ int32_t guardian() {
         {kMutated, touched.empty() ? 0 : 1},
     });
 
-    const char* reason = ready ? hold_until_released(*request, start) : kReasonControl;
+    const char* reason = ready ? hold_until_released(*request, start, bundles) : kReasonControl;
 
-    const bool ok = !restore_failed(*request, touched, tapSwitch);
+    const bool ok = !restore_failed(*request, touched, tapSwitch, &bundles);
     print_guardian_line(json{{kKind, kKindRestored}, {kOk, ok}, {kReason, reason}});
     return ok ? VN_GUARDIAN_RESTORED : VN_GUARDIAN_NOT_RESTORED;
 }
@@ -271,7 +274,7 @@ extern "C" int32_t vn_filter_restore(const char* record) {
             if (tap_is_active(tap)) active.push_back(tap);
         const TapSwitch tapSwitch = open_tap_switch();
         if (!tapSwitch) return 1;
-        return restore_failed(*request, active, tapSwitch) ? 1 : 0;
+        return restore_failed(*request, active, tapSwitch, nullptr) ? 1 : 0;
     } catch (...) {
         return 1;
     }

@@ -5,8 +5,8 @@
 // key-up in its place: it learns of it from the end of its input, or sooner,
 // when the poster's thread has ended while the dying process still holds the
 // input open. One child stands by for every pair a thread posts, started with
-// its first: starting a process costs more than a millisecond, which the
-// timed observations after the first must not pay.
+// its first or before it: starting a process costs milliseconds, which no
+// timed observation may pay.
 #include <poll.h>
 #include <unistd.h>
 #include <cerrno>
@@ -16,13 +16,13 @@
 #include <cstdio>
 #include <limits>
 #include <string>
-#include <thread>
 
 #include "base/cf_ref.h"
 #include "base/child_process.h"
 #include "base/fd_io.h"
 #include "native/vornacle_native.h"
 #include "platform/process.h"
+#include "platform/timing.h"
 #include "standin/macos.h"
 
 namespace {
@@ -41,6 +41,9 @@ constexpr int kPosterEnded = SIGUSR1;
 // the thread (or the process), which ends it.
 struct StandingGuard {
     vn::UniqueFd input;
+
+    // Starts the child unless it stands by already.
+    bool stand_by() { return input || start(); }
 
     // Hands the child `bytes`; a child that has gone is replaced once.
     bool send(const char* bytes, size_t size) {
@@ -83,11 +86,20 @@ extern "C" int32_t vn_post_key_pair(CGEventRef down, CGEventRef up, uint32_t gap
                           CGEventGetIntegerValueField(up, kCGKeyboardEventKeycode), uint64_t(CGEventGetFlags(up)),
                           CGEventGetIntegerValueField(up, kCGEventSourceUserData), kPressing);
         if (length <= 0 || size_t(length) >= sizeof request || !t_guard.send(request, size_t(length))) return 1;
+        const vn::platform::PreciseWaits precise;
         CGEventPost(kCGHIDEventTap, down);
-        std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+        vn::platform::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(gap_ms));
         CGEventPost(kCGHIDEventTap, up);
         (void)t_guard.send(&kReleased, 1);
         return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+extern "C" int32_t vn_key_pair_stand_by(void) {
+    try {
+        return t_guard.stand_by() ? 0 : 1;
     } catch (...) {
         return 1;
     }

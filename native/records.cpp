@@ -1,6 +1,7 @@
 // Candidate listing, process records and their comparison with the live system.
 #include "native/records.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstring>
@@ -60,6 +61,32 @@ std::optional<std::vector<CGEventTapInformation>> read_tap_list() {
     return list;
 }
 
+std::optional<FileIdentity> file_identity(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{uint64_t(st.st_dev),        uint64_t(st.st_ino),         int64_t(st.st_size),
+                        int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), int64_t(st.st_ctim.tv_sec),
+                        int64_t(st.st_ctim.tv_nsec)};
+}
+
+BundleCache::BundleCache(Identify identify, Open open) : identify_(std::move(identify)), open_(std::move(open)) {}
+
+std::optional<BundleInfo> BundleCache::open(const std::string& directory) {
+    // Taken before the read: a file written during the read reads as changed next time.
+    const auto identity = identify_(directory + "/Contents/Info.plist");
+    if (!identity) {
+        // Without an identity nothing tells a change: read every time.
+        kept_.erase(directory);
+        return open_(directory);
+    }
+    if (const auto it = kept_.find(directory); it != kept_.end() && it->second.identity == *identity)
+        return it->second.bundle;
+    // A guardian asks for one bundle; anything beyond a few is not worth keeping.
+    constexpr std::size_t kKeptLimit = 16;
+    if (kept_.size() >= kKeptLimit) kept_.clear();
+    return kept_.insert_or_assign(directory, Kept{*identity, open_(directory)}).first->second.bundle;
+}
+
 json tap_record(const CGEventTapInformation& entry) {
     return json{
         {kId, uint32_t(entry.eventTapID)},         {kTarget, int32_t(entry.processBeingTapped)},
@@ -70,13 +97,13 @@ json tap_record(const CGEventTapInformation& entry) {
 
 bool compare_tap_ids(const json& a, const json& b) { return a.at(kId).get<uint64_t>() < b.at(kId).get<uint64_t>(); }
 
-std::optional<json> process_record(int32_t pid) {
+std::optional<json> process_record(int32_t pid, BundleCache* bundles) {
     const auto list = read_tap_list();
     if (!list) return std::nullopt;
-    return process_record(pid, *list);
+    return process_record(pid, *list, bundles);
 }
 
-std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list) {
+std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list, BundleCache* bundles) {
     if (pid <= 0 || pid == int32_t(getpid()) || pid == int32_t(getppid())) return std::nullopt;
 
     proc_bsdinfo info{};
@@ -89,7 +116,7 @@ std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInfo
     if (!candidate_path_allowed(path)) return std::nullopt;
 
     const std::string bundleDir = bundle_directory(path);
-    const auto bundle = open_bundle(bundleDir);
+    const auto bundle = bundles ? bundles->open(bundleDir) : open_bundle(bundleDir);
     if (!bundle) return std::nullopt;
     if (bundle->identifier && starts_with(*bundle->identifier, "com.apple.")) return std::nullopt;
 
@@ -128,18 +155,19 @@ bool same_process(const json& fresh, const json& stored, bool with_pid) {
     return true;
 }
 
-bool record_matches(const json& stored, bool expect_disabled) {
+bool record_matches(const json& stored, bool expect_disabled, BundleCache* bundles) {
     const auto list = read_tap_list();
-    return list && record_matches(stored, expect_disabled, *list);
+    return list && record_matches(stored, expect_disabled, *list, bundles);
 }
 
-bool record_matches(const json& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list) {
+bool record_matches(const json& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list,
+                    BundleCache* bundles) {
     if (!stored.is_object()) return false;
     const auto pid = stored.find(kPid);
     if (pid == stored.end() || !pid->is_number()) return false;
     if (!pid->is_number_integer() || pid->get<int64_t>() < INT32_MIN || pid->get<int64_t>() > INT32_MAX) return false;
 
-    const auto fresh = process_record(int32_t(pid->get<int64_t>()), list);
+    const auto fresh = process_record(int32_t(pid->get<int64_t>()), list, bundles);
     return fresh && record_describes(stored, *fresh, expect_disabled);
 }
 

@@ -2,6 +2,8 @@
 // The records that describe a listening process, shared by the candidate
 // listing, the validation and the guardian.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,18 +28,56 @@ std::string bundle_directory(const std::string& executable);
 // A valid UTF-8 path inside an application bundle and outside the system's folders.
 bool candidate_path_allowed(const std::string& path);
 
+// What the system tells of a file without reading it: a file whose identity
+// is the same has not been written or replaced since.
+struct FileIdentity {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0, changedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file at `path` (its target when it is a link, as it is
+// read); nothing when there is no such file.
+std::optional<FileIdentity> file_identity(const std::string& path);
+
+// Bundles kept as read, each read again only when the identity of its
+// Info.plist changed. For a process that reads the same bundles again and
+// again (a guardian's passes); one-off calls read the bundle afresh.
+class BundleCache {
+public:
+    using Identify = std::function<std::optional<FileIdentity>(const std::string& file)>;
+    using Open = std::function<std::optional<BundleInfo>(const std::string& directory)>;
+    // The seams are for tests; by default the file system and the bundle reader.
+    explicit BundleCache(Identify identify = file_identity, Open open = open_bundle);
+    // As open_bundle(directory). Call inside an autorelease pool.
+    std::optional<BundleInfo> open(const std::string& directory);
+
+private:
+    struct Kept {
+        FileIdentity identity;
+        std::optional<BundleInfo> bundle;
+    };
+    Identify identify_;
+    Open open_;
+    std::map<std::string, Kept> kept_;
+};
+
 json tap_record(const CGEventTapInformation& entry);
 bool compare_tap_ids(const json& a, const json& b);
 
 // The CandidateRecord of one process, or nothing when any rule refuses it;
-// with the tap list already read, or reading it.
-std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list);
-std::optional<json> process_record(int32_t pid);
+// with the tap list already read, or reading it. The bundle is read afresh,
+// or through `bundles` when given.
+std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list,
+                                   BundleCache* bundles = nullptr);
+std::optional<json> process_record(int32_t pid, BundleCache* bundles = nullptr);
 
 // Whether a stored CandidateRecord still describes the live process; with
 // expect_disabled, with its active taps reading switched off.
-bool record_matches(const json& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list);
-bool record_matches(const json& stored, bool expect_disabled);
+bool record_matches(const json& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list,
+                    BundleCache* bundles = nullptr);
+bool record_matches(const json& stored, bool expect_disabled, BundleCache* bundles = nullptr);
 // The same test against a record already read.
 bool record_describes(const json& stored, const json& fresh, bool expect_disabled);
 

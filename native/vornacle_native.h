@@ -71,10 +71,15 @@ char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_fn cancelle
    key-up, with a child of this program (its own executable, started with
    VN_KEY_GUARD_FLAG) standing by that posts the key-up should this process
    end in between: no end of the poster leaves a key down. One child stands
-   by for every pair of the calling thread, started with its first and ended
-   with the thread. 0 when both were posted; 1 when nothing was posted (the
-   child could not be started). */
+   by for every pair of the calling thread, started with its first (or by
+   vn_key_pair_stand_by) and ended with the thread. The gap is timed against
+   a deadline. 0 when both were posted; 1 when nothing was posted (the child
+   could not be started). */
 int32_t vn_post_key_pair(CGEventRef down, CGEventRef up, uint32_t gap_ms);
+/* Starts the calling thread's stand-by child now unless it runs already, so
+   that a timed wait around the thread's first pair does not pay for its start.
+   0 when it stands by, 1 when it could not be started. */
+int32_t vn_key_pair_stand_by(void);
 /* The first argument that makes the program that stand-by child. */
 #define VN_KEY_GUARD_FLAG "--vornacle-key-guard"
 /* The stand-by child's whole body; returns the process's exit status. */

@@ -3,12 +3,15 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 #include "platform/opener.h"
 #include "platform/process.h"
 #include "platform/tap_switch.h"
+#include "platform/timing.h"
 #include "standin/SkyLight.h"
 #include "standin/opener.h"
 
@@ -31,6 +34,25 @@ void signal_when_parent_ends(int signal) { ::prctl(PR_SET_PDEATHSIG, signal); }
 
 const char* tap_switch_library_path(const char* systemPath) {
     return std::strcmp(systemPath, kSkyLightMacPath) == 0 ? SkyLightFrameworkPath() : systemPath;
+}
+
+// The kernel lets a thread's timers run late by its timer slack (50 us unless
+// set) to gather wake-ups; 1 ns is the least it takes.
+PreciseWaits::PreciseWaits() : previous_(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
+    if (previous_ > 1) ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+}
+
+PreciseWaits::~PreciseWaits() {
+    if (previous_ > 1) ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
+}
+
+void sleep_until(std::chrono::steady_clock::time_point deadline) {
+    // The steady clock is the monotonic clock here.
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    if (since <= 0) return;
+    const timespec at{time_t(since / 1000000000), long(since % 1000000000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
 }
 
 }  // namespace vn::platform

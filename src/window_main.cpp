@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -179,7 +181,26 @@ std::unique_ptr<QSocketNotifier> close_on_end_signals(int endSignals, QQuickWind
     return notifier;
 }
 
+// Whether the toolkit has a display to open the window on: an X or Wayland
+// one, or a platform chosen by the environment or the command line.
+bool has_display(int argc, char** argv) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return true;
+    return false;
+}
+
 int run_windowed(int argc, char** argv) {
+    if (!has_display(argc, argv)) {
+        std::fprintf(stderr,
+                     "Error: The window needs a display, and none is set (DISPLAY or WAYLAND_DISPLAY); on a machine "
+                     "without one, start it on a virtual X server: scripts/run, or xvfb-run -a %s\n",
+                     argc > 0 ? argv[0] : "vornacle");
+        return 1;
+    }
     g_holding = true;
     g_starting = true;
     qInstallMessageHandler(report_start_failure);

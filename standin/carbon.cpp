@@ -29,7 +29,7 @@ OSStatus RegisterEventHotKey(UInt32 inHotKeyCode, UInt32 inHotKeyModifiers, Even
     uint64_t token = 0;
     OSStatus status;
     {
-        Locked lock(*w, kNoThrow);
+        Locked lock(*w, kNoThrow, Checked::byCaller);
         if (!lock) return eventInternalErr;
         int32_t fault = eventInternalErr;
         if (takeFault(*w, Call::RegisterEventHotKey, &fault)) return fault;
@@ -71,7 +71,7 @@ OSStatus CopySymbolicHotKeys(CFArrayRef* outHotKeyArray) {
     std::vector<ShortcutSlot> table;
     vn::world::ShortcutTableShape shape;
     {
-        Locked lock(*w, kNoThrow);
+        Locked lock(*w, kNoThrow, Checked::byCaller);
         if (!lock) return eventInternalErr;
         int32_t fault = eventInternalErr;
         if (takeFault(*w, Call::CopySymbolicHotKeys, &fault)) return fault;

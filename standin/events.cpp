@@ -132,7 +132,7 @@ Boolean IsSecureEventInputEnabled() {
 bool CGRequestPostEventAccess() {
     WorldData* w = worldOrNull();
     if (!w) return false;
-    Locked lock(*w, kNoThrow);
+    Locked lock(*w, kNoThrow, Checked::byCaller);
     if (!lock) return false;
     ++w->accessRequests;
     return w->trusted != 0;
@@ -180,7 +180,7 @@ CFMachPortRef CGEventTapCreate(CGEventTapLocation tap, CGEventTapPlacement place
     if (tap > 2 || place > 1 || options > 1 || !callback) return nullptr;
     WorldData* w = worldOrNull();
     if (!w) return nullptr;
-    Locked lock(*w, kNoThrow);
+    Locked lock(*w, kNoThrow, Checked::byCaller);
     if (!lock || takeFault(*w, Call::CGEventTapCreate, nullptr)) return nullptr;
     constexpr CGEventMask keyboard = (1ull << 10) | (1ull << 11) | (1ull << 12);
     if ((eventsOfInterest & keyboard) && !w->trusted) return nullptr;
@@ -225,7 +225,7 @@ CGError CGGetEventTapList(uint32_t maxNumberOfTaps, CGEventTapInformation* tapLi
     std::vector<CGEventTapInformation> list;
     int64_t forced;
     {
-        Locked lock(*w, kNoThrow);
+        Locked lock(*w, kNoThrow, Checked::byCaller);
         if (!lock) return kCGErrorFailure;
         int32_t status = kCGErrorFailure;
         if (takeFault(*w, Call::CGGetEventTapList, &status)) return status == -1 ? kCGErrorFailure : status;
@@ -278,18 +278,34 @@ struct VnCFRunLoop : VnObject {
     WorldData* world = nullptr;
     int bell = -1;
 
-    void detach(CFRunLoopSourceRef s) {
+    // The tap of `s` no longer rings this loop's bell; with `last` (the loop
+    // has no source left) the bell is given back too, under the same lock
+    // when both are in one world.
+    void detach(CFRunLoopSourceRef s, bool last = false) {
         CFMachPortRef p = s->port;
-        if (!p->valid || !p->world) return;
-        Locked lock(*p->world, kNoThrow);
-        if (!lock) return;
-        TapSlot& t = p->world->taps[p->slot];
-        if (t.used && t.id == p->id) t.bell = -1;
+        bool bellGiven = false;
+        if (p->valid && p->world) {
+            Locked lock(*p->world, kNoThrow);
+            if (lock) {
+                TapSlot& t = p->world->taps[p->slot];
+                if (t.used && t.id == p->id) t.bell = -1;
+                if (last && p->world == world && bell >= 0) {
+                    giveBellBack();
+                    bellGiven = true;
+                }
+            }
+        }
+        if (last && !bellGiven) freeBell();
     }
     void freeBell() {
         if (bell < 0 || !world) return;
         Locked lock(*world, kNoThrow);
-        if (!lock) return;
+        if (lock) giveBellBack();
+    }
+
+private:
+    // Under the lock of `world`.
+    void giveBellBack() {
         Bell& b = world->bells[bell];
         if (b.used && b.owner == selfIdentity()) b.used = 0;
         bell = -1;
@@ -339,9 +355,8 @@ void CFRunLoopRemoveSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoop
     if (it == rl->entries.end()) return;
     CFRelease(it->mode);
     rl->entries.erase(it);
-    rl->detach(source);
+    rl->detach(source, rl->entries.empty());
     CFRelease(source);
-    if (rl->entries.empty()) rl->freeBell();
 }
 
 namespace {
@@ -400,18 +415,18 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds
             CFRelease(q.port);
         }
         if (!queued.empty() && returnAfterSourceHandled) return kCFRunLoopRunHandledSource;
-        uint64_t now = monotonicNs();
-        if (now >= deadline) return kCFRunLoopRunTimedOut;
-        uint64_t left = deadline - now;
-        timespec ts{time_t(left / 1000000000ull), long(left % 1000000000ull)};
+        if (monotonicNs() >= deadline) return kCFRunLoopRunTimedOut;
+        // Against the deadline itself: a wake-up that comes early or is
+        // interrupted does not move the end.
+        const timespec at{time_t(deadline / 1000000000ull), long(deadline % 1000000000ull)};
         if (word) {
             uint32_t* sleeping = &rl.world->bells[rl.bell].sleeping;
             __atomic_store_n(sleeping, 1u, __ATOMIC_SEQ_CST);
             if (__atomic_load_n(word, __ATOMIC_SEQ_CST) == seen)
-                syscall(SYS_futex, word, FUTEX_WAIT, seen, &ts, nullptr, 0);
+                syscall(SYS_futex, word, FUTEX_WAIT_BITSET, seen, &at, nullptr, FUTEX_BITSET_MATCH_ANY);
             __atomic_store_n(sleeping, 0u, __ATOMIC_SEQ_CST);
         } else {
-            nanosleep(&ts, nullptr);
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
         }
     }
 }
@@ -472,7 +487,7 @@ void CGEventPost(CGEventTapLocation tap, CGEventRef event) {
     if (!w) return;
     std::vector<uint32_t*> wake;
     {
-        Locked lock(*w, kNoThrow);
+        Locked lock(*w, kNoThrow, Checked::byCaller);
         if (!lock || !w->trusted) return;
         cleanupThrottled(*w);
         WireEvent e = event->w;

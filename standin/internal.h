@@ -271,24 +271,31 @@ struct WorldLockError : vn::world::WorldError {
 // How long a caller waits for the world's lock before its call fails.
 constexpr uint64_t kLockWaitNs = 3000000000ull;
 
+// Whether the call that locks the world has already checked its file for
+// damage: it took the world from world() just before. The file is checked
+// once per call: the lock checks it before locking only when the caller has
+// not, and again after locking only when it had to wait (the file may have
+// been cut meanwhile).
+enum class Checked { no, byCaller };
+
 // Holds the world's lock; repairs the world when the previous holder died
 // inside it (the kernel lets go of a dead holder's lock). Throws WorldLockError
 // when the lock is not had within kLockWaitNs, or the world file was damaged
 // or replaced.
 class Locked {
 public:
-    explicit Locked(WorldData& w);
+    explicit Locked(WorldData& w, Checked checked = Checked::no);
     // For the platform calls: never throws; false (and the reason on standard
     // error) when the lock is not had, and the call then fails as it can on macOS.
     struct NoThrow {};
-    Locked(WorldData& w, NoThrow);
+    Locked(WorldData& w, NoThrow, Checked checked = Checked::no);
     ~Locked();
     explicit operator bool() const { return held_; }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 
 private:
-    void acquire();
+    void acquire(Checked checked);
     void release();
     WorldData& w_;
     bool held_ = false;
@@ -344,7 +351,7 @@ uint64_t monotonicNs();
 template <typename F>
 auto locked(F f) {
     WorldData& w = world();
-    Locked lock(w);
+    Locked lock(w, Checked::byCaller);
     return f(w);
 }
 void setLocationOverride(const std::string& folder);

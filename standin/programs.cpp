@@ -326,7 +326,7 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
         Identity self = selfIdentity();
         const std::string path = ownExecutable();
         {
-            Locked lock(w);
+            Locked lock(w, Checked::byCaller);
             cleanupDead(w);
             for (const auto& p : w.programs)
                 if (p.used && setup.name == p.name)

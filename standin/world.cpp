@@ -227,12 +227,13 @@ std::optional<Call> parseCall(const std::string& name) {
 void setFault(Call call, int32_t status, int times) {
     if (times == 0) return;
     locked([&](WorldData& w) {
+        // `used` and `call` are read without the lock too (faultFires).
         for (auto& f : w.faults) {
-            if (f.used && f.call == uint32_t(call)) f.used = 0;
+            if (f.used && f.call == uint32_t(call)) __atomic_store_n(&f.used, 0u, __ATOMIC_RELAXED);
         }
         for (auto& f : w.faults) {
             if (f.used) continue;
-            f.call = uint32_t(call);
+            __atomic_store_n(&f.call, uint32_t(call), __ATOMIC_RELAXED);
             f.status = status;
             f.times = times;
             __atomic_store_n(&f.used, 1u, __ATOMIC_RELEASE);
@@ -244,7 +245,7 @@ void setFault(Call call, int32_t status, int times) {
 
 void clearFaults() {
     locked([](WorldData& w) {
-        for (auto& f : w.faults) f.used = 0;
+        for (auto& f : w.faults) __atomic_store_n(&f.used, 0u, __ATOMIC_RELAXED);
     });
 }
 

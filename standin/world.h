@@ -2,10 +2,11 @@
 // The simulated world: everything that on macOS lives in the window server
 // and the system, shared by every process of the user that uses the stand-in.
 //
-// Where: $VORNACLE_WORLD if set, else $XDG_RUNTIME_DIR/vornacle-world, else
-// /tmp/vornacle-world-<uid>. The folder is 0700, its files 0600; a folder or
-// file that another user owns or that group or others can write is refused
-// (WorldError with a clear message). A fresh world has the common system
+// Where: $VORNACLE_WORLD if set, else $XDG_RUNTIME_DIR/vornacle-world (when
+// that is absolute), else /tmp/vornacle-world-<uid>. The folder must be an
+// absolute path; it is 0700, its files 0600; a folder or file that is a
+// symbolic link, that another user owns or that group or others can write is
+// refused (WorldError with a clear message). A fresh world has the common system
 // shortcuts enabled, trust on, secure input off and the tap switch present.
 // The state is one memory-mapped file under the kernel's lock of that file
 // (no byte of the file can break it); a crash never leaves it locked, and

@@ -65,13 +65,39 @@ uint64_t startTicks(pid_t pid) {
     return readStat(pid, &state, &start) ? start : 0;
 }
 
+namespace {
+// This process's identity, read once; a child made by fork forgets its
+// parent's (no system call per use: every world call asks for it, often many times).
+struct OwnIdentity {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    std::atomic<bool> known{false};
+    Identity identity{};
+};
+OwnIdentity& ownIdentity() {
+    // Never destroyed: threads still running at exit may ask.
+    static OwnIdentity& own = *[] {
+        auto* o = new OwnIdentity;
+        pthread_atfork(nullptr, nullptr, [] {
+            pthread_mutex_init(&ownIdentity().mutex, nullptr);
+            ownIdentity().known.store(false, std::memory_order_relaxed);
+        });
+        return o;
+    }();
+    return own;
+}
+}  // namespace
+
 Identity selfIdentity() {
-    static std::mutex m;
-    static Identity cached{};
-    std::lock_guard<std::mutex> lock(m);
-    pid_t pid = getpid();
-    if (cached.pid != pid) cached = Identity{int32_t(pid), 0, startTicks(pid)};
-    return cached;
+    OwnIdentity& own = ownIdentity();
+    if (own.known.load(std::memory_order_acquire)) return own.identity;
+    pthread_mutex_lock(&own.mutex);
+    if (!own.known.load(std::memory_order_relaxed)) {
+        const pid_t pid = getpid();
+        own.identity = Identity{int32_t(pid), 0, startTicks(pid)};
+        own.known.store(true, std::memory_order_release);
+    }
+    pthread_mutex_unlock(&own.mutex);
+    return own.identity;
 }
 
 bool alive(const Identity& id) {
@@ -115,16 +141,29 @@ bool takeFault(WorldData& w, vn::world::Call call, int32_t* status) {
     for (auto& f : w.faults) {
         if (!f.used || f.call != uint32_t(call)) continue;
         if (status) *status = f.status;
-        if (f.times > 0 && --f.times == 0) f.used = 0;
+        if (f.times > 0 && --f.times == 0) __atomic_store_n(&f.used, 0u, __ATOMIC_RELAXED);
         return true;
     }
     return false;
 }
 
+namespace {
+// Without the lock: whether a fault may be armed for the call. Arming stores
+// `used` last, so a fault armed before the call began is seen; one seen is
+// taken (or found gone) under the lock. Most calls find none and take no lock.
+bool faultMayBeArmed(const WorldData& w, vn::world::Call call) {
+    for (const auto& f : w.faults)
+        if (__atomic_load_n(&f.used, __ATOMIC_ACQUIRE) != 0 &&
+            __atomic_load_n(&f.call, __ATOMIC_RELAXED) == uint32_t(call))
+            return true;
+    return false;
+}
+}  // namespace
+
 bool faultFires(vn::world::Call call, int32_t* status) {
     WorldData* w = worldOrNull();
-    if (!w) return false;
-    Locked lock(*w, kNoThrow);
+    if (!w || !faultMayBeArmed(*w, call)) return false;
+    Locked lock(*w, kNoThrow, Checked::byCaller);
     return lock && takeFault(*w, call, status);
 }
 
@@ -142,7 +181,7 @@ void resetContents(WorldData& w) {
     for (auto& t : w.taps) t.used = 0;
     for (auto& h : w.hotkeys) h.used = 0;
     for (auto& p : w.programs) p.used = 0;
-    for (auto& f : w.faults) f.used = 0;
+    for (auto& f : w.faults) __atomic_store_n(&f.used, 0u, __ATOMIC_RELAXED);
     // Bells belong to live run loops of live processes; they stay.
     // The common system shortcuts of a fresh macOS account.
     static const ShortcutSlot defaults[] = {

@@ -145,9 +145,11 @@ void remember(WorldData* d, int fd, const std::string& file) {
     }
 }
 
-// Why a mapping can no longer be used ("" while it can).
-std::string damage(Mapping& m) {
+// Why a mapping can no longer be used ("" while it can); with `fileToo`
+// false, only what this process already knows, without asking the kernel.
+std::string damage(Mapping& m, bool fileToo = true) {
     if (m.retired) return "the world file " + m.file + " was damaged or replaced";
+    if (!fileToo) return "";
     struct stat st {};
     if (fstat(m.fd, &st) != 0) return "the world file " + m.file + " cannot be read";
     if (st.st_size < off_t(sizeof(WorldData)))
@@ -158,8 +160,25 @@ std::string damage(Mapping& m) {
 
 std::string defaultLocation() {
     if (const char* w = std::getenv("VORNACLE_WORLD"); w && *w) return w;
-    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) return std::string(x) + "/vornacle-world";
+    // A relative runtime folder is no runtime folder (the XDG rule).
+    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x == '/') return std::string(x) + "/vornacle-world";
     return "/tmp/vornacle-world-" + std::to_string(getuid());
+}
+
+// The world is one for every process of the user: a relative folder would be
+// a different one for each folder a process starts in.
+void requireAbsolute(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/')
+        throw WorldError("refusing the world folder \"" + folder +
+                         "\": it must be an absolute path (VORNACLE_WORLD), so that processes started in "
+                         "different folders share one world");
+}
+
+// Links are not followed in the world: one could lead every process of the
+// user into a file or folder that is not the world's.
+WorldError linkRefused(const std::string& what, const std::string& path) {
+    return WorldError("refusing the world " + what + " " + path +
+                      ": it is a symbolic link, and links are not followed in the world");
 }
 
 void checkOwned(const std::string& what, const std::string& path, const struct stat& st) {
@@ -232,11 +251,13 @@ void createWorldFile(const std::string& folder, const std::string& file) {
 // `reopen`: the process used a world here that went bad; a folder removed
 // meanwhile (a test's temporary world) is not made again.
 WorldData* openWorld(const std::string& folder, bool reopen = false) {
+    requireAbsolute(folder);
     if (!reopen && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw WorldError("cannot create the world folder " + folder + ": " + std::strerror(errno));
     struct stat st {};
     if (lstat(folder.c_str(), &st) != 0)
         throw WorldError("cannot read the world folder " + folder + ": " + std::strerror(errno));
+    if (S_ISLNK(st.st_mode)) throw linkRefused("folder", folder);
     if (!S_ISDIR(st.st_mode)) throw WorldError("refusing the world folder " + folder + ": it is not a folder");
     checkOwned("folder", folder, st);
     std::string file = folder + "/world.bin";
@@ -247,6 +268,7 @@ WorldData* openWorld(const std::string& folder, bool reopen = false) {
                 createWorldFile(folder, file);
                 continue;
             }
+            if (errno == ELOOP) throw linkRefused("file", file);
             throw WorldError("cannot open the world file " + file + ": " + std::strerror(errno));
         }
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -403,14 +425,16 @@ namespace {
 timespec monotonicAt(uint64_t ns) { return timespec{time_t(ns / 1000000000ull), long(ns % 1000000000ull)}; }
 
 // The kernel's lock of the world file by `fd` until `deadline`: false when
-// it stays held. Waiters sleep on the file's wake word, which every release
-// bumps; whatever that word holds, they look again every 50 ms, which is also
-// when they see a holder that died (its lock went with it).
-bool lockFile(WorldData& w, int fd, uint64_t deadline) {
+// it stays held; `waited` is set when it was not had at once. Waiters sleep
+// on the file's wake word, which every release bumps; whatever that word
+// holds, they look again every 50 ms, which is also when they see a holder
+// that died (its lock went with it).
+bool lockFile(WorldData& w, int fd, uint64_t deadline, bool& waited) {
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) throw std::system_error(errno, std::generic_category());
+        waited = true;
         const uint64_t now = monotonicNs();
         if (now >= deadline) return false;
         const uint32_t seen = __atomic_load_n(&w.lockWake, __ATOMIC_SEQ_CST);
@@ -426,11 +450,11 @@ bool lockFile(WorldData& w, int fd, uint64_t deadline) {
 }
 }  // namespace
 
-void Locked::acquire() {
+void Locked::acquire(Checked checked) {
     Mapping* m = mappingOf(&w_);
     std::string file = m ? m->file : worldFolder() + "/world.bin";
     if (!m) throw WorldLockError(std::string("no world file is mapped at that place") + kResetAdvice);
-    if (std::string why = damage(*m); !why.empty()) throw WorldLockError(why + kResetAdvice);
+    if (std::string why = damage(*m, checked == Checked::no); !why.empty()) throw WorldLockError(why + kResetAdvice);
     uint64_t start = monotonicNs();
     uint64_t deadline = start + (start < gStuckUntil.load() ? 50000000ull : kLockWaitNs);
     auto stuck = [&] {
@@ -440,13 +464,18 @@ void Locked::acquire() {
                               (holder > 0 ? " by process " + std::to_string(holder) : std::string()) + kResetAdvice);
     };
     const timespec until = monotonicAt(deadline);
+    bool waited = false;
+    int r = pthread_mutex_trylock(&m->threads);
+    if (r == EBUSY) {
+        waited = true;
 #ifdef VN_TSAN
-    __tsan_mutex_pre_lock(&m->threads, __tsan_mutex_try_lock);
+        __tsan_mutex_pre_lock(&m->threads, __tsan_mutex_try_lock);
 #endif
-    const int r = pthread_mutex_clocklock(&m->threads, CLOCK_MONOTONIC, &until);
+        r = pthread_mutex_clocklock(&m->threads, CLOCK_MONOTONIC, &until);
 #ifdef VN_TSAN
-    __tsan_mutex_post_lock(&m->threads, __tsan_mutex_try_lock | (r == 0 ? 0 : __tsan_mutex_try_lock_failed), 0);
+        __tsan_mutex_post_lock(&m->threads, __tsan_mutex_try_lock | (r == 0 ? 0 : __tsan_mutex_try_lock_failed), 0);
 #endif
+    }
     if (r == ETIMEDOUT) throw stuck();
     if (r != 0)
         throw WorldLockError("the world file " + file + " cannot be locked (" + std::strerror(r) + ")" + kResetAdvice);
@@ -454,7 +483,7 @@ void Locked::acquire() {
     fd_ = m->lockFd;
     bool had = false;
     try {
-        had = fd_ >= 0 && lockFile(w_, fd_, deadline);
+        had = fd_ >= 0 && lockFile(w_, fd_, deadline, waited);
         if (fd_ < 0) throw std::system_error(EBADF, std::generic_category());
     } catch (const std::system_error& e) {
         pthread_mutex_unlock(threads_);
@@ -468,7 +497,7 @@ void Locked::acquire() {
     held_ = true;
     gStuckUntil = 0;
     // Cut short while we waited: let go before touching more of it.
-    if (std::string why = damage(*m); !why.empty()) {
+    if (std::string why = waited ? damage(*m) : ""; !why.empty()) {
         release();
         throw WorldLockError(why + kResetAdvice);
     }
@@ -491,10 +520,10 @@ void Locked::release() {
     held_ = false;
 }
 
-Locked::Locked(WorldData& w) : w_(w) { acquire(); }
-Locked::Locked(WorldData& w, NoThrow) : w_(w) {
+Locked::Locked(WorldData& w, Checked checked) : w_(w) { acquire(checked); }
+Locked::Locked(WorldData& w, NoThrow, Checked checked) : w_(w) {
     try {
-        acquire();
+        acquire(checked);
     } catch (const WorldError& e) {
         // A retired mapping belongs to a world already left behind: nothing to say.
         Mapping* m = mappingOf(&w);

@@ -486,10 +486,18 @@ void AccessibleStateNotifier::enabledChanged() {
     // A reader tells a control's availability only as the focus comes to it,
     // and never presents the control it is on twice in a row: one that becomes
     // unavailable under the focus (and keeps it to answer with its refusal)
-    // is told again as a node of its own, which takes the focus anew.
-    if (!QAccessible::isActive() || !item_->hasActiveFocus()) return;
+    // is told again as a node of its own, which takes the focus anew. So is
+    // one that can act again: a reader that is behind reads the first telling
+    // with the control's later name, and would leave it heard as unavailable.
+    if (!QAccessible::isActive() || !item_->hasActiveFocus()) {
+        toldUnavailable_ = false;
+        return;
+    }
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item_);
-    if (!iface || !iface->state().disabled) return;
+    if (!iface) return;
+    const bool unavailable = iface->state().disabled;
+    if (unavailable == toldUnavailable_) return;
+    toldUnavailable_ = unavailable;
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
     QAccessibleEvent focus(item_, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);

@@ -59,6 +59,8 @@ signals:
 
 private:
     QQuickItem* item_;
+    // Told again as unavailable under the focus, and not yet as available.
+    bool toldUnavailable_ = false;
 };
 
 }  // namespace vn

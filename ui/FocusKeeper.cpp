@@ -113,7 +113,7 @@ void FocusKeeper::settle() {
     if (!pending_ || !window_) return;
     pending_ = false;
     if (stopOf(window_->activeFocusItem())) return;
-    // Cleared on purpose (a pointer press on the focused button): nothing was
+    // Cleared on purpose (taken away by code): nothing was
     // lost. Focus the pointer gave is the pointer's: no ring appears for it elsewhere.
     if (usable(held_.item, window_) || held_.reason == Qt::MouseFocusReason) return;
     QQuickItem* to = target();

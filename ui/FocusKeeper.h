@@ -13,8 +13,8 @@
 // usable control nearest to where the lost one was, inside the open panel if
 // there is one. A control disabled by its own action (the check's button while
 // the listeners are switched back on) gets the focus back when it is enabled again, as long
-// as the focus still rests where the keeper put it. A focus cleared on purpose while its control stays usable (a
-// pointer press on a focused button) is left alone, and so is focus that the
+// as the focus still rests where the keeper put it. A focus cleared on purpose while its control stays usable (taken
+// away by code) is left alone, and so is focus that the
 // pointer gave: a pointer user sees no ring appear elsewhere.
 //
 // A panel is an item with `focusPanel: true` (the guide's host, the app

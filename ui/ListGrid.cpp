@@ -6,6 +6,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QVariant>
+#include <algorithm>
 #include <cstdlib>
 
 namespace vn {
@@ -92,9 +93,34 @@ void ListGrid::watchRepeaters() {
 }
 
 // A list that has no stop yet takes its first row's at once: a panel focuses
-// its first Tab stop as soon as its rows are built.
+// its first Tab stop as soon as its rows are built. One waiting for its
+// wanted row takes that row's as soon as it is built.
 void ListGrid::rowAdded() {
-    if (!stop_) refresh();
+    if (!stop_ || wantedRow_ >= 0) refresh();
+}
+
+void ListGrid::setStopPlace(QPoint place) {
+    if (place.x() < 0 || place.y() < 0 || place == stopPlace()) return;
+    wantedRow_ = place.y();
+    wantedColumn_ = place.x();
+    refresh();
+    emit stopChanged();
+}
+
+// The wanted place while the focus is elsewhere: its row once it is built,
+// the last row until then (a list that became shorter keeps it).
+bool ListGrid::takeWantedPlace() {
+    if (wantedRow_ < 0 || (stop_ && stop_->hasActiveFocus())) return false;
+    const int row = std::min(wantedRow_, rowCount() - 1);
+    QQuickItem* cell = row >= 0 ? pick(rowAt(row), wantedColumn_) : nullptr;
+    if (!cell) return false;
+    if (row == wantedRow_) wantedRow_ = -1;
+    setStop(cell);
+    return true;
+}
+
+void ListGrid::reportStop(QPoint before) {
+    if (before != stopPlace()) emit stopChanged();
 }
 
 ListGrid* ListGrid::of(const QQuickItem* item) { return qobject_cast<ListGrid*>(list_grid_of(item)); }
@@ -163,6 +189,12 @@ QQuickItem* ListGrid::heir() const {
 }
 
 void ListGrid::setStop(QQuickItem* cell) {
+    const QPoint before = stopPlace();
+    setStopCell(cell);
+    reportStop(before);
+}
+
+void ListGrid::setStopCell(QQuickItem* cell) {
     if (stop_ != cell) {
         if (stop_) setTabStop(stop_, false);
         disconnect(stopEnabled_);
@@ -199,7 +231,10 @@ void ListGrid::stopEnabledChanged() {
 
 void ListGrid::rowMoved() {
     const int index = row_ ? indexOf(row_) : -1;
-    if (index >= 0) rowIndex_ = index;
+    if (index < 0) return;
+    const QPoint before = stopPlace();
+    rowIndex_ = index;
+    reportStop(before);
 }
 
 void ListGrid::focusChanged() {
@@ -208,7 +243,11 @@ void ListGrid::focusChanged() {
     if (!row) return;
     for (QQuickItem* cell : grid_cells(row)) {
         if (cell == focus || cell->isAncestorOf(focus)) {
-            setStop(cell);
+            // The user's own place wins over one asked for.
+            const QPoint before = stopPlace();
+            wantedRow_ = -1;
+            setStopCell(cell);
+            reportStop(before);
             return;
         }
     }
@@ -219,6 +258,7 @@ void ListGrid::refresh() {
     if (!rows_) return;
     // The focus keeping moves the focus itself (and the stop with it).
     if (stop_ && stop_->hasActiveFocus()) return;
+    if (takeWantedPlace()) return;
     QQuickItem* next = rowCount() > 0 ? heir() : nullptr;
     if (!next && rowCount() > 0) next = pick(rowAt(0), 0);
     if (next) setStop(next);

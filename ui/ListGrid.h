@@ -15,8 +15,13 @@
 // the cell's named `focusHeir`, else the nearest usable cell in the same row,
 // else the same column of the row that took the lost row's place, or of the
 // new last row. So the focus stays in the list whatever its length.
+//
+// `stopPlace` tells where the stop is (x its place in the row, y its row).
+// Written, it names the place the stop takes once that row is built (while the focus is elsewhere):
+// a list built again, for a page shown again, comes back to the row last focused.
 #include <QtQml/qqmlregistration.h>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -27,11 +32,16 @@ class ListGrid : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem* rows READ rows WRITE setRows NOTIFY rowsChanged FINAL)
+    Q_PROPERTY(QPoint stopPlace READ stopPlace WRITE setStopPlace NOTIFY stopChanged FINAL)
 
 public:
     explicit ListGrid(QObject* parent = nullptr);
     QQuickItem* rows() const { return rows_; }
     void setRows(QQuickItem* rows);
+    QPoint stopPlace() const {
+        return wantedRow_ >= 0 ? QPoint(wantedColumn_, wantedRow_) : QPoint(column_, rowIndex_);
+    }
+    void setStopPlace(QPoint place);
 
     // The grid whose rows hold `item`, if any.
     static ListGrid* of(const QQuickItem* item);
@@ -41,6 +51,7 @@ public:
 
 signals:
     void rowsChanged();
+    void stopChanged();
 
 private slots:
     void rowMoved();
@@ -55,7 +66,10 @@ private:
     void watchRepeaters();
     void focusChanged();
     void refresh();
+    bool takeWantedPlace();
+    void reportStop(QPoint before);
     void setStop(QQuickItem* cell);
+    void setStopCell(QQuickItem* cell);
     bool isRow(const QQuickItem* item) const;
     QQuickItem* rowOf(QQuickItem* item) const;
     QQuickItem* rowAt(int index) const;
@@ -69,7 +83,9 @@ private:
     QPointer<QQuickItem> row_;   // its row
     int rowIndex_ = 0;           // where its row was last, kept through moves
     int column_ = 0;             // its place among the row's cells
-    bool focused_ = false;       // whether the focus was last inside the list
+    int wantedRow_ = -1;         // the row the stop goes to once it is built, if any
+    int wantedColumn_ = 0;
+    bool focused_ = false;  // whether the focus was last inside the list
     bool refreshQueued_ = false;
     QMetaObject::Connection rowIndexChanged_;
     QMetaObject::Connection stopEnabled_;

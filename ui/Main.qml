@@ -89,13 +89,13 @@ Window {
         AppWindow.guideScrollY = 0
         AppWindow.pickingKey = false
         AppWindow.guideOpen = true
-        // The guide's host, then its first tab, so a screen reader has it and
+        // The guide's host, then its chosen tab, so a screen reader has it and
         // Tab goes on from there: once the new panel is in place, or a screen
-        // reader misses the first tab of a guide built for the first time. The
+        // reader misses the tab of a guide built for the first time. The
         // host holds the focus, so no tab shows a ring until Tab moves on.
         const withRing = false
         guideScope.forceActiveFocus()
-        Qt.callLater(() => guideScope.focusFirstControl(withRing))
+        Qt.callLater(() => guideScope.focusFirstControl(withRing, usageGuidePanelSlot.item?.chosenTab ?? null))
     }
 
     // The page's title and explanation, and a listener check's findings under
@@ -103,7 +103,7 @@ Window {
     function announceStatus() {
         const state = AppWindow.checkState
         const verdict = state === CheckState.available || state === CheckState.occupied
-                        || state === CheckState.reserved
+                        || state === CheckState.reserved || state === CheckState.error
         let spoken = AppWindow.statusTitle + " " + (verdict ? AppWindow.combinationLabel + " " : "")
                      + AppWindow.statusDetail
         if (AppWindow.checkState === CheckState.filterResult)
@@ -290,6 +290,7 @@ Window {
             width: Theme.windowWidth; height: AppWindow.pageHeight
             enabled: AppWindow.guideOpen
             Loader {
+                id: usageGuidePanelSlot
                 objectName: "usageGuidePanelSlot"
                 active: AppWindow.guideOpen
                 source: "guide/UsageGuidePanel.qml"

@@ -210,11 +210,14 @@ ListenerFailure check_before_start(const ListenerCheckJob& job) {
     return std::nullopt;
 }
 
-// Releases a guardian of the check; one that was lost before its release
-// interrupted the check rather than changed a program.
+// Releases a guardian of the check. One that was lost before its release, or
+// killed during it (its listeners back on, by itself or by the application,
+// before it could say so), interrupted the check rather than changed a
+// program.
 ListenerFailure release_guardian(GuardianChild& child) {
     auto failure = finish_listener_guardian(child);
-    if (failure == ListenerFault::StateChanged && child.lost()) return listener_error(ListenerFault::ObservationBroken);
+    if (failure == ListenerFault::StateChanged && (child.lost() || child.killed()))
+        return listener_error(ListenerFault::ObservationBroken);
     return failure;
 }
 
@@ -284,6 +287,10 @@ ListenerFailure restore_all(ListenerCheckRun& run) {
 }  // namespace
 
 ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
+    // The observations' posts need a child standing by; started now, the
+    // first observation does not pay for it. One that cannot start fails
+    // that observation, as before.
+    (void)vn_key_pair_stand_by();
     ListenerCheckRun run(job);
     // The check up to the restoration; a failure ends it early.
     const auto steps = [&]() -> ListenerFailure {

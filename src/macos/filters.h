@@ -78,6 +78,8 @@ public:
     // The guardian ended before its release without its own restore: the
     // check it served could not finish. Any thread.
     bool lost() const;
+    // Once released: it was ended by a signal, before or during its release.
+    bool killed() const;
 
 private:
     friend ListenerFailure finish_listener_guardian(GuardianChild& child);

@@ -76,9 +76,10 @@ def main():
             ("a whole combination", lambda: key(window_id, "ctrl+alt+k"),
              ["Press one target key Press A, F9, Space, or another target key without modifiers."], []),
             ("the verdict and the next action", lambda: key(window_id, "k"),
-             ["Registration conflict found", "Locate the app"], []),
+             ["Registration conflict found ⌃ + ⌥ + K", "Locate the app"], []),
+            # An error is a verdict too: it names the combination it judged.
             ("the locate result", press("Locate the app"),
-             ["Locating the app", "No receiving app observed", "Run again"], []),
+             ["Locating the app", "No receiving app observed ⌃ + ⌥ + K", "Run again"], []),
             ("the candidates of a listener check", press("Check global listeners"),
              ["These are candidates; use of this shortcut has not been confirmed."], []),
             ("a new listing", press("Refresh"),

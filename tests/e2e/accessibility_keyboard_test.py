@@ -9,7 +9,8 @@ focus: the focus must always rest on a named control. Against a fresh world in
 which Holder holds ⌃⌥K and, from the listener check on, Grabber swallows it:
 the language menu, a normal check to its verdict, "Locate the app", a listener
 check with Grabber ticked to its result, the Professional mode, a plan composed,
-run, run again and cancelled, and the usage guide with two rounds of Tab.
+run, run again and cancelled, and the usage guide, opened on its chosen tab,
+with two rounds of Tab.
 Every wait polls for the state it needs under a generous ceiling.
 """
 import sys
@@ -145,14 +146,14 @@ def main():
         shows("Test canceled")
         assert enabled(run)
 
-        # ---- The usage guide: its first tab takes the focus; Space chooses a tab;
-        # forward Tab comes round to both tabs again; × gives the page back.
+        # ---- The usage guide: opened from the Professional mode, its chosen tab
+        # (Sequence test) takes the focus; Left chooses the other tab; forward
+        # Tab comes round to both tabs again; × gives the page back.
         guide = tab_to("Open instructions", BUTTON)
-        normal_tab = kb.press("Return", "Normal check", role=RADIO, what="the guide opened")
+        sequence_tab = kb.press("Return", "Sequence test", role=RADIO, what="the guide opened")
         shows("How to use")
-        assert not has(normal_tab, Atspi.StateType.CHECKED)
-        assert has(w.find("Sequence test", RADIO), Atspi.StateType.CHECKED)
-        kb.press("space", "Normal check", role=RADIO, what="the Normal check tab chosen")
+        assert has(sequence_tab, Atspi.StateType.CHECKED)
+        normal_tab = kb.press("Left", "Normal check", role=RADIO, what="the Normal check tab chosen")
         wait_for(lambda: has(normal_tab, Atspi.StateType.CHECKED), "the Normal check tab to report checked")
         round_names = []
         for _ in range(2):

@@ -119,7 +119,10 @@ def main():
             assert any(e[2] == "Test canceled" for e in counts["cancel"][-1]), \
                 f"the run ended before its cancel: {counts['cancel'][-1]}"
             # The run button keeps the focus while the test's keys are released.
-            strays = [e for e in counts["cancel"][-1] if e[0] == "focus:" and e[2] not in ("Cancel test", "Test again")]
+            # It is told anew as it becomes unavailable and available again:
+            # a node gone by the time its event is read is one of its own.
+            strays = [e for e in counts["cancel"][-1]
+                      if e[0] == "focus:" and e[1] != "gone" and e[2] not in ("Cancel test", "Test again")]
             assert not strays, f"the focus left the run button during its cancel: {strays}"
             press("space", "Cancel test", "a run started again")
             wait_for(lambda: kb.enabled_focus("Test again"), "the run to end")

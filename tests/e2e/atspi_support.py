@@ -25,7 +25,8 @@ warnings.simplefilter("ignore", DeprecationWarning)
 CEILING = 90.0
 CONTROL_ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
                  Atspi.Role.SPIN_BUTTON, Atspi.Role.LIST_ITEM, Atspi.Role.MENU_ITEM}
-# A control's state changes seen as events, as a screen reader hears them: (name, state, value).
+# A control's state changes, and each time a control is told as taking the
+# focus, seen as events, as a screen reader hears them: (name, state, value).
 EVENTS = []
 # What the window announced: the name of each notification node as it was shown, in order.
 ANNOUNCED = []
@@ -182,6 +183,7 @@ def on_event(event):
         if kind == "focused":
             if event.detail1:
                 LAST_FOCUSED = event.source
+            EVENTS.append((event.source.get_name(), kind, event.detail1))
             return
         if kind == "showing":
             # What Orca speaks: a notification that is shown, read by its name.

@@ -196,4 +196,22 @@ TEST_F(EntryDispatch, ChildModesLoadNoToolkit) {
     }
 }
 
+// Without a display the window mode ends at once, saying in one line what
+// it needs and how to get one, instead of the toolkit's platform failure.
+TEST_F(EntryDispatch, WindowWithoutADisplaySaysWhatItNeeds) {
+    ChildProcess process(Launch{.argv = {VORNACLE_BIN},
+                                .unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+                                .input = Stream::Null,
+                                .output = Stream::Pipe,
+                                .error = Stream::Pipe});
+    const ChildProcess::Result run = process.finish();
+    EXPECT_GT(run.code, 0) << "ended by a signal, or never";
+    EXPECT_EQ(run.output, "");
+    ASSERT_FALSE(run.error.empty());
+    EXPECT_EQ(run.error.find('\n'), run.error.size() - 1) << "more than one line: " << run.error;
+    EXPECT_EQ(run.error.rfind("Error: The window needs a display", 0), 0u) << run.error;
+    EXPECT_NE(run.error.find("xvfb-run"), std::string::npos) << run.error;
+    EXPECT_EQ(run.error.find("Qt"), std::string::npos) << run.error;
+}
+
 }  // namespace

@@ -9,8 +9,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -118,6 +121,71 @@ TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
     EXPECT_EQ(failed->fault, ListenerFault::ObservationBroken) << int(failed->message);
     EXPECT_EQ(program_tap_states(), before);
     EXPECT_TRUE(wait_until([&] { return testing_support::running_guardians(world.folder()) == 0; }));
+}
+
+// A guardian killed at each point of its life during a check over one
+// program. Wherever it dies, while the application can put its listeners back
+// (or finds them back already), the check ends as interrupted with every
+// listener on; only listeners that truly stay off are told as not restored.
+// The first line of a script serves the first guardian, which holds the
+// listeners off for the check's first observation and is then released; the
+// second serves the one that holds them off again after the program was
+// observed alone, released at the end.
+TEST_F(GuardianEnd, AGuardianKilledAtEachPointOfItsLifeIsToldAsWhatHappened) {
+    testing_support::start_program("Tool", {"active:pass", "active:pass,at=hid", "listen"});
+    const auto before = program_tap_states();
+    ASSERT_TRUE(every_tap_reads(before, true));
+    const std::string normal =
+        R"(OFF|{"kind":"ready"}|WAIT|ON|{"kind":"restored","ok":true,"reason":"released"}|EXIT:0)";
+    const std::string turns = world.root() + "/turns";
+    ::setenv("VN_TEST_GUARDIAN_TURNS", turns.c_str(), 1);
+    const struct {
+        const char* when;
+        std::string scripts;
+        std::optional<ListenerFault> fault;  // nothing: the check is done
+        bool tapSwitchMissing = false;
+    } cases[] = {
+        {"before it switched anything off", "KILL", ListenerFault::ObservationBroken},
+        {"before ready, its listeners off", "OFF|KILL", ListenerFault::ObservationBroken},
+        {"holding", R"(OFF|{"kind":"ready"}|KILL)", ListenerFault::ObservationBroken},
+        {"between holds, the next one before it switched anything off", normal + "\nKILL",
+         ListenerFault::ObservationBroken},
+        {"its listeners back on, before its restored line", R"(OFF|{"kind":"ready"}|WAIT|ON|KILL)",
+         ListenerFault::ObservationBroken},
+        {"after its restored line",
+         R"(OFF|{"kind":"ready"}|WAIT|ON|{"kind":"restored","ok":true,"reason":"released"}|KILL)",
+         ListenerFault::ObservationBroken},
+        {"the last one, its listeners back on, before its restored line",
+         normal + "\n" + R"(OFF|{"kind":"ready"}|WAIT|ON|KILL)", ListenerFault::ObservationBroken},
+        {"never: each one ends after its restored line", normal, std::nullopt},
+        {"holding, where its listeners cannot be switched back on", R"(OFF|{"kind":"ready"}|KILL)",
+         ListenerFault::NotRestored, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        std::filesystem::remove(turns);
+        ::setenv("VN_TEST_GUARDIAN_SCRIPT", c.scripts.c_str(), 1);
+        if (c.tapSwitchMissing) world::setTapSwitch(world::TapSwitch::missingLibrary);
+        const ListenerCheckOutcome outcome = check_listeners(job_for(listed_entries(), make_cancel_flag()));
+        world::setTapSwitch(world::TapSwitch::present);
+
+        const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+        if (c.fault) {
+            ASSERT_NE(failed, nullptr);
+            EXPECT_EQ(failed->fault, *c.fault) << int(failed->message);
+            EXPECT_EQ(failed->message, listener_error(*c.fault).message);
+        } else {
+            EXPECT_EQ(failed, nullptr) << int(failed->fault);
+        }
+        EXPECT_TRUE(wait_until([&] { return testing_support::running_guardians(world.folder()) == 0; }));
+        if (c.fault == ListenerFault::NotRestored) {
+            EXPECT_FALSE(every_tap_reads(program_tap_states(), true)) << "told as not restored, yet every one is on";
+            for (const auto& [id, enabled] : program_tap_states()) world::setTapEnabled(id, true);
+        }
+        EXPECT_EQ(program_tap_states(), before);
+    }
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    ::unsetenv("VN_TEST_GUARDIAN_TURNS");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The world tool: bad arguments are refused with status 2 and change nothing;
-// a world folder that is not safely ours is refused; the programs it starts
+// an id that names no tap is an error; a world folder that is not safely ours
+// (relative, a link, others may write it) is refused; the programs it starts
 // end with their world, and with the test process that started them.
 #include <poll.h>
 #include <sys/stat.h>
@@ -7,9 +8,12 @@
 
 #include <unistd.h>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "standin/CoreGraphics.h"
 #include "world_support.h"
@@ -52,6 +56,7 @@ TEST_F(WorldTool, BadArgumentsAreRefusedAndLeaveTheWorldUnchanged) {
         {"tap", "switch-off", "abc"},
         {"post", "cmd+", "--marker", "x"},
         {"deliveries", "tap"},
+        {"deliveries", "0"},
         {"deliveries", "1", "2"},
     };
     for (const auto& args : bad) {
@@ -118,6 +123,76 @@ TEST_F(WorldTool, UnsafeWorldFoldersAreRefused) {
         EXPECT_NE(r.err.find("world file"), std::string::npos) << r.err;
     }
     setenv("VORNACLE_WORLD", folder_.c_str(), 1);
+}
+
+// A well-formed tap id that names no tap is an error for every command that
+// takes one, and prints nothing else.
+TEST_F(WorldTool, ATapIdThatNamesNoTapIsAnError) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"tap", "switch-off", "99999"}, std::vector<std::string>{"deliveries", "99999"}}) {
+        SCOPED_TRACE(args[0]);
+        const auto r = tool(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vornacle-world: no tap 99999\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// A relative world folder would be another world for each folder a process
+// starts in: the tool refuses it, naming the rule, and so does every process
+// of the program, through the same stand-in; nothing is made where it pointed.
+TEST_F(WorldTool, ARelativeWorldFolderIsRefused) {
+    const std::string here = world_->root() + "/here";
+    std::filesystem::create_directory(here);
+    vn::test_support::ChildProcess run({.argv = {VORNACLE_WORLD_BIN, "status"},
+                                        .environment = {"VORNACLE_WORLD=world"},
+                                        .output = Stream::Pipe,
+                                        .error = Stream::Pipe,
+                                        .folder = here});
+    const auto r = run.finish();
+    EXPECT_EQ(r.code, 1);
+    const std::string rule = "refusing the world folder \"world\": it must be an absolute path (VORNACLE_WORLD)";
+    EXPECT_NE(r.error.find("vornacle-world: " + rule), std::string::npos) << r.error;
+    EXPECT_EQ(r.output, "");
+    EXPECT_FALSE(std::filesystem::exists(here + "/world"));
+    try {
+        vn::world::useLocation("world");
+        ADD_FAILURE() << "a relative folder was taken";
+    } catch (const vn::world::WorldError& e) {
+        EXPECT_NE(std::string(e.what()).find(rule), std::string::npos) << e.what();
+    }
+}
+
+// A world file or folder that is a symbolic link is refused in words, naming
+// it, wherever the link leads.
+TEST_F(WorldTool, AWorldFileOrFolderThatIsALinkIsRefused) {
+    namespace fs = std::filesystem;
+    const std::string elsewhere = world_->root() + "/elsewhere";
+    fs::create_directory(elsewhere);
+    fs::permissions(elsewhere, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_EQ(tool({"status"}).status, 0);  // a real world file, to link to
+    const struct {
+        const char* what;
+        std::string world;  // VORNACLE_WORLD
+        std::string link;   // the link refused, planted to lead into `elsewhere`
+        std::function<void()> plant;
+    } cases[] = {
+        {"the world file", elsewhere, elsewhere + "/world.bin",
+         [&] { fs::create_symlink(folder_ + "/world.bin", elsewhere + "/world.bin"); }},
+        {"the world folder", world_->root() + "/linked", world_->root() + "/linked",
+         [&] { fs::create_directory_symlink(folder_, world_->root() + "/linked"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        setenv("VORNACLE_WORLD", c.world.c_str(), 1);
+        const auto r = tool({"status"});
+        setenv("VORNACLE_WORLD", folder_.c_str(), 1);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vornacle-world: refusing " + std::string(c.what) + " " + c.link +
+                             ": it is a symbolic link, and links are not followed in the world\n");
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {

@@ -58,6 +58,8 @@ struct Launch {
     std::vector<std::pair<int, int>> passed = {};
     // Leads a process group of its own, which a test can signal whole.
     bool ownGroup = false;
+    // The folder it starts in; empty: the test's own.
+    std::string folder = {};
 };
 
 class ChildProcess {
@@ -92,6 +94,7 @@ public:
         const ChildSetup setup{
             .parent = getpid(),
             .ownGroup = launch.ownGroup,
+            .folder = launch.folder.empty() ? nullptr : launch.folder.c_str(),
             .sources = {source_for(launch.input, in[0], null, -1), source_for(launch.output, out[1], null, outFile),
                         source_for(launch.error, err[1], null, errFile)},
             .passed = launch.passed,
@@ -323,6 +326,7 @@ private:
     struct ChildSetup {
         pid_t parent;
         bool ownGroup;
+        const char* folder;  // nullptr: the test's own
         int sources[3];
         const std::vector<std::pair<int, int>>& passed;
         char* const* argv;
@@ -355,6 +359,7 @@ private:
     [[noreturn]] static void exec_child(const ChildSetup& setup, const sigset_t& mask) {
         end_with(setup.parent);
         if (setup.ownGroup) setpgid(0, 0);
+        if (setup.folder && chdir(setup.folder) != 0) fail_child(setup);
         for (int target = 0; target < 3; ++target) {
             const int source = setup.sources[target];
             if (source == kClose)

@@ -5,25 +5,70 @@
 //   its request, so a test can act while the check waits for the guardian;
 // - VN_TEST_GUARDIAN_SCRIPT replaces the guardian by a scripted one: steps
 //   separated by "|", each an output line, WAIT (until input ends), SLEEP:ms,
-//   FIFO:path (until a byte comes through that named pipe) or EXIT:status.
+//   FIFO:path (until a byte comes through that named pipe), OFF or ON (the
+//   request's active taps switched off or back on in the world), KILL (the
+//   guardian ends by SIGKILL there) or EXIT:status. Several scripts, one per
+//   line, serve the guardians in the order they start, the last one those
+//   after it; VN_TEST_GUARDIAN_TURNS then names the file that counts them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "native/filter_records.h"
 #include "native/vornacle_native.h"
+#include "standin/world.h"
 #include "tests/support/wait_until.h"
 
 namespace {
 
-int scripted_guardian(const std::string& script) {
+// Switches the request's active taps as a guardian does, without its checks.
+bool switch_active_taps(const std::string& request, bool enable) {
+    using namespace vn::filter_records;
+    const auto record = nlohmann::json::parse(request, nullptr, false);
+    if (!record.is_object() || !record.contains(kTaps)) return false;
+    try {
+        for (const auto& tap : record.at(kTaps))
+            if (tap_is_active(tap) && !vn::world::setTapEnabled(tap.at(kId).get<uint32_t>(), enable)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// This guardian's script: the one of its turn when there are several.
+std::string script_of_turn(const std::string& scripts) {
+    std::vector<std::string> lines;
+    std::istringstream all(scripts);
+    for (std::string line; std::getline(all, line);) lines.push_back(line);
+    const char* turns = std::getenv("VN_TEST_GUARDIAN_TURNS");
+    if (lines.size() < 2 || !turns) return lines.empty() ? std::string() : lines.front();
+    const int fd = open(turns, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) return {};
+    char text[16] = {};
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    const size_t turn = n > 0 ? size_t(std::atoi(text)) : 0;
+    const std::string next = std::to_string(turn + 1);
+    const bool counted = ftruncate(fd, 0) == 0 && pwrite(fd, next.data(), next.size(), 0) == ssize_t(next.size());
+    close(fd);
+    return counted ? lines[std::min(turn, lines.size() - 1)] : std::string();
+}
+
+int scripted_guardian(const std::string& scripts) {
+    const std::string script = script_of_turn(scripts);
     std::string request;
     char byte;
     while (read(0, &byte, 1) == 1 && byte != '\n') request.push_back(byte);
@@ -41,6 +86,10 @@ int scripted_guardian(const std::string& script) {
             const int fifo = open(step.substr(5).c_str(), O_RDONLY | O_CLOEXEC);
             if (fifo < 0 || read(fifo, &byte, 1) != 1) return 98;
             close(fifo);
+        } else if (step == "OFF" || step == "ON") {
+            if (!switch_active_taps(request, step == "ON")) return 97;
+        } else if (step == "KILL") {
+            std::raise(SIGKILL);
         } else if (step.rfind("EXIT:", 0) == 0) {
             return std::stoi(step.substr(5));
         } else {

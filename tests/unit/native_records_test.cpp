@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <fstream>
+#include <map>
+
 #include "native/records.h"
 #include "native/vornacle_native.h"
 #include "tests/unit/native_world.h"
@@ -251,6 +254,99 @@ TEST_F(NativeRecords, ExpectDisabledWithoutActiveTapsComparesExactly) {
     ASSERT_TRUE(record);
     EXPECT_EQ(validate(*record, true), 0);
     EXPECT_EQ(validate(*record, false), 0);
+}
+
+// A bundle's Info.plist is parsed again exactly when one of the fields of its
+// identity changed.
+TEST(BundleCacheTest, ParsesAgainOnlyWhenTheIdentityChanged) {
+    const struct {
+        const char* field;
+        void (*change)(FileIdentity&);
+    } cases[] = {
+        {"nothing", nullptr},
+        {"device", [](FileIdentity& i) { ++i.device; }},
+        {"inode", [](FileIdentity& i) { ++i.inode; }},
+        {"size", [](FileIdentity& i) { ++i.size; }},
+        {"modification seconds", [](FileIdentity& i) { ++i.modifiedSeconds; }},
+        {"modification nanoseconds", [](FileIdentity& i) { ++i.modifiedNanoseconds; }},
+        {"change seconds", [](FileIdentity& i) { ++i.changedSeconds; }},
+        {"change nanoseconds", [](FileIdentity& i) { ++i.changedNanoseconds; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        FileIdentity identity{1, 2, 300, 4, 5, 6, 7};
+        std::vector<std::string> asked;
+        int parses = 0;
+        BundleCache cache(
+            [&](const std::string& file) -> std::optional<FileIdentity> {
+                asked.push_back(file);
+                return identity;
+            },
+            [&](const std::string&) -> std::optional<BundleInfo> {
+                ++parses;
+                return BundleInfo{"org.example.tool", std::nullopt, "Tool " + std::to_string(parses)};
+            });
+        EXPECT_EQ(cache.open("/A/Tool.app")->name, "Tool 1");
+        EXPECT_EQ(cache.open("/A/Tool.app")->name, "Tool 1");
+        EXPECT_EQ(parses, 1);
+        if (c.change) c.change(identity);
+        const auto reopened = cache.open("/A/Tool.app");
+        EXPECT_EQ(parses, c.change ? 2 : 1);
+        EXPECT_EQ(reopened->name, c.change ? "Tool 2" : "Tool 1");
+        EXPECT_EQ(asked.back(), "/A/Tool.app/Contents/Info.plist");
+    }
+}
+
+// Without an identity (no Info.plist) nothing tells a change: the bundle is
+// read every time, also once the file is back. Bundles are kept apart.
+TEST(BundleCacheTest, ReadsEveryTimeWithoutAnIdentityAndKeepsBundlesApart) {
+    std::optional<FileIdentity> identity;
+    std::map<std::string, int> parses;
+    BundleCache cache([&](const std::string&) { return identity; },
+                      [&](const std::string& directory) -> std::optional<BundleInfo> {
+                          ++parses[directory];
+                          return BundleInfo{std::nullopt, std::nullopt, directory};
+                      });
+    cache.open("/A.app");
+    cache.open("/A.app");
+    EXPECT_EQ(parses["/A.app"], 2);
+    identity = FileIdentity{1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(cache.open("/A.app")->name, "/A.app");
+    EXPECT_EQ(cache.open("/B.app")->name, "/B.app");
+    cache.open("/A.app");
+    cache.open("/B.app");
+    EXPECT_EQ(parses["/A.app"], 3);
+    EXPECT_EQ(parses["/B.app"], 1);
+    identity.reset();
+    cache.open("/A.app");
+    EXPECT_EQ(parses["/A.app"], 4);
+}
+
+// Through the real files: a program whose Info.plist is written again is
+// read anew by the next record read through the cache: named anew, and
+// refused once it names a system bundle.
+TEST_F(NativeRecords, ARewrittenInfoPlistIsReadAgainThroughTheCache) {
+    const pid_t pid = start("Named", {"active:pass"});
+    AutoreleasePool pool;
+    BundleCache cache;
+    const auto before = process_record(pid, &cache);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->at("name"), "Named");
+    EXPECT_TRUE(record_matches(*before, false, &cache));
+    const std::string plist = bundle_directory(before->at("path").get<std::string>()) + "/Contents/Info.plist";
+    const auto rewrite = [&plist](const std::string& entries) {
+        std::ofstream(plist, std::ios::trunc)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" << entries
+            << "</dict></plist>\n";
+    };
+    rewrite("<key>CFBundleDisplayName</key><string>Renamed</string>");
+    const auto after = process_record(pid, &cache);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->at("name"), "Renamed");
+    EXPECT_TRUE(record_matches(*before, false, &cache));  // the name is not compared
+    rewrite("<key>CFBundleIdentifier</key><string>com.apple.named</string>");
+    EXPECT_FALSE(process_record(pid, &cache));
+    EXPECT_FALSE(record_matches(*before, false, &cache));
 }
 
 }  // namespace

@@ -88,6 +88,19 @@ uint16_t key_arg(const std::string& text) {
     return *k;
 }
 
+// A tap's id as the world numbers them, from 1.
+uint32_t tap_id_arg(const std::string& text) {
+    auto id = number(text);
+    if (!id || *id <= 0 || *id > std::numeric_limits<uint32_t>::max()) bad("\"" + text + "\" is not a tap id");
+    return uint32_t(*id);
+}
+
+// A well-formed id that names no tap of the world.
+int no_tap(uint32_t tapId) {
+    std::cerr << "vornacle-world: no tap " << tapId << "\n";
+    return 1;
+}
+
 using Args = std::vector<std::string>;
 using Action = std::function<int()>;
 
@@ -250,8 +263,7 @@ Action parse_program(const Args& a) {
 Action parse_tap(const Args& a) {
     need(a, 3);
     if (a[1] != "switch-off") bad("tap takes switch-off");
-    auto id = number(a[2]);
-    if (!id || *id <= 0 || *id > std::numeric_limits<uint32_t>::max()) bad("\"" + a[2] + "\" is not a tap id");
+    const uint32_t tapId = tap_id_arg(a[2]);
     bool byTimeout = true;
     for (size_t i = 3; i < a.size(); ++i) {
         if (a[i] == "--user-input")
@@ -259,12 +271,7 @@ Action parse_tap(const Args& a) {
         else
             bad("unexpected argument \"" + a[i] + "\"");
     }
-    uint32_t tapId = uint32_t(*id);
-    return [tapId, byTimeout] {
-        if (w::switchOffTap(tapId, byTimeout)) return 0;
-        std::cerr << "vornacle-world: no tap " << tapId << "\n";
-        return 1;
-    };
+    return [tapId, byTimeout] { return w::switchOffTap(tapId, byTimeout) ? 0 : no_tap(tapId); };
 }
 
 Action parse_fail(const Args& a) {
@@ -346,11 +353,7 @@ Action parse_post(const Args& a) {
 Action parse_deliveries(const Args& a) {
     no_more(a, 2);
     std::optional<uint32_t> only;
-    if (a.size() == 2) {
-        auto n = number(a[1]);
-        if (!n || *n < 0 || *n > UINT32_MAX) bad("\"" + a[1] + "\" is not a tap id");
-        only = uint32_t(*n);
-    }
+    if (a.size() == 2) only = tap_id_arg(a[1]);
     return [only] {
         nlohmann::json out = nlohmann::json::array();
         for (const w::TapInfo& tap : w::taps()) {
@@ -371,6 +374,7 @@ Action parse_deliveries(const Args& a) {
             }
             out.push_back({{"id", tap.id}, {"pid", tap.owner}, {"events", std::move(events)}});
         }
+        if (only && out.empty()) return no_tap(*only);
         std::cout << out.dump(2) << "\n";
         return 0;
     };

@@ -10,15 +10,15 @@ FocusScope {
 
     readonly property bool focusPanel: true
 
-    // The focus to the panel's first control; shown as keyboard focus only
-    // when the keyboard opened the panel.
-    function focusFirstControl(byKeyboard) {
+    // The focus to `first`, or else the panel's first control; shown as
+    // keyboard focus only when the keyboard opened the panel.
+    function focusFirstControl(byKeyboard, first) {
         scope.forceActiveFocus(Qt.OtherFocusReason)
-        const first = scope.nextItemInFocusChain(true)
-        let inside = first
+        const target = first ? first : scope.nextItemInFocusChain(true)
+        let inside = target
         while (inside && inside !== scope)
             inside = inside.parent
-        if (first && inside === scope)
-            first.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
+        if (target && inside === scope)
+            target.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
     }
 }

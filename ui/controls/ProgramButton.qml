@@ -3,7 +3,9 @@ import Vornacle
 
 // The outlined button used for nearly every action. It takes the keyboard
 // focus by Tab only and shows its ring only for focus that came from the
-// keyboard or from the program, never for a pointer click.
+// keyboard or from the program, never for a pointer click. A pointer press
+// on the focused button hides the ring but leaves the focus there, so the
+// next key acts on the button just used.
 ButtonBase {
     id: button
 
@@ -28,9 +30,6 @@ ButtonBase {
         if (activeFocus)
             ringVisible = showsRingFor(focusReason)
     }
-    // A press on the focused button gives the focus up, so no ring stays behind the click.
-    onPointerPressed: {
-        if (activeFocus)
-            focus = false
-    }
+    // No ring stays behind a click; the focus does.
+    onPointerPressed: ringVisible = false
 }

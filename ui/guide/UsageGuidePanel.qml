@@ -12,6 +12,9 @@ Item {
     width: 460
     height: AppWindow.pageHeight
 
+    // The tab whose page is shown: it takes the focus as the guide opens.
+    readonly property Item chosenTab: AppWindow.guideSequenceTab ? sequenceTab : normalTab
+
     CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
 
     Rectangle {

@@ -23,6 +23,18 @@ Rectangle {
     // changed since the last one (the window speaks a change of it as well).
     Component.onCompleted: AppWindow.announce(Topic.panel, AppWindow.appPanelStatus)
 
+    // The description's last sentence, heard on its own as a tick reaches the
+    // limit: from then on the arrows pass the rows that cannot be ticked.
+    readonly property string limitText: Lang.pick("最多选择 %1 个软件。", "Select up to %1 apps.", "最大%1個を選択。")
+                                         .arg(Limits.maxListenerApps)
+    Connections {
+        target: AppWindow
+        function onSelectedAppCountChanged() {
+            if (AppWindow.selectedAppCount === Limits.maxListenerApps)
+                AppWindow.announce(Topic.panel, panel.limitText)
+        }
+    }
+
     // The panel covers the page, so Tab stays among its own controls: after
     // the last one it comes back to the first, and Shift+Tab the other way round.
     function firstControl() {
@@ -68,9 +80,10 @@ Rectangle {
 
     Text {
         x: Theme.panelMargin; y: 65; width: Theme.panelContentWidth; height: 76
-        text: Lang.pick("将暂时停用所选软件的全局监听，并多次触发此组合。其间其他快捷键或按键重映射也可能暂停。最多选择 %1 个软件。",
-                         "Their global listeners will pause briefly. The shortcut runs several times; other shortcuts or remapping may pause too. Select up to %1 apps.",
-                         "選択したアプリのグローバル監視を一時停止し、組み合わせを複数回送信します。他のショートカットやキー変更も一時停止します。最大%1個を選択。").arg(Limits.maxListenerApps)
+        text: Lang.pick("将暂时停用所选软件的全局监听，并多次触发此组合。其间其他快捷键或按键重映射也可能暂停。",
+                         "Their global listeners will pause briefly. The shortcut runs several times; other shortcuts or remapping may pause too. ",
+                         "選択したアプリのグローバル監視を一時停止し、組み合わせを複数回送信します。他のショートカットやキー変更も一時停止します。")
+              + panel.limitText
         font.pixelSize: 13
         color: Theme.textDetail
         wrapMode: Text.WordWrap

@@ -11,6 +11,8 @@ Flickable {
     property alias model: rows.model
     property alias delegate: rows.delegate
     property alias spacing: stack.spacing
+    // Where the list's Tab stop is, or is to be once its row is built (ui/ListGrid.h).
+    property alias stopPlace: grid.stopPlace
 
     clip: true
     contentWidth: width
@@ -53,7 +55,10 @@ Flickable {
     }
 
     // One Tab stop; the arrows walk the rows and a row's buttons.
-    ListGrid { rows: stack }
+    ListGrid {
+        id: grid
+        rows: stack
+    }
 
     Column {
         id: stack

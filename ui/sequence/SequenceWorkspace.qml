@@ -13,6 +13,9 @@ Item {
     // Everything under the recent strip moves down while it is shown.
     readonly property int shift: hasHistory ? 36 : 0
     readonly property int tab: AppWindow.sequenceTab
+    // The step list's row and button last focused, kept while another tab is
+    // shown: Tab comes back to them.
+    property point stepPlace: Qt.point(0, 0)
 
     x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 420
 
@@ -182,7 +185,10 @@ Item {
             objectName: "stepListSlot"
             x: 16; y: 154 + workspace.shift; width: 372; height: 160 - workspace.shift
             active: workspace.tab === SequenceTab.steps
-            sourceComponent: StepList {}
+            sourceComponent: StepList {
+                stopPlace: workspace.stepPlace // qmllint disable unqualified
+                onStopPlaceChanged: workspace.stepPlace = stopPlace // qmllint disable unqualified
+            }
         }
         Loader {
             objectName: "keyPickRowSlot"

@@ -109,11 +109,11 @@ TestCase {
         compare(page(guide).objectName, data.page)
         compare(find(guide, "guideNormalTab").checked, !data.pro)
         compare(find(guide, "guideSequenceTab").checked, data.pro)
-        // The card in the host; the first tab has the focus inside it, and as
+        // The card in the host; the chosen tab has the focus inside it, and as
         // the pointer opened the guide, no ring shows.
         compare(placeIn(find(guide, "guideCard"), find(win, "guideScope")), Qt.rect(28, 72, 404, 500))
         verify(find(win, "guideScope").activeFocus)
-        tryVerify(() => find(guide, "guideNormalTab").activeFocus)
+        tryVerify(() => find(guide, data.pro ? "guideSequenceTab" : "guideNormalTab").activeFocus)
         for (const name of ["guideNormalTab", "guideSequenceTab", "repositoryButton"])
             compare(find(guide, name).ring, null)
         win.guideButtonClicked()
@@ -269,9 +269,9 @@ TestCase {
         footer.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Return)
         compare(repositorySpy.count, 1)
-        // A press on the focused button takes its focus and ring; the click still runs.
+        // A press on the focused button hides its ring and keeps its focus; the click still runs.
         mousePress(footer)
-        verify(!footer.activeFocus)
+        verify(footer.activeFocus)
         compare(footer.ring, null)
         mouseRelease(footer)
         compare(repositorySpy.count, 2)

@@ -218,7 +218,7 @@ Item {
         function test_button_rings() {
             const panel = open(1)
             const start = createTemporaryObject(anchorComponent, root)
-            // Tab onto Back: ring; pointer press on it: focus and ring gone, the click still closes.
+            // Tab onto Back: ring; pointer press on it: the ring gone, the click still closes.
             panel.backButton.forceActiveFocus(Qt.TabFocusReason)
             verify(panel.backButton.ring !== null)
             compare(panel.backButton.ring.height, 44)

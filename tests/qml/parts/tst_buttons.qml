@@ -77,17 +77,21 @@ TestCase {
         compare(button.ring, null)
     }
 
-    function test_press_on_focused_program_button_drops_focus_then_clicks() {
+    function test_press_on_focused_program_button_hides_ring_keeps_focus_then_clicks() {
         const button = make("program")
         button.forceActiveFocus()
         verify(button.ring !== null)
         mousePress(button)
-        verify(!button.activeFocus)
+        verify(button.activeFocus)
         compare(button.ring, null)
         compare(button.clicks, 0)
         mouseRelease(button)
         compare(button.clicks, 1)
-        verify(!button.activeFocus)
+        // The next key acts on the button just clicked.
+        verify(button.activeFocus)
+        keyClick(Qt.Key_Space)
+        compare(button.clicks, 2)
+        compare(button.ring, null)
     }
 
     function test_disabled_button_refuses_focus_pointer_and_ring() {

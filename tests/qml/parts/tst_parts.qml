@@ -235,7 +235,7 @@ Item {
             compare(switchSpy.signalArguments[1][0], true)
             compare(switchSpy.signalArguments[2][0], true)
             verify(!n.activeFocus && !p.activeFocus)
-            // Tab shows the ring 2 px outside; a pointer press takes focus and ring away.
+            // Tab shows the ring 2 px outside; a pointer press takes the ring away.
             p.forceActiveFocus(Qt.TabFocusReason)
             verify(p.ring !== null)
             compare(p.ring.height, 34)

@@ -206,13 +206,13 @@ TestCase {
         compare(Qt.rect(up.ring.x, up.ring.y, up.ring.width, up.ring.height), Qt.rect(-2, -2, 32, 32))
         compare(up.ring.radius, 6)
         // Space and Return click as the pointer does; a press on the focused
-        // button drops focus and ring, the click still happens.
+        // button drops the ring and keeps the focus, the click still happens.
         keyClick(Qt.Key_Space)
         keyClick(Qt.Key_Return)
         compare(editSpy.count, 2)
         compare([editSpy.signalArguments[0][0], editSpy.signalArguments[0][1]], [1, StepEditOp.MoveUp])
         mousePress(up)
-        compare(up.activeFocus, false)
+        compare(up.activeFocus, true)
         compare(up.ring, null)
         mouseRelease(up)
         compare(editSpy.count, 3)
@@ -563,9 +563,11 @@ TestCase {
         verify(add.activeFocus)
         mouseClick(add)
         compare(add.ring, null)
+        verify(add.activeFocus)
         compare(addSpy.count, 3)
         // Full under the focus, Add keeps the focus and its ring and looks
         // disabled; Space still reaches add-step, which refuses aloud.
+        find(ed.form, "actionComboBox").forceActiveFocus(Qt.TabFocusReason)
         add.forceActiveFocus(Qt.TabFocusReason)
         VnTest.setSteps(steps(32))
         verify(add.activeFocus)

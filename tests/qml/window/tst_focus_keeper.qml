@@ -117,13 +117,11 @@ TestCase {
         compare(win.opener.activeFocus, data.movedOn)
     }
 
-    // A focus cleared on purpose while its button stays usable (a pointer
-    // press on the focused button) is left alone.
+    // A focus cleared on purpose while its button stays usable is left alone.
     function test_cleared_focus_stays_cleared() {
         win.lone.forceActiveFocus(Qt.TabFocusReason)
-        mousePress(win.lone)
+        win.lone.focus = false
         verify(!win.lone.activeFocus)
-        mouseRelease(win.lone)
         // The keeper settles before the next frame, which the lost focus asked for.
         waitForRendering(win.contentItem)
         verify(win.activeFocusItem === win.contentItem || win.activeFocusItem === null)

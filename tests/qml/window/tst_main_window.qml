@@ -402,12 +402,12 @@ TestCase {
             compare(button.ring, null)
     }
 
-    function test_pointer_press_drops_the_instructions_focus() {
+    function test_pointer_press_keeps_the_instructions_focus_without_ring() {
         const guide = find("guideButton")
         guide.forceActiveFocus(Qt.TabFocusReason)
         verify(guide.ring !== null)
         mousePress(guide)
-        verify(!guide.activeFocus)
+        verify(guide.activeFocus)
         compare(guide.ring, null)
         mouseRelease(guide)
         verify(AppWindow.guideOpen)
