@@ -33,6 +33,9 @@ namespace vn::native {
 namespace {
 
 constexpr uint32_t kMediaKeyBase = 0x10000;
+// A media key's state, in the second byte of its event's flags and data: 0xA down, 0xB up.
+constexpr uint64_t kMediaKeyDown = 0xA00;
+constexpr uint64_t kMediaKeyUp = 0xB00;
 constexpr uint32_t kObserverRecords = 256;
 
 struct TimeBase {
@@ -130,9 +133,9 @@ CGEventRef vn_sequence_event(CGEventSourceRef source, uint32_t key_code, vn_bool
                 CGEventSetType(event, kCGEventFlagsChanged);
             return event;
         }
-        const int64_t state = press ? 0xA00 : 0xB00;
-        const int64_t data1 = (int64_t(key_code - kMediaKeyBase) << 16) + state;
-        return media_key_event(uint64_t(state), data1);
+        const uint64_t state = press ? kMediaKeyDown : kMediaKeyUp;
+        const int64_t data1 = (int64_t(key_code - kMediaKeyBase) << 16) + int64_t(state);
+        return media_key_event(state, data1);
     } catch (...) {
         return nullptr;
     }
@@ -148,8 +151,6 @@ void vn_sequence_post(CGEventRef event, uint64_t flags, int64_t marker, uint32_t
         const unsigned __int128 ns = (unsigned __int128)mach_absolute_time() * base.numer / base.denom;
         CGEventSetTimestamp(event, CGEventTimestamp(uint64_t(ns)));
     }
-    // A media key's flags carry its state: 0xA for down, 0xB for up, in the second byte.
-    constexpr uint64_t kMediaKeyDown = 0xA00, kMediaKeyUp = 0xB00;
     if (is_media_key(key_code)) flags |= down != 0 ? kMediaKeyDown : kMediaKeyUp;
     CGEventSetFlags(event, CGEventFlags(flags));
     CGEventSetIntegerValueField(event, kCGEventSourceUserData, marker);

@@ -86,20 +86,53 @@ int32_t vn_key_pair_stand_by(void);
 int32_t vn_key_guard(void);
 
 /* ---- sequence test ---- */
+/* Milliseconds of the monotonic clock, wrapping at 2^32: the receiver
+   records' `ms` and the host's clock words, compared by difference. */
 uint32_t vn_sequence_clock(void);
+/* 1 when `pid` is this process's parent (the host's check that its starter is still there). */
 vn_bool vn_sequence_parent(int32_t pid);
+/* Releases an event or source that this library returned; NULL is ignored. */
 void vn_sequence_release(const void* object);
+/* A new private event source, which the caller releases with
+   vn_sequence_release; NULL when the clock's time base or the source cannot
+   be had. */
 CGEventSourceRef vn_sequence_source(void);
+/* The modifier flags the system holds now. */
 uint64_t vn_sequence_flags(void);
+/* 1 when the system holds `key_code` down; 0 for codes past the keyboard's
+   (the media keys, whose state is not kept). */
 vn_bool vn_sequence_held(uint32_t key_code);
+/* A new key-down or key-up event from `source`, which the caller releases
+   with vn_sequence_release; NULL on failure. Codes from 0x10000 are media keys
+   (0x10000 + the key's number), made as system-defined events; a modifier
+   but fn is made as a change of flags. */
 CGEventRef vn_sequence_event(CGEventSourceRef source, uint32_t key_code, vn_bool down);
+/* Posts `event` at the HID location, stamped now, with `flags` (a media key's
+   down or up state added) and `marker` in its user-data field, by which the
+   observer knows it. The event stays the caller's; NULL is ignored. */
 void vn_sequence_post(CGEventRef event, uint64_t flags, int64_t marker, uint32_t key_code, vn_bool down);
+/* A listen-only tap on the calling thread's run loop that records each
+   hand-over of a hot-key event marked with `marker` to another process, once
+   activated; NULL when the tap cannot be made. Every vn_sequence_* call on
+   the observer comes from that thread; the caller frees it with
+   vn_sequence_observer_free. */
 SequenceObserver* vn_sequence_observer(int64_t marker);
+/* Starts the recording: hand-overs seen before are not records. */
 void vn_sequence_activate(SequenceObserver* observer);
+/* Runs the thread's run loop over the events already queued (about 1 ms),
+   recording what the tap sees; nothing after vn_sequence_observer_stop. */
 void vn_sequence_pump(SequenceObserver* observer);
+/* Copies the oldest record not yet taken into `out`, which holds
+   VN_RECEIVER_RECORD_SIZE bytes (a ReceiverRecord); 0, `out` untouched, when
+   none is left or an argument is NULL. Records can be taken after the stop. */
 vn_bool vn_sequence_take(SequenceObserver* observer, void* out);
+/* 1 when hand-overs may be missing: the system switched the tap off, or
+   more came than the observer holds (256). */
 vn_bool vn_sequence_incomplete(SequenceObserver* observer);
+/* Ends the recording and removes the tap; the records stay. A second stop,
+   or one of NULL, does nothing. */
 void vn_sequence_observer_stop(SequenceObserver* observer);
+/* Stops the observer if it runs, then frees it; NULL is ignored. */
 void vn_sequence_observer_free(SequenceObserver* observer);
 
 #ifdef __cplusplus

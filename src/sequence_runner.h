@@ -45,6 +45,11 @@ struct ResponseBinding {
 // The bindings a response record carries at most.
 inline constexpr std::size_t kResponseBindingCount = 5;
 
+// How a receiver answered, as its record's kind word says; any other kind is
+// a hotkey notice.
+inline constexpr uint32_t kResponseHotkey = 1;
+inline constexpr uint32_t kResponseCarbon = 3;
+
 struct ObservedResponse {
     std::optional<std::pair<std::size_t, std::size_t>> link;
     QString path;
@@ -52,7 +57,7 @@ struct ObservedResponse {
     std::optional<std::array<ResponseBinding, kResponseBindingCount>> bindings;
     uint32_t pid = 0;
     uint32_t tid = 0;
-    uint32_t kind = 3;  // 1 hotkey, 3 carbon, else gd-notice
+    uint32_t kind = kResponseCarbon;  // kResponse*
     uint32_t slot = 0;
     uint32_t bitness = 64;
     uint32_t clock = 0;

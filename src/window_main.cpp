@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -52,7 +53,7 @@ Q_LOGGING_CATEGORY(lcSceneGraph, "vornacle.scenegraph", QtWarningMsg)
 // platform plugin) ends the start-up the documented way, as one "Error: " line,
 // instead of aborting. Until the toolkit is up its messages are held back: a
 // failed start reports only that line, a successful one passes them on.
-bool g_starting = false;
+std::atomic<bool> g_starting{false};  // read by the message handler on any thread
 std::mutex g_heldMutex;
 bool g_holding = false;
 QStringList g_held;
@@ -212,7 +213,6 @@ int run_windowed(int argc, char** argv) {
 
     const int endSignals = catch_end_signals();
 
-    // The toolkit's windowing backend.
     QGuiApplication app(argc, argv);
     pass_held_messages();
 
@@ -221,7 +221,6 @@ int run_windowed(int argc, char** argv) {
     const vn::SceneGraph sceneGraph = vn::apply_scene_graph_choice();
     qCInfo(lcSceneGraph, "scene graph chosen: %s", qPrintable(vn::scene_graph_name(sceneGraph)));
 
-    // The main window: the contract object and the QML tree showing it.
     vn::AppWindow window;
     vn::AppWindow::setInstance(&window);
     // The macOS system font's closest stand-in, following the window's language.
@@ -243,7 +242,6 @@ int run_windowed(int argc, char** argv) {
         },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 
-    // The platform the page speaks of and the version its header shows.
     window.setIsMacos(true);
     window.setAppVersion(QStringLiteral(VORNACLE_VERSION));
 
@@ -254,7 +252,6 @@ int run_windowed(int argc, char** argv) {
     const vn::CancelCell checkCancel = vn::make_cancel_cell();
     const vn::WorkerCell checkWorker = vn::make_worker_cell();
 
-    // The page starts in its idle state (Normal mode).
     vn::reset_check_status(window);
 
     vn::SequencePage sequencePage = start_sequence_page(window);
@@ -276,7 +273,6 @@ int run_windowed(int argc, char** argv) {
     std::unique_ptr<QSocketNotifier> endNotifier = close_on_end_signals(endSignals, quickWindow);
 
     g_starting = false;
-    // Show the window and run the event loop until it is closed.
     quickWindow->show();
     const int loop = app.exec();
 
@@ -285,11 +281,8 @@ int run_windowed(int argc, char** argv) {
     endNotifier.reset();
     quickWindow->hide();
 
-    // Cancel a running sequence test and wait for its runner.
     vn::shutdown_sequence_controller(std::move(sequencePage));
 
-    // Stop a running probe or listener check and wait for its worker, then
-    // remove the key monitor.
     vn::take_and_set_cancel(checkCancel);
     vn::take_and_join_worker(checkWorker);
     NSEvent::removeMonitor(keyMonitor.get());

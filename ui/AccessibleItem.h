@@ -1,29 +1,21 @@
 #pragma once
-// What assistive clients see of the window's buttons, check boxes, combo box
-// and texts. Qt 6.4's own interface for Qt Quick items reports no disabled
-// state, no expandable/expanded state and no value, lists a button's press
-// action twice and offers every focusable node a focus action, so the window
-// describes these items itself.
-//
-// Every item with an `Accessible` attached object gets our interface, and so
-// does the window; only items whose role is Button, CheckBox, ComboBox, SpinBox,
-// RadioButton, ListItem (a drop-down's entry), PopupMenu and MenuItem (the
-// language menu), StaticText or Notification (the announcer) and that are neither ignored
-// nor hidden appear in the tree, every other item is transparent. The role
-// is the item's own `accessibleRole` where it declares
-// one (a Qt Quick control resets its attached role), else the attached role.
-// The attached object gives the name, description, checkable and checked;
-// the item gives enabled (and `available`, where a button declares it, and `locked`, read when asked
-// and never reported as it changes), focus and Tab focus. A combo box of our own
-// declares `accessibleValue` (string) and `accessibleExpanded` (bool); the toolkit's ComboBox is read from its shown
-// text and its popup, the toolkit's SpinBox gives its number, range and step (value interface). A radio button reports
-// checkable and checked (Qt 6.4's bridge drops checkable on a push button, and a screen reader speaks no push button's
-// checked state). Actions: a button, radio button or menu item presses (Accessible.pressAction), a check box toggles
-// (Accessible.toggleAction), a combo box presses and expands (both
-// Accessible.pressAction), a spin box steps up and down, a drop-down's entry
-// is chosen by its press; texts have none, nor has a list item that cannot be
-// clicked (a result row, focusable so that Tab reaches it, and named by its
-// texts unless it names itself).
+// What assistive clients see of the window's items: Qt 6.4's own interface
+// reports no disabled, expanded or value state, lists a button's press twice
+// and offers every focusable node a focus action. Items with an `Accessible`
+// attached object, and the window, get this one; its role is `accessibleRole`
+// where declared (a control resets its attached role), else the attached one.
+// Other roles, ignored and hidden items are transparent. All report name,
+// description, enabled and focus; a radio button checkable and checked too
+// (Qt 6.4 drops checkable on a push button, and readers skip its checked state).
+//   Button       + `available`, `locked` (read, never reported)  press
+//   RadioButton, MenuItem (language menu)                        press
+//   CheckBox     + checkable, checked                            toggle
+//   ComboBox     + `accessibleValue`, `accessibleExpanded`; the
+//                  toolkit's: its shown text, its popup          press, expand
+//   SpinBox      + value, range, step (the toolkit's)            step up, down
+//   ListItem     a drop-down's entry; a result row (focusable,
+//                named by its texts unless it names itself)      press; none
+//   StaticText, PopupMenu, Notification (the announcer)          none
 #include <QObject>
 
 class QQuickItem;

@@ -6,16 +6,9 @@
 #include <QQuickWindow>
 
 #include "ui/AccessibleItem.h"
+#include "ui/SharedValues.h"
 
 namespace vn {
-
-namespace {
-
-// The focused control's new label comes after the outcome that changed it.
-const QString kFocusTopic = QStringLiteral("focus");
-const QString kValueTopic = QStringLiteral("value");
-
-}  // namespace
 
 Announcer::Announcer(QQuickItem* parent) : QQuickItem(parent) {
     flush_.setSingleShot(true);
@@ -113,7 +106,7 @@ void Announcer::flush() {
             continue;
         }
         if (paced_.contains(it->topic)) spoken_[it->topic].start();
-        if (it->topic == kFocusTopic)
+        if (it->topic == topic::focus)
             focusLabel = it->message;
         else if (!ready.contains(it->message))
             ready.append(it->message);
@@ -188,7 +181,7 @@ void Announcer::followFocus() {
         QAccessible::queryAccessibleInterface(item);  // makes the item's state notifier
         if (auto* notifier = item->findChild<AccessibleStateNotifier*>(QString(), Qt::FindDirectChildrenOnly))
             focusedValue_ = connect(notifier, &AccessibleStateNotifier::comboValueChanged, this,
-                                    [this](const QString& value) { announce(kValueTopic, value); });
+                                    [this](const QString& value) { announce(topic::value, value); });
         return;
     }
 }
@@ -196,7 +189,7 @@ void Announcer::followFocus() {
 void Announcer::focusedNameChanged() {
     if (!focused_ || !focused_->isVisible()) return;
     QObject* attached = sender();
-    if (attached) announce(kFocusTopic, attached->property("name").toString());
+    if (attached) announce(topic::focus, attached->property("name").toString());
 }
 
 }  // namespace vn

@@ -17,39 +17,9 @@ Window {
 
     // ---- Window-internal state -------------------------------------------
 
-    // A capture waits for its key or a receiver probe runs.
-    readonly property bool captureBusy: AppWindow.checkState === CheckState.waitingKey
-                                        || AppWindow.checkState === CheckState.locating
-
     property bool checkCardVisible: !AppWindow.professionalMode && !AppWindow.guideOpen
                                     && AppWindow.checkState !== CheckState.filterResult
     property bool actionRowVisible: !AppWindow.professionalMode && !AppWindow.guideOpen
-    property bool modifierHintVisible: !captureBusy
-    property bool actionButtonCancels: captureBusy
-
-    property bool controlTagEnabled: !captureBusy
-    property bool optionTagEnabled: !captureBusy
-    property bool shiftTagEnabled: !captureBusy
-    property bool commandTagEnabled: !captureBusy
-
-    property string controlTagName: AppWindow.isMacos ? "⌃ Ctrl" : "Ctrl"
-    property string optionTagName: AppWindow.isMacos ? "⌥ Opt" : "Alt"
-    property string shiftTagName: AppWindow.isMacos ? "⇧ Shift" : "Shift"
-    property string commandTagName: AppWindow.isMacos ? "⌘ Cmd" : "Win"
-
-    property string controlTagAddText: Lang.pick("添加 ", "Add ", "追加 ")
-    property string optionTagAddText: controlTagAddText
-    property string shiftTagAddText: controlTagAddText
-    property string commandTagAddText: controlTagAddText
-    property string controlTagRemoveText: Lang.pick("移除 ", "Remove ", "削除 ")
-    property string optionTagRemoveText: controlTagRemoveText
-    property string shiftTagRemoveText: controlTagRemoveText
-    property string commandTagRemoveText: controlTagRemoveText
-
-    property string controlTagAccessibleLabel: (AppWindow.controlSelected ? controlTagRemoveText : controlTagAddText) + controlTagName
-    property string optionTagAccessibleLabel: (AppWindow.optionSelected ? optionTagRemoveText : optionTagAddText) + optionTagName
-    property string shiftTagAccessibleLabel: (AppWindow.shiftSelected ? shiftTagRemoveText : shiftTagAddText) + shiftTagName
-    property string commandTagAccessibleLabel: (AppWindow.commandSelected ? commandTagRemoveText : commandTagAddText) + commandTagName
 
     property bool guideButtonEnabled: AppWindow.checkState !== CheckState.locating && !AppWindow.sequenceRunning
     property string guideButtonGlyph: AppWindow.guideOpen ? "×" : "?"
@@ -87,47 +57,7 @@ Window {
     // its type here would load the menu and its popup library at start-up.
     property var languageMenuPopup: null
 
-    readonly property bool anyTagSelected: AppWindow.controlSelected || AppWindow.optionSelected
-                                           || AppWindow.shiftSelected || AppWindow.commandSelected
-    readonly property string badgeText: {
-        const macos = AppWindow.isMacos
-        switch (AppWindow.checkState) {
-        case CheckState.available: return macos ? "CHECKED" : "NO CONFLICT"
-        case CheckState.ownerFound: return "OWNER"
-        case CheckState.occupied: return "BLOCKED"
-        case CheckState.reserved: return macos ? "SYSTEM SETTING" : "RESERVED"
-        case CheckState.locating: return "LOCATING"
-        case CheckState.waitingKey: return "LOCAL INPUT"
-        case CheckState.error: return "ERROR"
-        default: return "STANDBY"
-        }
-    }
-
-
-    // One tag of the modifier row, bound to the window's properties and
-    // callbacks that carry its modifier's name (control, option, shift, command).
-    component RowTag: ModifierTag {
-        required property var host
-        required property string modifier
-        objectName: modifier + "Tag"
-        text: host[modifier + "TagName"]
-        selected: AppWindow[modifier + "Selected"]
-        enabled: host[modifier + "TagEnabled"]
-        accessibleLabel: host[modifier + "TagAccessibleLabel"]
-        onClicked: host[modifier + "TagClicked"]()
-        onActivated: host[modifier + "TagActivate"]()
-    }
-
     // ---- Window-internal callbacks ----------------------------------------
-
-    function controlTagClicked() { AppWindow.controlSelected = !AppWindow.controlSelected; AppWindow.resetCheck() }
-    function optionTagClicked() { AppWindow.optionSelected = !AppWindow.optionSelected; AppWindow.resetCheck() }
-    function shiftTagClicked() { AppWindow.shiftSelected = !AppWindow.shiftSelected; AppWindow.resetCheck() }
-    function commandTagClicked() { AppWindow.commandSelected = !AppWindow.commandSelected; AppWindow.resetCheck() }
-    function controlTagActivate() { controlTag.click() }
-    function optionTagActivate() { optionTag.click() }
-    function shiftTagActivate() { shiftTag.click() }
-    function commandTagActivate() { commandTag.click() }
 
     function actionButtonClicked() {
         const state = AppWindow.checkState
@@ -178,7 +108,7 @@ Window {
                      + AppWindow.statusDetail
         if (AppWindow.checkState === CheckState.filterResult)
             spoken += " " + AppWindow.resultDetails
-        announcer.announce("status", spoken.trim())
+        announcer.announce(Topic.status, spoken.trim())
     }
 
     // The accessible default and expand actions both open the menu.
@@ -264,106 +194,8 @@ Window {
         width: Theme.windowWidth
         height: AppWindow.pageHeight
 
-        Item {
+        WindowHeader {
             id: header
-            x: Theme.pageMargin; y: 24; width: Theme.contentWidth; height: 99
-
-            Row {
-                width: Theme.contentWidth; height: 34
-                spacing: 10
-
-                Rectangle {
-                    id: logoTile
-                    width: 34; height: 34
-                    radius: 8
-                    color: Theme.ink
-                    Text {
-                        id: logoLetter
-                        x: (34 - width) / 2
-                        y: (34 - height) / 2
-                        text: "Vornacle".charAt(0)
-                        color: Theme.logoLetter
-                        font.pixelSize: 17
-                        font.weight: 700
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                    Rectangle {
-                        objectName: "accentBar"
-                        x: 6; y: 27; width: 22; height: 2
-                        antialiasing: true  // as the card's grid lines
-                        color: AppWindow.statusColor
-                    }
-                }
-
-                // Two lines share the block's height (less 1 between them) in
-                // proportion to their natural heights.
-                Item {
-                    id: titleBlock
-                    readonly property real firstLine: Math.max(appName.implicitHeight, versionText.implicitHeight)
-                    readonly property real share: (height - 1) / (firstLine + tagline.implicitHeight)
-                    width: Math.max(versionText.x + versionText.implicitWidth, tagline.implicitWidth)
-                    height: 34
-                    Text {
-                        id: appName
-                        height: Math.round(titleBlock.firstLine * titleBlock.share)
-                        text: "Vornacle"
-                        color: Theme.ink
-                        font.pixelSize: 16
-                        font.weight: 700
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                    Text {
-                        id: versionText
-                        objectName: "versionText"
-                        x: Math.ceil(appName.implicitWidth) + 7
-                        height: appName.height
-                        text: "v" + AppWindow.appVersion
-                        color: Theme.textSecondary
-                        font.pixelSize: 11
-                        verticalAlignment: Text.AlignVCenter
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                    Text {
-                        id: tagline
-                        objectName: "tagline"
-                        y: Math.round(titleBlock.firstLine * titleBlock.share + 1)
-                        height: titleBlock.height - y
-                        text: Lang.pick("一按，找到快捷键冲突", "One key to find the conflict", "1 キーで競合を検出")
-                        color: Theme.textSecondary
-                        font.pixelSize: 11
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                }
-            }
-
-            Item {
-                id: statusArea
-                visible: !AppWindow.guideOpen
-                FittedText {
-                    objectName: "statusTitle"
-                    x: 0; y: 90; width: Theme.contentWidth; height: 30
-                    text: AppWindow.statusTitle
-                    color: Theme.ink
-                    font.pixelSize: 25
-                    font.weight: 700
-                }
-            }
-            Item {
-                visible: !AppWindow.guideOpen
-                FittedText {
-                    objectName: "statusDetail"
-                    // A second line, where needed, takes the free band down to the card.
-                    x: 0; y: 123; width: Theme.contentWidth; height: wraps ? Theme.cardY - 24 - 123 : 16
-                    text: AppWindow.statusDetail
-                    color: Theme.textDetail
-                    font.pixelSize: 13
-                    lines: 2
-                }
-            }
         }
 
         // Above the card on the page, and so before it in Tab order.
@@ -373,131 +205,8 @@ Window {
             sourceComponent: ModeSwitch {}
         }
 
-        Item {
-            id: checkCard
-            objectName: "checkCard"
+        CheckCard {
             visible: root.checkCardVisible
-
-            CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
-
-            Rectangle {
-                id: card
-                x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 142
-                color: Theme.cardFill
-                border.width: 1
-                border.color: Theme.cardBorder
-                radius: Theme.cardRadius
-
-                // The card's grid: fixed lines, written out rather than repeated
-                // from a model, so the idle page needs no model machinery.
-                // Smoothed like the rounded shapes around them, so the first
-                // frame needs one colour material fewer; on whole pixels a
-                // smoothed line has the same pixels.
-                component GridRow: Rectangle {
-                    x: 18; width: 368; height: 1
-                    antialiasing: true
-                    color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridRowWaiting : Theme.gridRow
-                }
-                component GridColumn: Rectangle {
-                    y: 16; width: 1; height: 110
-                    antialiasing: true
-                    color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridColumnWaiting : Theme.gridColumn
-                }
-                GridRow { y: 29 }
-                GridRow { y: 57 }
-                GridRow { y: 85 }
-                GridRow { y: 113 }
-                GridColumn { x: 79 }
-                GridColumn { x: 151 }
-                GridColumn { x: 223 }
-                GridColumn { x: 295 }
-                GridColumn { x: 367 }
-
-                Row {
-                    x: 18; y: 17; width: 368; height: 30
-                    spacing: 7
-                    RowTag { id: controlTag; host: root; modifier: "control" }
-                    RowTag { id: optionTag; host: root; modifier: "option" }
-                    RowTag { id: shiftTag; host: root; modifier: "shift" }
-                    RowTag { id: commandTag; host: root; modifier: "command" }
-                }
-
-                Item {
-                    visible: root.modifierHintVisible
-                    Text {
-                        objectName: "modifierHint"
-                        x: 18; y: 58; width: 190; height: 38
-                        text: root.anyTagSelected
-                              ? Lang.pick("已选 tag 可再次单击移除", "Click a selected tag to remove it", "選択済みのタグをクリックして削除")
-                              : Lang.pick("单击添加需要的修饰键", "Add the modifiers you need", "必要な修飾キーを追加")
-                        color: Theme.textHint
-                        font.pixelSize: 11
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                }
-
-                SignalTrace {
-                    objectName: "signalTrace"
-                    x: 24; y: 55
-                    color: AppWindow.statusColor
-                    opacity: root.actionButtonCancels ? 1 : 0
-                    Behavior on opacity { ButtonStateAnimation { duration: 160 } }
-                }
-
-                Rectangle {
-                    objectName: "combinationBox"
-                    x: 218; y: 58; width: 162; height: 44
-                    color: Theme.field
-                    border.width: 1
-                    border.color: AppWindow.statusColor
-                    radius: 10
-                    Text {
-                        objectName: "combinationText"
-                        x: 6; y: 4; width: 150; height: 36
-                        text: AppWindow.combinationLabel
-                        color: Theme.ink
-                        font.pixelSize: 13
-                        font.weight: 650
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        wrapMode: Text.Wrap
-                        elide: Text.ElideRight
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                }
-
-                // The badge at the left end, the note ending at the right end.
-                Item {
-                    x: 18; y: 118; width: 368; height: 16
-                    Text {
-                        id: badge
-                        objectName: "badge"
-                        height: 16
-                        text: root.badgeText
-                        color: AppWindow.statusColor
-                        font.pixelSize: 10
-                        font.weight: 700
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                    Text {
-                        objectName: "statusNote"
-                        width: Math.min(implicitWidth, 368 - badge.width)
-                        x: 368 - width
-                        height: 16
-                        text: AppWindow.statusNote
-                        color: Theme.textHint
-                        font.pixelSize: 10
-                        horizontalAlignment: Text.AlignRight
-                        elide: Text.ElideRight
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                }
-            }
         }
 
         Item {
@@ -644,17 +353,17 @@ Window {
             id: announcer
             objectName: "announcer"
             // Progress is read at most once a second: a countdown by its seconds, not by its ticks.
-            pacedTopics: ["panel", "sequence"]
+            pacedTopics: [Topic.panel, Topic.sequence]
             // The pages' own topics, heard only while their page is shown.
             pages: ({
-                status: statusArea,
-                panel: appSelectionPanelSlot.item,
-                plan: sequenceWorkspaceSlot.item,
-                steps: sequenceWorkspaceSlot.item,
-                pick: sequenceWorkspaceSlot.item,
-                history: sequenceWorkspaceSlot.item,
-                recent: sequenceWorkspaceSlot.item,
-                sequence: sequenceResultSummarySlot.item
+                [Topic.status]: header.statusArea,
+                [Topic.panel]: appSelectionPanelSlot.item,
+                [Topic.plan]: sequenceWorkspaceSlot.item,
+                [Topic.steps]: sequenceWorkspaceSlot.item,
+                [Topic.pick]: sequenceWorkspaceSlot.item,
+                [Topic.history]: sequenceWorkspaceSlot.item,
+                [Topic.recent]: sequenceWorkspaceSlot.item,
+                [Topic.sequence]: sequenceResultSummarySlot.item
             })
         }
         // What the window reads out as the outcome of what the user did.
@@ -665,18 +374,18 @@ Window {
             function onStatusDetailChanged() { root.announceStatus() }
             function onResultDetailsChanged() { root.announceStatus() }
             function onCombinationLabelChanged() { root.announceStatus() }
-            function onAppPanelStatusChanged() { announcer.announce("panel", AppWindow.appPanelStatus) }
-            function onSequenceStatusChanged() { announcer.announce("sequence", AppWindow.sequenceStatus) }
-            function onPlanMessageChanged() { announcer.announce("plan", AppWindow.planMessage) }
+            function onAppPanelStatusChanged() { announcer.announce(Topic.panel, AppWindow.appPanelStatus) }
+            function onSequenceStatusChanged() { announcer.announce(Topic.sequence, AppWindow.sequenceStatus) }
+            function onPlanMessageChanged() { announcer.announce(Topic.plan, AppWindow.planMessage) }
             // Back from the guide, the page is heard again.
             function onGuideOpenChanged() {
                 if (!AppWindow.guideOpen)
                     root.announceStatus()
             }
-            function onPlanSummaryChanged() { announcer.announce("steps", AppWindow.planSummary) }
+            function onPlanSummaryChanged() { announcer.announce(Topic.steps, AppWindow.planSummary) }
             function onLanguageChanged() {
                 const index = root.languageCodes.indexOf(AppWindow.language)
-                announcer.announceAlone("language", root.languageNames[index < 0 ? 0 : index])
+                announcer.announceAlone(Topic.language, root.languageNames[index < 0 ? 0 : index])
             }
         }
 

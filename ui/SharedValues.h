@@ -1,104 +1,188 @@
 #pragma once
-// Values C++ and QML both write or compare, each defined once (as
-// CheckState.h does for the check states): the logic reads
-// history_error::kLoad, QML reads HistoryError.load.
+// Values C++ and QML both write or compare, each list written once (as
+// CheckState.h does for the check states): the logic reads topic::panel, QML
+// reads Topic.panel. A misspelt name fails the build on one side and qmllint
+// on the other, where a misspelt string would pass both.
+//
+// Each list is X(name, value): VN_SHARED_*_CONSTANT make its C++ constants,
+// VN_SHARED_STRING / VN_SHARED_INT its singleton's properties.
 #include <QtQml/qqmlregistration.h>
 #include <QLatin1String>
 #include <QObject>
 #include <QString>
 
-namespace vn {
+// What the window announces (AppWindow::announce, the Announcer in Main.qml):
+// a message replaces the queued one of its topic, and Main.qml says which
+// topics are paced and which belong to a page. `focus` is the announcer's own:
+// a focused control's new label.
+#define VN_ANNOUNCEMENT_TOPICS(X) \
+    X(status, "status")           \
+    X(panel, "panel")             \
+    X(sequence, "sequence")       \
+    X(plan, "plan")               \
+    X(steps, "steps")             \
+    X(pick, "pick")               \
+    X(history, "history")         \
+    X(recent, "recent")           \
+    X(notice, "notice")           \
+    X(page, "page")               \
+    X(value, "value")             \
+    X(language, "language")       \
+    X(focus, "focus")
 
 // AppWindow's `historyError`: which access to the stored plans failed (empty
 // when none did).
-namespace history_error {
-inline constexpr QLatin1String kLoad{"load"};
-inline constexpr QLatin1String kSave{"save"};
-}  // namespace history_error
+#define VN_HISTORY_ERRORS(X) \
+    X(load, "load")          \
+    X(save, "save")
 
 // The `kind` of a row of `sentEvents`.
-namespace sent_event_kind {
-inline constexpr QLatin1String kHeld{"held"};
-inline constexpr QLatin1String kRepeat{"repeat"};
-inline constexpr QLatin1String kDown{"down"};
-inline constexpr QLatin1String kUpMissing{"up-missing"};
-inline constexpr QLatin1String kUp{"up"};
-}  // namespace sent_event_kind
+#define VN_SENT_EVENT_KINDS(X) \
+    X(held, "held")            \
+    X(repeat, "repeat")        \
+    X(down, "down")            \
+    X(upMissing, "up-missing") \
+    X(up, "up")
+
+// The `responseKind` of a row of `responses`: how the receiver answered.
+#define VN_RESPONSE_KINDS(X) \
+    X(carbon, "carbon")      \
+    X(hotkey, "hotkey")      \
+    X(notice, "gd-notice")
 
 // AppWindow's `language`: the codes the window offers, in the menu's order.
-namespace language_code {
-inline constexpr QLatin1String kChinese{"zh"};
-inline constexpr QLatin1String kEnglish{"en"};
-inline constexpr QLatin1String kJapanese{"ja"};
-}  // namespace language_code
+#define VN_LANGUAGE_CODES(X) \
+    X(chinese, "zh")         \
+    X(english, "en")         \
+    X(japanese, "ja")
 
 // AppWindow's `sequenceTab`: the sequence card's tabs.
+#define VN_SEQUENCE_TABS(X) \
+    X(steps, 0)             \
+    X(sent, 1)              \
+    X(responses, 2)
+
+// What the window lets the user pick. The plan's are the engine's own
+// (src/professional_sequence.h), tied to them where the page layer reads both.
+#define VN_LIMITS(X)    \
+    X(minWaitMs, 20)    \
+    X(maxWaitMs, 2000)  \
+    X(waitStepMs, 20)   \
+    X(maxPlanSteps, 32) \
+    X(maxListenerApps, 6)
+
+#define VN_SHARED_STRING_CONSTANT(name, value) inline constexpr QLatin1String name{value};
+#define VN_SHARED_INT_CONSTANT(name, value) inline constexpr int name = value;
+
+// The properties of a list's singleton, each returning the constant in `space`.
+#define VN_SHARED_STRING(space, name)           \
+    Q_PROPERTY(QString name READ name CONSTANT) \
+public:                                         \
+    QString name() const { return space::name; }
+#define VN_SHARED_INT(space, name)          \
+    Q_PROPERTY(int name READ name CONSTANT) \
+public:                                     \
+    int name() const { return space::name; }
+
+namespace vn {
+
+namespace topic {
+VN_ANNOUNCEMENT_TOPICS(VN_SHARED_STRING_CONSTANT)
+}
+namespace history_error {
+VN_HISTORY_ERRORS(VN_SHARED_STRING_CONSTANT)
+}
+namespace sent_event_kind {
+VN_SENT_EVENT_KINDS(VN_SHARED_STRING_CONSTANT)
+}
+namespace response_kind {
+VN_RESPONSE_KINDS(VN_SHARED_STRING_CONSTANT)
+}
+namespace language_code {
+VN_LANGUAGE_CODES(VN_SHARED_STRING_CONSTANT)
+}
 namespace sequence_tab {
-inline constexpr int kSteps = 0;
-inline constexpr int kSent = 1;
-inline constexpr int kResponses = 2;
-}  // namespace sequence_tab
+VN_SEQUENCE_TABS(VN_SHARED_INT_CONSTANT)
+}
+namespace limit {
+VN_LIMITS(VN_SHARED_INT_CONSTANT)
+}
+
+class TopicNames : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Topic)
+    QML_SINGLETON
+#define VN_TOPIC_PROPERTY(name, value) VN_SHARED_STRING(topic, name)
+    VN_ANNOUNCEMENT_TOPICS(VN_TOPIC_PROPERTY)
+#undef VN_TOPIC_PROPERTY
+public:
+    using QObject::QObject;
+};
 
 class HistoryErrorNames : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(HistoryError)
     QML_SINGLETON
-    Q_PROPERTY(QString load READ load CONSTANT)
-    Q_PROPERTY(QString save READ save CONSTANT)
-
+#define VN_HISTORY_ERROR_PROPERTY(name, value) VN_SHARED_STRING(history_error, name)
+    VN_HISTORY_ERRORS(VN_HISTORY_ERROR_PROPERTY)
+#undef VN_HISTORY_ERROR_PROPERTY
 public:
     using QObject::QObject;
-    QString load() const { return history_error::kLoad; }
-    QString save() const { return history_error::kSave; }
 };
 
 class SentEventKindNames : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SentEventKind)
     QML_SINGLETON
-    Q_PROPERTY(QString held READ held CONSTANT)
-    Q_PROPERTY(QString repeat READ repeat CONSTANT)
-    Q_PROPERTY(QString down READ down CONSTANT)
-    Q_PROPERTY(QString upMissing READ upMissing CONSTANT)
-    Q_PROPERTY(QString up READ up CONSTANT)
-
+#define VN_SENT_EVENT_KIND_PROPERTY(name, value) VN_SHARED_STRING(sent_event_kind, name)
+    VN_SENT_EVENT_KINDS(VN_SENT_EVENT_KIND_PROPERTY)
+#undef VN_SENT_EVENT_KIND_PROPERTY
 public:
     using QObject::QObject;
-    QString held() const { return sent_event_kind::kHeld; }
-    QString repeat() const { return sent_event_kind::kRepeat; }
-    QString down() const { return sent_event_kind::kDown; }
-    QString upMissing() const { return sent_event_kind::kUpMissing; }
-    QString up() const { return sent_event_kind::kUp; }
+};
+
+class ResponseKindNames : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ResponseKind)
+    QML_SINGLETON
+#define VN_RESPONSE_KIND_PROPERTY(name, value) VN_SHARED_STRING(response_kind, name)
+    VN_RESPONSE_KINDS(VN_RESPONSE_KIND_PROPERTY)
+#undef VN_RESPONSE_KIND_PROPERTY
+public:
+    using QObject::QObject;
 };
 
 class LanguageCodeNames : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LanguageCode)
     QML_SINGLETON
-    Q_PROPERTY(QString chinese READ chinese CONSTANT)
-    Q_PROPERTY(QString english READ english CONSTANT)
-    Q_PROPERTY(QString japanese READ japanese CONSTANT)
-
+#define VN_LANGUAGE_CODE_PROPERTY(name, value) VN_SHARED_STRING(language_code, name)
+    VN_LANGUAGE_CODES(VN_LANGUAGE_CODE_PROPERTY)
+#undef VN_LANGUAGE_CODE_PROPERTY
 public:
     using QObject::QObject;
-    QString chinese() const { return language_code::kChinese; }
-    QString english() const { return language_code::kEnglish; }
-    QString japanese() const { return language_code::kJapanese; }
 };
 
 class SequenceTabNumbers : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SequenceTab)
     QML_SINGLETON
-    Q_PROPERTY(int steps READ steps CONSTANT)
-    Q_PROPERTY(int sent READ sent CONSTANT)
-    Q_PROPERTY(int responses READ responses CONSTANT)
-
+#define VN_SEQUENCE_TAB_PROPERTY(name, value) VN_SHARED_INT(sequence_tab, name)
+    VN_SEQUENCE_TABS(VN_SEQUENCE_TAB_PROPERTY)
+#undef VN_SEQUENCE_TAB_PROPERTY
 public:
     using QObject::QObject;
-    int steps() const { return sequence_tab::kSteps; }
-    int sent() const { return sequence_tab::kSent; }
-    int responses() const { return sequence_tab::kResponses; }
+};
+
+class LimitNumbers : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Limits)
+    QML_SINGLETON
+#define VN_LIMIT_PROPERTY(name, value) VN_SHARED_INT(limit, name)
+    VN_LIMITS(VN_LIMIT_PROPERTY)
+#undef VN_LIMIT_PROPERTY
+public:
+    using QObject::QObject;
 };
 
 }  // namespace vn

@@ -19,7 +19,7 @@ namespace {
 
 // "JP" for Japanese, "SC" (Simplified Chinese) for every other language.
 QString cjkForm(const QString& language) {
-    return language == language_code::kJapanese ? QStringLiteral("JP") : QStringLiteral("SC");
+    return language == language_code::japanese ? QStringLiteral("JP") : QStringLiteral("SC");
 }
 
 // Qt keeps the fallbacks of a font under its first family alone, so each form

@@ -10,7 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include "src/macos/capture.h"
 #include "src/macos/process_ref.h"
 #include "src/message_names.h"
 #include "src/worker_cells.h"

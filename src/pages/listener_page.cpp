@@ -13,14 +13,9 @@
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/posting_check.h"
+#include "ui/SharedValues.h"
 
 namespace vn {
-
-namespace {
-
-constexpr int kMaxSelected = 6;
-
-}  // namespace
 
 void list_listener_candidates(const WindowRef& windowRef, const CandidateEntries& entries) {
     AppWindow* window = windowRef.get();
@@ -54,7 +49,7 @@ void toggle_candidate_selection(const WindowRef& windowRef, int index, bool tick
     if (!window) return;
     CandidateModel* rows = window->listenerCandidates();
     if (index < 0 || index >= rows->rowCount()) return;
-    if (ticked && window->selectedAppCount() >= kMaxSelected) return;
+    if (ticked && window->selectedAppCount() >= limit::maxListenerApps) return;
     ListenerCandidateRow row = rows->at(index);
     row.selected = ticked;
     rows->setRow(index, row);
@@ -132,7 +127,7 @@ void start_listener_check(const WindowRef& windowRef, const CapturedCell& captur
     if (!trusted) return;
 
     std::vector<CandidateEntry> chosen = selected_candidates(*entries, *window->listenerCandidates());
-    if (chosen.empty() || chosen.size() > size_t(kMaxSelected)) return;
+    if (chosen.empty() || chosen.size() > size_t(limit::maxListenerApps)) return;
 
     window->setAppPanelOpen(false);
     window->setListenerCheckRunning(true);

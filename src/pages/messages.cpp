@@ -40,8 +40,8 @@ QStringView message_text(Message name, LanguageIndex language) {
 MessageText shown_as_is(const QString& text) { return MessageText::as_is(text.toStdString()); }
 
 LanguageIndex language_index(const QString& code) {
-    if (code == language_code::kEnglish) return kLanguageEnglish;
-    if (code == language_code::kJapanese) return kLanguageJapanese;
+    if (code == language_code::english) return kLanguageEnglish;
+    if (code == language_code::japanese) return kLanguageJapanese;
     return kLanguageChinese;
 }
 

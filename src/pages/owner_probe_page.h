@@ -3,6 +3,7 @@
 // Accessibility gate, and its outcome written to the window.
 #include <QString>
 
+#include "src/macos/capture.h"
 #include "src/macos/owner_probe.h"
 #include "src/worker_cells.h"
 #include "ui/AppWindow.h"

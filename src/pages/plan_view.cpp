@@ -44,7 +44,7 @@ void apply_plan_change(AppWindow& window, SequenceController& controller) {
     controller.completed_steps = 0;
     // The step editor first: a result page emptied while still shown would
     // show, and have heard, its notice of an empty list.
-    window.setSequenceTab(sequence_tab::kSteps);
+    window.setSequenceTab(sequence_tab::steps);
     window.set_sent_event_rows({});
     window.set_response_rows({});
     window.setSequenceStatus(QString());
@@ -65,11 +65,11 @@ QString format_seconds(std::chrono::milliseconds offset) {
 }
 
 SentEventItem sent_event_item(const SentEvent& event) {
-    const QLatin1String kind = event.held         ? sent_event_kind::kHeld
-                               : event.repeat     ? sent_event_kind::kRepeat
-                               : event.down       ? sent_event_kind::kDown
-                               : event.up_missing ? sent_event_kind::kUpMissing
-                                                  : sent_event_kind::kUp;
+    const QLatin1String kind = event.held         ? sent_event_kind::held
+                               : event.repeat     ? sent_event_kind::repeat
+                               : event.down       ? sent_event_kind::down
+                               : event.up_missing ? sent_event_kind::upMissing
+                                                  : sent_event_kind::up;
     return {kind, event.label, format_seconds(event.offset), event.posted};
 }
 
@@ -112,14 +112,14 @@ ResponseItem response_item(const ObservedResponse& response, const std::vector<S
         item.input = seconds(sent[response.link->first].offset) + QChar(u'–') +
                      seconds(sent[response.link->second].offset) + QStringLiteral(" s");
     }
-    item.responseKind = response.kind == 3   ? QStringLiteral("carbon")
-                        : response.kind == 1 ? QStringLiteral("hotkey")
-                                             : QStringLiteral("gd-notice");
+    item.responseKind = response.kind == kResponseCarbon   ? response_kind::carbon
+                        : response.kind == kResponseHotkey ? response_kind::hotkey
+                                                           : response_kind::notice;
     item.path = response.path;
     item.time = format_seconds(response.offset);
-    if (response.kind == 1)
+    if (response.kind == kResponseHotkey)
         item.detail = key_label(response.slot & kSlotLowHalf, response.slot >> 16);
-    else if (response.kind != 3)
+    else if (response.kind != kResponseCarbon)
         item.detail = QString::number(response.slot);
     item.pid = int(response.pid);
     item.tid = int(response.tid);
@@ -136,7 +136,7 @@ SharedController load_sequence_controller(AppWindow& window) {
         if (auto plans = load_sequence_history(*path)) stored = std::move(*plans);
     }
     if (!stored) {
-        window.setHistoryError(history_error::kLoad);
+        window.setHistoryError(history_error::load);
         return controller;
     }
     controller->history = std::move(*stored);

@@ -23,8 +23,10 @@ static_assert(int(StepEditOp::MoveUp) == int(qml_op::StepEditOp::MoveUp) &&
               int(StepEditOp::Remove) == int(qml_op::StepEditOp::Remove) &&
               int(StepEditOp::MoveDown) == int(qml_op::StepEditOp::MoveDown));
 
-// What key picking says goes under one announcer topic, the hint line's prompt included.
-const QString kPickTopic = QStringLiteral("pick");
+// The window's limits on a plan are the engine's.
+static_assert(limit::minWaitMs == kMinWaitMs && limit::maxWaitMs == kMaxWaitMs && limit::maxPlanSteps == kMaxPlanSteps);
+static_assert(limit::waitStepMs > 0 && limit::minWaitMs % limit::waitStepMs == 0 &&
+              limit::maxWaitMs % limit::waitStepMs == 0);
 
 // The common frame: only while the window exists on the UI thread, and never
 // while a test runs.
@@ -64,7 +66,7 @@ void add_sequence_step(AppWindow& window, SequenceController& controller) {
         // Heard at every refused press, though the message may already stand.
         const QString message = translate_for_window(window, Message::AtMost32Steps);
         window.setPlanMessage(message);
-        window.announce(QStringLiteral("plan"), message);
+        window.announce(topic::plan, message);
         return;
     }
     // The action list's row is the action's number.
@@ -105,19 +107,19 @@ void clear_sequence_steps(AppWindow& window, SequenceController& controller) {
     controller.steps.clear();
     apply_plan_change(window, controller);
     // Nothing was cleared (Clear keeps the focus on an empty plan): what the empty plan lacks is heard again.
-    if (was_empty) window.announce(QStringLiteral("plan"), window.planMessage());
+    if (was_empty) window.announce(topic::plan, window.planMessage());
 }
 
 void toggle_key_picking(AppWindow& window, const SequenceController& controller) {
     if (controller.running_test) return;
-    if (!window.professionalMode() || window.guideOpen() || window.sequenceTab() != sequence_tab::kSteps ||
+    if (!window.professionalMode() || window.guideOpen() || window.sequenceTab() != sequence_tab::steps ||
         window.stepActionIndex() == int(StepAction::Wait))
         return;
     window.setKeyNotListed(false);
     const bool picking = !window.get_picking_key();
     window.setPickingKey(picking);
     // Its start is heard through the hint line's prompt; a cancel shows nothing else.
-    if (!picking) window.announce(kPickTopic, translate_for_window(window, Message::KeyPickCanceled));
+    if (!picking) window.announce(topic::pick, translate_for_window(window, Message::KeyPickCanceled));
 }
 
 void handle_history_entry(AppWindow& window, SequenceController& controller, int index, bool remove) {
@@ -132,7 +134,7 @@ void handle_history_entry(AppWindow& window, SequenceController& controller, int
     }
     auto stored = rewrite_history_locked([&](PlanList plans) { return history_without(std::move(plans), chosen); });
     if (!stored) {
-        window.setHistoryError(history_error::kSave);
+        window.setHistoryError(history_error::save);
         return;
     }
     controller.history = std::move(*stored);
@@ -155,7 +157,7 @@ void switch_mode(AppWindow& window, SequenceController& controller, bool profess
 
 void pick_step_key(AppWindow& window, const SequenceController& controller, int key_code) {
     if (!window.get_picking_key() || controller.running_test || !window.professionalMode() || window.guideOpen() ||
-        window.sequenceTab() != sequence_tab::kSteps || window.stepActionIndex() == int(StepAction::Wait))
+        window.sequenceTab() != sequence_tab::steps || window.stepActionIndex() == int(StepAction::Wait))
         return;
     const int row = key_code < 0 ? -1 : key_name_position(KeyCode(key_code));
     if (row < 0) {
@@ -165,7 +167,7 @@ void pick_step_key(AppWindow& window, const SequenceController& controller, int 
     window.setSelectedKeyIndex(row);
     window.setPickingKey(false);
     window.setKeyNotListed(false);
-    window.announce(kPickTopic, key_name_lookup(KeyCode(key_code)));
+    window.announce(topic::pick, key_name_lookup(KeyCode(key_code)));
 }
 
 }  // namespace vn

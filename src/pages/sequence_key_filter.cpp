@@ -24,7 +24,7 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
     if (!window) return false;
 
     const bool picking_allowed =
-        window->professionalMode() && !window->guideOpen() && window->sequenceTab() == sequence_tab::kSteps &&
+        window->professionalMode() && !window->guideOpen() && window->sequenceTab() == sequence_tab::steps &&
         window->stepActionIndex() != int(StepAction::Wait) && window->checkState() != check_state::sequenceTesting;
     if (!picking_allowed) window->setPickingKey(false);
 

@@ -41,7 +41,7 @@ void apply_sending(AppWindow& window, SequenceController& controller) {
         controller.history = std::move(*stored);
         window.setHistoryError(QString());
     } else {
-        window.setHistoryError(history_error::kSave);
+        window.setHistoryError(history_error::save);
     }
     refresh_history_list(window, controller.history);
     if (controller.cancelling) return;
@@ -97,9 +97,9 @@ void apply_result(AppWindow& window, SequenceController& controller, SequenceTes
     set_sequence_status(window, check_state::sequenceResult, title, detail, Message::TestAgain);
     window.setSequenceStatus(shows_message && result.message ? translate_for_window(window, *result.message)
                                                              : QString());
-    window.setSequenceTab(!result.observed_responses.empty() ? sequence_tab::kResponses
-                          : !result.sent_events.empty()      ? sequence_tab::kSent
-                                                             : sequence_tab::kSteps);
+    window.setSequenceTab(!result.observed_responses.empty() ? sequence_tab::responses
+                          : !result.sent_events.empty()      ? sequence_tab::sent
+                                                             : sequence_tab::steps);
     controller.last_result = std::move(result);
     refresh_plan_view(window, controller);
 }
@@ -122,7 +122,7 @@ void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
     if (!window.professionalMode() || window.get_picking_key()) return;
     if (controller.running_test) {
         if (controller.cancelling) {
-            window.announce(QStringLiteral("sequence"), window.sequenceStatus());
+            window.announce(topic::sequence, window.sequenceStatus());
             return;
         }
         controller.running_test->cancel();
@@ -138,7 +138,7 @@ void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
     controller.last_result.reset();
     controller.completed_steps = 0;
     controller.cancelling = false;
-    window.setSequenceTab(sequence_tab::kSteps);
+    window.setSequenceTab(sequence_tab::steps);
     window.setSequenceStarted(false);
     window.set_sent_event_rows({});
     window.set_response_rows({});

@@ -41,6 +41,9 @@ TEST(RetranslateShown, TableOfTrickyCases) {
     constexpr auto kRetry = Message::AllowAccessibilityRetry;
     constexpr auto kUsingIt = MessagePattern::UsingIt;
     constexpr auto kMacos = MessagePattern::MacosSystemError;
+    constexpr auto kWindows = MessagePattern::WindowsReturnedError;
+    const PatternRow& windows_ja = message_patterns()[std::size_t(kWindows)];
+    ASSERT_TRUE(windows_ja.prefix[2].endsWith(windows_ja.suffix[2].front())) << "the overlap row needs a shared space";
     const QString cancel[3] = {text(Message::Cancel, 0), text(Message::Cancel, 1), text(Message::Cancel, 2)};
     const Case cases[] = {
         {1, cancel[0], cancel[1]},
@@ -81,8 +84,10 @@ TEST(RetranslateShown, TableOfTrickyCases) {
         {0, unsupported_key(1, u"F13"_s), same},
         {1, unsupported_key(2, u"F13"_s), same},
         {2, unsupported_key(0, {}), unsupported_key(2, {})},
-        // Prefix and suffix must not overlap.
-        {1, unsupported_key(0, {}).remove(unsupported_key_pattern().prefix[0].size(), 1), same},
+        // Prefix and suffix must not overlap: the Japanese system error's prefix
+        // ends with the space its suffix starts with, and a text holding that
+        // space once is neither an empty middle nor a negative one.
+        {1, with_middle(kWindows, 2, {}).remove(windows_ja.prefix[2].size(), 1), same},
         // Unknown and near-miss texts come back unchanged; so does an index past Japanese.
         {1, u""_s, same},
         {2, u""_s, same},

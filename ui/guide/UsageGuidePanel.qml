@@ -36,7 +36,7 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             // The guide is a page of its own: heard by its title when it opens.
-            Component.onCompleted: AppWindow.announce("page", text)
+            Component.onCompleted: AppWindow.announce(Topic.page, text)
         }
 
         ChoiceRow {

@@ -21,16 +21,17 @@ Rectangle {
 
     // Each opening says where the check stands, though the text may not have
     // changed since the last one (the window speaks a change of it as well).
-    Component.onCompleted: AppWindow.announce("panel", AppWindow.appPanelStatus)
+    Component.onCompleted: AppWindow.announce(Topic.panel, AppWindow.appPanelStatus)
 
     // The description's last sentence, heard on its own as a tick reaches the
     // limit: from then on the arrows pass the rows that cannot be ticked.
-    readonly property string limitText: Lang.pick("最多选择 6 个软件。", "Select up to 6 apps.", "最大6個を選択。")
+    readonly property string limitText: Lang.pick("最多选择 %1 个软件。", "Select up to %1 apps.", "最大%1個を選択。")
+                                         .arg(Limits.maxListenerApps)
     Connections {
         target: AppWindow
         function onSelectedAppCountChanged() {
-            if (AppWindow.selectedAppCount === 6)
-                AppWindow.announce("panel", panel.limitText)
+            if (AppWindow.selectedAppCount === Limits.maxListenerApps)
+                AppWindow.announce(Topic.panel, panel.limitText)
         }
     }
 
@@ -161,7 +162,7 @@ Rectangle {
                 const listed = rows.count > 0
                         ? Lang.pick("已列出 %1 个软件", "Apps listed: %1", "表示したアプリ：%1 個").arg(rows.count) + " "
                         : ""
-                AppWindow.announce("panel", listed + AppWindow.appPanelStatus)
+                AppWindow.announce(Topic.panel, listed + AppWindow.appPanelStatus)
             }
         }
         PrimaryButton {
@@ -171,7 +172,7 @@ Rectangle {
             width: implicitWidth + buttonRow.spare / 3
             height: Theme.actionHeight
             fillColor: StatusColors.caution
-            enabled: AppWindow.selectedAppCount > 0 && AppWindow.selectedAppCount <= 6
+            enabled: AppWindow.selectedAppCount > 0 && AppWindow.selectedAppCount <= Limits.maxListenerApps
             text: Lang.pick("开始检查", "Start check", "検査を開始")
             onClicked: AppWindow.startListenerCheck()
         }

@@ -30,7 +30,7 @@ Column {
         text: row.name + " · PID " + row.pid
         checked: row.selected
         // Six ticked rows disable every unticked one, so a seventh tick cannot be made.
-        enabled: row.selected || AppWindow.selectedAppCount < 6
+        enabled: row.selected || AppWindow.selectedAppCount < Limits.maxListenerApps
         // The panel's list makes one row its Tab stop (ui/ListGrid.h).
         activeFocusOnTab: false
 

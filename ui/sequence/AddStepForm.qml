@@ -44,7 +44,7 @@ Item {
         Accessible.name: Lang.pick("动作", "Action", "操作")
         Accessible.onPressAction: popup.open()
         // The open list keeps the focus on the box: a screen reader hears the entry the arrows reach.
-        onHighlightedIndexChanged: if (popup.visible) AppWindow.announce("value", form.actionNames[highlightedIndex] ?? "")
+        onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.value, form.actionNames[highlightedIndex] ?? "")
     }
 
     Loader {
@@ -62,7 +62,7 @@ Item {
             readonly property int accessibleRole: Accessible.ComboBox
             Accessible.name: Lang.pick("按键", "Key", "キー")
             Accessible.onPressAction: popup.open()
-            onHighlightedIndexChanged: if (popup.visible) AppWindow.announce("value", textAt(highlightedIndex))
+            onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.value, textAt(highlightedIndex))
         }
     }
     Loader {
@@ -72,9 +72,9 @@ Item {
         sourceComponent: SpinBox {
             id: waitSpin
             objectName: "waitDurationSpinBox"
-            from: 20
-            to: 2000
-            stepSize: 20
+            from: Limits.minWaitMs
+            to: Limits.maxWaitMs
+            stepSize: Limits.waitStepMs
             editable: true
             value: AppWindow.waitMs
             enabled: AppWindow.sequenceEditable
@@ -143,8 +143,8 @@ Item {
         x: 256; width: 116; height: 32
         font.pixelSize: 12
         text: Lang.pick("添加", "Add", "追加")
-        available: AppWindow.sequenceEditable && AppWindow.planSteps.count < 32
-        // At 32 steps the addStep handler refuses with its message; a screen reader's
+        available: AppWindow.sequenceEditable && AppWindow.planSteps.count < Limits.maxPlanSteps
+        // At the limit the addStep handler refuses with its message; a screen reader's
         // press still reaches it, and so does a key while Add keeps the focus.
         handlerRefuses: true
         onClicked: { form.confirmTypedWait(); AppWindow.addStep() }

@@ -14,6 +14,6 @@ Text {
     Accessible.role: Accessible.StaticText
     Accessible.name: text
     // Heard when it appears and when the failure changes.
-    onTextChanged: AppWindow.announce("history", text)
-    Component.onCompleted: AppWindow.announce("history", text)
+    onTextChanged: AppWindow.announce(Topic.history, text)
+    Component.onCompleted: AppWindow.announce(Topic.history, text)
 }

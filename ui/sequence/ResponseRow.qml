@@ -71,9 +71,9 @@ Item {
         }
         Line {
             objectName: "titleLine"
-            text: row.responseKind === "carbon"
+            text: row.responseKind === ResponseKind.carbon
                   ? Lang.pick("收到本次测试的 Carbon 系统热键通知", "Marked Carbon hotkey receipt", "本テストの Carbon ホットキー通知")
-                  : (row.responseKind === "hotkey"
+                  : (row.responseKind === ResponseKind.hotkey
                      ? Lang.pick("组合热键接收：", "Hotkey receiver: ", "ホットキーの受信: ")
                      : Lang.pick("热键触发通知 · 槽位 ", "Hotkey notice · Slot ", "ホットキー通知 · スロット ")) + row.detail
             color: StatusColors.success
@@ -87,7 +87,7 @@ Item {
         Loader {
             objectName: "matchNoteSlot"
             width: row.width
-            active: row.responseKind !== "hotkey"
+            active: row.responseKind !== ResponseKind.hotkey
             sourceComponent: ResponseMatchNote {}
         }
         Loader {

@@ -9,5 +9,5 @@ Text {
     wrapMode: Text.WordWrap
     Accessible.role: Accessible.StaticText
     Accessible.name: text
-    Component.onCompleted: AppWindow.announce("notice", text)
+    Component.onCompleted: AppWindow.announce(Topic.notice, text)
 }

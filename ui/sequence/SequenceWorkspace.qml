@@ -23,7 +23,7 @@ Item {
     // result; a tab chosen from the keyboard is heard as it takes the focus.
     onTabChanged: {
         if (!tab0.activeFocus && !tab1.activeFocus && !tab2.activeFocus)
-            AppWindow.announce("page", tabBar.words[tab] ?? "")
+            AppWindow.announce(Topic.page, tabBar.words[tab] ?? "")
     }
 
     // Only a delete makes the stored plans fewer: what the strip holds then is
@@ -40,7 +40,7 @@ Item {
         const left = []
         for (let i = 0; i < historyCount; ++i)
             left.push(model.data(model.index(i, 0)))
-        AppWindow.announce("recent", left.join(" "))
+        AppWindow.announce(Topic.recent, left.join(" "))
     }
 
     CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }

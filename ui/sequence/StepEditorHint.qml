@@ -23,5 +23,5 @@ Text {
     Accessible.role: Accessible.StaticText
     Accessible.name: text
     // While picking, what it asks for is heard: the prompt, and a key it could not take.
-    onTextChanged: if (AppWindow.pickingKey) AppWindow.announce("pick", text)
+    onTextChanged: if (AppWindow.pickingKey) AppWindow.announce(Topic.pick, text)
 }

@@ -1,0 +1,178 @@
+import QtQuick
+import Vornacle
+
+// The normal check's card: the modifier tags, the combination the check
+// judges, and its verdict's badge and note.
+Item {
+    id: checkCard
+    objectName: "checkCard"
+
+    // A capture waits for its key or a receiver probe runs: the tags wait and the trace runs.
+    readonly property bool captureBusy: AppWindow.checkState === CheckState.waitingKey
+                                        || AppWindow.checkState === CheckState.locating
+    readonly property bool anyTagSelected: AppWindow.controlSelected || AppWindow.optionSelected
+                                           || AppWindow.shiftSelected || AppWindow.commandSelected
+    readonly property string badgeText: {
+        const macos = AppWindow.isMacos
+        switch (AppWindow.checkState) {
+        case CheckState.available: return macos ? "CHECKED" : "NO CONFLICT"
+        case CheckState.ownerFound: return "OWNER"
+        case CheckState.occupied: return "BLOCKED"
+        case CheckState.reserved: return macos ? "SYSTEM SETTING" : "RESERVED"
+        case CheckState.locating: return "LOCATING"
+        case CheckState.waitingKey: return "LOCAL INPUT"
+        case CheckState.error: return "ERROR"
+        default: return "STANDBY"
+        }
+    }
+
+    // One tag of the modifier row, named by what pressing it does; a changed
+    // combination is a new check.
+    component RowTag: ModifierTag {
+        accessibleLabel: (selected ? Lang.pick("移除 ", "Remove ", "削除 ") : Lang.pick("添加 ", "Add ", "追加 ")) + text
+        onActivated: click()
+    }
+
+    CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
+
+    Rectangle {
+        id: card
+        x: Theme.pageMargin; y: Theme.cardY; width: Theme.contentWidth; height: 142
+        color: Theme.cardFill
+        border.width: 1
+        border.color: Theme.cardBorder
+        radius: Theme.cardRadius
+
+        // The card's grid: fixed lines, written out rather than repeated
+        // from a model, so the idle page needs no model machinery.
+        // Smoothed like the rounded shapes around them, so the first
+        // frame needs one colour material fewer; on whole pixels a
+        // smoothed line has the same pixels.
+        component GridRow: Rectangle {
+            x: 18; width: 368; height: 1
+            antialiasing: true
+            color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridRowWaiting : Theme.gridRow
+        }
+        component GridColumn: Rectangle {
+            y: 16; width: 1; height: 110
+            antialiasing: true
+            color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridColumnWaiting : Theme.gridColumn
+        }
+        GridRow { y: 29 }
+        GridRow { y: 57 }
+        GridRow { y: 85 }
+        GridRow { y: 113 }
+        GridColumn { x: 79 }
+        GridColumn { x: 151 }
+        GridColumn { x: 223 }
+        GridColumn { x: 295 }
+        GridColumn { x: 367 }
+
+        Row {
+            x: 18; y: 17; width: 368; height: 30
+            spacing: 7
+            // Waits with the check while a capture or a probe runs.
+            enabled: !checkCard.captureBusy
+            RowTag {
+                objectName: "controlTag"
+                text: AppWindow.isMacos ? "⌃ Ctrl" : "Ctrl"
+                selected: AppWindow.controlSelected
+                onClicked: { AppWindow.controlSelected = !selected; AppWindow.resetCheck() }
+            }
+            RowTag {
+                objectName: "optionTag"
+                text: AppWindow.isMacos ? "⌥ Opt" : "Alt"
+                selected: AppWindow.optionSelected
+                onClicked: { AppWindow.optionSelected = !selected; AppWindow.resetCheck() }
+            }
+            RowTag {
+                objectName: "shiftTag"
+                text: AppWindow.isMacos ? "⇧ Shift" : "Shift"
+                selected: AppWindow.shiftSelected
+                onClicked: { AppWindow.shiftSelected = !selected; AppWindow.resetCheck() }
+            }
+            RowTag {
+                objectName: "commandTag"
+                text: AppWindow.isMacos ? "⌘ Cmd" : "Win"
+                selected: AppWindow.commandSelected
+                onClicked: { AppWindow.commandSelected = !selected; AppWindow.resetCheck() }
+            }
+        }
+
+        Item {
+            visible: !checkCard.captureBusy
+            Text {
+                objectName: "modifierHint"
+                x: 18; y: 58; width: 190; height: 38
+                text: checkCard.anyTagSelected
+                      ? Lang.pick("已选 tag 可再次单击移除", "Click a selected tag to remove it", "選択済みのタグをクリックして削除")
+                      : Lang.pick("单击添加需要的修饰键", "Add the modifiers you need", "必要な修飾キーを追加")
+                color: Theme.textHint
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        SignalTrace {
+            objectName: "signalTrace"
+            x: 24; y: 55
+            color: AppWindow.statusColor
+            opacity: checkCard.captureBusy ? 1 : 0
+            Behavior on opacity { ButtonStateAnimation { duration: 160 } }
+        }
+
+        Rectangle {
+            objectName: "combinationBox"
+            x: 218; y: 58; width: 162; height: 44
+            color: Theme.field
+            border.width: 1
+            border.color: AppWindow.statusColor
+            radius: 10
+            Text {
+                objectName: "combinationText"
+                x: 6; y: 4; width: 150; height: 36
+                text: AppWindow.combinationLabel
+                color: Theme.ink
+                font.pixelSize: 13
+                font.weight: 650
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        // The badge at the left end, the note ending at the right end.
+        Item {
+            x: 18; y: 118; width: 368; height: 16
+            Text {
+                id: badge
+                objectName: "badge"
+                height: 16
+                text: checkCard.badgeText
+                color: AppWindow.statusColor
+                font.pixelSize: 10
+                font.weight: 700
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Text {
+                objectName: "statusNote"
+                width: Math.min(implicitWidth, 368 - badge.width)
+                x: 368 - width
+                height: 16
+                text: AppWindow.statusNote
+                color: Theme.textHint
+                font.pixelSize: 10
+                horizontalAlignment: Text.AlignRight
+                elide: Text.ElideRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+}
