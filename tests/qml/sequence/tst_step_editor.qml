@@ -558,7 +558,7 @@ TestCase {
         compare(addSpy.count, 3)
         // Full under the focus, Add keeps the focus and its ring and looks
         // disabled; Space still reaches add-step, which refuses aloud.
-        find(ed.form, "actionComboBox").forceActiveFocus(Qt.TabFocusReason)
+        findChild(ed.form, "actionComboBox").forceActiveFocus(Qt.TabFocusReason)
         add.forceActiveFocus(Qt.TabFocusReason)
         VnTest.setSteps(steps(32))
         verify(add.activeFocus)
