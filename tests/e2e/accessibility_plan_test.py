@@ -111,13 +111,20 @@ def main():
             counts["delete"].append(counted("Delete step", lambda: key(window_id, "space"),
                                             lambda: len(steps()) == size))
             # A run: its start (to its first state), a cancel, then a run to its end.
-            tab_to(("Test sequence", "Test again"))
-            counts["run"].append(counted("a run started", lambda: key(window_id, "space"),
-                                         lambda: kb.focused("Cancel test"), until=lambda e: COUNTDOWN.search(e[2])))
-            counts["cancel"].append(counted("a run cancelled", lambda: key(window_id, "space"),
-                                            lambda: kb.enabled_focus("Test again")))
+            # A busy machine can let a run send all its keys before the cancel's
+            # key arrives: such a run measured no cancel, so it is run again.
+            for _ in range(3):
+                tab_to(("Test sequence", "Test again"))
+                started = counted("a run started", lambda: key(window_id, "space"),
+                                  lambda: kb.focused("Cancel test"), until=lambda e: COUNTDOWN.search(e[2]))
+                cancelled = counted("a run cancelled", lambda: key(window_id, "space"),
+                                    lambda: kb.enabled_focus("Test again"))
+                if any(e[2] == "Test canceled" for e in cancelled):
+                    break
+            counts["run"].append(started)
+            counts["cancel"].append(cancelled)
             assert any(e[2] == "Test canceled" for e in counts["cancel"][-1]), \
-                f"the run ended before its cancel: {counts['cancel'][-1]}"
+                f"the run ended before its cancel, three times: {counts['cancel'][-1]}"
             # The run button keeps the focus while the test's keys are released.
             # It is told anew as it becomes unavailable and available again:
             # a node gone by the time its event is read is one of its own.
