@@ -10,7 +10,8 @@ is an empty folder of its own: whatever appears there came from them. Every
 name made there counts, also one removed again before the end. The X
 server's own socket and lock (.X11-unix, .X*-lock) are the X server's, not
 the run's; in the run's own folder, the toolkit's runtime folder is the
-toolkit's.
+toolkit's. A tree that lies in /tmp itself (a clone made there) is shown
+again in the private /tmp, and what is written into it is not counted.
 """
 import ctypes
 import os
@@ -65,10 +66,29 @@ class Created:
             return set(self.names)
 
 
+def tree_folders_in_tmp(commands):
+    """The folders right under /tmp that hold the tree the run needs (a clone
+    made in /tmp): the private /tmp shows them again, as they are."""
+    paths = [os.getcwd(), os.path.abspath(__file__), sys.executable]
+    paths += [word for command in commands for word in shlex.split(command) if word.startswith("/")]
+    return {path.split("/")[2] for path in map(os.path.realpath, paths) if path.startswith("/tmp/")}
+
+
 def inside(commands):
+    kept = tree_folders_in_tmp(commands)
+    shared_tmp = os.open("/tmp", os.O_PATH | os.O_DIRECTORY)
     if subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "vn-private-tmp", "/tmp"]).returncode != 0:
         print("cannot put a folder of its own over /tmp")
         return 77
+    for name in kept:
+        os.mkdir(os.path.join("/tmp", name))
+        # The covered /tmp is still reached through the descriptor opened before
+        # (as it is, not as its path now reads).
+        if subprocess.run(["mount", "--no-canonicalize", "--bind", f"/proc/{os.getpid()}/fd/{shared_tmp}/{name}",
+                           os.path.join("/tmp", name)]).returncode != 0:
+            print(f"cannot show /tmp/{name} in the private /tmp")
+            return 77
+    os.close(shared_tmp)
     # Its own TMPDIR lies outside /tmp: in the test's working folder.
     own = tempfile.mkdtemp(prefix="vn-own-tmpdir-", dir=os.getcwd())
     env = dict(os.environ, TMPDIR=own)
@@ -86,7 +106,8 @@ def inside(commands):
             if ran.returncode != 0:
                 failed = True
                 print(f"FAIL: {command} ended with {ran.returncode}:\n{ran.stdout.decode(errors='replace')[-4000:]}")
-        shared = sorted(name for name in created.until_now("/tmp") | set(os.listdir("/tmp")) if not X_SERVER.match(name))
+        shared = sorted(name for name in created.until_now("/tmp") | set(os.listdir("/tmp"))
+                        if not X_SERVER.match(name) and name not in kept)
         if shared:
             failed = True
             print("FAIL: made in the shared temporary folder (and maybe removed again):", shared)
