@@ -18,8 +18,10 @@
 // every run measures): `strace -f -c` over runs of `observation` with two
 // round counts gives the system calls of one observation from the difference.
 //
-// Each run uses a fresh world. This executable serves as the guardian of its
-// own listener checks, as the application does.
+// Each run uses a fresh world. The executable serves as the guardian of its
+// own listener checks, as the application's does, and like it links no
+// toolkit: this half, which needs Qt Core, is a library that it loads (see
+// timing_main.cpp), so a guardian here costs what the application's costs.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -305,9 +307,7 @@ void listener_checks(int rounds) {
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-exception-escape): a benchmark program; an escape ends the run, as it should
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], VN_FILTER_GUARDIAN_FLAG) == 0) return vn_filter_guardian();
-    if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();
+extern "C" __attribute__((visibility("default"))) int vn_bench_timing(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const std::string part = argc > 2 ? argv[2] : "";

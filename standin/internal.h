@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "standin/CoreGraphics.h"
@@ -87,6 +88,39 @@ Identity selfIdentity();
 bool alive(const Identity& id);
 // Start ticks of a running process, 0 when unreadable.
 uint64_t startTicks(pid_t pid);
+
+// Which processes, by identity, still run: for the cleanup of dead owners'
+// entries. Each owner is watched through a process descriptor, which turns
+// readable once that process has ended (a zombie included) whatever process
+// takes its id next, so one poll tells about all of them; reading /proc costs
+// three system calls an owner. A descriptor is opened before the owner's start
+// time is compared, so it is the owner's. Owners beyond `room`, or where such
+// descriptors cannot be had, are read from /proc; owners not asked about in a
+// call are watched no longer.
+class OwnerWatch {
+public:
+    static constexpr std::size_t kRoom = 64;
+    explicit OwnerWatch(std::size_t room);
+    ~OwnerWatch();
+    OwnerWatch(const OwnerWatch&) = delete;
+    OwnerWatch& operator=(const OwnerWatch&) = delete;
+    // Whether each of `ids` is alive, in the same order.
+    std::vector<bool> alive(const std::vector<Identity>& ids);
+    // Descriptors held.
+    std::size_t watching();
+    // In a forked child: another thread of the parent may have held the mutex.
+    void afterFork() { pthread_mutex_init(&mutex_, nullptr); }
+
+private:
+    static constexpr int kUnwatched = -2;  // read from /proc instead
+    static constexpr int kDead = -1;
+    // The owner's descriptor, opened when there is room; kDead when it was
+    // found gone, kUnwatched when it is to be read from /proc.
+    int descriptor(const Identity& id);
+    std::size_t room_;
+    pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+    std::vector<std::pair<Identity, int>> watched_;
+};
 
 // ---- The world file -------------------------------------------------------------
 
@@ -254,6 +288,10 @@ WorldData& world();
 // nullptr (and one message on standard error) when the world cannot be opened.
 WorldData* worldOrNull();
 std::string worldFolder();
+// The world this process uses, without asking the kernel whether its file was
+// damaged since (worldOrNull when none is open yet): for reads without the
+// lock, which a file cut short meanwhile answers with zero pages.
+WorldData* worldInUse();
 
 // The running executable's path; empty when it cannot be read.
 std::string ownExecutable();

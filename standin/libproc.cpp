@@ -1,12 +1,15 @@
 // libproc over /proc: a process's record and its executable's path.
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "standin/internal.h"
 #include "standin/libproc.h"
@@ -32,6 +35,122 @@ uint64_t bootTime() {
 }
 }  // namespace
 
+namespace {
+// /proc/PID/stat and /proc/PID/status read through descriptors kept for the
+// processes asked about last. A descriptor of a /proc/PID file reads that one
+// process and fails once it has ended, even when another process has taken
+// its id since; so a kept pair reads what opening the files afresh would, in
+// one system call each instead of three. A pair that fails is opened afresh once.
+class ProcFiles {
+public:
+    static constexpr std::size_t kRoom = 16;
+    static constexpr std::size_t kBytes = 4096;  // the fields read lie well inside
+
+    // Both files' text, NUL-terminated; false when the process cannot be read.
+    bool read(int pid, char (&stat)[kBytes], char (&status)[kBytes]) {
+        pthread_mutex_lock(&mutex_);
+        bool ok = false;
+        for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+            Kept* kept = find(pid);
+            const bool fresh = !kept;
+            if (fresh && !(kept = open(pid))) break;
+            ok = readInto(kept->stat, stat) && readInto(kept->status, status);
+            if (ok) {
+                kept->used = ++uses_;
+            } else {
+                drop(*kept);
+                if (fresh) break;
+            }
+        }
+        pthread_mutex_unlock(&mutex_);
+        return ok;
+    }
+
+    static ProcFiles& get() {
+        // Never destroyed: threads still running at exit may ask.
+        static ProcFiles& files = *[] {
+            auto* f = new ProcFiles;
+            // A forked child has one thread: another may have held the mutex.
+            pthread_atfork(nullptr, nullptr, [] { pthread_mutex_init(&get().mutex_, nullptr); });
+            return f;
+        }();
+        return files;
+    }
+
+private:
+    struct Kept {
+        int pid = 0;
+        int stat = -1, status = -1;
+        uint64_t used = 0;
+    };
+
+    static bool readInto(int fd, char (&buffer)[kBytes]) {
+        ssize_t n = -1;
+        do n = pread(fd, buffer, kBytes - 1, 0);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) return false;
+        buffer[n] = 0;
+        return true;
+    }
+
+    Kept* find(int pid) {
+        for (auto& k : kept_)
+            if (k.pid == pid) return &k;
+        return nullptr;
+    }
+
+    Kept* open(int pid) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+        const int stat = ::open(path, O_RDONLY | O_CLOEXEC);
+        std::snprintf(path, sizeof path, "/proc/%d/status", pid);
+        const int status = stat < 0 ? -1 : ::open(path, O_RDONLY | O_CLOEXEC);
+        if (status < 0) {
+            if (stat >= 0) close(stat);
+            return nullptr;
+        }
+        if (kept_.size() >= kRoom)
+            drop(*std::min_element(kept_.begin(), kept_.end(),
+                                   [](const Kept& a, const Kept& b) { return a.used < b.used; }));
+        kept_.push_back(Kept{pid, stat, status, 0});
+        return &kept_.back();
+    }
+
+    void drop(Kept& k) {
+        close(k.stat);
+        close(k.status);
+        k = kept_.back();
+        kept_.pop_back();
+    }
+
+    pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+    std::vector<Kept> kept_;
+    uint64_t uses_ = 0;
+};
+
+// The fields of /proc/PID/stat that the record takes, after the name.
+bool parseStat(const char* text, proc_bsdinfo& info, uint64_t& starttime) {
+    const char* open = std::strchr(text, '(');
+    const char* close = std::strrchr(text, ')');
+    if (!open || !close || close < open || close[1] != ' ') return false;
+    const std::string comm(open + 1, close);
+    std::strncpy(info.pbi_comm, comm.c_str(), sizeof info.pbi_comm - 1);
+    std::strncpy(info.pbi_name, comm.c_str(), sizeof info.pbi_name - 1);
+    const char* p = close + 2;
+    info.pbi_status = uint32_t(static_cast<unsigned char>(*p));
+    // Fields after the name: 3 state, 4 parent ... 22 start time.
+    for (int field = 3; field < 22; ++field) {
+        p = std::strchr(p, ' ');
+        if (!p) return false;
+        ++p;
+        if (field + 1 == 4) info.pbi_ppid = uint32_t(std::strtoul(p, nullptr, 10));
+    }
+    char* end = nullptr;
+    starttime = std::strtoull(p, &end, 10);
+    return end != p;
+}
+}  // namespace
+
 int proc_pidinfo(int pid, int flavor, uint64_t, void* buffer, int buffersize) {
     if (flavor != PROC_PIDTBSDINFO || !buffer || buffersize < int(sizeof(proc_bsdinfo)) || pid <= 0) {
         errno = EINVAL;
@@ -41,44 +160,25 @@ int proc_pidinfo(int pid, int flavor, uint64_t, void* buffer, int buffersize) {
         errno = ESRCH;
         return 0;
     }
-    std::string base = "/proc/" + std::to_string(pid);
-    std::ifstream stat(base + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) {
-        errno = ESRCH;
-        return 0;
-    }
+    char stat[ProcFiles::kBytes];
+    char status[ProcFiles::kBytes];
     proc_bsdinfo info{};
-    size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) {
+    uint64_t starttime = 0;
+    if (!ProcFiles::get().read(pid, stat, status) || !parseStat(stat, info, starttime)) {
         errno = ESRCH;
         return 0;
     }
-    std::string comm = line.substr(open + 1, close - open - 1);
-    std::strncpy(info.pbi_comm, comm.c_str(), sizeof info.pbi_comm - 1);
-    std::strncpy(info.pbi_name, comm.c_str(), sizeof info.pbi_name - 1);
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    uint64_t starttime = 0;
-    for (int i = 3; rest >> field; ++i) {
-        if (i == 3) info.pbi_status = uint32_t(static_cast<unsigned char>(field[0]));
-        if (i == 4) info.pbi_ppid = uint32_t(std::stoul(field));
-        if (i == 22) {
-            starttime = std::stoull(field);
-            break;
+    // The real and effective ids lead their lines.
+    const auto ids = [&](const char* key, uint32_t& real, uint32_t& effective) {
+        const char* line = std::strstr(status, key);
+        unsigned r = 0, e = 0;
+        if (line && std::sscanf(line + std::strlen(key), "%u %u", &r, &e) == 2) {
+            real = r;
+            effective = e;
         }
-    }
-    std::ifstream status(base + "/status");
-    while (std::getline(status, line)) {
-        unsigned r, e;
-        if (std::sscanf(line.c_str(), "Uid: %u %u", &r, &e) == 2) {
-            info.pbi_ruid = r;
-            info.pbi_uid = e;
-        } else if (std::sscanf(line.c_str(), "Gid: %u %u", &r, &e) == 2) {
-            info.pbi_rgid = r;
-            info.pbi_gid = e;
-        }
-    }
+    };
+    ids("\nUid:", info.pbi_ruid, info.pbi_uid);
+    ids("\nGid:", info.pbi_rgid, info.pbi_gid);
     static const long hz = sysconf(_SC_CLK_TCK);
     info.pbi_pid = uint32_t(pid);
     info.pbi_start_tvsec = bootTime() + starttime / uint64_t(hz);

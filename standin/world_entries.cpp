@@ -3,16 +3,21 @@
 // switches, a fresh world's defaults, taps with their event rings, delivery
 // and wake-ups, hot-key registrations, and the words for a full table.
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "standin/Carbon.h"
@@ -110,15 +115,105 @@ bool alive(const Identity& id) {
 
 // ---- Cleanup ----------------------------------------------------------------------
 
+namespace {
+bool byIdentity(const Identity& a, const Identity& b) {
+    return std::tie(a.pid, a.start, a.pad) < std::tie(b.pid, b.start, b.pad);
+}
+}  // namespace
+
+OwnerWatch::OwnerWatch(std::size_t room) : room_(room) {}
+
+OwnerWatch::~OwnerWatch() {
+    for (const auto& [owner, fd] : watched_) close(fd);
+}
+
+std::size_t OwnerWatch::watching() {
+    pthread_mutex_lock(&mutex_);
+    const std::size_t n = watched_.size();
+    pthread_mutex_unlock(&mutex_);
+    return n;
+}
+
+int OwnerWatch::descriptor(const Identity& id) {
+    for (const auto& [owner, fd] : watched_)
+        if (owner == id) return fd;
+    if (id.pid <= 0) return kDead;
+    if (watched_.size() >= room_) return kUnwatched;
+    const int fd = int(syscall(SYS_pidfd_open, id.pid, 0));  // close-on-exec by itself
+    if (fd < 0) return errno == ESRCH ? kDead : kUnwatched;
+    // Compared after the opening: the descriptor is the owner's, not a later
+    // process's with the same id.
+    if (!vn::standin::detail::alive(id)) {
+        close(fd);
+        return kDead;
+    }
+    watched_.emplace_back(id, fd);
+    return fd;
+}
+
+std::vector<bool> OwnerWatch::alive(const std::vector<Identity>& ids) {
+    std::vector<bool> out(ids.size(), false);
+    std::vector<pollfd> polled;
+    std::vector<std::size_t> at;  // index into ids of each polled descriptor
+    pthread_mutex_lock(&mutex_);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const int fd = descriptor(ids[i]);
+        if (fd == kUnwatched) {
+            out[i] = vn::standin::detail::alive(ids[i]);
+        } else if (fd >= 0) {
+            polled.push_back(pollfd{fd, POLLIN, 0});
+            at.push_back(i);
+        }
+    }
+    const int ready = polled.empty() ? 0 : poll(polled.data(), nfds_t(polled.size()), 0);
+    for (std::size_t k = 0; k < polled.size(); ++k)
+        // A failed poll tells nothing: those owners are read from /proc.
+        out[at[k]] = ready < 0 ? vn::standin::detail::alive(ids[at[k]]) : polled[k].revents == 0;
+    // Owners that ended, or that were not asked about (their entries are gone),
+    // are watched no longer.
+    std::vector<Identity> living;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (out[i]) living.push_back(ids[i]);
+    std::sort(living.begin(), living.end(), byIdentity);
+    std::erase_if(watched_, [&](const std::pair<Identity, int>& kept) {
+        if (std::binary_search(living.begin(), living.end(), kept.first, byIdentity)) return false;
+        close(kept.second);
+        return true;
+    });
+    pthread_mutex_unlock(&mutex_);
+    return out;
+}
+
+namespace {
+// The watch of this process's cleanups. Never destroyed: threads still
+// running at exit may clean up.
+OwnerWatch& ownerWatch() {
+    static OwnerWatch& watch = *[] {
+        auto* w = new OwnerWatch(OwnerWatch::kRoom);
+        // A forked child has one thread: another may have held the mutex.
+        pthread_atfork(nullptr, nullptr, [] { ownerWatch().afterFork(); });
+        return w;
+    }();
+    return watch;
+}
+}  // namespace
+
 void cleanupDead(WorldData& w) {
-    std::map<std::pair<int32_t, uint64_t>, bool> cache;
-    auto ok = [&](const Identity& id) {
-        auto key = std::make_pair(id.pid, id.start);
-        auto it = cache.find(key);
-        if (it != cache.end()) return it->second;
-        bool a = alive(id);
-        cache[key] = a;
-        return a;
+    // Each owner once, however many entries it holds.
+    std::vector<Identity> owners;
+    for (const auto& t : w.taps)
+        if (t.used) owners.push_back(t.owner);
+    for (const auto& h : w.hotkeys)
+        if (h.used) owners.push_back(h.owner);
+    for (const auto& p : w.programs)
+        if (p.used) owners.push_back(p.owner);
+    for (const auto& b : w.bells)
+        if (b.used) owners.push_back(b.owner);
+    std::sort(owners.begin(), owners.end(), byIdentity);
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    const std::vector<bool> alive = ownerWatch().alive(owners);
+    const auto ok = [&](const Identity& id) {
+        return alive[std::size_t(std::lower_bound(owners.begin(), owners.end(), id, byIdentity) - owners.begin())];
     };
     for (auto& t : w.taps)
         if (t.used && !ok(t.owner)) t.used = 0;
@@ -161,9 +256,11 @@ bool faultMayBeArmed(const WorldData& w, vn::world::Call call) {
 }  // namespace
 
 bool faultFires(vn::world::Call call, int32_t* status) {
-    WorldData* w = worldOrNull();
+    // Most calls read no more of the world than this: its file is checked for
+    // damage only when a fault is to be taken, by the lock.
+    WorldData* w = worldInUse();
     if (!w || !faultMayBeArmed(*w, call)) return false;
-    Locked lock(*w, kNoThrow, Checked::byCaller);
+    Locked lock(*w, kNoThrow);
     return lock && takeFault(*w, call, status);
 }
 

@@ -357,6 +357,16 @@ WorldData* worldOrNull() {
     }
 }
 
+WorldData* worldInUse() {
+    {
+        OpenWorld& o = opened();
+        std::lock_guard<std::mutex> lock(o.mutex);
+        if (o.world)
+            if (Mapping* m = mappingOf(o.world); m && damage(*m, false).empty()) return o.world;
+    }
+    return worldOrNull();
+}
+
 void discardWorldFile() {
     OpenWorld& o = opened();
     std::lock_guard<std::mutex> lock(o.mutex);

@@ -1,4 +1,5 @@
 // The stand-in inside one process.
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "../e2e/world_support.h"
 #include "standin/internal.h"
@@ -200,6 +202,68 @@ TEST_F(Standin, AProcessDyingInsideTheLockLeavesTheWorldUsable) {
     EXPECT_FALSE(AXIsProcessTrusted());
     w::setTrusted(true);
     EXPECT_TRUE(AXIsProcessTrusted());
+}
+
+// Sleeping children of this test, each ended with the test.
+std::vector<vn::test_support::ChildProcess> sleepers(int count) {
+    std::vector<vn::test_support::ChildProcess> children;
+    for (int i = 0; i < count; ++i) children.emplace_back(vn::test_support::Launch{.argv = {"sleep", "600"}});
+    return children;
+}
+
+void end(vn::test_support::ChildProcess& child) {
+    child.signal(SIGKILL);
+    child.wait();
+}
+
+// The owners of the world's entries are watched through kept descriptors, a
+// few at most: an owner is alive by its id and start time whether it is
+// watched or beyond the room, one that ended (and was reaped) is dead though
+// its descriptor was kept, and a process with the id of an owner but another
+// start time, as one that takes the id of an owner that ended, is not it.
+TEST_F(Standin, OwnersAreAliveByIdAndStartTimeWatchedOrNot) {
+    using vn::standin::detail::Identity;
+    auto children = sleepers(3);
+    std::vector<Identity> owners;
+    for (const auto& child : children)
+        owners.push_back(Identity{int32_t(child.pid()), 0, vn::standin::detail::startTicks(child.pid())});
+    Identity other = owners[0];
+    other.start += 1;
+    owners.insert(owners.begin(), other);
+    vn::standin::detail::OwnerWatch watch(2);
+    const std::vector<bool> allButOther{false, true, true, true};
+    EXPECT_EQ(watch.alive(owners), allButOther);
+    EXPECT_EQ(watch.watching(), 2u);
+    EXPECT_EQ(watch.alive(owners), allButOther);  // through the kept descriptors
+    end(children[0]);                             // watched
+    end(children[2]);                             // beyond the room
+    EXPECT_EQ(watch.alive(owners), (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(watch.watching(), 1u);
+    // An owner no longer asked about has no entries left: it is let go.
+    EXPECT_EQ(watch.alive({}), std::vector<bool>{});
+    EXPECT_EQ(watch.watching(), 0u);
+}
+
+// proc_pidinfo reads through descriptors kept for the processes it read last:
+// more processes than it keeps read as themselves, again and again, and a
+// process that ended reads as gone, not as it last was.
+TEST_F(Standin, ProcessRecordsFollowTheirProcessesBeyondTheKeptFew) {
+    auto children = sleepers(20);
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& child : children) {
+            proc_bsdinfo info{};
+            ASSERT_EQ(proc_pidinfo(child.pid(), PROC_PIDTBSDINFO, 0, &info, int(sizeof info)), int(sizeof info));
+            EXPECT_EQ(info.pbi_pid, uint32_t(child.pid()));
+            EXPECT_EQ(info.pbi_ppid, uint32_t(getpid()));
+            EXPECT_EQ(info.pbi_uid, getuid());
+            EXPECT_STREQ(info.pbi_comm, "sleep");
+        }
+    }
+    for (const auto& child : {children.begin(), children.end() - 1}) {
+        end(*child);  // the first read longest ago, the last read just now
+        proc_bsdinfo info{};
+        EXPECT_EQ(proc_pidinfo(child->pid(), PROC_PIDTBSDINFO, 0, &info, int(sizeof info)), 0);
+    }
 }
 
 TEST_F(Standin, TrustSecureInputAndKeyStateFollowTheWorld) {
