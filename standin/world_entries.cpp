@@ -3,9 +3,9 @@
 // switches, a fresh world's defaults, taps with their event rings, delivery
 // and wake-ups, hot-key registrations, and the words for a full table.
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <pthread.h>
-#include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
