@@ -166,9 +166,16 @@ std::vector<bool> OwnerWatch::alive(const std::vector<Identity>& ids) {
         }
     }
     const int ready = polled.empty() ? 0 : poll(polled.data(), nfds_t(polled.size()), 0);
-    for (std::size_t k = 0; k < polled.size(); ++k)
-        // A failed poll tells nothing: those owners are read from /proc.
-        out[at[k]] = ready < 0 ? vn::standin::detail::alive(ids[at[k]]) : polled[k].revents == 0;
+    for (std::size_t k = 0; k < polled.size(); ++k) {
+        const Identity& id = ids[at[k]];
+        // A failed poll tells nothing, nor does a descriptor that is no longer
+        // open (someone closed it): those owners are read from /proc, and
+        // what is not open is not closed again.
+        if (polled[k].revents & POLLNVAL)
+            std::erase_if(watched_, [&](const std::pair<Identity, int>& kept) { return kept.first == id; });
+        out[at[k]] =
+            ready < 0 || (polled[k].revents & POLLNVAL) ? vn::standin::detail::alive(id) : polled[k].revents == 0;
+    }
     // Owners that ended, or that were not asked about (their entries are gone),
     // are watched no longer.
     std::vector<Identity> living;
