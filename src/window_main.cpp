@@ -4,6 +4,7 @@
 #include "src/window_main.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -17,9 +18,7 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLoggingCategory>
-#include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSocketNotifier>
@@ -238,7 +237,8 @@ int run_windowed(int argc, char** argv) {
         [quickWindow] {
             qCInfo(lcSceneGraph, "scene graph in use: %s",
                    qPrintable(vn::graphics_api_name(quickWindow->rendererInterface()->graphicsApi())));
-            QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(vn::read_asset_image(QStringLiteral("icon")))));
+            QGuiApplication::setWindowIcon(vn::asset_icon(QStringLiteral("icon")));
+            malloc_trim(0);
         },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 
