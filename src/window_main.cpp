@@ -238,6 +238,9 @@ int run_windowed(int argc, char** argv) {
             qCInfo(lcSceneGraph, "scene graph in use: %s",
                    qPrintable(vn::graphics_api_name(quickWindow->rendererInterface()->graphicsApi())));
             QGuiApplication::setWindowIcon(vn::asset_icon(QStringLiteral("icon")));
+            // The start-up's temporaries (the QML type compilation, the shader
+            // and glyph set-up) are freed by now but stay resident in the heap
+            // until given back: megabytes under Mesa's OpenGL.
             malloc_trim(0);
         },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));

@@ -30,7 +30,7 @@ Window {
     // any other key. The capture waits for a key without them. A function,
     // compiled ahead of time, rather than a table built at start-up: looking
     // up the toolkit's key names there would build its whole enumeration
-    // table, a few hundred kilobytes, before the first frame.
+    // table, over a hundred kilobytes, before the first frame.
     function modifierOfKey(key: int): int {
         switch (key) {
         case Qt.Key_Control: return Qt.ControlModifier
