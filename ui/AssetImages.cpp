@@ -52,8 +52,8 @@ public:
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
         const QImage image = read_asset_image(name_);
-        return QPixmap::fromImage(size == image.size() ? image
-                                                       : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        return QPixmap::fromImage(
+            size == image.size() ? image : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {size_}; }
     QIconEngine* clone() const override { return new AssetIconEngine(name_, size_); }
