@@ -4,7 +4,6 @@
 #include "src/window_main.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -24,6 +23,7 @@
 #include <QSocketNotifier>
 
 #include "base/cf_ref.h"
+#include "platform/process.h"
 #include "src/pages/capture_page.h"
 #include "src/pages/check_status.h"
 #include "src/pages/language_choice.h"
@@ -241,7 +241,7 @@ int run_windowed(int argc, char** argv) {
             // The start-up's temporaries (the QML type compilation, the shader
             // and glyph set-up) are freed by now but stay resident in the heap
             // until given back: megabytes under Mesa's OpenGL.
-            malloc_trim(0);
+            vn::platform::release_free_heap();
         },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 

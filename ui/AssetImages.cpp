@@ -43,6 +43,8 @@ QImage draw_chevron(const QColor& color) {
     return image;
 }
 
+QString assetPath(const QString& name) { return QStringLiteral(":/Vornacle/assets/") + name + QStringLiteral(".png"); }
+
 // Draws the asset at the size asked for, read afresh each time.
 class AssetIconEngine : public QIconEngine {
 public:
@@ -68,14 +70,14 @@ private:
 
 QIcon asset_icon(const QString& name) {
     // The size from the file's header alone.
-    QImageReader reader(QStringLiteral(":/Vornacle/assets/") + name + QStringLiteral(".png"), "png");
+    QImageReader reader(assetPath(name), "png");
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     return size.isEmpty() ? QIcon() : QIcon(new AssetIconEngine(name, size));
 }
 
 QImage read_asset_image(const QString& name) {
-    QImageReader reader(QStringLiteral(":/Vornacle/assets/") + name + QStringLiteral(".png"), "png");
+    QImageReader reader(assetPath(name), "png");
     reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (image.isNull())
