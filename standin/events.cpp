@@ -48,7 +48,8 @@ bool CGEventSourceKeyState(CGEventSourceStateID stateID, CGKeyCode key) {
     if (stateID != kCGEventSourceStateHIDSystemState && stateID != kCGEventSourceStateCombinedSessionState)
         return false;
     if (key > 127) return false;
-    WorldData* w = worldOrNull();
+    // Callers ask for many keys one after the other (every key code in turn).
+    WorldData* w = recentWorldOrNull();
     if (!w) return false;
     return __atomic_load_n(&w->held[key], __ATOMIC_ACQUIRE) != 0;
 }

@@ -112,7 +112,10 @@ bool alive(const Identity& id) {
 
 void cleanupDead(WorldData& w) {
     std::map<std::pair<int32_t, uint64_t>, bool> cache;
+    const Identity self = selfIdentity();
     auto ok = [&](const Identity& id) {
+        // This process is alive: asking the kernel would cost a read of /proc.
+        if (id == self) return true;
         auto key = std::make_pair(id.pid, id.start);
         auto it = cache.find(key);
         if (it != cache.end()) return it->second;

@@ -357,6 +357,32 @@ WorldData* worldOrNull() {
     }
 }
 
+namespace {
+// The world this thread last found undamaged, and when.
+struct RecentCheck {
+    const WorldData* world = nullptr;
+    uint64_t ns = 0;
+};
+thread_local RecentCheck tRecentCheck;
+}  // namespace
+
+WorldData* recentWorldOrNull() {
+    const uint64_t now = monotonicNs();
+    {
+        OpenWorld& o = opened();
+        std::lock_guard<std::mutex> lock(o.mutex);
+        // Still the world in use (a world left behind is never mapped at its
+        // place again), and its file was not found damaged meanwhile.
+        if (o.world && o.world == tRecentCheck.world && now - tRecentCheck.ns < kRecentCheckNs) {
+            const Mapping* m = mappingOf(o.world);
+            if (m && !m->retired) return o.world;
+        }
+    }
+    WorldData* w = worldOrNull();
+    tRecentCheck = {w, now};
+    return w;
+}
+
 void discardWorldFile() {
     OpenWorld& o = opened();
     std::lock_guard<std::mutex> lock(o.mutex);
