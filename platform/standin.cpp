@@ -14,6 +14,7 @@
 #include "platform/timing.h"
 #include "standin/SkyLight.h"
 #include "standin/opener.h"
+#include "standin/precise_waits.h"
 
 namespace vn::platform {
 
@@ -37,22 +38,24 @@ const char* tap_switch_library_path(const char* systemPath) {
 }
 
 // The kernel lets a thread's timers run late by its timer slack (50 us unless
-// set) to gather wake-ups; 1 ns is the least it takes.
-PreciseWaits::PreciseWaits() : previous_(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
+// set) to gather wake-ups; 1 ns is the least it takes. The stand-in watches
+// the clock for the last stretch of each wait, as a sleeping thread wakes late
+// even then.
+PreciseWaits::PreciseWaits()
+    : previous_(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)), wasPrecise_(standin::setPreciseWaits(true)) {
     if (previous_ > 1) ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 }
 
 PreciseWaits::~PreciseWaits() {
     if (previous_ > 1) ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
+    standin::setPreciseWaits(wasPrecise_);
 }
 
 void sleep_until(std::chrono::steady_clock::time_point deadline) {
     // The steady clock is the monotonic clock here.
     const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
     if (since <= 0) return;
-    const timespec at{time_t(since / 1000000000), long(since % 1000000000)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
+    standin::sleepUntilNs(uint64_t(since));
 }
 
 }  // namespace vn::platform

@@ -17,6 +17,7 @@ public:
 
 private:
     long previous_;
+    bool wasPrecise_;
 };
 
 // Sleeps until `deadline`, whatever interrupts the sleep; at once when it has passed.
