@@ -1,5 +1,6 @@
 #include "standin/precise_waits.h"
 
+#include <cerrno>
 #include <ctime>
 
 #include "standin/internal.h"
@@ -23,7 +24,7 @@ bool preciseWaits() { return tPrecise; }
 void sleepUntilNs(uint64_t deadlineNs) {
     const uint64_t wakeAt = tPrecise && deadlineNs > kWatchedStretchNs ? deadlineNs - kWatchedStretchNs : deadlineNs;
     const timespec at = monotonicAt(wakeAt);
-    while (detail::monotonicNs() < wakeAt && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
     while (detail::monotonicNs() < deadlineNs) detail::spinPause();
 }
