@@ -324,6 +324,18 @@ void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMod
                            static_cast<CFRunLoopMode>(CFRetain(mode)), bool(CFEqual(mode, kCFRunLoopCommonModes))});
     if (!p->valid || !p->world) return;
     WorldData& w = *p->world;
+    TapSlot& t = w.taps[p->slot];
+    const auto ours = [&] {
+        return t.used.load(std::memory_order_acquire) && t.id.load(std::memory_order_acquire) == p->id;
+    };
+    // A loop that holds its bell in the tap's world needs no lock to have the
+    // tap ring it: the tap's owner alone writes that word. Posters read it
+    // after they queue an event, this loop reads the queue after the store.
+    if (rl->bell >= 0 && rl->world == &w && __atomic_load_n(&w.bells[rl->bell].used, __ATOMIC_ACQUIRE) &&
+        w.bells[rl->bell].owner == selfIdentity()) {
+        if (ours()) __atomic_store_n(&t.bell, rl->bell, __ATOMIC_SEQ_CST);
+        return;
+    }
     Locked lock(w, kNoThrow);
     if (!lock) return;
     if (rl->bell < 0 || rl->world != &w || !__atomic_load_n(&w.bells[rl->bell].used, __ATOMIC_ACQUIRE) ||
@@ -338,8 +350,7 @@ void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMod
             break;
         }
     }
-    TapSlot& t = w.taps[p->slot];
-    if (t.used && t.id == p->id) __atomic_store_n(&t.bell, rl->bell, __ATOMIC_RELEASE);
+    if (ours()) __atomic_store_n(&t.bell, rl->bell, __ATOMIC_SEQ_CST);
 }
 
 void CFRunLoopRemoveSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode) {

@@ -164,7 +164,8 @@ bool faultMayBeArmed(const WorldData& w, vn::world::Call call) {
 }  // namespace
 
 bool faultFires(vn::world::Call call, int32_t* status) {
-    WorldData* w = worldOrNull();
+    // Asked by many calls one after the other, as the key states are.
+    WorldData* w = recentWorldOrNull();
     if (!w || !faultMayBeArmed(*w, call)) return false;
     Locked lock(*w, kNoThrow, Checked::byCaller);
     return lock && takeFault(*w, call, status);
@@ -266,9 +267,11 @@ void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_
         return;
     }
     ringOf(w, t)[t.tail % kRing] = e;
-    t.tail.store(t.tail + 1, std::memory_order_release);
+    // Queued before the bell is read, both in one order with the tap's owner
+    // setting the bell and then reading the queue: one of them sees the other.
+    t.tail.store(t.tail + 1, std::memory_order_seq_cst);
     ++t.delivered;
-    const int32_t bell = __atomic_load_n(&t.bell, __ATOMIC_ACQUIRE);
+    const int32_t bell = __atomic_load_n(&t.bell, __ATOMIC_SEQ_CST);
     if (bell >= 0 && bell < kMaxBells && __atomic_load_n(&w.bells[bell].used, __ATOMIC_ACQUIRE)) {
         uint32_t* word = &w.bells[bell].word;
         __atomic_add_fetch(word, 1, __ATOMIC_SEQ_CST);
