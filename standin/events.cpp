@@ -425,9 +425,7 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds
         // interrupted does not move the end. A thread that asked for precise
         // waits sleeps only until the last stretch, and watches the clock and
         // its bell for that.
-        const uint64_t wakeAt = vn::standin::preciseWaits() && deadline > vn::standin::kWatchedStretchNs
-                                    ? deadline - vn::standin::kWatchedStretchNs
-                                    : deadline;
+        const uint64_t wakeAt = vn::standin::watchFromNs(deadline);
         if (now >= wakeAt) {
             while (monotonicNs() < deadline && (!word || __atomic_load_n(word, __ATOMIC_ACQUIRE) == seen)) spinPause();
             continue;

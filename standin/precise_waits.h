@@ -8,13 +8,19 @@
 
 namespace vn::standin {
 
-// Turns precise waits on or off for the calling thread; returns the previous setting.
-bool setPreciseWaits(bool on);
-bool preciseWaits();
+// Which of a thread's waits end precisely: none, every one, or those that end
+// at one deadline (the last run-loop slice of a window cut into many).
+struct PreciseWaitsSetting {
+    bool on = false;
+    uint64_t onlyAtNs = 0;  // 0: every wait
+};
 
-// The stretch before a precise wait's deadline spent watching the clock: a
-// little more than a sleeping thread wakes late on a quiet machine.
-constexpr uint64_t kWatchedStretchNs = 250000;
+// Sets the calling thread's setting; returns the previous one.
+PreciseWaitsSetting setPreciseWaits(PreciseWaitsSetting setting);
+
+// Where a wait that ends at `deadlineNs` stops sleeping and starts watching
+// the clock: the deadline itself unless the thread asked for precise waits.
+uint64_t watchFromNs(uint64_t deadlineNs);
 
 // Sleeps until `deadlineNs` on the monotonic clock, whatever interrupts the
 // sleep; at once when it has passed.
