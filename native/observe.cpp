@@ -118,11 +118,10 @@ bool post_and_watch(uint32_t key_code, uint64_t flags, int64_t marker, const Ask
     CGEventSetFlags(up.get(), CGEventFlags(0));
     CGEventSetIntegerValueField(down.get(), kCGEventSourceUserData, marker);
     CGEventSetIntegerValueField(up.get(), kCGEventSourceUserData, marker);
+    // The gap and the window end as close to their deadlines as the system allows.
+    const vn::platform::PreciseWaits precise;
     if (ask_cancel() || vn_post_key_pair(down.get(), up.get(), kHoldMs) != 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + kWindow;
-    // The window ends as close to its deadline as the system allows (the
-    // key gap does so inside the post).
-    const vn::platform::PreciseWaits precise(deadline);
     vn::run_slices_until(deadline, kSlice, ask_cancel, [](auto slice) {
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, vn::slice_seconds(slice), false);
     });

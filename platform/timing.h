@@ -7,21 +7,16 @@ namespace vn::platform {
 
 // While it lives, the timed waits of the thread that made it (sleeps, run-loop
 // waits) wake as close to their deadlines as the system allows, instead of
-// being let run late to save wake-ups: every one, or only those that end at
-// `deadline` (the last slice of a window cut into many, whose end is measured).
+// being let run late to save wake-ups.
 class PreciseWaits {
 public:
     PreciseWaits();
-    explicit PreciseWaits(std::chrono::steady_clock::time_point deadline);
     ~PreciseWaits();
     PreciseWaits(const PreciseWaits&) = delete;
     PreciseWaits& operator=(const PreciseWaits&) = delete;
 
 private:
     long previous_;
-    // The thread's setting before, to be put back.
-    bool wasOn_;
-    unsigned long long wasOnlyAtNs_;
 };
 
 // Sleeps until `deadline`, whatever interrupts the sleep; at once when it has passed.

@@ -13,7 +13,6 @@
 #include "standin/CoreGraphics.h"
 #include "standin/internal.h"
 #include "standin/mach_time.h"
-#include "standin/precise_waits.h"
 
 using namespace vn::standin::detail;
 using vn::world::Call;
@@ -419,18 +418,10 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds
             CFRelease(q.port);
         }
         if (!queued.empty() && returnAfterSourceHandled) return kCFRunLoopRunHandledSource;
-        const uint64_t now = monotonicNs();
-        if (now >= deadline) return kCFRunLoopRunTimedOut;
+        if (monotonicNs() >= deadline) return kCFRunLoopRunTimedOut;
         // Against the deadline itself: a wake-up that comes early or is
-        // interrupted does not move the end. A thread that asked for precise
-        // waits sleeps only until the last stretch, and watches the clock and
-        // its bell for that.
-        const uint64_t wakeAt = vn::standin::watchFromNs(deadline);
-        if (now >= wakeAt) {
-            while (monotonicNs() < deadline && (!word || __atomic_load_n(word, __ATOMIC_ACQUIRE) == seen)) spinPause();
-            continue;
-        }
-        const timespec at{time_t(wakeAt / 1000000000ull), long(wakeAt % 1000000000ull)};
+        // interrupted does not move the end.
+        const timespec at{time_t(deadline / 1000000000ull), long(deadline % 1000000000ull)};
         if (word) {
             uint32_t* sleeping = &rl.world->bells[rl.bell].sleeping;
             __atomic_store_n(sleeping, 1u, __ATOMIC_SEQ_CST);

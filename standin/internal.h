@@ -361,15 +361,6 @@ int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32
                        uint32_t signature, uint32_t hotkeyId, uint64_t* token);
 
 uint64_t monotonicNs();
-// One turn of a loop that watches the clock or a word: lets the core's other
-// thread run meanwhile.
-inline void spinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 // Runs f(world) under the world's lock.
 template <typename F>
