@@ -112,7 +112,10 @@ bool alive(const Identity& id) {
 
 void cleanupDead(WorldData& w) {
     std::map<std::pair<int32_t, uint64_t>, bool> cache;
+    const Identity self = selfIdentity();
     auto ok = [&](const Identity& id) {
+        // This process is alive: asking the kernel would cost a read of /proc.
+        if (id == self) return true;
         auto key = std::make_pair(id.pid, id.start);
         auto it = cache.find(key);
         if (it != cache.end()) return it->second;
@@ -127,7 +130,7 @@ void cleanupDead(WorldData& w) {
     for (auto& p : w.programs)
         if (p.used && !ok(p.owner)) p.used = 0;
     for (auto& b : w.bells)
-        if (b.used && !ok(b.owner)) b.used = 0;
+        if (__atomic_load_n(&b.used, __ATOMIC_ACQUIRE) && !ok(b.owner)) __atomic_store_n(&b.used, 0u, __ATOMIC_RELEASE);
     w.lastCleanupNs = monotonicNs();
 }
 
@@ -161,7 +164,8 @@ bool faultMayBeArmed(const WorldData& w, vn::world::Call call) {
 }  // namespace
 
 bool faultFires(vn::world::Call call, int32_t* status) {
-    WorldData* w = worldOrNull();
+    // Asked by many calls one after the other, as the key states are.
+    WorldData* w = recentWorldOrNull();
     if (!w || !faultMayBeArmed(*w, call)) return false;
     Locked lock(*w, kNoThrow, Checked::byCaller);
     return lock && takeFault(*w, call, status);
@@ -220,8 +224,8 @@ int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t plac
         t.placement = placement;
         t.options = options;
         t.mask = mask;
-        t.enabled = enabled;
-        t.bell = -1;
+        __atomic_store_n(&t.enabled, uint32_t(enabled), __ATOMIC_RELEASE);
+        __atomic_store_n(&t.bell, -1, __ATOMIC_RELEASE);
         uint64_t n = ++w.nextOrder;
         t.order = placement == 0 ? -int64_t(n) : int64_t(n);
         t.simulated = 0;
@@ -263,10 +267,13 @@ void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_
         return;
     }
     ringOf(w, t)[t.tail % kRing] = e;
-    t.tail.store(t.tail + 1, std::memory_order_release);
+    // Queued before the bell is read, both in one order with the tap's owner
+    // setting the bell and then reading the queue: one of them sees the other.
+    t.tail.store(t.tail + 1, std::memory_order_seq_cst);
     ++t.delivered;
-    if (t.bell >= 0 && w.bells[t.bell].used) {
-        uint32_t* word = &w.bells[t.bell].word;
+    const int32_t bell = __atomic_load_n(&t.bell, __ATOMIC_SEQ_CST);
+    if (bell >= 0 && bell < kMaxBells && __atomic_load_n(&w.bells[bell].used, __ATOMIC_ACQUIRE)) {
+        uint32_t* word = &w.bells[bell].word;
         __atomic_add_fetch(word, 1, __ATOMIC_SEQ_CST);
         for (auto* x : wake)
             if (x == word) return;
@@ -291,7 +298,7 @@ void recordDelivery(WorldData& w, const TapSlot& t, const WireEvent& e) {
 }
 
 void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint32_t*>& wake) {
-    t.enabled = 0;
+    __atomic_store_n(&t.enabled, 0u, __ATOMIC_RELEASE);
     WireEvent e{};
     e.seq = ++w.nextSeq;
     e.type = byTimeout ? kCGEventTapDisabledByTimeout : kCGEventTapDisabledByUserInput;
