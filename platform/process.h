@@ -14,4 +14,8 @@ std::string own_executable_path();
 // process on a busy machine can take seconds to reach.
 void signal_when_parent_ends(int signal);
 
+// Gives the heap's free memory back to the system, so that what a burst of
+// work allocated and freed (a window's start-up) stops counting as resident.
+void release_free_heap();
+
 }  // namespace vn::platform

@@ -1,5 +1,6 @@
 // The platform seam served by the stand-in layer. A macOS build replaces this
 // file with one that calls the system (the headers stay).
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -31,6 +32,10 @@ std::string own_executable_path() {
 }
 
 void signal_when_parent_ends(int signal) { ::prctl(PR_SET_PDEATHSIG, signal); }
+
+// glibc keeps freed memory in its arenas; trimming returns their whole free
+// pages as well as the free top.
+void release_free_heap() { ::malloc_trim(0); }
 
 const char* tap_switch_library_path(const char* systemPath) {
     return std::strcmp(systemPath, kSkyLightMacPath) == 0 ? SkyLightFrameworkPath() : systemPath;

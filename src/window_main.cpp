@@ -17,14 +17,13 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLoggingCategory>
-#include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 
 #include "base/cf_ref.h"
+#include "platform/process.h"
 #include "src/pages/capture_page.h"
 #include "src/pages/check_status.h"
 #include "src/pages/language_choice.h"
@@ -238,7 +237,11 @@ int run_windowed(int argc, char** argv) {
         [quickWindow] {
             qCInfo(lcSceneGraph, "scene graph in use: %s",
                    qPrintable(vn::graphics_api_name(quickWindow->rendererInterface()->graphicsApi())));
-            QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(vn::read_asset_image(QStringLiteral("icon")))));
+            QGuiApplication::setWindowIcon(vn::asset_icon(QStringLiteral("icon")));
+            // The start-up's temporaries (the QML type compilation, the shader
+            // and glyph set-up) are freed by now but stay resident in the heap
+            // until given back: megabytes under Mesa's OpenGL.
+            vn::platform::release_free_heap();
         },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 

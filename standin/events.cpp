@@ -48,7 +48,8 @@ bool CGEventSourceKeyState(CGEventSourceStateID stateID, CGKeyCode key) {
     if (stateID != kCGEventSourceStateHIDSystemState && stateID != kCGEventSourceStateCombinedSessionState)
         return false;
     if (key > 127) return false;
-    WorldData* w = worldOrNull();
+    // Callers ask for many keys one after the other (every key code in turn).
+    WorldData* w = recentWorldOrNull();
     if (!w) return false;
     return __atomic_load_n(&w->held[key], __ATOMIC_ACQUIRE) != 0;
 }
@@ -200,11 +201,12 @@ CFMachPortRef CGEventTapCreate(CGEventTapLocation tap, CGEventTapPlacement place
 }
 
 bool CGEventTapIsEnabled(CFMachPortRef tap) {
-    if (!tap || !tap->valid) return false;
-    Locked lock(*tap->world, kNoThrow);
-    if (!lock) return false;
+    if (!tap || !tap->valid || !intact(*tap->world)) return false;
+    // Read without the world's lock, as the tap's run loop reads its queue:
+    // the words that say whose the slot is and whether it is on are atomic.
     const TapSlot& t = tap->world->taps[tap->slot];
-    return t.used && t.id == tap->id && t.enabled;
+    return t.used.load(std::memory_order_acquire) && t.id.load(std::memory_order_acquire) == tap->id &&
+           __atomic_load_n(&t.enabled, __ATOMIC_ACQUIRE) != 0;
 }
 
 CFRunLoopSourceRef CFMachPortCreateRunLoopSource(CFAllocatorRef, CFMachPortRef port, CFIndex) {
@@ -279,35 +281,24 @@ struct VnCFRunLoop : VnObject {
     int bell = -1;
 
     // The tap of `s` no longer rings this loop's bell; with `last` (the loop
-    // has no source left) the bell is given back too, under the same lock
-    // when both are in one world.
+    // has no source left) the bell is given back too. Neither takes the
+    // world's lock: only this thread writes its tap's bell and gives its own
+    // bell back, and a poster that rings it once more meanwhile only wakes a
+    // loop for nothing.
     void detach(CFRunLoopSourceRef s, bool last = false) {
         CFMachPortRef p = s->port;
-        bool bellGiven = false;
         if (p->valid && p->world) {
-            Locked lock(*p->world, kNoThrow);
-            if (lock) {
-                TapSlot& t = p->world->taps[p->slot];
-                if (t.used && t.id == p->id) t.bell = -1;
-                if (last && p->world == world && bell >= 0) {
-                    giveBellBack();
-                    bellGiven = true;
-                }
-            }
+            TapSlot& t = p->world->taps[p->slot];
+            if (t.used.load(std::memory_order_acquire) && t.id.load(std::memory_order_acquire) == p->id)
+                __atomic_store_n(&t.bell, -1, __ATOMIC_RELEASE);
         }
-        if (last && !bellGiven) freeBell();
+        if (last) freeBell();
     }
     void freeBell() {
         if (bell < 0 || !world) return;
-        Locked lock(*world, kNoThrow);
-        if (lock) giveBellBack();
-    }
-
-private:
-    // Under the lock of `world`.
-    void giveBellBack() {
         Bell& b = world->bells[bell];
-        if (b.used && b.owner == selfIdentity()) b.used = 0;
+        if (__atomic_load_n(&b.used, __ATOMIC_ACQUIRE) && b.owner == selfIdentity())
+            __atomic_store_n(&b.used, 0u, __ATOMIC_RELEASE);
         bell = -1;
     }
 };
@@ -332,21 +323,33 @@ void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMod
                            static_cast<CFRunLoopMode>(CFRetain(mode)), bool(CFEqual(mode, kCFRunLoopCommonModes))});
     if (!p->valid || !p->world) return;
     WorldData& w = *p->world;
+    TapSlot& t = w.taps[p->slot];
+    const auto ours = [&] {
+        return t.used.load(std::memory_order_acquire) && t.id.load(std::memory_order_acquire) == p->id;
+    };
+    // A loop that holds its bell in the tap's world needs no lock to have the
+    // tap ring it: the tap's owner alone writes that word. Posters read it
+    // after they queue an event, this loop reads the queue after the store.
+    if (rl->bell >= 0 && rl->world == &w && __atomic_load_n(&w.bells[rl->bell].used, __ATOMIC_ACQUIRE) &&
+        w.bells[rl->bell].owner == selfIdentity()) {
+        if (ours()) __atomic_store_n(&t.bell, rl->bell, __ATOMIC_SEQ_CST);
+        return;
+    }
     Locked lock(w, kNoThrow);
     if (!lock) return;
-    if (rl->bell < 0 || rl->world != &w || !w.bells[rl->bell].used || !(w.bells[rl->bell].owner == selfIdentity())) {
+    if (rl->bell < 0 || rl->world != &w || !__atomic_load_n(&w.bells[rl->bell].used, __ATOMIC_ACQUIRE) ||
+        !(w.bells[rl->bell].owner == selfIdentity())) {
         rl->world = &w;
         rl->bell = -1;
         for (int i = 0; i < kMaxBells; ++i) {
-            if (w.bells[i].used) continue;
+            if (__atomic_load_n(&w.bells[i].used, __ATOMIC_ACQUIRE)) continue;
             w.bells[i].owner = selfIdentity();
-            w.bells[i].used = 1;
+            __atomic_store_n(&w.bells[i].used, 1u, __ATOMIC_RELEASE);
             rl->bell = i;
             break;
         }
     }
-    TapSlot& t = w.taps[p->slot];
-    if (t.used && t.id == p->id) t.bell = rl->bell;
+    if (ours()) __atomic_store_n(&t.bell, rl->bell, __ATOMIC_SEQ_CST);
 }
 
 void CFRunLoopRemoveSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode) {

@@ -136,7 +136,10 @@ constexpr int kMaxFaults = 32;
 
 // A tap's owner reads `used`, `id`, `head` and `tail` without the world's lock
 // (and publishes `head`); every access to them, under the lock or not, is
-// atomic. They take the room of the plain integers they were.
+// atomic. They take the room of the plain integers they were. Its `enabled`
+// and `bell`, and a bell's `used`, are read or written by their owner without
+// the lock too: every write of them, and every read that may meet such a
+// write, is atomic.
 using SharedU32 = std::atomic<uint32_t>;
 using SharedU64 = std::atomic<uint64_t>;
 // NOLINTBEGIN(misc-redundant-expression): size and alignment are asked apart, though on this machine they agree
@@ -287,11 +290,14 @@ inline DeliveryLog& deliveriesOf(WorldData& w, const TapSlot& t) { return w.deli
 WorldData& world();
 // nullptr (and one message on standard error) when the world cannot be opened.
 WorldData* worldOrNull();
+// As worldOrNull, for looks at the world that come in quick runs (a scan of
+// every key's state, the fault switches' words): a world this thread found undamaged less than kRecentCheckNs ago is
+// taken without asking the kernel about its file again. A world the stand-in
+// of this process left behind is seen at once; a file cut, removed or
+// replaced from outside, at most that much later.
+WorldData* recentWorldOrNull();
+constexpr uint64_t kRecentCheckNs = 1000000;
 std::string worldFolder();
-// The world this process uses, without asking the kernel whether its file was
-// damaged since (worldOrNull when none is open yet): for reads without the
-// lock, which a file cut short meanwhile answers with zero pages.
-WorldData* worldInUse();
 
 // The running executable's path; empty when it cannot be read.
 std::string ownExecutable();
@@ -341,6 +347,11 @@ private:
     pthread_mutex_t* threads_ = nullptr;  // taken first: the threads of a process share its descriptor
 };
 inline constexpr Locked::NoThrow kNoThrow{};
+
+// Whether the world file mapped at `w` is still whole and in place (asking the
+// kernel); for calls that read a word or two of it without the lock. Says why
+// not on standard error, as the lock does.
+bool intact(WorldData& w);
 
 // One line on standard error (the same line at most every few seconds).
 void logProblem(const std::string& message);

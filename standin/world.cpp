@@ -336,7 +336,7 @@ bool setTapEnabled(uint32_t tapId, bool enabled) {
     return locked([&](WorldData& w) {
         for (auto& t : w.taps) {
             if (t.used && t.id == tapId) {
-                t.enabled = enabled;
+                __atomic_store_n(&t.enabled, uint32_t(enabled), __ATOMIC_RELEASE);
                 return true;
             }
         }

@@ -206,21 +206,30 @@ OwnerWatch& ownerWatch() {
 }  // namespace
 
 void cleanupDead(WorldData& w) {
-    // Each owner once, however many entries it holds.
+    // Each owner once, however many entries it holds; not this process, which
+    // is alive.
+    const Identity self = selfIdentity();
     std::vector<Identity> owners;
+    const auto note = [&](const Identity& id) {
+        if (!(id == self)) owners.push_back(id);
+    };
     for (const auto& t : w.taps)
-        if (t.used) owners.push_back(t.owner);
+        if (t.used) note(t.owner);
     for (const auto& h : w.hotkeys)
-        if (h.used) owners.push_back(h.owner);
+        if (h.used) note(h.owner);
     for (const auto& p : w.programs)
-        if (p.used) owners.push_back(p.owner);
+        if (p.used) note(p.owner);
     for (const auto& b : w.bells)
-        if (b.used) owners.push_back(b.owner);
+        if (__atomic_load_n(&b.used, __ATOMIC_ACQUIRE)) note(b.owner);
     std::sort(owners.begin(), owners.end(), byIdentity);
     owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
     const std::vector<bool> alive = ownerWatch().alive(owners);
     const auto ok = [&](const Identity& id) {
-        return alive[std::size_t(std::lower_bound(owners.begin(), owners.end(), id, byIdentity) - owners.begin())];
+        if (id == self) return true;
+        // An entry made since the owners were noted (a bell is taken without
+        // the lock) is left for the next cleanup.
+        const auto at = std::lower_bound(owners.begin(), owners.end(), id, byIdentity);
+        return at == owners.end() || !(*at == id) || alive[std::size_t(at - owners.begin())];
     };
     for (auto& t : w.taps)
         if (t.used && !ok(t.owner)) t.used = 0;
@@ -229,7 +238,7 @@ void cleanupDead(WorldData& w) {
     for (auto& p : w.programs)
         if (p.used && !ok(p.owner)) p.used = 0;
     for (auto& b : w.bells)
-        if (b.used && !ok(b.owner)) b.used = 0;
+        if (__atomic_load_n(&b.used, __ATOMIC_ACQUIRE) && !ok(b.owner)) __atomic_store_n(&b.used, 0u, __ATOMIC_RELEASE);
     w.lastCleanupNs = monotonicNs();
 }
 
@@ -263,11 +272,10 @@ bool faultMayBeArmed(const WorldData& w, vn::world::Call call) {
 }  // namespace
 
 bool faultFires(vn::world::Call call, int32_t* status) {
-    // Most calls read no more of the world than this: its file is checked for
-    // damage only when a fault is to be taken, by the lock.
-    WorldData* w = worldInUse();
+    // Asked by many calls one after the other, as the key states are.
+    WorldData* w = recentWorldOrNull();
     if (!w || !faultMayBeArmed(*w, call)) return false;
-    Locked lock(*w, kNoThrow);
+    Locked lock(*w, kNoThrow, Checked::byCaller);
     return lock && takeFault(*w, call, status);
 }
 
@@ -324,8 +332,8 @@ int addTap(WorldData& w, const Identity& owner, uint32_t location, uint32_t plac
         t.placement = placement;
         t.options = options;
         t.mask = mask;
-        t.enabled = enabled;
-        t.bell = -1;
+        __atomic_store_n(&t.enabled, uint32_t(enabled), __ATOMIC_RELEASE);
+        __atomic_store_n(&t.bell, -1, __ATOMIC_RELEASE);
         uint64_t n = ++w.nextOrder;
         t.order = placement == 0 ? -int64_t(n) : int64_t(n);
         t.simulated = 0;
@@ -367,10 +375,13 @@ void pushEvent(WorldData& w, TapSlot& t, const WireEvent& e, std::vector<uint32_
         return;
     }
     ringOf(w, t)[t.tail % kRing] = e;
-    t.tail.store(t.tail + 1, std::memory_order_release);
+    // Queued before the bell is read, both in one order with the tap's owner
+    // setting the bell and then reading the queue: one of them sees the other.
+    t.tail.store(t.tail + 1, std::memory_order_seq_cst);
     ++t.delivered;
-    if (t.bell >= 0 && w.bells[t.bell].used) {
-        uint32_t* word = &w.bells[t.bell].word;
+    const int32_t bell = __atomic_load_n(&t.bell, __ATOMIC_SEQ_CST);
+    if (bell >= 0 && bell < kMaxBells && __atomic_load_n(&w.bells[bell].used, __ATOMIC_ACQUIRE)) {
+        uint32_t* word = &w.bells[bell].word;
         __atomic_add_fetch(word, 1, __ATOMIC_SEQ_CST);
         for (auto* x : wake)
             if (x == word) return;
@@ -395,7 +406,7 @@ void recordDelivery(WorldData& w, const TapSlot& t, const WireEvent& e) {
 }
 
 void systemSwitchOff(WorldData& w, TapSlot& t, bool byTimeout, std::vector<uint32_t*>& wake) {
-    t.enabled = 0;
+    __atomic_store_n(&t.enabled, 0u, __ATOMIC_RELEASE);
     WireEvent e{};
     e.seq = ++w.nextSeq;
     e.type = byTimeout ? kCGEventTapDisabledByTimeout : kCGEventTapDisabledByUserInput;

@@ -357,14 +357,30 @@ WorldData* worldOrNull() {
     }
 }
 
-WorldData* worldInUse() {
+namespace {
+// The world this thread last found undamaged, and when.
+struct RecentCheck {
+    const WorldData* world = nullptr;
+    uint64_t ns = 0;
+};
+thread_local RecentCheck tRecentCheck;
+}  // namespace
+
+WorldData* recentWorldOrNull() {
+    const uint64_t now = monotonicNs();
     {
         OpenWorld& o = opened();
         std::lock_guard<std::mutex> lock(o.mutex);
-        if (o.world)
-            if (Mapping* m = mappingOf(o.world); m && damage(*m, false).empty()) return o.world;
+        // Still the world in use (a world left behind is never mapped at its
+        // place again), and its file was not found damaged meanwhile.
+        if (o.world && o.world == tRecentCheck.world && now - tRecentCheck.ns < kRecentCheckNs) {
+            const Mapping* m = mappingOf(o.world);
+            if (m && !m->retired) return o.world;
+        }
     }
-    return worldOrNull();
+    WorldData* w = worldOrNull();
+    tRecentCheck = {w, now};
+    return w;
 }
 
 void discardWorldFile() {
@@ -394,7 +410,8 @@ void sanitize(WorldData& w) {
     for (auto& t : w.taps) {
         const uint64_t head = t.head.load(std::memory_order_acquire), tail = t.tail.load(std::memory_order_acquire);
         if (tail < head || tail - head > kRing) t.head.store(tail, std::memory_order_release);
-        if (t.bell < -1 || t.bell >= kMaxBells) t.bell = -1;
+        if (const int32_t bell = __atomic_load_n(&t.bell, __ATOMIC_ACQUIRE); bell < -1 || bell >= kMaxBells)
+            __atomic_store_n(&t.bell, -1, __ATOMIC_RELEASE);
     }
     for (auto& p : w.programs) {
         if (p.name[sizeof p.name - 1]) p.name[sizeof p.name - 1] = 0;
@@ -528,6 +545,17 @@ void Locked::release() {
         syscall(SYS_futex, &w_.lockWake, FUTEX_WAKE, 1, nullptr, nullptr, 0);
     pthread_mutex_unlock(threads_);
     held_ = false;
+}
+
+bool intact(WorldData& w) {
+    Mapping* m = mappingOf(&w);
+    if (!m) return false;
+    if (std::string why = damage(*m); !why.empty()) {
+        // A mapping already retired belongs to a world left behind: nothing to say.
+        if (!m->retired) logProblem(why + kResetAdvice);
+        return false;
+    }
+    return true;
 }
 
 Locked::Locked(WorldData& w, Checked checked) : w_(w) { acquire(checked); }

@@ -1,12 +1,14 @@
 #include "ui/AssetImages.h"
 
 #include <QColor>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace vn {
 
@@ -41,10 +43,41 @@ QImage draw_chevron(const QColor& color) {
     return image;
 }
 
+QString assetPath(const QString& name) { return QStringLiteral(":/Vornacle/assets/") + name + QStringLiteral(".png"); }
+
+// Draws the asset at the size asked for, read afresh each time.
+class AssetIconEngine : public QIconEngine {
+public:
+    AssetIconEngine(QString name, QSize size) : name_(std::move(name)), size_(size) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        painter->drawImage(rect, read_asset_image(name_));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const QImage image = read_asset_image(name_);
+        return QPixmap::fromImage(
+            size == image.size() ? image : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {size_}; }
+    QIconEngine* clone() const override { return new AssetIconEngine(name_, size_); }
+    QString key() const override { return QStringLiteral("vornacle-asset"); }
+
+private:
+    QString name_;
+    QSize size_;
+};
+
 }  // namespace
 
+QIcon asset_icon(const QString& name) {
+    // The size from the file's header alone.
+    QImageReader reader(assetPath(name), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    return size.isEmpty() ? QIcon() : QIcon(new AssetIconEngine(name, size));
+}
+
 QImage read_asset_image(const QString& name) {
-    QImageReader reader(QStringLiteral(":/Vornacle/assets/") + name + QStringLiteral(".png"), "png");
+    QImageReader reader(assetPath(name), "png");
     reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (image.isNull())

@@ -8,6 +8,7 @@
 // QML reaches them as "image://vornacle-assets/NAME" (NAME without ".png"):
 // every engine that imports the module has the provider (see the module's
 // plugin, ui/VornaclePlugin.cpp).
+#include <QIcon>
 #include <QImage>
 #include <QQuickImageProvider>
 #include <QString>
@@ -23,6 +24,13 @@ inline constexpr int kChevronMargin = 2;
 // The asset NAME.png, or a null image when there is none or it cannot be read.
 // NOLINTNEXTLINE(readability-identifier-naming): named in the style of the logic that calls it
 QImage read_asset_image(const QString& name);
+
+// The asset NAME.png as an icon of its own size that keeps no pixels: it
+// reads the file each time it is drawn. The window hands its icon to the
+// window manager once; a pixmap kept for it would hold the decoded image
+// (a quarter of a megabyte) for the rest of the window's life.
+// NOLINTNEXTLINE(readability-identifier-naming): named in the style of the logic that calls it
+QIcon asset_icon(const QString& name);
 
 class AssetImageProvider : public QQuickImageProvider {
 public:

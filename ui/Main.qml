@@ -26,16 +26,30 @@ Window {
     property string guideButtonLabel: AppWindow.guideOpen
                                       ? Lang.pick("关闭使用说明", "Close instructions", "使い方を閉じる")
                                       : Lang.pick("打开使用说明", "Open instructions", "使い方を開く")
-    // The keys that only modify another, each with the modifier it holds: the
-    // capture waits for a key without them.
-    readonly property var modifierKeys: new Map([
-        [Qt.Key_Control, Qt.ControlModifier], [Qt.Key_Shift, Qt.ShiftModifier], [Qt.Key_Alt, Qt.AltModifier],
-        [Qt.Key_AltGr, 0], [Qt.Key_Meta, Qt.MetaModifier], [Qt.Key_Super_L, Qt.MetaModifier],
-        [Qt.Key_Super_R, Qt.MetaModifier], [Qt.Key_Hyper_L, Qt.MetaModifier], [Qt.Key_Hyper_R, Qt.MetaModifier]])
+    // The keys that only modify another: the modifier each holds, or -1 for
+    // any other key. The capture waits for a key without them. A function,
+    // compiled ahead of time, rather than a table built at start-up: looking
+    // up the toolkit's key names there would build its whole enumeration
+    // table, over a hundred kilobytes, before the first frame.
+    function modifierOfKey(key: int): int {
+        switch (key) {
+        case Qt.Key_Control: return Qt.ControlModifier
+        case Qt.Key_Shift: return Qt.ShiftModifier
+        case Qt.Key_Alt: return Qt.AltModifier
+        case Qt.Key_AltGr: return 0
+        case Qt.Key_Meta:
+        case Qt.Key_Super_L:
+        case Qt.Key_Super_R:
+        case Qt.Key_Hyper_L:
+        case Qt.Key_Hyper_R: return Qt.MetaModifier
+        default: return -1
+        }
+    }
 
     // At start the first control of the page holds the focus, so a screen
     // reader has something to read.
-    Component.onCompleted: {
+    Component.onCompleted: focusFirstControl()
+    function focusFirstControl(): void {
         const first = contentItem.nextItemInFocusChain(true)
         if (first)
             first.forceActiveFocus(Qt.ActiveWindowFocusReason)
@@ -253,8 +267,8 @@ Window {
                         Keys.onPressed: (event) => {
                             const held = Qt.AltModifier | Qt.ControlModifier | Qt.ShiftModifier | Qt.MetaModifier
                             const modifiers = event.modifiers & held
-                            const ownModifier = root.modifierKeys.get(event.key)
-                            if (ownModifier !== undefined) {
+                            const ownModifier = root.modifierOfKey(event.key)
+                            if (ownModifier >= 0) {
                                 // A modifier alone, or a whole combination, is ignored on
                                 // purpose: its first modifier has the prompt heard again.
                                 if (!event.isAutoRepeat && (modifiers & ~ownModifier) === 0)

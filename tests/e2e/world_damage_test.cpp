@@ -10,6 +10,7 @@
 
 #include "standin/internal.h"
 #include "standin/macos.h"
+#include "tests/support/waits.h"
 #include "world_support.h"
 
 namespace {
@@ -192,6 +193,22 @@ TEST_F(DamagedWorld, AFileCutShortUnderItsMappingsIsLeftForAFreshWorld) {
     ASSERT_EQ(truncate(file().c_str(), 64), 0);
     EXPECT_TRUE(AXIsProcessTrusted());
     EXPECT_TRUE(w::taps().empty());
+}
+
+// A scan of the keys asks about the world file once for many keys: a key held
+// in a world this process left is never read, and one held in a file removed
+// from outside only for a moment.
+TEST_F(DamagedWorld, KeyStatesLeaveAWorldFileThatIsGone) {
+    const auto held = [] { return CGEventSourceKeyState(kCGEventSourceStateHIDSystemState, 56); };
+    w::holdKey(56);
+    ASSERT_TRUE(held());
+    d::discardWorldFile();
+    EXPECT_FALSE(held());
+    w::holdKey(56);
+    ASSERT_TRUE(held());
+    ASSERT_EQ(unlink(file().c_str()), 0);
+    EXPECT_TRUE(vn::test_support::wait_for("the removed world's held key to be gone", [&] { return !held(); }));
+    EXPECT_TRUE(std::filesystem::exists(file()));
 }
 
 }  // namespace

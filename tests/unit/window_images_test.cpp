@@ -7,6 +7,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -56,6 +58,23 @@ TEST(WindowImages, ShownWithoutTheImagePlugins) {
     EXPECT_TRUE(read_asset_image(QStringLiteral("no-such-image")).isNull());
 
     EXPECT_EQ(mapped_image_plugins(), QStringList());
+}
+
+// The window icon keeps no pixels, so it reads its file whenever asked: it
+// must still offer the window manager the file's one size, with the file's
+// pixels, every time, and scale for any other size.
+TEST(WindowImages, IconDrawnFromItsFileEachTime) {
+    test_support::GuiApp app;
+    const QImage file = read_asset_image(QStringLiteral("icon"));
+    ASSERT_FALSE(file.isNull());
+    const QIcon icon = asset_icon(QStringLiteral("icon"));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{file.size()});
+    // The pixels of the file as a pixmap made of it holds them.
+    const QImage expected = QPixmap::fromImage(file).toImage();
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(icon.pixmap(file.size()).toImage(), expected);
+    EXPECT_EQ(icon.pixmap(QSize(32, 32)).size(), QSize(32, 32));
+    EXPECT_TRUE(asset_icon(QStringLiteral("no-such-image")).isNull());
 }
 
 }  // namespace
