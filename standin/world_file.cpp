@@ -347,16 +347,6 @@ WorldData& world() {
     return *o.world;
 }
 
-WorldData* worldOrNull() {
-    try {
-        return &world();
-    } catch (const WorldError& e) {
-        static std::once_flag once;
-        std::call_once(once, [&] { std::fprintf(stderr, "vornacle stand-in: %s\n", e.what()); });
-        return nullptr;
-    }
-}
-
 namespace {
 // The world this thread last found undamaged, and when.
 struct RecentCheck {
@@ -365,6 +355,19 @@ struct RecentCheck {
 };
 thread_local RecentCheck tRecentCheck;
 }  // namespace
+
+WorldData* worldOrNull() {
+    try {
+        WorldData& w = world();
+        // Its file was just checked: looks that follow at once need not ask again.
+        tRecentCheck = {&w, monotonicNs()};
+        return &w;
+    } catch (const WorldError& e) {
+        static std::once_flag once;
+        std::call_once(once, [&] { std::fprintf(stderr, "vornacle stand-in: %s\n", e.what()); });
+        return nullptr;
+    }
+}
 
 WorldData* recentWorldOrNull() {
     const uint64_t now = monotonicNs();
