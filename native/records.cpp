@@ -52,6 +52,12 @@ int32_t own_pid() {
     return pid;
 }
 
+// This process's user, asked of the kernel once: nothing here changes it.
+uid_t own_uid() {
+    static const uid_t uid = getuid();
+    return uid;
+}
+
 bool is_uint32(const json& v) {
     return v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<uint64_t>() <= UINT32_MAX;
 }
@@ -70,12 +76,14 @@ bool candidate_path_allowed(const std::string& path) {
 }
 
 std::optional<std::vector<CGEventTapInformation>> read_tap_list() {
-    std::vector<CGEventTapInformation> list(kTapListRoom);
+    // Read into room on the stack: the list is a few entries, and a room-sized
+    // block taken from the heap and given back at every pass of a guardian
+    // makes the allocator sweep its free lists each time.
+    CGEventTapInformation room[kTapListRoom];
     uint32_t count = 0;
-    if (CGGetEventTapList(kTapListRoom, list.data(), &count) != kCGErrorSuccess) return std::nullopt;
+    if (CGGetEventTapList(kTapListRoom, room, &count) != kCGErrorSuccess) return std::nullopt;
     if (count >= kTapListRoom) return std::nullopt;
-    list.resize(count);
-    return list;
+    return std::vector<CGEventTapInformation>(room, room + count);
 }
 
 std::optional<FileIdentity> file_identity(const std::string& path) {
@@ -125,7 +133,7 @@ std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInfo
 
     proc_bsdinfo info{};
     if (proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info)) return std::nullopt;
-    if (info.pbi_uid != getuid()) return std::nullopt;
+    if (info.pbi_uid != own_uid()) return std::nullopt;
 
     char buffer[4096] = {};
     if (proc_pidpath(pid, buffer, sizeof buffer) <= 0) return std::nullopt;
@@ -192,18 +200,30 @@ bool record_describes(const json& stored, const json& fresh, bool expect_disable
     if (!stored.is_object() || !same_process(fresh, stored, true)) return false;
     const auto taps = stored.find(kTaps);
     if (taps == stored.end() || !taps->is_array()) return false;
-    json expected = json::array();
-    for (const auto& tap : *taps) {
+    // The fresh taps equal the stored ones, each active one read switched off
+    // when expect_disabled; compared in place, without copies of the stored taps.
+    const json& freshTaps = fresh.at(kTaps);
+    bool equal = freshTaps.is_array() && freshTaps.size() == taps->size();
+    for (std::size_t i = 0; i < taps->size(); ++i) {
+        const json& tap = (*taps)[i];
         if (!tap.is_object()) return false;
         const auto options = tap.find(kOptions);
         const auto enabled = tap.find(kEnabled);
         if (options == tap.end() || !is_uint32(*options) || enabled == tap.end() || !enabled->is_boolean())
             return false;
-        json copy = tap;
-        if (expect_disabled && tap_is_active(tap)) copy[kEnabled] = false;
-        expected.push_back(std::move(copy));
+        if (!equal) continue;  // every stored tap is still checked for its form
+        const json& other = freshTaps[i];
+        const bool switchedOff = expect_disabled && tap_is_active(tap);
+        // Objects with as many keys, each of the stored ones present with its
+        // value, hold the same keys and values.
+        equal = other.is_object() && other.size() == tap.size();
+        for (auto it = tap.begin(); equal && it != tap.end(); ++it) {
+            const auto there = other.find(it.key());
+            equal = there != other.end() &&
+                    (switchedOff && it.key() == kEnabled ? *there == json(false) : *there == it.value());
+        }
     }
-    return fresh.at(kTaps) == expected;
+    return equal;
 }
 
 }  // namespace vn::native

@@ -224,7 +224,11 @@ CGError CGGetEventTapList(uint32_t maxNumberOfTaps, CGEventTapInformation* tapLi
     if (!eventTapCount) return kCGErrorIllegalArgument;
     WorldData* w = worldOrNull();
     if (!w) return kCGErrorFailure;
-    std::vector<CGEventTapInformation> list;
+    // On the stack, with room for every slot: a guardian asks many times a
+    // second, and a list grown on the heap each time is a run of allocations
+    // for a few entries.
+    CGEventTapInformation list[kMaxTaps];
+    size_t listed = 0;
     int64_t forced;
     {
         Locked lock(*w, kNoThrow, Checked::byCaller);
@@ -242,18 +246,21 @@ CGError CGGetEventTapList(uint32_t maxNumberOfTaps, CGEventTapInformation* tapLi
             i.tappingProcess = t.owner.pid;
             i.processBeingTapped = t.target;
             i.enabled = t.enabled != 0;
-            list.push_back(i);
+            list[listed++] = i;
         }
         forced = w->tapListCount;
     }
-    std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.eventTapID < b.eventTapID; });
-    if (forced >= 0) list.resize(size_t(forced), CGEventTapInformation{});
+    std::sort(list, list + listed, [](auto& a, auto& b) { return a.eventTapID < b.eventTapID; });
+    // A forced count cuts the list short or pads it with empty entries.
+    const size_t total = forced >= 0 ? size_t(forced) : listed;
     if (!tapList) {
-        *eventTapCount = uint32_t(list.size());
+        *eventTapCount = uint32_t(total);
         return kCGErrorSuccess;
     }
-    uint32_t n = std::min<uint32_t>(maxNumberOfTaps, uint32_t(list.size()));
-    std::copy(list.begin(), list.begin() + n, tapList);
+    uint32_t n = uint32_t(std::min<size_t>(maxNumberOfTaps, total));
+    const size_t copied = std::min<size_t>(n, listed);
+    std::copy(list, list + copied, tapList);
+    std::fill(tapList + copied, tapList + n, CGEventTapInformation{});
     *eventTapCount = n;
     return kCGErrorSuccess;
 }

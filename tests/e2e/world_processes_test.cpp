@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -287,8 +288,23 @@ TEST_F(World, TapListAndProcessRecordsOfASimulatedProgram) {
     EXPECT_EQ(count, 2u);
     w::setTapListCount(512);
     std::vector<CGEventTapInformation> big(512);
+    std::memset(static_cast<void*>(big.data()), 0xff, big.size() * sizeof big[0]);
     ASSERT_EQ(CGGetEventTapList(512, big.data(), &count), kCGErrorSuccess);
     EXPECT_EQ(count, 512u);
+    // The real entries first, then empty ones: nothing of the caller's buffer is left.
+    EXPECT_EQ(big[2].eventTapID, list[2].eventTapID);
+    for (const std::size_t i : {std::size_t(3), std::size_t(511)}) {
+        EXPECT_EQ(big[i].eventTapID, 0u);
+        EXPECT_EQ(big[i].tappingProcess, 0);
+        EXPECT_EQ(big[i].eventsOfInterest, 0u);
+    }
+    w::setTapListCount(1);
+    ASSERT_EQ(CGGetEventTapList(512, big.data(), &count), kCGErrorSuccess);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(big[0].eventTapID, list[0].eventTapID);
+    ASSERT_EQ(CGGetEventTapList(0, nullptr, &count), kCGErrorSuccess);
+    EXPECT_EQ(count, 1u);
+    w::setTapListCount(512);
     w::setFault(w::Call::CGGetEventTapList, kCGErrorFailure, 1);
     EXPECT_EQ(CGGetEventTapList(512, big.data(), &count), kCGErrorFailure);
 

@@ -207,6 +207,8 @@ TEST_F(NativeRecords, ValidateFollowsTheLiveProcess) {
     EXPECT_EQ(changed([](json& r) { r["taps"][0]["location"] = 2; }), 1);
     EXPECT_EQ(changed([](json& r) { r["taps"][0]["options"] = "0"; }), 1);
     EXPECT_EQ(changed([](json& r) { r["taps"][0]["enabled"] = 1; }), 1);
+    EXPECT_EQ(changed([](json& r) { r["taps"][0].erase("mask"); }), 1);  // a key fewer than the live tap
+    EXPECT_EQ(changed([](json& r) { r["taps"][0]["extra"] = 1; }), 1);   // a key more
     EXPECT_EQ(changed([](json& r) { r.erase("microseconds"); }), 1);
     EXPECT_EQ(changed([](json& r) { r["pid"] = std::to_string(r["pid"].get<int>()); }), 1);
     EXPECT_EQ(changed([](json& r) { r["taps"] = json::object(); }), 1);
