@@ -1,11 +1,9 @@
 // Candidate listing, process records and their comparison with the live system.
 #include "native/records.h"
 
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
@@ -36,21 +34,6 @@ bool has_app_extension(const std::string& name) {
 }
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// This process's id, asked of the kernel once (a forked child asks again):
-// every pass of a guardian compares with it.
-std::atomic<int32_t> g_ownPid{0};
-int32_t own_pid() {
-    static const int forgotInChild =
-        pthread_atfork(nullptr, nullptr, [] { g_ownPid.store(0, std::memory_order_relaxed); });
-    (void)forgotInChild;
-    int32_t pid = g_ownPid.load(std::memory_order_relaxed);
-    if (pid == 0) {
-        pid = int32_t(getpid());
-        g_ownPid.store(pid, std::memory_order_relaxed);
-    }
-    return pid;
-}
 
 // This process's user, asked of the kernel once: nothing here changes it.
 uid_t own_uid() {
@@ -129,7 +112,7 @@ std::optional<json> process_record(int32_t pid, BundleCache* bundles) {
 }
 
 std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list, BundleCache* bundles) {
-    if (pid <= 0 || pid == own_pid() || pid == int32_t(getppid())) return std::nullopt;
+    if (pid <= 0 || pid == int32_t(getpid()) || pid == int32_t(getppid())) return std::nullopt;
 
     proc_bsdinfo info{};
     if (proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info)) return std::nullopt;

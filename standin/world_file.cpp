@@ -381,9 +381,8 @@ WorldData* recentWorldOrNull() {
             if (m && !m->retired) return o.world;
         }
     }
-    WorldData* w = worldOrNull();
-    tRecentCheck = {w, now};
-    return w;
+    // Notes its check in tRecentCheck when it finds the world whole.
+    return worldOrNull();
 }
 
 void discardWorldFile() {
