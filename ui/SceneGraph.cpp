@@ -63,6 +63,8 @@ SceneGraphInputs read_scene_graph_inputs() {
     SceneGraphInputs inputs;
     inputs.userChoseBackend = !qgetenv("QT_QUICK_BACKEND").isEmpty() || !qgetenv("QSG_RHI_BACKEND").isEmpty();
     inputs.softwareGlForced = mesa_true(qgetenv("LIBGL_ALWAYS_SOFTWARE"));
+    // Either settles the choice: the folder and the X server are not asked.
+    if (inputs.userChoseBackend || inputs.softwareGlForced) return inputs;
     inputs.renderNode = render_node_exists();
     if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         if (xcb_connection_t* connection = x11->connection()) {

@@ -39,7 +39,9 @@ SceneGraph choose_scene_graph(const SceneGraphInputs& inputs);
 bool mesa_true(const QByteArray& value);
 
 // The inputs of this process; needs the QGuiApplication (its X connection,
-// one round trip) and must run before the window exists.
+// one round trip) and must run before the window exists. A backend the user
+// set, or software GL forced, settles the choice: what follows them is left
+// unread.
 SceneGraphInputs read_scene_graph_inputs();
 
 // Reads the inputs, chooses and applies the choice to every window made from
