@@ -1,6 +1,8 @@
 // Time lost past the deadlines of the checks, on this machine (not a test):
 //
-//   1. this machine's sleep overshoot (std::this_thread::sleep_for, 2 ms);
+//   1. this machine's sleep overshoot (std::this_thread::sleep_for, 2 ms, and
+//      20 ms, the length of the checks' waits: on a virtual machine a longer
+//      sleep can wake later, its processor having been given back to the host);
 //   2. the sequence host's gaps between posted key events against its plan,
 //      for waits of 20, 50, 100 and 500 ms: from the world's delivery times
 //      to a listening program (as vornacle-world deliveries prints them), and
@@ -10,9 +12,13 @@
 //   4. the global-listener check over 1, 2 and 6 programs against
 //      (2 + 3n) observations of 820 ms, and that less its 2n guardian
 //      start-release cycles timed alone; and the processor time the whole
-//      check takes, in this process (the window's side) and in its guardians.
+//      check takes, in this process (the window's side) and in its guardians,
+//      beside the floor: as many processes only waking every 20 ms, as a
+//      held guardian must, for as long as the check;
+//   5. one guardian's hold pass (the record rebuilt and compared after each
+//      20 ms wait): processor time per pass against the bare 20 ms wait.
 //
-//   bench_timing [rounds [sleep|host|observation|checks]]
+//   bench_timing [rounds [sleep|host|observation|checks|pass]]
 //
 // With a part named, only that part runs (after the sleep overshoot, which
 // every run measures): `strace -f -c` over runs of `observation` with two
@@ -22,7 +28,9 @@
 // own listener checks, as the application's does, and like it links no
 // toolkit: this half, which needs Qt Core, is a library that it loads (see
 // timing_main.cpp), so a guardian here costs what the application's costs.
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -36,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "native/records.h"
 #include "native/vornacle_native.h"
 #include "src/macos/filters.h"
 #include "src/professional_sequence.h"
@@ -104,12 +113,12 @@ private:
     std::string dir_;
 };
 
-Spread sleep_overshoot(int samples) {
+Spread sleep_overshoot(int samples, Clock::duration length) {
     std::vector<double> late;
     for (int i = 0; i < samples; ++i) {
         const auto start = Clock::now();
-        std::this_thread::sleep_for(2ms);
-        late.push_back(ms(Clock::now() - start) - 2.0);
+        std::this_thread::sleep_for(length);
+        late.push_back(ms(Clock::now() - start - length));
     }
     return spread(late);
 }
@@ -252,12 +261,74 @@ double guardian_cycle_ms(const vn::CandidateEntry& entry) {
     return ms(Clock::now() - start);
 }
 
+// Processor time of `processes` children that do nothing but wake every 20 ms
+// for `seconds`: what the held guardians of a check cost before any work.
+double wake_floor_ms(int processes, double seconds) {
+    const double before = cpu_ms(RUSAGE_CHILDREN);
+    std::vector<pid_t> children;
+    for (int i = 0; i < processes; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            // Only calls that are safe in the child of a threaded process.
+            timespec start{}, now{};
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            do {
+                poll(nullptr, 0, 20);
+                clock_gettime(CLOCK_MONOTONIC, &now);
+            } while (double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9 < seconds);
+            _exit(0);
+        }
+        if (child > 0) children.push_back(child);
+    }
+    for (const pid_t child : children) waitpid(child, nullptr, 0);
+    return cpu_ms(RUSAGE_CHILDREN) - before;
+}
+
+// Processor time per pass of `passes` 20 ms waits, each followed by `work`.
+template <typename Work>
+double per_pass_us(int passes, const Work& work) {
+    const double before = cpu_ms(RUSAGE_THREAD);
+    for (int i = 0; i < passes; ++i) {
+        poll(nullptr, 0, 20);
+        work();
+    }
+    return (cpu_ms(RUSAGE_THREAD) - before) * 1e3 / passes;
+}
+
+void guardian_pass(int rounds) {
+    std::printf("\nguardian hold pass: processor time per 20 ms pass (%d passes a round)\n", 100);
+    const World world;
+    vn::world::ProgramSetup setup;
+    setup.name = "Listener";
+    setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
+    const pid_t pid = vn::world::startProgram(setup);
+    vn::native::BundleCache bundles;
+    const auto record = vn::native::process_record(int32_t(pid), &bundles);
+    if (!record) {
+        std::fprintf(stderr, "the program has no record\n");
+        return;
+    }
+    std::vector<double> bare, pass;
+    bool matched = true;
+    for (int r = 0; r < rounds; ++r) {
+        bare.push_back(per_pass_us(100, [] {}));
+        pass.push_back(
+            per_pass_us(100, [&] { matched = vn::native::record_matches(*record, false, &bundles) && matched; }));
+    }
+    if (!matched) std::fprintf(stderr, "a pass found the record changed\n");
+    const auto print_us = [](const char* what, const Spread& s) {
+        std::printf("  %-44s median %7.1f  p90 %7.1f  max %7.1f us  (%zu)\n", what, s.median, s.p90, s.max, s.count);
+    };
+    print_us("the bare 20 ms wait", spread(bare));
+    print_us("the wait and the record's rebuild and test", spread(pass));
+}
+
 void listener_checks(int rounds) {
     std::printf(
         "\nlistener check: whole check - (2 + 3n) x 820 ms; then also less its 2n guardian start-release\n"
         "cycles, each timed alone beside the check (this executable is the guardian here)\n");
     for (int n : {1, 2, 6}) {
-        std::vector<double> over, beyond, windowCpu, guardianCpu, wholeCpu;
+        std::vector<double> over, beyond, windowCpu, guardianCpu, wholeCpu, floorCpu;
         for (int r = 0; r < rounds; ++r) {
             const World world;
             for (int i = 0; i < n; ++i) {
@@ -291,6 +362,7 @@ void listener_checks(int rounds) {
             double guardians = 0;
             for (double c : cycles) guardians += c;
             beyond.push_back(late - guardians);
+            floorCpu.push_back(wake_floor_ms(n, (2 + 3 * n) * 0.82));
             if (std::holds_alternative<vn::ListenerCheckOutcome::Failed>(outcome.value))
                 std::fprintf(stderr, "the check failed: fault %d\n",
                              int(std::get<vn::ListenerCheckOutcome::Failed>(outcome.value).fault));
@@ -301,6 +373,7 @@ void listener_checks(int rounds) {
         print_spread("  processor time, whole check", spread(wholeCpu));
         print_spread("  processor time, window side", spread(windowCpu));
         print_spread("  processor time, guardians", spread(guardianCpu));
+        print_spread("  floor: as many processes waking every 20 ms", spread(floorCpu));
     }
 }
 
@@ -311,15 +384,18 @@ extern "C" __attribute__((visibility("default"))) int vn_bench_timing(int argc, 
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const std::string part = argc > 2 ? argv[2] : "";
-    if (!part.empty() && part != "sleep" && part != "host" && part != "observation" && part != "checks") {
-        std::fprintf(stderr, "usage: bench_timing [rounds [sleep|host|observation|checks]]\n");
+    if (!part.empty() && part != "sleep" && part != "host" && part != "observation" && part != "checks" &&
+        part != "pass") {
+        std::fprintf(stderr, "usage: bench_timing [rounds [sleep|host|observation|checks|pass]]\n");
         return 2;
     }
     const auto runs = [&part](const char* name) { return part.empty() || part == name; };
-    std::printf("sleep overshoot of this machine (2 ms sleeps)\n");
-    print_spread("sleep_for(2 ms) late by", sleep_overshoot(200));
+    std::printf("sleep overshoot of this machine\n");
+    print_spread("sleep_for(2 ms) late by", sleep_overshoot(200, 2ms));
+    print_spread("sleep_for(20 ms) late by", sleep_overshoot(50, 20ms));
     if (runs("host")) host_gaps(rounds);
     if (runs("observation")) observation(rounds * 3);
     if (runs("checks")) listener_checks(rounds);
+    if (runs("pass")) guardian_pass(rounds * 3);
     return 0;
 }
