@@ -235,7 +235,8 @@ CGError CGGetEventTapList(uint32_t maxNumberOfTaps, CGEventTapInformation* tapLi
         if (!lock) return kCGErrorFailure;
         int32_t status = kCGErrorFailure;
         if (takeFault(*w, Call::CGGetEventTapList, &status)) return status == -1 ? kCGErrorFailure : status;
-        cleanupDead(*w);
+        // A guardian asks many times a second: only the taps, what the list shows, are walked.
+        cleanupDead(*w, Tables::taps);
         for (const auto& t : w->taps) {
             if (!t.used) continue;
             CGEventTapInformation i{};

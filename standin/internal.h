@@ -360,8 +360,10 @@ void logProblem(const std::string& message);
 // file is damaged) so that the next call starts a fresh world there.
 void discardWorldFile();
 
-// Under the lock: drop entries of dead processes.
-void cleanupDead(WorldData& w);
+// Under the lock: drop entries of dead processes; with Tables::taps, only
+// taps (what a look at the tap list needs: the other tables are left alone).
+enum class Tables { all, taps };
+void cleanupDead(WorldData& w, Tables tables = Tables::all);
 // Under the lock: cleanup at most every 100 ms (for the posting path).
 void cleanupThrottled(WorldData& w);
 // Under the lock: status of an armed fault for the call (counting it down), or nothing.

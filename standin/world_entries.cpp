@@ -205,25 +205,33 @@ OwnerWatch& ownerWatch() {
 }
 }  // namespace
 
-void cleanupDead(WorldData& w) {
+void cleanupDead(WorldData& w, Tables tables) {
     // Each owner once, however many entries it holds; not this process, which
     // is alive.
     const Identity self = selfIdentity();
+    const bool all = tables == Tables::all;
     std::vector<Identity> owners;
     const auto note = [&](const Identity& id) {
         if (!(id == self)) owners.push_back(id);
     };
     for (const auto& t : w.taps)
         if (t.used) note(t.owner);
-    for (const auto& h : w.hotkeys)
-        if (h.used) note(h.owner);
-    for (const auto& p : w.programs)
-        if (p.used) note(p.owner);
-    for (const auto& b : w.bells)
-        if (__atomic_load_n(&b.used, __ATOMIC_ACQUIRE)) note(b.owner);
+    if (all) {
+        for (const auto& h : w.hotkeys)
+            if (h.used) note(h.owner);
+        for (const auto& p : w.programs)
+            if (p.used) note(p.owner);
+        for (const auto& b : w.bells)
+            if (__atomic_load_n(&b.used, __ATOMIC_ACQUIRE)) note(b.owner);
+    }
     std::sort(owners.begin(), owners.end(), byIdentity);
     owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
     const std::vector<bool> alive = ownerWatch().alive(owners);
+    // Most looks find every owner alive: nothing to drop, no second walk.
+    if (std::find(alive.begin(), alive.end(), false) == alive.end()) {
+        if (all) w.lastCleanupNs = monotonicNs();
+        return;
+    }
     const auto ok = [&](const Identity& id) {
         if (id == self) return true;
         // An entry made since the owners were noted (a bell is taken without
@@ -233,6 +241,7 @@ void cleanupDead(WorldData& w) {
     };
     for (auto& t : w.taps)
         if (t.used && !ok(t.owner)) t.used = 0;
+    if (!all) return;
     for (auto& h : w.hotkeys)
         if (h.used && !ok(h.owner)) h.used = 0;
     for (auto& p : w.programs)

@@ -410,6 +410,8 @@ void sanitize(WorldData& w) {
     if (w.shortcutCount > kMaxShortcuts) w.shortcutCount = kMaxShortcuts;
     if (w.tapListCount < -1 || w.tapListCount > 100000) w.tapListCount = -1;
     for (auto& t : w.taps) {
+        // A slot is made whole (ring, bell) when it is taken: only taken ones are read.
+        if (!t.used) continue;
         const uint64_t head = t.head.load(std::memory_order_acquire), tail = t.tail.load(std::memory_order_acquire);
         if (tail < head || tail - head > kRing) t.head.store(tail, std::memory_order_release);
         if (const int32_t bell = __atomic_load_n(&t.bell, __ATOMIC_ACQUIRE); bell < -1 || bell >= kMaxBells)

@@ -123,6 +123,27 @@ TEST_F(World, ExclusiveRegistrationOfAnotherProgramIsRefusedUntilItIsGone) {
     EXPECT_EQ(vn::standin::liveObjectCount(), 0);
 }
 
+// The tap list drops the taps of a program that died; its other entries (a
+// hot key here) are dropped by the calls that read them.
+TEST_F(World, AKilledProgramsTapsLeaveTheListAndItsHotKeyTheNextRegistration) {
+    const pid_t holder = start("Holder", {"ctrl+option+k"}, {"active:pass"});
+    const auto listsTapOf = [](pid_t pid) {
+        CGEventTapInformation list[16];
+        uint32_t count = 0;
+        if (CGGetEventTapList(16, list, &count) != kCGErrorSuccess) return true;
+        for (uint32_t i = 0; i < count; ++i)
+            if (list[i].tappingProcess == pid) return true;
+        return false;
+    };
+    ASSERT_TRUE(listsTapOf(holder));
+    ASSERT_EQ(kill(holder, SIGKILL), 0);
+    EXPECT_TRUE(vn::test_support::wait_until([&] { return !listsTapOf(holder); }));
+    EventHotKeyRef ref = nullptr;
+    ASSERT_EQ(registerHere(kCtrlOption, kEventHotKeyExclusive, &ref), noErr);
+    EXPECT_TRUE(nothingOf(holder));
+    EXPECT_EQ(UnregisterEventHotKey(ref), noErr);
+}
+
 TEST_F(World, RegistrationRuleAcrossProcesses) {
     struct Case {
         const char* name;
