@@ -8,7 +8,8 @@
 //      to a listening program (as vornacle-world deliveries prints them), and
 //      from when the host's KeyPosted records reach this process;
 //   3. the listener observation (vn_filter_observe): its whole call against
-//      the 20 ms key gap plus the 800 ms window;
+//      the 20 ms key gap plus the 800 ms window, three on each of a run of
+//      threads, as checks make them;
 //   4. the global-listener check over 1, 2 and 6 programs against
 //      (2 + 3n) observations of 820 ms, and that less its 2n guardian
 //      start-release cycles timed alone; and the processor time the whole
@@ -237,19 +238,29 @@ void host_gaps(int rounds) {
 
 vn_bool never(void*) { return 0; }
 
+// Each round on a thread of its own, as each check runs on its own worker:
+// the key guard stood by, then three observations, the first of which is the
+// first of its thread.
 void observation(int rounds) {
-    std::vector<double> over;
+    std::vector<double> over, first;
     const World world;
-    // As the listener check does before its first observation.
-    (void)vn_key_pair_stand_by();
     for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
-        char* text = vn_filter_observe(kKeyK, 0x40000 | 0x80000, never, nullptr);
-        over.push_back(ms(Clock::now() - start) - 820.0);
-        vn_filter_free(text);
+        std::thread([&] {
+            // As the listener check does before its first observation.
+            (void)vn_key_pair_stand_by();
+            for (int i = 0; i < 3; ++i) {
+                const auto start = Clock::now();
+                char* text = vn_filter_observe(kKeyK, 0x40000 | 0x80000, never, nullptr);
+                over.push_back(ms(Clock::now() - start) - 820.0);
+                if (i == 0) first.push_back(over.back());
+                vn_filter_free(text);
+            }
+        }).join();
     }
-    std::printf("\nlistener observation: whole call - (20 ms gap + 800 ms window)\n");
+    std::printf("\nlistener observation: whole call - (20 ms gap + 800 ms window), three on each of %d threads\n",
+                rounds);
     print_spread("overrun", spread(over));
+    print_spread("  the first of each thread", spread(first));
 }
 
 // One guardian started and released for the first listed program: what a
