@@ -90,8 +90,9 @@ double cpu_ms(int who) {
     return add(usage.ru_utime) + add(usage.ru_stime);
 }
 
-void print_spread(const char* what, const Spread& s) {
-    std::printf("  %-44s median %7.3f  p90 %7.3f  max %7.3f ms  (%zu)\n", what, s.median, s.p90, s.max, s.count);
+// In milliseconds, or in microseconds with `unit` "us".
+void print_spread(const char* what, const Spread& s, const char* unit = "ms") {
+    std::printf("  %-44s median %7.3f  p90 %7.3f  max %7.3f %s  (%zu)\n", what, s.median, s.p90, s.max, unit, s.count);
 }
 
 // A fresh world for this process and its children, removed afterwards.
@@ -307,7 +308,8 @@ double per_pass_us(int passes, const Work& work) {
 }
 
 void guardian_pass(int rounds) {
-    std::printf("\nguardian hold pass: processor time per 20 ms pass (%d passes a round)\n", 100);
+    constexpr int kPasses = 100;
+    std::printf("\nguardian hold pass: processor time per 20 ms pass (%d passes a round)\n", kPasses);
     const World world;
     vn::world::ProgramSetup setup;
     setup.name = "Listener";
@@ -322,16 +324,13 @@ void guardian_pass(int rounds) {
     std::vector<double> bare, pass;
     bool matched = true;
     for (int r = 0; r < rounds; ++r) {
-        bare.push_back(per_pass_us(100, [] {}));
+        bare.push_back(per_pass_us(kPasses, [] {}));
         pass.push_back(
-            per_pass_us(100, [&] { matched = vn::native::record_matches(*record, false, &bundles) && matched; }));
+            per_pass_us(kPasses, [&] { matched = vn::native::record_matches(*record, false, &bundles) && matched; }));
     }
     if (!matched) std::fprintf(stderr, "a pass found the record changed\n");
-    const auto print_us = [](const char* what, const Spread& s) {
-        std::printf("  %-44s median %7.1f  p90 %7.1f  max %7.1f us  (%zu)\n", what, s.median, s.p90, s.max, s.count);
-    };
-    print_us("the bare 20 ms wait", spread(bare));
-    print_us("the wait and the record's rebuild and test", spread(pass));
+    print_spread("the bare 20 ms wait", spread(bare), "us");
+    print_spread("the wait and the record's rebuild and test", spread(pass), "us");
 }
 
 void listener_checks(int rounds) {

@@ -291,10 +291,11 @@ WorldData& world();
 // nullptr (and one message on standard error) when the world cannot be opened.
 WorldData* worldOrNull();
 // As worldOrNull, for looks at the world that come in quick runs (a scan of
-// every key's state, the fault switches' words): a world this thread found undamaged less than kRecentCheckNs ago is
-// taken without asking the kernel about its file again. A world the stand-in
-// of this process left behind is seen at once; a file cut, removed or
-// replaced from outside, at most that much later.
+// every key's state, the fault switches' words): a world this thread found
+// undamaged less than kRecentCheckNs ago is taken without asking the kernel
+// about its file again. A world the stand-in of this process left behind is
+// seen at once; a file cut, removed or replaced from outside, at most that
+// much later.
 WorldData* recentWorldOrNull();
 constexpr uint64_t kRecentCheckNs = 1000000;
 std::string worldFolder();
