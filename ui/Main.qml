@@ -154,6 +154,9 @@ Window {
         menu.rowActivated.connect((index) => root.chooseLanguageRow(index, false))
         menu.highlightMoved.connect((index) => root.languageMenuHighlight = index)
         menu.closed.connect(() => {
+            // Closed by the window going away: the menu goes with it.
+            if (!root)
+                return
             // Escape, a choice or a click outside: the focus goes back to the
             // button unless the click gave it to another control.
             if (!root.activeFocusItem || !root.activeFocusItem.activeFocusOnTab) {

@@ -4,6 +4,7 @@ import Vornacle
 // One line on the card's title row: reading the stored plans failed at
 // start-up, or writing them failed since.
 Text {
+    id: notice
     objectName: "historyErrorNotice"
     text: AppWindow.historyError === HistoryError.load
           ? Lang.pick("历史记录读取失败", "History could not be read", "履歴を読み込めません")
@@ -14,6 +15,6 @@ Text {
     Accessible.role: Accessible.StaticText
     Accessible.name: text
     // Heard when it appears and when the failure changes.
-    onTextChanged: AppWindow.announce(Topic.history, text)
+    onTextChanged: AppWindow.announce(Topic.history, notice.text)
     Component.onCompleted: AppWindow.announce(Topic.history, text)
 }

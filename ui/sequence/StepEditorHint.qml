@@ -4,6 +4,7 @@ import Vornacle
 // The line under the step editor: what picking a key awaits, why the plan
 // cannot run, or the limits of a plan.
 Text {
+    id: hint
     objectName: "stepEditorHint"
     text: AppWindow.pickingKey && AppWindow.keyNotListed
           ? Lang.pick("未识别此键，请重试或取消后从列表选择。",
@@ -23,5 +24,5 @@ Text {
     Accessible.role: Accessible.StaticText
     Accessible.name: text
     // While picking, what it asks for is heard: the prompt, and a key it could not take.
-    onTextChanged: if (AppWindow.pickingKey) AppWindow.announce(Topic.pick, text)
+    onTextChanged: if (AppWindow.pickingKey) AppWindow.announce(Topic.pick, hint.text)
 }
