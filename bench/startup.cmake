@@ -10,6 +10,8 @@ qt_add_qml_module(bench_bare_window
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/BareWindow
   QML_FILES bare/BareWindow.qml
 )
+# Compiled to byte code as the window's documents are.
+set_target_properties(bench_bare_window PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
 target_link_libraries(bench_bare_window PRIVATE Qt6::Gui Qt6::Quick)
 
 if(X11_FOUND)

@@ -1,5 +1,5 @@
 // A bare Qt Quick window, built like the program (same toolkit, same CMake,
-// ahead-of-time compiled QML), to measure the program's start-up against.
+// QML compiled to byte code at build time), to measure the program's start-up against.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 
