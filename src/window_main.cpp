@@ -18,7 +18,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 
@@ -37,6 +37,7 @@
 #include "standin/macos.h"
 #include "ui/AppWindow.h"
 #include "ui/AssetImages.h"
+#include "ui/MainWindow.h"
 #include "ui/SceneGraph.h"
 #include "ui/WindowFont.h"
 
@@ -117,14 +118,6 @@ int catch_end_signals() {
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
     return ends[0];
-}
-
-// The QML tree showing the window, or null when it could not be made.
-QQuickWindow* load_main_window(QQmlApplicationEngine& engine) {
-    // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
-    return engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
 }
 
 // The Professional page: the plan history and the controller built from it,
@@ -224,8 +217,9 @@ int run_windowed(int argc, char** argv) {
     vn::AppWindow::setInstance(&window);
     // The macOS system font's closest stand-in, following the window's language.
     vn::follow_language_font(window);
-    QQmlApplicationEngine engine;
-    QQuickWindow* quickWindow = load_main_window(engine);
+    QQmlEngine engine;
+    const std::unique_ptr<QQuickWindow> mainWindow = vn::create_main_window(engine);
+    QQuickWindow* quickWindow = mainWindow.get();
     if (!quickWindow) {
         std::fprintf(stderr, "Error: Could not create the main window\n");
         return 1;

@@ -2,11 +2,12 @@
 // The toolkit for tests of the window's C++: an application for the test's
 // body, and the main window's QML loaded as the windowed mode loads it.
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickWindow>
-#include <QUrl>
+#include <memory>
 
 #include "ui/AppWindow.h"
+#include "ui/MainWindow.h"
 #include "ui/WindowFont.h"
 
 namespace vn::test_support {
@@ -18,25 +19,20 @@ struct GuiApp {
     QGuiApplication app{argc, argv};
 };
 
-// Main.qml loaded into the engine; null when it did not load.
-inline QQuickWindow* load_main_window(QQmlApplicationEngine& engine) {
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Vornacle/Main.qml")));
-    return engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-}
-
 // The window as the windowed mode sets it up: the shared AppWindow, following
 // the language's faces, with Main.qml loaded over it; `quick` is null when the
 // QML did not load.
 struct MainWindowUnderTest {
     AppWindow window;
-    QQmlApplicationEngine engine;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> mainWindow;
     QQuickWindow* quick = nullptr;
 
     MainWindowUnderTest() {
         AppWindow::setInstance(&window);
         follow_language_font(window);
-        quick = load_main_window(engine);
+        mainWindow = create_main_window(engine);
+        quick = mainWindow.get();
         if (quick) window.setQuickWindow(quick);
     }
 };
