@@ -9,7 +9,6 @@
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QJSValue>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <string>

@@ -11,7 +11,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QMap>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRawFont>
