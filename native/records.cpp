@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
@@ -111,15 +113,22 @@ std::optional<json> process_record(int32_t pid, BundleCache* bundles) {
     return process_record(pid, *list, bundles);
 }
 
-std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list, BundleCache* bundles) {
+std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list, BundleCache* bundles,
+                                   bool* could_not_look) {
+    if (could_not_look) *could_not_look = false;
     if (pid <= 0 || pid == int32_t(getpid()) || pid == int32_t(getppid())) return std::nullopt;
+    // Only a process that is gone is left out for failing to be read.
+    const auto unread = [&] {
+        if (could_not_look && errno != ESRCH) *could_not_look = true;
+        return std::nullopt;
+    };
 
     proc_bsdinfo info{};
-    if (proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info)) return std::nullopt;
+    if (proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info)) return unread();
     if (info.pbi_uid != own_uid()) return std::nullopt;
 
     char buffer[4096] = {};
-    if (proc_pidpath(pid, buffer, sizeof buffer) <= 0) return std::nullopt;
+    if (proc_pidpath(pid, buffer, sizeof buffer) <= 0) return unread();
     const std::string path(buffer, strnlen(buffer, sizeof buffer));
     if (!candidate_path_allowed(path)) return std::nullopt;
 
@@ -230,7 +239,13 @@ char* vn_filter_candidates(void) {
         }
         json candidates = json::array();
         for (const int32_t pid : pids) {
-            if (auto record = process_record(pid, *list)) candidates.push_back(std::move(*record));
+            // A listener that could not be looked at is no listener gone: the
+            // list would be wrong without it.
+            bool couldNotLook = false;
+            if (auto record = process_record(pid, *list, nullptr, &couldNotLook))
+                candidates.push_back(std::move(*record));
+            else if (couldNotLook)
+                return json_c_string(native_error(kErrorList));
         }
         return json_c_string(json{{kCandidates, std::move(candidates)}});
     } catch (...) {

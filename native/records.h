@@ -68,9 +68,11 @@ bool compare_tap_ids(const json& a, const json& b);
 
 // The CandidateRecord of one process, or nothing when any rule refuses it;
 // with the tap list already read, or reading it. The bundle is read afresh,
-// or through `bundles` when given.
+// or through `bundles` when given. `could_not_look`, when given, tells a
+// process whose details could not be read though it may live (no descriptor
+// left, no memory) from one that is gone or refused.
 std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list,
-                                   BundleCache* bundles = nullptr);
+                                   BundleCache* bundles = nullptr, bool* could_not_look = nullptr);
 std::optional<json> process_record(int32_t pid, BundleCache* bundles = nullptr);
 
 // Whether a stored CandidateRecord still describes the live process; with

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -276,6 +277,34 @@ TEST_F(Candidates, PanelStatesAsATable) {
         EXPECT_EQ(window.listenerCandidates()->rowCount(), 0);
         world::setTapListCount(std::nullopt);
     }
+}
+
+// A look that cannot be made (no descriptor left) proves no listener gone:
+// the list says it could not be read, the programs stay in the world, and
+// the next listing, with descriptors again, shows them all.
+TEST_F(Candidates, ShortOfDescriptorsTheListSaysSoAndNoProgramLeaves) {
+    start_program("Alpha", {"active:pass"}, {"ctrl+option+j"});
+    start_program("Beta", {"active:drop:ctrl+option+k"});
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The lowest free descriptor becomes the limit: no new one can be had.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    list_listener_candidates(ref, entries);
+    const std::size_t programsShort = world::programs().size();
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(window.appPanelStatus(), shown_text(Message::CannotListListeners));
+    EXPECT_EQ(window.listenerCandidates()->rowCount(), 0);
+    EXPECT_EQ(programsShort, 2u);
+    EXPECT_EQ(world::programs().size(), 2u);
+    EXPECT_EQ(world::statusJson().at("registrations").size(), 1u);
+    list_listener_candidates(ref, entries);
+    EXPECT_EQ(window.listenerCandidates()->rowCount(), 2);
 }
 
 TEST_F(Candidates, AtMostSixTicks) {

@@ -274,6 +274,39 @@ TEST_F(WorldTool, ProgramsOfAKilledTestProcessEndWithIt) {
     std::filesystem::remove_all(root, ignored);
 }
 
+// A look from a process short of descriptors proves no program dead: it
+// shows the world as it is, or fails in words; either way every live
+// program keeps its place, its taps and its hot keys.
+TEST_F(WorldTool, ALookShortOfDescriptorsDropsNoLiveProgram) {
+    for (const int count : {2, 5}) {
+        SCOPED_TRACE(std::to_string(count) + " programs");
+        ASSERT_EQ(tool({"reset"}).status, 0);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "P" + std::to_string(i);
+            ASSERT_EQ(tool(i % 2 == 0 ? std::vector<std::string>{"program", "start", name, "--hotkey",
+                                                                 "ctrl+option+" + std::string(1, char('a' + i))}
+                                      : std::vector<std::string>{"program", "start", name, "--tap", "active:drop"})
+                          .status,
+                      0);
+        }
+        const std::string before = tool({"status"}).out;
+        ASSERT_EQ(nlohmann::json::parse(before).at("programs").size(), size_t(count));
+        for (int limit = 4; limit <= 32; ++limit) {
+            SCOPED_TRACE("--nofile=" + std::to_string(limit));
+            const std::string nofile = "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit);
+            ChildProcess look({.argv = {"prlimit", nofile, VORNACLE_WORLD_BIN, "status"},
+                               .output = Stream::Pipe,
+                               .error = Stream::Pipe});
+            const auto [code, out, err] = look.finish();
+            if (code == 0)
+                EXPECT_EQ(out, before);
+            else
+                EXPECT_TRUE(code == 1 && err.rfind("vornacle-world: ", 0) == 0) << code << err;
+            ASSERT_EQ(tool({"status"}).out, before);
+        }
+    }
+}
+
 TEST_F(WorldTool, SymlinksPlantedInsideTheWorldAreNeverFollowed) {
     namespace fs = std::filesystem;
     const std::string victim = world_->root() + "/victim", outside = world_->root() + "/outside";

@@ -1,5 +1,6 @@
 // The stand-in inside one process.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -242,6 +243,45 @@ TEST_F(Standin, OwnersAreAliveByIdAndStartTimeWatchedOrNot) {
     // An owner no longer asked about has no entries left: it is let go.
     EXPECT_EQ(watch.alive({}), std::vector<bool>{});
     EXPECT_EQ(watch.watching(), 0u);
+}
+
+// Short of descriptors nothing can be looked at but death can still be
+// proven: a living owner, watched or not, is kept (unknown is not dead) and
+// is never taken for alive by identity; one that ended is dead; and
+// proc_pidinfo says why it could not read, not that the process is gone.
+TEST_F(Standin, ALookThatCannotBeMadeProvesNoOwnerDead) {
+    using vn::standin::detail::Identity;
+    using vn::standin::detail::Liveness;
+    auto children = sleepers(3);
+    std::vector<Identity> owners;
+    for (const auto& child : children)
+        owners.push_back(Identity{int32_t(child.pid()), 0, vn::standin::detail::startTicks(child.pid())});
+    vn::standin::detail::OwnerWatch watch(1);
+    ASSERT_EQ(watch.alive({owners[0]}), std::vector<bool>{true});  // watched from now on
+    end(children[2]);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::dup(0);  // the lowest free descriptor becomes the limit
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const std::vector<bool> alive = watch.alive(owners);
+    const Liveness looked = vn::standin::detail::look(owners[1]);
+    const Liveness ended = vn::standin::detail::look(owners[2]);
+    proc_bsdinfo info{};
+    const int read = proc_pidinfo(children[1].pid(), PROC_PIDTBSDINFO, 0, &info, int(sizeof info));
+    const int readError = errno;
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(alive, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(looked, Liveness::unknown);
+    EXPECT_EQ(ended, Liveness::dead);
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(readError, EMFILE);
+    EXPECT_EQ(vn::standin::detail::look(owners[1]), Liveness::alive);
 }
 
 // proc_pidinfo reads through descriptors kept for the processes it read last:
