@@ -54,6 +54,15 @@ TEST_F(WorldTool, BadArgumentsAreRefusedAndLeaveTheWorldUnchanged) {
         {"fail", "NotACall"},
         {"fail", "CGEventTapCreate", "--times", "0"},
         {"tap", "switch-off", "abc"},
+        // Numbers are whole decimal strings, not C literals.
+        {"tap", "switch-off", "010"},
+        {"tap", "switch-off", "0x1"},
+        {"tap", "switch-off", "+1"},
+        {"tap", "switch-off", " 1"},
+        {"tap", "switch-off", "1 "},
+        {"hold", "010"},
+        {"fail", "CGEventTapCreate", "--status", "-0x32"},
+        {"program", "start", "Other", "--tap", "listen,mask=0x400"},
         {"post", "cmd+", "--marker", "x"},
         {"deliveries", "tap"},
         {"deliveries", "0"},
@@ -181,6 +190,8 @@ TEST_F(WorldTool, AWorldFileOrFolderThatIsALinkIsRefused) {
          [&] { fs::create_symlink(folder_ + "/world.bin", elsewhere + "/world.bin"); }},
         {"the world folder", world_->root() + "/linked", world_->root() + "/linked",
          [&] { fs::create_directory_symlink(folder_, world_->root() + "/linked"); }},
+        // The same link, named with a trailing slash.
+        {"the world folder", world_->root() + "/linked/", world_->root() + "/linked/", [] {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -764,7 +764,7 @@ TEST_F(Standin, CombinationsAndTapRulesParseAsPeopleWriteThem) {
     };
     for (const auto& c : cases) EXPECT_EQ(w::parseCombo(c.text), c.combo) << c.text;
     std::string why;
-    auto t = w::parseTapRule("active:strip:ctrl+option+k,at=annotated,place=tail,mask=0x4400", &why);
+    auto t = w::parseTapRule("active:strip:ctrl+option+k,at=annotated,place=tail,mask=17408", &why);
     ASSERT_TRUE(t) << why;
     EXPECT_FALSE(t->listenOnly);
     EXPECT_EQ(t->action, w::TapRule::Action::strip);
