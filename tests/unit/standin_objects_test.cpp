@@ -510,8 +510,16 @@ TEST_F(Standin, BundlesBeyondTheReadingBoundsHaveNoUsableName) {
                       ascii("x")}),
          true},
         {"8 levels of 8 shared references", sharedReferencesPlist(), false},
+        // Read as CoreFoundation reads them: a key that is no text leaves
+        // out its entry; a list as a key spoils the file.
         {"a number as a key",
-         binaryPlist({"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), "\x10\x05", ascii("Nested"), ascii("x")}), false},
+         binaryPlist({"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), "\x10\x05", ascii("Nested"), ascii("x")}), true},
+        {"null as a key",
+         binaryPlist(
+             {"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), std::string("\0", 1), ascii("Nested"), ascii("x")}),
+         true},
+        {"an empty array as a key",
+         binaryPlist({"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), "\xA0", ascii("Nested"), ascii("x")}), false},
         {"an array inside itself",
          binaryPlist({"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), ascii("X"), ascii("Nested"), "\xA1\x04"}), false},
         {"a reference past the objects", binaryPlist({"\xD1\x01\x09", ascii("CFBundleName")}), false},
