@@ -4,6 +4,7 @@
 #include "src/window_main.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -11,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -120,6 +123,49 @@ int catch_end_signals() {
     return ends[0];
 }
 
+// An allocation that fails ends the window at once with one "Error: " line,
+// wherever it happens (operator new, or the toolkit's own bad_alloc escaping
+// an event handler): the toolkit is not written to go on after one. Nothing
+// is lost by ending here: the history file is only ever replaced whole, and
+// what a check holds in other programs is given back by its own children
+// when the window ends.
+[[noreturn]] void end_out_of_memory() {
+    static constexpr char kLine[] = "Error: Out of memory\n";
+    (void)!write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    _exit(1);
+}
+
+[[noreturn]] void on_terminate() {
+    if (const std::exception_ptr escaped = std::current_exception()) {
+        try {
+            std::rethrow_exception(escaped);
+        } catch (const std::bad_alloc&) {
+            end_out_of_memory();
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
+// Below this address-space limit (ulimit -v) the window is refused at the
+// start: the toolkit does not survive running out of address space on its
+// own threads (a thread it cannot start leaves the drawing waiting forever;
+// a heap it cannot map is dereferenced). The window reserves about 0.75 GB
+// here with every page shown once (thread stacks and heaps included).
+constexpr rlim_t kMinimumAddressSpace = rlim_t(1) << 30;
+
+// One "Error: " line when the address space is limited below what the window needs.
+bool address_space_too_small() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kMinimumAddressSpace)
+        return false;
+    std::fprintf(
+        stderr, "Error: The window needs at least %llu MB of address space, and it is limited to %llu MB (ulimit -v)\n",
+        static_cast<unsigned long long>(kMinimumAddressSpace >> 20),
+        static_cast<unsigned long long>(limit.rlim_cur >> 20));
+    return true;
+}
+
 // The Professional page: the plan history and the controller built from it,
 // the key, plan and history views, the plan editor's handlers, the
 // key-picking filter, the progress timer and the test button's handler.
@@ -199,6 +245,9 @@ int run_windowed(int argc, char** argv) {
                      argc > 0 ? argv[0] : "vornacle");
         return 1;
     }
+    if (address_space_too_small()) return 1;
+    std::set_new_handler(end_out_of_memory);
+    std::set_terminate(on_terminate);
     g_holding = true;
     g_starting = true;
     qInstallMessageHandler(report_start_failure);
