@@ -4,6 +4,7 @@
 #include "src/pages/language_choice.h"
 #include "src/pages/messages.h"
 #include "src/pages/openers.h"
+#include "tests/support/captured_stderr.h"
 #include "tests/support/message_texts.h"
 
 namespace vn {
@@ -141,9 +142,9 @@ TEST_F(HandlersTest, RepositoryLinkOpensTheConfiguredAddress) {
     EXPECT_EQ(opened(), QStringList{QStringLiteral(VORNACLE_REPOSITORY_URL)});
 
     setenv("VORNACLE_OPENER", (folder + "/missing-opener").c_str(), 1);
-    testing::internal::CaptureStderr();
+    vn::test_support::CapturedStderr captured;
     open_repository_link();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = captured.text();
     EXPECT_EQ(err.rfind("Could not open GitHub: ", 0), 0u) << err;
     EXPECT_EQ(err.back(), '\n');
 }
