@@ -14,8 +14,9 @@
 //      (2 + 3n) observations of 820 ms, and that less its 2n guardian
 //      start-release cycles timed alone; and the processor time the whole
 //      check takes, in this process (the window's side) and in its guardians,
-//      beside the floor: as many processes only waking every 20 ms, as a
-//      held guardian must, for as long as the check;
+//      beside the floors: as many processes only waking every 20 ms, as a
+//      held guardian must, for as long as the check, and as many making
+//      only the reads of a hold pass after each wake;
 //   5. one guardian's hold pass (the record rebuilt and compared after each
 //      20 ms wait): processor time per pass against the bare 20 ms wait.
 //
@@ -307,6 +308,20 @@ double per_pass_us(int passes, const Work& work) {
     return (cpu_ms(RUSAGE_THREAD) - before) * 1e3 / passes;
 }
 
+// Processor time of one model of a held guardian per program (this
+// executable's --hold-floor: only the reads a hold pass must make, every
+// 20 ms) for `seconds`: the floor of what the held guardians of a check cost.
+double hold_floor_ms(const std::vector<vn::CandidateEntry>& programs, double seconds) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const double before = cpu_ms(RUSAGE_CHILDREN);
+    std::vector<ChildProcess> models;
+    for (const auto& program : programs)
+        models.emplace_back(
+            Launch{.argv = {self, "--hold-floor", std::to_string(program.pid), std::to_string(seconds)}});
+    for (auto& model : models) model.wait(std::chrono::milliseconds(int(seconds * 1000) + 60000));
+    return cpu_ms(RUSAGE_CHILDREN) - before;
+}
+
 void guardian_pass(int rounds) {
     constexpr int kPasses = 100;
     std::printf("\nguardian hold pass: processor time per 20 ms pass (%d passes a round)\n", kPasses);
@@ -316,7 +331,7 @@ void guardian_pass(int rounds) {
     setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
     const pid_t pid = vn::world::startProgram(setup);
     vn::native::BundleCache bundles;
-    const auto record = vn::native::process_record(int32_t(pid), &bundles);
+    const auto record = vn::native::read_process(int32_t(pid), &bundles);
     if (!record) {
         std::fprintf(stderr, "the program has no record\n");
         return;
@@ -338,7 +353,7 @@ void listener_checks(int rounds) {
         "\nlistener check: whole check - (2 + 3n) x 820 ms; then also less its 2n guardian start-release\n"
         "cycles, each timed alone beside the check (this executable is the guardian here)\n");
     for (int n : {1, 2, 6}) {
-        std::vector<double> over, beyond, windowCpu, guardianCpu, wholeCpu, floorCpu;
+        std::vector<double> over, beyond, windowCpu, guardianCpu, wholeCpu, floorCpu, readsFloorCpu, overFloor;
         for (int r = 0; r < rounds; ++r) {
             const World world;
             for (int i = 0; i < n; ++i) {
@@ -373,6 +388,8 @@ void listener_checks(int rounds) {
             for (double c : cycles) guardians += c;
             beyond.push_back(late - guardians);
             floorCpu.push_back(wake_floor_ms(n, (2 + 3 * n) * 0.82));
+            readsFloorCpu.push_back(hold_floor_ms(*chosen, (2 + 3 * n) * 0.82));
+            overFloor.push_back(guardianCpu.back() / readsFloorCpu.back());
             if (std::holds_alternative<vn::ListenerCheckOutcome::Failed>(outcome.value))
                 std::fprintf(stderr, "the check failed: fault %d\n",
                              int(std::get<vn::ListenerCheckOutcome::Failed>(outcome.value).fault));
@@ -384,6 +401,8 @@ void listener_checks(int rounds) {
         print_spread("  processor time, window side", spread(windowCpu));
         print_spread("  processor time, guardians", spread(guardianCpu));
         print_spread("  floor: as many processes waking every 20 ms", spread(floorCpu));
+        print_spread("  floor: as many making a hold pass's reads every 20 ms", spread(readsFloorCpu));
+        print_spread("  guardians against that floor", spread(overFloor), "x");
     }
 }
 
