@@ -45,17 +45,20 @@ def kept(v):
     return DROP  # bytes, dates, keyed-archive references
 
 
-def measure(v, memo):
-    """(values, containers on the longest chain) of v, shared values counted per use."""
+def measure(v, memo, depth=0):
+    """(values, containers on the longest chain) of v, shared values counted per use;
+    a chain is not followed past the depth limit (such a file is refused anyway)."""
     if not isinstance(v, (list, dict)):
         return 1, 0
+    if depth > MAX_DEPTH:
+        return 1, MAX_DEPTH + 1
     if id(v) in memo:
         return memo[id(v)]
     values, height = 1, 0
     children = list(v.values()) if isinstance(v, dict) else v
     values += len(v) if isinstance(v, dict) else 0
     for c in children:
-        cv, ch = measure(c, memo)
+        cv, ch = measure(c, memo, depth + 1)
         values += cv
         height = max(height, ch)
         if values > MAX_VALUES:
