@@ -13,7 +13,7 @@ ResultList {
     // An edit is heard as the step it changed, in its row's own words (where
     // it now stands; a deleted one as it stood), not as the whole plan. A
     // change of many rows at once (a loaded or cleared plan) is not one edit.
-    function tell(row: Item) {
+    function tell(row) {
         if (row)
             AppWindow.announce(Topic.steps, row.buttonDescription)
     }
@@ -27,10 +27,10 @@ ResultList {
         target: AppWindow.planSteps
         function onRowsInserted(parent, first: int, last: int) {
             if (first === last)
-                Qt.callLater(() => list.tell(list.rowAt(first)))
+                Qt.callLater(() => list.tell(list.rowAt(first))) // qmllint disable
         }
         function onRowsMoved(parent, start: int, end: int, destination, row: int) {
-            Qt.callLater(list.tellMoved, row)
+            Qt.callLater(list.tellMoved, row) // qmllint disable
         }
         function onRowsAboutToBeRemoved(parent, first: int, last: int) {
             if (first === last)
