@@ -3,7 +3,8 @@
 // software rasteriser (no GPU of its own), the software scene graph shows the
 // window in about half the time and a third of the memory of the default one;
 // with a GPU the default draws it. Chosen before the window exists, from what
-// costs no GL context: the environment, the X server's extensions, /dev/dri.
+// costs no GL context: the environment, the X server's extensions, /dev/dri
+// (on a Mac the default, always).
 #include <QSGRendererInterface>
 #include <QString>
 
@@ -14,6 +15,8 @@ struct SceneGraphInputs {
     bool userChoseBackend = false;
     // LIBGL_ALWAYS_SOFTWARE set to a true value, as Mesa reads it.
     bool softwareGlForced = false;
+    // Every window of this system draws on a GPU (macOS).
+    bool alwaysGpu = false;
     // The window goes to an X server, which offers direct rendering through
     // DRI3 or DRI2, or NVIDIA's own GLX.
     bool x11 = false;
