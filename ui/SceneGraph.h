@@ -15,8 +15,6 @@ struct SceneGraphInputs {
     bool userChoseBackend = false;
     // LIBGL_ALWAYS_SOFTWARE set to a true value, as Mesa reads it.
     bool softwareGlForced = false;
-    // Every window of this system draws on a GPU (macOS).
-    bool alwaysGpu = false;
     // The window goes to an X server, which offers direct rendering through
     // DRI3 or DRI2, or NVIDIA's own GLX.
     bool x11 = false;
@@ -24,6 +22,8 @@ struct SceneGraphInputs {
     bool xNvGlx = false;
     // A GPU render node (/dev/dri/renderD*) exists.
     bool renderNode = false;
+    // Every window of this system draws on a GPU (macOS).
+    bool alwaysGpu = false;
 
     bool operator==(const SceneGraphInputs&) const = default;
 };
