@@ -415,7 +415,7 @@ Window {
                 id: appSelectionPanelSlot
                 objectName: "appSelectionPanelSlot"
                 active: AppWindow.appPanelOpen
-                source: "parts/AppSelectionPanel.qml"
+                source: "listeners/AppSelectionPanel.qml"
             }
         }
     }

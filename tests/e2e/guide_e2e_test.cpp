@@ -8,11 +8,11 @@
 #include <QImage>
 
 #include "tests/support/qt_printers.h"
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
-using namespace vn::xwindow;
+using namespace vn::test_support;
 
 // Window coordinates: the card at (28, 72), its tab row at (+20, +58), its
 // scroll area at (+20, +106), the footer button at (+276, +459).

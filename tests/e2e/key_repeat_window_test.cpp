@@ -3,14 +3,14 @@
 // next fresh key does. On an X server of its own, with a fast auto-repeat.
 #include <gtest/gtest.h>
 
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 // After the toolkit's headers: Xlib defines plain names as macros.
 #include <X11/XKBlib.h>
 
 namespace {
 
-using namespace vn::xwindow;
+using namespace vn::test_support;
 
 bool setAutoRepeat(unsigned delayMs, unsigned intervalMs) {
     Display* display = XOpenDisplay(nullptr);

@@ -6,15 +6,15 @@
 #include "standin/CoreFoundation.h"
 #include "standin/CoreGraphics.h"
 #include "standin/world.h"
-#include "tests/e2e/sequence_host_process.h"
 #include "tests/support/plan_bytes.h"
 #include "tests/support/plan_steps.h"
+#include "tests/support/sequence_host.h"
 
 namespace vn {
 namespace {
 
-using test::HostProcess;
 using test_support::ChildProcess;
+using test_support::HostProcess;
 using test_support::Launch;
 using test_support::Stream;
 using namespace std::chrono_literals;
@@ -65,7 +65,7 @@ struct Outcome {
     int exit_status;
 };
 Outcome finish(HostProcess& host, std::vector<HostRecord> seen) {
-    for (const auto& r : test::records_of(host.rest_of_stdout())) seen.push_back(r);
+    for (const auto& r : test_support::records_of(host.rest_of_stdout())) seen.push_back(r);
     return {golden(seen), host.wait_exit()};
 }
 
@@ -283,7 +283,7 @@ TEST_F(SequenceHost, StatusesFromTheWorld) {
         ASSERT_TRUE(host.read_magic());
         c.before_start();
         host.send({kStartByte});
-        auto records = test::records_of(host.rest_of_stdout());
+        auto records = test_support::records_of(host.rest_of_stdout());
         ASSERT_FALSE(records.empty());
         EXPECT_EQ(uint32_t(records.back().kind()), End);
         EXPECT_EQ(records.back().end_status(), c.status);
@@ -302,7 +302,7 @@ TEST_F(SequenceHost, AccessibilityLostAfterAKeyWasPosted) {
     host.send({kStartByte});
     ASSERT_EQ(uint32_t(host.read_record()->kind()), KeyPosted);
     world::setTrusted(false);
-    auto records = test::records_of(host.rest_of_stdout());
+    auto records = test_support::records_of(host.rest_of_stdout());
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(golden({records.back()}), (std::vector<Rec>{{End, AccessibilityLost, 0}}));
     EXPECT_EQ(host.wait_exit(), 0);
@@ -326,7 +326,7 @@ TEST_F(SequenceHost, ParentGoneEndsALongWait) {
     middle.wait();
     // Stopped, with Shift released at the end of the run rather than by its
     // step: the 2 s wait ended early.
-    const auto rest = test::records_of(middle.read_bytes(2 * kHostRecordSize).value_or(""));
+    const auto rest = test_support::records_of(middle.read_bytes(2 * kHostRecordSize).value_or(""));
     EXPECT_EQ(golden(rest), (std::vector<Rec>{{KeyPosted, 56, 2}, {End, Stopped, 0}}));
 }
 
@@ -352,7 +352,7 @@ TEST_F(SequenceHost, ArbitraryInputEndsCleanly) {
         if (status == 1) {
             EXPECT_TRUE(out.empty());
         } else {
-            EXPECT_EQ(uint32_t(test::records_of(out).back().kind()), End);
+            EXPECT_EQ(uint32_t(test_support::records_of(out).back().kind()), End);
         }
         EXPECT_TRUE(host.all_of_stderr().empty());
     }

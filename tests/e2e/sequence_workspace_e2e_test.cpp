@@ -20,12 +20,12 @@
 #include "tests/support/plan_steps.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/temp_dir.h"
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace vn {
 namespace {
 
-using namespace xwindow;
+using namespace vn::test_support;
 
 using test_support::down;
 using test_support::tap;

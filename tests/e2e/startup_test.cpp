@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "x_window.h"
+#include "tests/support/x_window.h"
 
 namespace {
 
-using namespace vn::xwindow;
+using namespace vn::test_support;
 
 // What the loader reads of an ELF executable or shared library: the
 // libraries it needs and the entries of its RUNPATH and RPATH.

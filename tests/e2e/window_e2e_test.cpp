@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/qt_printers.h"
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
-using namespace vn::xwindow;
+using namespace vn::test_support;
 
 class WindowFlow : public WindowTest {
 protected:

@@ -2,12 +2,12 @@
 // events against a real AppWindow, and the verdicts against a fresh world.
 #include <unistd.h>
 
-#include "normal_support.h"
 #include "src/macos/capture.h"
 #include "src/pages/capture_page.h"
 #include "standin/key_events.h"
 #include "standin/macos.h"
 #include "tests/support/message_texts.h"
+#include "tests/support/opener_world.h"
 
 namespace vn {
 namespace {
@@ -50,7 +50,7 @@ TEST(TargetKeyName, NamesKeysByCodeThenByCharacters) {
 constexpr NSEventModifierFlags kFn = NSEventModifierFlagFunction;
 constexpr NSEventModifierFlags kCmd = NSEventModifierFlagCommand;
 
-class CaptureTest : public test::WorldTest {
+class CaptureTest : public test_support::WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
@@ -185,7 +185,7 @@ TEST_F(CaptureTest, EnabledSystemShortcutIsReservedWithoutRegistering) {
 }
 
 TEST_F(CaptureTest, CombinationHeldExclusivelyElsewhereIsOccupied) {
-    test::start_program("Holder", {{40, 0x1800}});
+    test_support::start_hotkey_program("Holder", {{40, 0x1800}});
     window.setControlSelected(true);
     window.setOptionSelected(true);
     startCheck(true, true, false, false);

@@ -19,7 +19,7 @@
 
 #include "tests/support/child_process.h"
 
-namespace vn::xwindow {
+namespace vn::test_support {
 
 using vn::test_support::ChildProcess;
 using vn::test_support::Launch;
@@ -190,4 +190,4 @@ inline std::string noWindowReport(ChildProcess& program, const QString& namePatt
         .toStdString();
 }
 
-}  // namespace vn::xwindow
+}  // namespace vn::test_support

@@ -16,9 +16,9 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_world.h"
 #include "tests/support/world_programs.h"
-#include "x_window.h"
+#include "tests/support/x_window.h"
 
-namespace vn::xwindow {
+namespace vn::test_support {
 
 // The window's picture; a null image while it cannot be read.
 inline QImage windowImage(const QString& id) {
@@ -209,4 +209,4 @@ protected:
     std::map<uint32_t, bool> before;
 };
 
-}  // namespace vn::xwindow
+}  // namespace vn::test_support
