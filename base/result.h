@@ -11,8 +11,15 @@
 
 namespace vn {
 
-// Nothing on success, the failure's text otherwise.
-using Failure = std::optional<std::string>;
+// Nothing on success, the failure's text otherwise. Its own type, not an
+// alias, so that no caller drops one unseen: a failure is handled, or ignored
+// in so many words ((void) with the reason beside it).
+class [[nodiscard]] Failure : public std::optional<std::string> {
+public:
+    using std::optional<std::string>::optional;
+    Failure() = default;
+    Failure(std::optional<std::string> text) : std::optional<std::string>(std::move(text)) {}
+};
 
 // A failure that code tells apart by its code (an enumeration of one domain),
 // with what is shown for it: its text, or the name of its message where the
@@ -27,11 +34,16 @@ struct Error {
 
 // Nothing on success, the coded failure otherwise.
 template <typename Code, typename Text = std::string>
-using CodedFailure = std::optional<Error<Code, Text>>;
+class [[nodiscard]] CodedFailure : public std::optional<Error<Code, Text>> {
+public:
+    using std::optional<Error<Code, Text>>::optional;
+    CodedFailure() = default;
+    CodedFailure(std::optional<Error<Code, Text>> error) : std::optional<Error<Code, Text>>(std::move(error)) {}
+};
 
 // Either a value or a failure: its text, or an Error<Code>.
 template <typename T, typename E = std::string>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : value_(std::move(value)) {}
     static Result failure(E error) {  // NOLINT(performance-unnecessary-value-param): it is moved below
