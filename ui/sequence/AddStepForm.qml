@@ -44,7 +44,7 @@ Item {
         Accessible.name: Lang.pick("动作", "Action", "操作")
         Accessible.onPressAction: popup.open()
         // The open list keeps the focus on the box: a screen reader hears the entry the arrows reach.
-        onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.value, form.actionNames[highlightedIndex] ?? "")
+        onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.Value, form.actionNames[highlightedIndex] ?? "")
     }
 
     Loader {
@@ -62,7 +62,7 @@ Item {
             readonly property int accessibleRole: Accessible.ComboBox
             Accessible.name: Lang.pick("按键", "Key", "キー")
             Accessible.onPressAction: popup.open()
-            onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.value, textAt(highlightedIndex))
+            onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.Value, textAt(highlightedIndex))
         }
     }
     Loader {
