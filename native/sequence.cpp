@@ -32,7 +32,7 @@ namespace vn::native {
 
 namespace {
 
-constexpr uint32_t kMediaKeyBase = 0x10000;
+using keys::kMediaKeyBase;
 // A media key's state, in the second byte of its event's flags and data: 0xA down, 0xB up.
 constexpr uint64_t kMediaKeyDown = 0xA00;
 constexpr uint64_t kMediaKeyUp = 0xB00;
