@@ -29,7 +29,7 @@ TEST_F(HeldKey, RepeatsOfAKeyHeldBeforeTheCheckGiveNoVerdict) {
     ASSERT_EQ(run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+k"}, env).code, 0);
     ASSERT_NO_FATAL_FAILURE(startApp());
     const int buttonX = 420, buttonY = 360;
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
+    ASSERT_TRUE(wait_until([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
 
     click(80, 210);  // ⌃ tag
     run("xdotool", {"keydown", "k"});
@@ -41,7 +41,7 @@ TEST_F(HeldKey, RepeatsOfAKeyHeldBeforeTheCheckGiveNoVerdict) {
     run("xdotool", {"keyup", "k"});
     run("xdotool", {"key", "j"});
 
-    EXPECT_TRUE(waitFor([&] { return windowHeight(id) == 468 && near(pixel(id, buttonX, buttonY), 0x007A7E); }))
+    EXPECT_TRUE(wait_until([&] { return windowHeight(id) == 468 && near(pixel(id, buttonX, buttonY), 0x007A7E); }))
         << "the held K gave the verdict instead of J";
 }
 

@@ -6,6 +6,7 @@
 #include "standin/CoreFoundation.h"
 #include "standin/CoreGraphics.h"
 #include "standin/world.h"
+#include "tests/support/key_events.h"
 #include "tests/support/plan_bytes.h"
 #include "tests/support/plan_steps.h"
 #include "tests/support/sequence_host.h"
@@ -180,61 +181,6 @@ TEST_F(SequenceHost, FailuresBeforeTheHandshakeWriteNothing) {
     }
 }
 
-// Records every marked keyboard event posted in the world, through a
-// listen-only tap at the HID location in this process.
-class PostedEvents {
-public:
-    struct Event {
-        uint32_t type;
-        int64_t key;
-        uint64_t flags;
-    };
-    explicit PostedEvents(int64_t marker) : marker_(marker) {
-        const uint64_t mask = (1u << kCGEventKeyDown) | (1u << kCGEventKeyUp) | (1u << kCGEventFlagsChanged);
-        tap_ =
-            CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly, mask, &callback, this);
-        EXPECT_TRUE(tap_);
-        source_ = CFMachPortCreateRunLoopSource(nullptr, tap_, 0);
-        CFRunLoopAddSource(CFRunLoopGetCurrent(), source_, kCFRunLoopDefaultMode);
-    }
-    ~PostedEvents() {
-        CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source_, kCFRunLoopDefaultMode);
-        CFMachPortInvalidate(tap_);
-        CFRelease(source_);
-        CFRelease(tap_);
-    }
-    // Pumps the run loop until the host has exited, then once more.
-    int pump_until_exit(HostProcess& host) {
-        int status = -1;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;  // a hang guard only
-        while (status < 0 && std::chrono::steady_clock::now() < deadline) {
-            CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.005, false);
-            status = host.wait_exit(0ms);
-        }
-        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
-        return status;
-    }
-    std::vector<uint64_t> flags() const {
-        std::vector<uint64_t> out;
-        for (const auto& e : events_) out.push_back(e.flags);
-        return out;
-    }
-    const std::vector<Event>& events() const { return events_; }
-
-private:
-    static CGEventRef callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* self_) {
-        auto* self = static_cast<PostedEvents*>(self_);
-        if (event && CGEventGetIntegerValueField(event, kCGEventSourceUserData) == self->marker_)
-            self->events_.push_back(
-                {type, CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode), CGEventGetFlags(event)});
-        return event;
-    }
-    int64_t marker_;
-    CFMachPortRef tap_ = nullptr;
-    CFRunLoopSourceRef source_ = nullptr;
-    std::vector<Event> events_;
-};
-
 TEST_F(SequenceHost, PostedFlags) {
     struct Case {
         const char* name;
@@ -252,13 +198,16 @@ TEST_F(SequenceHost, PostedFlags) {
     int64_t marker = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PostedEvents posted(++marker);
-        HostProcess host = HostProcess::standard(marker);
+        test_support::KeyEventRecorder posted;
+        HostProcess host = HostProcess::standard(++marker);
         host.send_plan(c.plan);
         ASSERT_TRUE(host.read_magic());
         host.send({kStartByte});
-        EXPECT_EQ(posted.pump_until_exit(host), 0);
-        EXPECT_EQ(posted.flags(), c.flags);
+        EXPECT_EQ(host.wait_exit(), 0);
+        test_support::wait_for("the posted events", [&] { return posted.events(marker).size() >= c.flags.size(); });
+        std::vector<uint64_t> flags;
+        for (const auto& e : posted.events(marker)) flags.push_back(e.flags);
+        EXPECT_EQ(flags, c.flags);
     }
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 // Reading the real window back from the X server for the end-to-end tests:
 // helper programs run with a time limit, polling in short sleeps, the
-// window's height and the colour of one of its pixels.
+// window's height and the colour of one of its pixels. Waits go through
+// wait_until (tests/support/wait_until.h).
 #include <fcntl.h>
 #include <unistd.h>
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QtEndian>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/wait_until.h"
 
 namespace vn::test_support {
 
@@ -98,18 +98,6 @@ inline Output run(const QString& program, const QStringList& args, const Environ
     } catch (const std::exception&) {
         return {};
     }
-}
-
-// Polls in short sleeps until the condition holds or the time, a guard
-// against a hang only, is up.
-template <typename F>
-inline bool waitFor(F condition, int ms = 60000) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (condition()) return true;
-        QThread::msleep(40);
-    }
-    return condition();
 }
 
 inline int windowHeight(const QString& id) {

@@ -8,6 +8,7 @@
 #include "src/pages/check_status.h"
 #include "src/pages/owner_probe_page.h"
 #include "standin/macos.h"
+#include "tests/support/key_events.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/opener_world.h"
 
@@ -300,54 +301,14 @@ TEST_F(ProbeTest, ResultNamesAnUnreadableReceiverByItsProcessId) {
     EXPECT_EQ(window.checkState(), "idle");
 }
 
-class KeyEventRecorder {
-public:
-    struct Seen {
-        CGEventType type;
-        CGEventFlags flags;
-        int64_t marker;
-    };
-    KeyEventRecorder() {
-        thread_ = std::thread([this] {
-            CFMachPortRef tap = CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
-                                                 CGEventMaskBit(kCGEventKeyDown) | CGEventMaskBit(kCGEventKeyUp),
-                                                 &KeyEventRecorder::callback, this);
-            CFRunLoopSourceRef source = CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap, 0);
-            CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-            ready_ = true;
-            while (!stop_) CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, false);
-            CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-            CFMachPortInvalidate(tap);
-            CFRelease(source);
-            CFRelease(tap);
-        });
-        while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    std::vector<Seen> finish() {
-        stop_ = true;
-        thread_.join();
-        return seen_;
-    }
-
-private:
-    static CGEventRef callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* self) {
-        if (event)
-            static_cast<KeyEventRecorder*>(self)->seen_.push_back(
-                {type, CGEventGetFlags(event), CGEventGetIntegerValueField(event, kCGEventSourceUserData)});
-        return event;
-    }
-    std::thread thread_;
-    std::atomic<bool> ready_{false};
-    std::atomic<bool> stop_{false};
-    std::vector<Seen> seen_;
-};
-
 TEST_F(ProbeTest, PostsTheKeyDownWithItsFlagsAndAPlainKeyUpBothMarked) {
-    KeyEventRecorder recorder;
+    test_support::KeyEventRecorder recorder;
     capture("F5", 0x1200, 96);
     locate();
     ASSERT_TRUE(settled());
-    const auto seen = recorder.finish();
+    test_support::wait_for("the key-down and key-up", [&] { return recorder.events().size() >= 2; });
+    recorder.stop();
+    const auto seen = recorder.events();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].type, kCGEventKeyDown);
     EXPECT_EQ(seen[0].flags, 0x860000u);  // control, shift, secondary fn
