@@ -3,6 +3,8 @@
 // next fresh key does. On an X server of its own, with a fast auto-repeat.
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include "tests/support/window_fixture.h"
 
 // After the toolkit's headers: Xlib defines plain names as macros.

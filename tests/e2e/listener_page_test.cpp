@@ -156,7 +156,8 @@ TEST_F(StartHandler, DoesNothingUnlessEverythingIsInPlace) {
         // The panel refuses a tick past the limit; the handler holds it too.
         {"more ticked than a check takes",
          [this] {
-             for (int i = 0; i < limit::maxListenerApps; ++i) start_program("Extra" + std::to_string(i), {"active:pass"});
+             for (int i = 0; i < limit::maxListenerApps; ++i)
+                 start_program("Extra" + std::to_string(i), {"active:pass"});
              list_listener_candidates(ref, entries);
              auto rows = window.listenerCandidates()->rows();
              for (auto& row : rows) row.selected = true;

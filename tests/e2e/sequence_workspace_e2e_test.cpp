@@ -7,7 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-
+#include <QThread>
 
 #include "src/sequence_history.h"
 #include "standin/macos.h"

@@ -14,8 +14,8 @@
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
-#include "tests/support/native_text.h"
 #include "tests/support/child_process.h"
+#include "tests/support/native_text.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/world_programs.h"
 
