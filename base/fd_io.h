@@ -9,8 +9,8 @@ namespace vn {
 
 // Reads exactly `size` bytes with read(2); nothing is buffered, so bytes that
 // follow stay in the pipe. The end of input before `size` bytes is a failure.
-Failure read_exact(int fd, void* buffer, std::size_t size);
+[[nodiscard]] Failure read_exact(int fd, void* buffer, std::size_t size);
 
-Failure write_all(int fd, const void* bytes, std::size_t size);
+[[nodiscard]] Failure write_all(int fd, const void* bytes, std::size_t size);
 
 }  // namespace vn
