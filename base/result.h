@@ -11,15 +11,12 @@
 
 namespace vn {
 
-// Nothing on success, the failure's text otherwise. Its own type, not an
-// alias, so that no caller drops one unseen: a failure is handled, or ignored
-// in so many words ((void) with the reason beside it).
-class [[nodiscard]] Failure : public std::optional<std::string> {
-public:
-    using std::optional<std::string>::optional;
-    Failure() = default;
-    Failure(std::optional<std::string> text) : std::optional<std::string>(std::move(text)) {}
-};
+// Nothing on success, the failure's text otherwise. An alias, so that it
+// compares as the optional it is; every function that returns one (or a
+// CodedFailure) is declared [[nodiscard]], and Result is so as a type: a
+// caller handles a failure, or ignores it in so many words ((void) with the
+// reason beside it).
+using Failure = std::optional<std::string>;
 
 // A failure that code tells apart by its code (an enumeration of one domain),
 // with what is shown for it: its text, or the name of its message where the
@@ -34,12 +31,7 @@ struct Error {
 
 // Nothing on success, the coded failure otherwise.
 template <typename Code, typename Text = std::string>
-class [[nodiscard]] CodedFailure : public std::optional<Error<Code, Text>> {
-public:
-    using std::optional<Error<Code, Text>>::optional;
-    CodedFailure() = default;
-    CodedFailure(std::optional<Error<Code, Text>> error) : std::optional<Error<Code, Text>>(std::move(error)) {}
-};
+using CodedFailure = std::optional<Error<Code, Text>>;
 
 // Either a value or a failure: its text, or an Error<Code>.
 template <typename T, typename E = std::string>
