@@ -14,12 +14,15 @@
 //      (2 + 3n) observations of 820 ms, and that less its 2n guardian
 //      start-release cycles timed alone; and the processor time the whole
 //      check takes, in this process (the window's side) and in its guardians,
-//      beside the floor: as many processes only waking every 20 ms, as a
-//      held guardian must, for as long as the check;
+//      beside the floors: as many processes only waking every 20 ms, as a
+//      held guardian must, for as long as the check, and as many making
+//      only the reads of a hold pass after each wake;
 //   5. one guardian's hold pass (the record rebuilt and compared after each
-//      20 ms wait): processor time per pass against the bare 20 ms wait.
+//      20 ms wait): processor time per pass against the bare 20 ms wait;
+//   6. the window's side of a check over six programs whose Info.plist is
+//      1 MB: its forty validations of all six, in processor time.
 //
-//   bench_timing [rounds [sleep|host|observation|checks|pass]]
+//   bench_timing [rounds [sleep|host|observation|checks|pass|plists]]
 //
 // With a part named, only that part runs (after the sleep overshoot, which
 // every run measures): `strace -f -c` over runs of `observation` with two
@@ -41,6 +44,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,6 +312,20 @@ double per_pass_us(int passes, const Work& work) {
     return (cpu_ms(RUSAGE_THREAD) - before) * 1e3 / passes;
 }
 
+// Processor time of one model of a held guardian per program (this
+// executable's --hold-floor: only the reads a hold pass must make, every
+// 20 ms) for `seconds`: the floor of what the held guardians of a check cost.
+double hold_floor_ms(const std::vector<vn::CandidateEntry>& programs, double seconds) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const double before = cpu_ms(RUSAGE_CHILDREN);
+    std::vector<ChildProcess> models;
+    for (const auto& program : programs)
+        models.emplace_back(
+            Launch{.argv = {self, "--hold-floor", std::to_string(program.pid), std::to_string(seconds)}});
+    for (auto& model : models) model.wait(std::chrono::milliseconds(int(seconds * 1000) + 60000));
+    return cpu_ms(RUSAGE_CHILDREN) - before;
+}
+
 void guardian_pass(int rounds) {
     constexpr int kPasses = 100;
     std::printf("\nguardian hold pass: processor time per 20 ms pass (%d passes a round)\n", kPasses);
@@ -316,7 +335,7 @@ void guardian_pass(int rounds) {
     setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
     const pid_t pid = vn::world::startProgram(setup);
     vn::native::BundleCache bundles;
-    const auto record = vn::native::process_record(int32_t(pid), &bundles);
+    const auto record = vn::native::read_process(int32_t(pid), &bundles);
     if (!record) {
         std::fprintf(stderr, "the program has no record\n");
         return;
@@ -338,7 +357,7 @@ void listener_checks(int rounds) {
         "\nlistener check: whole check - (2 + 3n) x 820 ms; then also less its 2n guardian start-release\n"
         "cycles, each timed alone beside the check (this executable is the guardian here)\n");
     for (int n : {1, 2, 6}) {
-        std::vector<double> over, beyond, windowCpu, guardianCpu, wholeCpu, floorCpu;
+        std::vector<double> over, beyond, windowCpu, guardianCpu, wholeCpu, floorCpu, readsFloorCpu, overFloor;
         for (int r = 0; r < rounds; ++r) {
             const World world;
             for (int i = 0; i < n; ++i) {
@@ -373,6 +392,8 @@ void listener_checks(int rounds) {
             for (double c : cycles) guardians += c;
             beyond.push_back(late - guardians);
             floorCpu.push_back(wake_floor_ms(n, (2 + 3 * n) * 0.82));
+            readsFloorCpu.push_back(hold_floor_ms(*chosen, (2 + 3 * n) * 0.82));
+            overFloor.push_back(guardianCpu.back() / readsFloorCpu.back());
             if (std::holds_alternative<vn::ListenerCheckOutcome::Failed>(outcome.value))
                 std::fprintf(stderr, "the check failed: fault %d\n",
                              int(std::get<vn::ListenerCheckOutcome::Failed>(outcome.value).fault));
@@ -384,7 +405,59 @@ void listener_checks(int rounds) {
         print_spread("  processor time, window side", spread(windowCpu));
         print_spread("  processor time, guardians", spread(guardianCpu));
         print_spread("  floor: as many processes waking every 20 ms", spread(floorCpu));
+        print_spread("  floor: as many making a hold pass's reads every 20 ms", spread(readsFloorCpu));
+        print_spread("  guardians against that floor", spread(overFloor), "x");
     }
+}
+
+// The window's side of a check over six programs whose Info.plist is 1 MB:
+// the forty validations of all six that a check makes, in processor time.
+void large_info_plists(int rounds) {
+    constexpr int kPrograms = 6, kValidations = 40;
+    constexpr std::size_t kBytes = 1000000;
+    std::printf("\nwindow side of a check over %d programs with a 1 MB Info.plist each: %d validations\n", kPrograms,
+                kValidations);
+    std::vector<double> cpu;
+    for (int r = 0; r < rounds; ++r) {
+        const World world;
+        for (int i = 0; i < kPrograms; ++i) {
+            vn::world::ProgramSetup setup;
+            setup.name = "Listener" + std::to_string(i);
+            setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
+            vn::world::startProgram(setup);
+        }
+        const auto listed = vn::parse_native_json(vn_filter_candidates());
+        if (!listed || listed->at("candidates").size() != std::size_t(kPrograms)) {
+            std::fprintf(stderr, "the programs were not listed\n");
+            return;
+        }
+        const auto& records = listed->at("candidates");
+        for (const auto& record : records) {
+            const std::string plist =
+                vn::native::bundle_directory(record.at("path").get<std::string>()) + "/Contents/Info.plist";
+            std::stringstream text;
+            text << std::ifstream(plist).rdbuf();
+            std::string padded = text.str();
+            const auto end = padded.rfind("</dict>");
+            if (end == std::string::npos) return;
+            // Entries of a couple of hundred bytes up to 1 MB, within the reader's bound.
+            std::string entries;
+            for (int n = 0; padded.size() + entries.size() < kBytes - 256; ++n)
+                entries +=
+                    "<key>Padding" + std::to_string(n) + "</key><string>" + std::string(160, 'x') + "</string>\n";
+            padded.insert(end, entries);
+            std::ofstream(plist, std::ios::trunc) << padded;
+        }
+        const std::string text = records.dump();
+        const std::vector<vn_bool> flags(kPrograms, 0);
+        const double before = cpu_ms(RUSAGE_THREAD);
+        bool matched = true;
+        for (int i = 0; i < kValidations; ++i)
+            matched = vn_filter_validate_all(text.c_str(), flags.data(), kPrograms) == 0 && matched;
+        cpu.push_back(cpu_ms(RUSAGE_THREAD) - before);
+        if (!matched) std::fprintf(stderr, "a validation failed\n");
+    }
+    print_spread("processor time", spread(cpu));
 }
 
 }  // namespace
@@ -395,8 +468,8 @@ extern "C" __attribute__((visibility("default"))) int vn_bench_timing(int argc, 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const std::string part = argc > 2 ? argv[2] : "";
     if (!part.empty() && part != "sleep" && part != "host" && part != "observation" && part != "checks" &&
-        part != "pass") {
-        std::fprintf(stderr, "usage: bench_timing [rounds [sleep|host|observation|checks|pass]]\n");
+        part != "pass" && part != "plists") {
+        std::fprintf(stderr, "usage: bench_timing [rounds [sleep|host|observation|checks|pass|plists]]\n");
         return 2;
     }
     const auto runs = [&part](const char* name) { return part.empty() || part == name; };
@@ -407,5 +480,6 @@ extern "C" __attribute__((visibility("default"))) int vn_bench_timing(int argc, 
     if (runs("observation")) observation(rounds * 3);
     if (runs("checks")) listener_checks(rounds);
     if (runs("pass")) guardian_pass(rounds * 3);
+    if (runs("plists")) large_info_plists(rounds);
     return 0;
 }

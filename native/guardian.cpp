@@ -107,12 +107,8 @@ Request read_request(std::string& line) {
     }
 }
 
-// The request's taps equal the live ones by value, so a number here is a tap id.
-uint32_t tap_id(const json& tap) { return uint32_t(tap.at(kId).get<uint64_t>()); }
-
-bool equal_but_enabled(json a, json b) {
-    a.erase(kEnabled);
-    b.erase(kEnabled);
+bool equal_but_enabled(TapRecord a, const TapRecord& b) {
+    a.enabled = b.enabled;
     return a == b;
 }
 
@@ -123,9 +119,9 @@ bool process_gone(int32_t pid) { return kill(pid, 0) != 0; }
 // The live record of `pid`. A read that fails while the process exists is
 // tried again in slices until `deadline`: one failed read must not leave
 // another program's taps switched off.
-std::optional<json> reread_record(int32_t pid, double deadline, BundleCache* bundles) {
+std::optional<ProcessRecord> reread_record(int32_t pid, double deadline, BundleCache* bundles) {
     for (;;) {
-        if (auto fresh = process_record(pid, bundles)) return fresh;
+        if (auto fresh = read_process(pid, bundles)) return fresh;
         if (process_gone(pid) || monotonic_seconds() >= deadline) return std::nullopt;
         poll(nullptr, 0, kSliceMs);
     }
@@ -137,9 +133,10 @@ std::optional<json> reread_record(int32_t pid, double deadline, BundleCache* bun
 // be switched on does not stop the others. True when the restore failed in
 // any of these ways; which one is not kept, since the application shows one
 // message for every failed restore. `bundles`: the guardian's, or none.
-bool restore_failed(const json& request, const json& taps, TapSwitch tapSwitch, BundleCache* bundles) {
+bool restore_failed(const ProcessRecord& request, const std::vector<TapRecord>& taps, TapSwitch tapSwitch,
+                    BundleCache* bundles) {
     const double deadline = monotonic_seconds() + kRestoreSeconds;
-    const int32_t pid = int32_t(request.at(kPid).get<int64_t>());
+    const int32_t pid = request.pid;
     bool failed = false;
     for (const auto& tap : taps) {
         const auto fresh = reread_record(pid, deadline, bundles);
@@ -147,14 +144,13 @@ bool restore_failed(const json& request, const json& taps, TapSwitch tapSwitch, 
             failed = true;  // the process changed
             continue;
         }
-        const auto& freshTaps = fresh->at(kTaps);
-        const bool found =
-            std::any_of(freshTaps.begin(), freshTaps.end(), [&](const json& t) { return equal_but_enabled(t, tap); });
+        const bool found = std::any_of(fresh->taps.begin(), fresh->taps.end(),
+                                       [&](const TapRecord& t) { return equal_but_enabled(t, tap); });
         if (!found) {
             failed = true;  // the tap changed
             continue;
         }
-        if (tapSwitch(tap_id(tap), 1) != 0) failed = true;
+        if (tapSwitch(tap.id, 1) != 0) failed = true;
     }
     if (failed) return true;
     const auto fresh = reread_record(pid, deadline, bundles);
@@ -177,19 +173,19 @@ TapSwitch open_tap_switch() {
 
 // Switches off the active taps in order, each put in `touched` before it is
 // switched; false when a stop, input or a failed switch cut that short.
-bool switch_off_active_taps(const json& taps, TapSwitch tapSwitch, json& touched) {
+bool switch_off_active_taps(const std::vector<TapRecord>& taps, TapSwitch tapSwitch, std::vector<TapRecord>& touched) {
     for (const auto& tap : taps) {
-        if (!tap_is_active(tap)) continue;
+        if (!tap.active()) continue;
         if (g_stop || poll_input(0) != 0) return false;
         touched.push_back(tap);
-        if (tapSwitch(tap_id(tap), 0) != 0) return false;
+        if (tapSwitch(tap.id, 0) != 0) return false;
     }
     return true;
 }
 
 // Holds the taps off until the deadline, a signal, the application's word or
 // lost pipe, or a change of the record; the reason the hold ended.
-const char* hold_until_released(const json& request, double start, BundleCache& bundles) {
+const char* hold_until_released(const ProcessRecord& request, double start, BundleCache& bundles) {
     while (monotonic_seconds() < start + kHoldSeconds) {
         if (g_stop) return kReasonSignal;
         const int polled = poll_input(kSliceMs);
@@ -215,7 +211,9 @@ int32_t guardian() {
     std::string line;
     if (read_request(line) != Request::Line) return VN_GUARDIAN_NO_REQUEST;
     // A NUL inside the line would cut the text short; such a line is no record.
-    const auto request = line.find('\0') == std::string::npos ? parse_json_c_string(line.c_str()) : std::nullopt;
+    const auto parsed = line.find('\0') == std::string::npos ? parse_json_c_string(line.c_str()) : std::nullopt;
+    // Read into plain data once; every pass compares field by field.
+    const auto request = parsed ? stored_record(*parsed) : std::nullopt;
 
     become_accessory_application();
 
@@ -234,8 +232,8 @@ int32_t guardian() {
     }
 
     const double start = monotonic_seconds();
-    json touched = json::array();
-    const bool completed = switch_off_active_taps(request->at(kTaps), tapSwitch, touched);
+    std::vector<TapRecord> touched;
+    const bool completed = switch_off_active_taps(request->taps, tapSwitch, touched);
     const bool ready = completed && !touched.empty() && record_matches(*request, true, &bundles);
     print_guardian_line(json{
         {kKind, ready ? kKindReady : kKindError},
@@ -259,19 +257,13 @@ extern "C" int32_t vn_filter_restore(const char* record) {
     using namespace vn::native;
     try {
         AutoreleasePool pool;
-        const auto request = parse_json_c_string(record);
-        if (!request || !request->is_object()) return 1;
-        const auto pid = request->find(kPid);
-        const auto taps = request->find(kTaps);
-        if (pid == request->end() || !pid->is_number_integer() || pid->get<int64_t>() <= 0 ||
-            pid->get<int64_t>() > INT32_MAX || taps == request->end() || !taps->is_array())
-            return 1;
-        for (const char* key : {kPath, kSeconds, kMicroseconds})
-            if (!request->contains(key)) return 1;
+        const auto parsed = parse_json_c_string(record);
+        const auto request = parsed ? stored_record(*parsed) : std::nullopt;
+        if (!request || request->pid <= 0) return 1;
         // What a guardian switches off: the active taps of the record.
-        json active = json::array();
-        for (const auto& tap : *taps)
-            if (tap_is_active(tap)) active.push_back(tap);
+        std::vector<TapRecord> active;
+        for (const auto& tap : request->taps)
+            if (tap.active()) active.push_back(tap);
         const TapSwitch tapSwitch = open_tap_switch();
         if (!tapSwitch) return 1;
         return restore_failed(*request, active, tapSwitch, nullptr) ? 1 : 0;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -39,10 +41,6 @@ bool starts_with(const std::string& s, const char* prefix) { return s.rfind(pref
 uid_t own_uid() {
     static const uid_t uid = getuid();
     return uid;
-}
-
-bool is_uint32(const json& v) {
-    return v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<uint64_t>() <= UINT32_MAX;
 }
 
 }  // namespace
@@ -103,15 +101,89 @@ json tap_record(const CGEventTapInformation& entry) {
     };
 }
 
-bool compare_tap_ids(const json& a, const json& b) { return a.at(kId).get<uint64_t>() < b.at(kId).get<uint64_t>(); }
-
-std::optional<json> process_record(int32_t pid, BundleCache* bundles) {
-    const auto list = read_tap_list();
-    if (!list) return std::nullopt;
-    return process_record(pid, *list, bundles);
+json record_json(const ProcessRecord& record) {
+    json taps = json::array();
+    for (const auto& tap : record.taps)
+        taps.push_back(json{
+            {kId, tap.id},
+            {kTarget, tap.target},
+            {kLocation, tap.location},
+            {kOptions, tap.options},
+            {kMask, tap.mask},
+            {kEnabled, tap.enabled},
+        });
+    return json{
+        {kPid, record.pid},         {kPath, record.path},
+        {kSeconds, record.seconds}, {kMicroseconds, record.microseconds},
+        {kName, record.name},       {kTaps, std::move(taps)},
+    };
 }
 
-std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list, BundleCache* bundles) {
+namespace {
+
+// The field `key` of `object` as an integer of type T, in its range.
+template <typename T>
+bool read_integer(const json& object, const char* key, T& out) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer()) return false;
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<uint64_t>();
+        if (value > uint64_t(std::numeric_limits<T>::max())) return false;
+        out = T(value);
+        return true;
+    }
+    const auto value = it->get<int64_t>();
+    if (value < int64_t(std::numeric_limits<T>::min()) ||
+        (value >= 0 && uint64_t(value) > uint64_t(std::numeric_limits<T>::max())))
+        return false;
+    out = T(value);
+    return true;
+}
+
+std::optional<TapRecord> stored_tap(const json& tap) {
+    constexpr std::size_t kTapFields = 6;
+    if (!tap.is_object() || tap.size() != kTapFields) return std::nullopt;
+    TapRecord read;
+    const auto enabled = tap.find(kEnabled);
+    if (!read_integer(tap, kId, read.id) || !read_integer(tap, kTarget, read.target) ||
+        !read_integer(tap, kLocation, read.location) || !read_integer(tap, kOptions, read.options) ||
+        !read_integer(tap, kMask, read.mask) || enabled == tap.end() || !enabled->is_boolean())
+        return std::nullopt;
+    read.enabled = enabled->get<bool>();
+    return read;
+}
+
+}  // namespace
+
+std::optional<ProcessRecord> stored_record(const json& stored) {
+    if (!stored.is_object()) return std::nullopt;
+    ProcessRecord read;
+    const auto path = stored.find(kPath);
+    const auto taps = stored.find(kTaps);
+    if (!read_integer(stored, kPid, read.pid) || !read_integer(stored, kSeconds, read.seconds) ||
+        !read_integer(stored, kMicroseconds, read.microseconds) || path == stored.end() || !path->is_string() ||
+        taps == stored.end() || !taps->is_array())
+        return std::nullopt;
+    read.path = path->get<std::string>();
+    if (const auto name = stored.find(kName); name != stored.end() && name->is_string())
+        read.name = name->get<std::string>();
+    read.taps.reserve(taps->size());
+    for (const auto& tap : *taps) {
+        auto plain = stored_tap(tap);
+        if (!plain) return std::nullopt;
+        read.taps.push_back(*plain);
+    }
+    return read;
+}
+
+std::optional<ProcessRecord> read_process(int32_t pid, BundleCache* bundles) {
+    const auto list = read_tap_list();
+    if (!list) return std::nullopt;
+    return read_process(pid, *list, bundles);
+}
+
+std::optional<ProcessRecord> read_process(int32_t pid, const std::vector<CGEventTapInformation>& list,
+                                          BundleCache* bundles) {
     if (pid <= 0 || pid == int32_t(getpid()) || pid == int32_t(getppid())) return std::nullopt;
 
     proc_bsdinfo info{};
@@ -120,93 +192,81 @@ std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInfo
 
     char buffer[4096] = {};
     if (proc_pidpath(pid, buffer, sizeof buffer) <= 0) return std::nullopt;
-    const std::string path(buffer, strnlen(buffer, sizeof buffer));
-    if (!candidate_path_allowed(path)) return std::nullopt;
+    ProcessRecord record;
+    record.path.assign(buffer, strnlen(buffer, sizeof buffer));
+    if (!candidate_path_allowed(record.path)) return std::nullopt;
 
-    const std::string bundleDir = bundle_directory(path);
+    const std::string bundleDir = bundle_directory(record.path);
     const auto bundle = bundles ? bundles->open(bundleDir) : open_bundle(bundleDir);
     if (!bundle) return std::nullopt;
     if (bundle->identifier && starts_with(*bundle->identifier, "com.apple.")) return std::nullopt;
 
-    json taps = json::array();
     for (const auto& entry : list) {
         if (int32_t(entry.tappingProcess) == pid && entry.processBeingTapped == 0 &&
             (entry.eventsOfInterest & kKeyMask))
-            taps.push_back(tap_record(entry));
+            record.taps.push_back(TapRecord{uint32_t(entry.eventTapID), int32_t(entry.processBeingTapped),
+                                            uint32_t(entry.tapPoint), uint32_t(entry.options),
+                                            uint64_t(entry.eventsOfInterest), bool(entry.enabled)});
     }
-    std::stable_sort(taps.begin(), taps.end(), compare_tap_ids);
+    std::stable_sort(record.taps.begin(), record.taps.end(),
+                     [](const TapRecord& a, const TapRecord& b) { return a.id < b.id; });
 
-    std::string name;
     if (bundle->displayName)
-        name = *bundle->displayName;
+        record.name = lossy_utf8(*bundle->displayName);
     else if (bundle->name)
-        name = *bundle->name;
+        record.name = lossy_utf8(*bundle->name);
     else
-        name = last_component(bundleDir);
+        record.name = lossy_utf8(last_component(bundleDir));
 
-    return json{
-        {kPid, pid},
-        {kPath, path},
-        {kSeconds, uint64_t(info.pbi_start_tvsec)},
-        {kMicroseconds, uint64_t(info.pbi_start_tvusec)},
-        {kName, lossy_utf8(name)},
-        {kTaps, std::move(taps)},
-    };
+    record.pid = pid;
+    record.seconds = uint64_t(info.pbi_start_tvsec);
+    record.microseconds = uint64_t(info.pbi_start_tvusec);
+    return record;
 }
 
-bool same_process(const json& fresh, const json& stored, bool with_pid) {
-    for (const char* key : {kPid, kPath, kSeconds, kMicroseconds}) {
-        if (!with_pid && std::strcmp(key, kPid) == 0) continue;
-        const auto it = stored.find(key);
-        if (it == stored.end() || *it != fresh.at(key)) return false;
-    }
-    return true;
+std::optional<json> process_record(int32_t pid, BundleCache* bundles) {
+    const auto list = read_tap_list();
+    if (!list) return std::nullopt;
+    return process_record(pid, *list, bundles);
+}
+
+std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list, BundleCache* bundles) {
+    const auto record = read_process(pid, list, bundles);
+    if (!record) return std::nullopt;
+    return record_json(*record);
+}
+
+bool same_process(const ProcessRecord& fresh, const ProcessRecord& stored, bool with_pid) {
+    return (!with_pid || fresh.pid == stored.pid) && fresh.path == stored.path && fresh.seconds == stored.seconds &&
+           fresh.microseconds == stored.microseconds;
 }
 
 bool record_matches(const json& stored, bool expect_disabled, BundleCache* bundles) {
+    const auto plain = stored_record(stored);
+    return plain && record_matches(*plain, expect_disabled, bundles);
+}
+
+bool record_matches(const ProcessRecord& stored, bool expect_disabled, BundleCache* bundles) {
     const auto list = read_tap_list();
     return list && record_matches(stored, expect_disabled, *list, bundles);
 }
 
-bool record_matches(const json& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list,
+bool record_matches(const ProcessRecord& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list,
                     BundleCache* bundles) {
-    if (!stored.is_object()) return false;
-    const auto pid = stored.find(kPid);
-    if (pid == stored.end() || !pid->is_number()) return false;
-    if (!pid->is_number_integer() || pid->get<int64_t>() < INT32_MIN || pid->get<int64_t>() > INT32_MAX) return false;
-
-    const auto fresh = process_record(int32_t(pid->get<int64_t>()), list, bundles);
+    const auto fresh = read_process(stored.pid, list, bundles);
     return fresh && record_describes(stored, *fresh, expect_disabled);
 }
 
-bool record_describes(const json& stored, const json& fresh, bool expect_disabled) {
-    if (!stored.is_object() || !same_process(fresh, stored, true)) return false;
-    const auto taps = stored.find(kTaps);
-    if (taps == stored.end() || !taps->is_array()) return false;
+bool record_describes(const ProcessRecord& stored, const ProcessRecord& fresh, bool expect_disabled) {
+    if (!same_process(fresh, stored, true) || fresh.taps.size() != stored.taps.size()) return false;
     // The fresh taps equal the stored ones, each active one read switched off
-    // when expect_disabled; compared in place, without copies of the stored taps.
-    const json& freshTaps = fresh.at(kTaps);
-    bool equal = freshTaps.is_array() && freshTaps.size() == taps->size();
-    for (std::size_t i = 0; i < taps->size(); ++i) {
-        const json& tap = (*taps)[i];
-        if (!tap.is_object()) return false;
-        const auto options = tap.find(kOptions);
-        const auto enabled = tap.find(kEnabled);
-        if (options == tap.end() || !is_uint32(*options) || enabled == tap.end() || !enabled->is_boolean())
-            return false;
-        if (!equal) continue;  // every stored tap is still checked for its form
-        const json& other = freshTaps[i];
-        const bool switchedOff = expect_disabled && tap_is_active(tap);
-        // Objects with as many keys, each of the stored ones present with its
-        // value, hold the same keys and values.
-        equal = other.is_object() && other.size() == tap.size();
-        for (auto it = tap.begin(); equal && it != tap.end(); ++it) {
-            const auto there = other.find(it.key());
-            equal = there != other.end() &&
-                    (switchedOff && it.key() == kEnabled ? *there == json(false) : *there == it.value());
-        }
+    // when expect_disabled.
+    for (std::size_t i = 0; i < stored.taps.size(); ++i) {
+        TapRecord expected = stored.taps[i];
+        if (expect_disabled && expected.active()) expected.enabled = false;
+        if (!(fresh.taps[i] == expected)) return false;
     }
-    return equal;
+    return true;
 }
 
 }  // namespace vn::native
@@ -253,11 +313,23 @@ int32_t vn_filter_validate_all(const char* records, const vn_bool* expect_disabl
         AutoreleasePool pool;
         const auto parsed = parse_json_c_string(records);
         if (!parsed || !parsed->is_array() || parsed->size() != count || (count > 0 && !expect_disabled)) return 1;
+        std::vector<ProcessRecord> stored;
+        stored.reserve(count);
+        for (const auto& record : *parsed) {
+            auto plain = stored_record(record);
+            if (!plain) return 1;
+            stored.push_back(std::move(*plain));
+        }
         // One read of the tap list serves every record of the pass.
         const auto list = read_tap_list();
         if (!list) return 1;
+        // A check validates its programs some forty times: each program's
+        // Info.plist is parsed once and again only when the file changed.
+        static std::mutex bundlesInUse;
+        static BundleCache& bundles = *new BundleCache;
+        const std::lock_guard<std::mutex> lock(bundlesInUse);
         for (uint32_t i = 0; i < count; ++i)
-            if (!record_matches((*parsed)[i], expect_disabled[i] != 0, *list)) return 1;
+            if (!record_matches(stored[i], expect_disabled[i] != 0, *list, &bundles)) return 1;
         return 0;
     } catch (...) {
         return 1;

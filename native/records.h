@@ -63,25 +63,57 @@ private:
     std::map<std::string, Kept> kept_;
 };
 
-json tap_record(const CGEventTapInformation& entry);
-bool compare_tap_ids(const json& a, const json& b);
+// One tap of a record, as plain data.
+struct TapRecord {
+    uint32_t id = 0;
+    int32_t target = 0;
+    uint32_t location = 0;
+    uint32_t options = 0;
+    uint64_t mask = 0;
+    bool enabled = false;
+    bool operator==(const TapRecord&) const = default;
+    bool active() const { return filter_records::tap_is_active(CGEventTapOptions(options), enabled); }
+};
 
-// The CandidateRecord of one process, or nothing when any rule refuses it;
-// with the tap list already read, or reading it. The bundle is read afresh,
-// or through `bundles` when given.
+// A CandidateRecord as plain data: what a pass reads and compares without
+// building JSON.
+struct ProcessRecord {
+    int32_t pid = 0;
+    std::string path;
+    uint64_t seconds = 0, microseconds = 0;  // the process's start time
+    std::string name;
+    std::vector<TapRecord> taps;  // ordered by id
+};
+
+json tap_record(const CGEventTapInformation& entry);
+json record_json(const ProcessRecord& record);
+// A stored record in plain data: every field the comparison reads present
+// with its type and range, each tap with exactly its six fields; nothing
+// otherwise. The name is not compared and may be missing.
+std::optional<ProcessRecord> stored_record(const json& stored);
+
+// The record of one process, or nothing when any rule refuses it; with the
+// tap list already read, or reading it. The bundle is read afresh, or
+// through `bundles` when given.
+std::optional<ProcessRecord> read_process(int32_t pid, const std::vector<CGEventTapInformation>& list,
+                                          BundleCache* bundles = nullptr);
+std::optional<ProcessRecord> read_process(int32_t pid, BundleCache* bundles = nullptr);
+// The same as a CandidateRecord.
 std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list,
                                    BundleCache* bundles = nullptr);
 std::optional<json> process_record(int32_t pid, BundleCache* bundles = nullptr);
 
-// Whether a stored CandidateRecord still describes the live process; with
+// Whether a stored record still describes the live process; with
 // expect_disabled, with its active taps reading switched off.
-bool record_matches(const json& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list,
+bool record_matches(const ProcessRecord& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list,
                     BundleCache* bundles = nullptr);
+bool record_matches(const ProcessRecord& stored, bool expect_disabled, BundleCache* bundles = nullptr);
+// The same of a stored CandidateRecord; one that is not well formed matches nothing.
 bool record_matches(const json& stored, bool expect_disabled, BundleCache* bundles = nullptr);
 // The same test against a record already read.
-bool record_describes(const json& stored, const json& fresh, bool expect_disabled);
+bool record_describes(const ProcessRecord& stored, const ProcessRecord& fresh, bool expect_disabled);
 
-// Same "pid", "path", "seconds" and "microseconds"; "pid" only when with_pid.
-bool same_process(const json& fresh, const json& stored, bool with_pid);
+// Same pid, path and start time; the pid only when with_pid.
+bool same_process(const ProcessRecord& fresh, const ProcessRecord& stored, bool with_pid);
 
 }  // namespace vn::native

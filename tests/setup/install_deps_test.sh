@@ -14,6 +14,7 @@ touch "$fake/apt.log"
 # installed, one named in never-seen is unknown to dpkg.
 cat >"$fake/bin/dpkg-query" <<'FAKE'
 #!/usr/bin/env bash
+echo "$*" >>"$FAKE/dpkg-query.log"
 status=0
 for arg in "$@"; do
   case $arg in -W | -f=*) continue ;; esac
@@ -91,11 +92,15 @@ installs=$(grep -E '(^| )install ' "$fake/apt.log" || true)
 grep -q 'DPkg::Lock::Timeout=[1-9]' <<<"$installs" || fail "install does not wait for the package database's lock"
 [ ! -f "$fake/locked-database" ] || fail "did not wait for the package database's lock"
 
-# Everything present now: nothing is asked of apt-get, nothing said.
+# Everything present now: one question to the package database for the
+# whole list (no process per package), nothing asked of apt-get, nothing said.
 : >"$fake/apt.log"
+: >"$fake/dpkg-query.log"
 if "$install_deps" >"$fake/out" 2>"$fake/err"; then :; else fail "exit status $? with everything installed"; fi
 [ ! -s "$fake/apt.log" ] || fail "apt-get called with everything installed: $(cat "$fake/apt.log")"
 [ ! -s "$fake/err" ] || fail "said something with everything installed: $(cat "$fake/err")"
+[ "$(wc -l <"$fake/dpkg-query.log")" -eq 1 ] || fail "package database asked more than once: $(cat "$fake/dpkg-query.log")"
+grep -q ' qt6-base-dev .* python3-pyatspi$' "$fake/dpkg-query.log" || fail "not asked about the whole list at once: $(cat "$fake/dpkg-query.log")"
 
 [ "$failures" -eq 0 ] && echo "install-deps: 2 cases passed"
 exit $((failures > 0))

@@ -244,6 +244,21 @@ TEST_F(NativeRecords, ValidateAllAppliesEachRecordsOwnFlag) {
     EXPECT_EQ(validate_all(expected), 1);
 }
 
+// The window's validations keep each program's Info.plist as parsed between
+// calls; one written again since is read again.
+TEST_F(NativeRecords, ValidateAllReadsARewrittenInfoPlistAgain) {
+    start("Kept", {"active:pass"});
+    const json list = candidates().at("candidates");
+    ASSERT_EQ(list.size(), 1u);
+    const vn_bool flag = 0;
+    EXPECT_EQ(vn_filter_validate_all(list.dump().c_str(), &flag, 1), 0);
+    EXPECT_EQ(vn_filter_validate_all(list.dump().c_str(), &flag, 1), 0);
+    std::ofstream(bundle_directory(list[0].at("path").get<std::string>()) + "/Contents/Info.plist", std::ios::trunc)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        << "<key>CFBundleIdentifier</key><string>com.apple.kept</string></dict></plist>\n";
+    EXPECT_EQ(vn_filter_validate_all(list.dump().c_str(), &flag, 1), 1);
+}
+
 TEST_F(NativeRecords, ExpectDisabledWithoutActiveTapsComparesExactly) {
     const pid_t pid = start("Quiet", {"listen", "active:pass,off"});
     const auto record = process_record(pid);

@@ -428,6 +428,27 @@ TestCase {
         compare(part(bar, "actionsRunHintSlot").text, data.hint)
     }
 
+    // A summary that fits the area keeps its size, wrapped whole; a longer one
+    // shrinks within the area, and what does not fit even at the floor ends on
+    // the last whole line. Its accessible name is always the whole summary.
+    function test_plan_summary_ends_on_a_whole_line_data() {
+        return [
+            { tag: "one step", steps: 1, shrinks: false, elided: false },
+            { tag: "the longest plan", steps: 32, shrinks: true, elided: false },
+            { tag: "beyond the floor", steps: 80, shrinks: true, elided: true },
+        ]
+    }
+    function test_plan_summary_ends_on_a_whole_line(data) {
+        const card = workspace()
+        const summary = findChild(card, "planSummary")
+        const text = Array(data.steps).fill("K ↕").join(" → ")
+        AppWindow.planSummary = text
+        const seen = [summary.contentHeight <= findChild(card, "summaryArea").height, summary.fontInfo.pixelSize < 13,
+                      summary.truncated, summary.fontInfo.pixelSize, summary.Accessible.name]
+        AppWindow.planSummary = ""
+        compare(seen, [true, data.shrinks, data.elided, data.elided ? Theme.textFloor : seen[3], text])
+    }
+
     function test_step_hint_rules_data() {
         return [
             { tag: "invalid plan", picking: false, notListed: false, message: "Add at least one step.", valid: false,
