@@ -32,7 +32,7 @@ namespace vn::native {
 
 namespace {
 
-constexpr uint32_t kMediaKeyBase = 0x10000;
+using keys::kMediaKeyBase;
 // A media key's state, in the second byte of its event's flags and data: 0xA down, 0xB up.
 constexpr uint64_t kMediaKeyDown = 0xA00;
 constexpr uint64_t kMediaKeyUp = 0xB00;
@@ -53,7 +53,7 @@ ClockScale load_time_base() {
 }
 
 // Reads the time base when it is not known yet.
-vn::Failure fill_time_base() {
+[[nodiscard]] vn::Failure fill_time_base() {
     if (load_time_base().denom != 0) return std::nullopt;
     mach_timebase_info_data_t info{};
     if (mach_timebase_info(&info) != KERN_SUCCESS || info.denom == 0) return std::string("no time base");

@@ -167,13 +167,12 @@ bool address_space_too_small() {
 }
 
 // The Professional page: the plan history and the controller built from it,
-// the key, plan and history views, the plan editor's handlers, the
-// key-picking filter, the progress timer and the test button's handler.
+// the key, plan and history views, the plan editor's handlers, the progress
+// timer and the test button's handler.
 vn::SequencePage start_sequence_page(vn::AppWindow& window) {
     const vn::SharedController sequence = vn::load_sequence_controller(window);
     vn::fill_sequence_views(window, *sequence);
     vn::install_sequence_editor_handlers(window, sequence);
-    vn::install_key_pick_filter(window);
     vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
     vn::install_sequence_test_handler(window, sequencePage);
     return sequencePage;
@@ -300,6 +299,11 @@ int run_windowed(int argc, char** argv) {
 
     vn::reset_check_status(window);
 
+    // The Professional page's key picking, without which "Pick key" could never take a key.
+    if (const vn::Failure failure = vn::install_key_pick_filter(window)) {
+        std::fprintf(stderr, "Error: Could not install key picking: %s\n", failure->c_str());
+        return 1;
+    }
     vn::SequencePage sequencePage = start_sequence_page(window);
 
     install_check_handlers(window, ref, capturedCombination, checkCancel, checkWorker);

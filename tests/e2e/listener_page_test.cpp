@@ -120,6 +120,12 @@ protected:
         list_listener_candidates(ref, entries);
         toggle_candidate_selection(ref, 0, true);
     }
+    // A check that a failing test left running ends with the fixture, so the
+    // failure is reported and the program goes on.
+    ~StartHandler() override {
+        take_and_set_cancel(checkCancel);
+        take_and_join_worker(checkWorker);
+    }
     void start_check() { start_listener_check(ref, captured, entries, checkCancel, checkWorker); }
     // Runs the event loop until the worker's outcome has been shown (a check
     // waits out its guardians' ends, so its ceiling is twice the usual).
@@ -148,6 +154,17 @@ TEST_F(StartHandler, DoesNothingUnlessEverythingIsInPlace) {
         {"while locating", [this] { window.setCheckState(u"locating"_s); }},
         {"no combination", [this] { captured->reset(); }},
         {"nothing ticked", [this] { toggle_candidate_selection(ref, 0, false); }},
+        // The panel refuses a tick past the limit; the handler holds it too.
+        {"more ticked than a check takes",
+         [this] {
+             for (int i = 0; i < limit::maxListenerApps; ++i)
+                 start_program("Extra" + std::to_string(i), {"active:pass"});
+             list_listener_candidates(ref, entries);
+             auto rows = window.listenerCandidates()->rows();
+             for (auto& row : rows) row.selected = true;
+             window.listenerCandidates()->setRows(rows);
+             EXPECT_EQ(rows.size(), limit::maxListenerApps + 1);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,6 +180,8 @@ TEST_F(StartHandler, DoesNothingUnlessEverythingIsInPlace) {
         EXPECT_EQ(window.appPanelOpen(), open);
         EXPECT_FALSE(window.listenerCheckRunning());
         EXPECT_FALSE(checkWorker->joinable());
+        take_and_set_cancel(checkCancel);  // a check started by mistake ends before the next case
+        take_and_join_worker(checkWorker);
     }
 }
 

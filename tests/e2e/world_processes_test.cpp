@@ -12,11 +12,11 @@
 
 #include "standin/macos.h"
 #include "tests/support/captured_stderr.h"
-#include "world_support.h"
+#include "tests/support/fresh_world.h"
 
 namespace {
 
-using vn::test::FreshWorld;
+using vn::test_support::FreshWorld;
 namespace w = vn::world;
 
 constexpr uint32_t kCtrlOption = controlKey | optionKey;

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "standin/CoreGraphics.h"
-#include "world_support.h"
+#include "tests/support/fresh_world.h"
 
 namespace {
 
-using vn::test::FreshWorld;
 using vn::test_support::ChildProcess;
+using vn::test_support::FreshWorld;
 using vn::test_support::Stream;
 
 class WorldTool : public FreshWorld {};
@@ -220,7 +220,7 @@ TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
 
     std::filesystem::remove_all(folder_);
     EXPECT_TRUE(vn::test_support::wait_until([&] {
-        std::string state = vn::test::slurp("/proc/" + std::to_string(program) + "/stat");
+        std::string state = vn::test_support::slurp("/proc/" + std::to_string(program) + "/stat");
         size_t paren = state.rfind(')');
         return paren == std::string::npos || state[paren + 2] == 'Z';
     }));
@@ -350,7 +350,7 @@ TEST_F(WorldTool, SymlinksPlantedInsideTheWorldAreNeverFollowed) {
         if (c.status) {
             EXPECT_NE(r.err.find("refusing"), std::string::npos) << r.err;
         }
-        EXPECT_EQ(vn::test::slurp(victim), "keep");
+        EXPECT_EQ(vn::test_support::slurp(victim), "keep");
         EXPECT_TRUE(fs::is_empty(outside));
         vn::world::stopProgram("Planted");
         fs::remove_all(programs);

@@ -2,11 +2,11 @@
 // events against a real AppWindow, and the verdicts against a fresh world.
 #include <unistd.h>
 
-#include "normal_support.h"
 #include "platform/macos.h"
 #include "src/macos/capture.h"
 #include "src/pages/capture_page.h"
 #include "tests/support/message_texts.h"
+#include "tests/support/opener_world.h"
 
 namespace vn {
 namespace {
@@ -49,7 +49,7 @@ TEST(TargetKeyName, NamesKeysByCodeThenByCharacters) {
 constexpr uint64_t kFn = kCGEventFlagMaskSecondaryFn;
 constexpr uint64_t kCmd = kCGEventFlagMaskCommand;
 
-class CaptureTest : public test::WorldTest {
+class CaptureTest : public test_support::WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
@@ -182,7 +182,7 @@ TEST_F(CaptureTest, EnabledSystemShortcutIsReservedWithoutRegistering) {
 }
 
 TEST_F(CaptureTest, CombinationHeldExclusivelyElsewhereIsOccupied) {
-    test::start_program("Holder", {{40, 0x1800}});
+    test_support::start_hotkey_program("Holder", {{40, 0x1800}});
     window.setControlSelected(true);
     window.setOptionSelected(true);
     startCheck(true, true, false, false);

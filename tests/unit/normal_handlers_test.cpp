@@ -1,18 +1,18 @@
 // The core's window handlers: language change, cancel, reset and the openers.
-#include "normal_support.h"
 #include "src/pages/check_status.h"
 #include "src/pages/language_choice.h"
 #include "src/pages/messages.h"
 #include "src/pages/openers.h"
 #include "tests/support/captured_stderr.h"
 #include "tests/support/message_texts.h"
+#include "tests/support/opener_world.h"
 
 namespace vn {
 namespace {
 
 using test_support::shown_text;
 
-class HandlersTest : public test::WorldTest {
+class HandlersTest : public test_support::WorldTest {
 protected:
     AppWindow window;
     WindowRef ref{&window};

@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "../e2e/world_support.h"
 #include "standin/internal.h"
 #include "standin/macos.h"
 #include "standin/opener.h"
+#include "tests/support/fresh_world.h"
 
 namespace {
 
-using vn::test::FreshWorld;
+using vn::test_support::FreshWorld;
 namespace w = vn::world;
 
 class Standin : public FreshWorld {};
@@ -742,7 +742,7 @@ TEST_F(Standin, OpenerRunsTheSettingWithArgvAndDoesNotWait) {
     setenv("VORNACLE_OPENER", stub.c_str(), 1);
     EXPECT_EQ(vn::standin::openWithSystem({"-R", "/tmp/a b; rm -rf x"}), "");
     EXPECT_TRUE(vn::test_support::wait_until([&] { return access(record.c_str(), F_OK) == 0; }));
-    EXPECT_EQ(vn::test::slurp(record), "-R\n/tmp/a b; rm -rf x\n");
+    EXPECT_EQ(vn::test_support::slurp(record), "-R\n/tmp/a b; rm -rf x\n");
     setenv("VORNACLE_OPENER", (folder_ + "/no-such-opener").c_str(), 1);
     EXPECT_NE(vn::standin::openWithSystem({"https://example.invalid"}), "");
     unsetenv("VORNACLE_OPENER");
