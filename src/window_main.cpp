@@ -236,21 +236,44 @@ bool has_display(int argc, char** argv) {
     return false;
 }
 
-int run_windowed(int argc, char** argv) {
+// Refuses a start that could show no window or would run out of room, then
+// sets what turns a failure from here on into one line.
+bool prepare_windowed_start(int argc, char** argv) {
     if (!has_display(argc, argv)) {
         std::fprintf(stderr,
                      "Error: The window needs a display, and none is set (DISPLAY or WAYLAND_DISPLAY); on a machine "
                      "without one, start it on a virtual X server: scripts/run, or xvfb-run -a %s\n",
                      argc > 0 ? argv[0] : "vornacle");
-        return 1;
+        return false;
     }
-    if (address_space_too_small()) return 1;
+    if (address_space_too_small()) return false;
     std::set_new_handler(end_out_of_memory);
     std::set_terminate(on_terminate);
     g_holding = true;
     g_starting = true;
     qInstallMessageHandler(report_start_failure);
+    return true;
+}
 
+// Once the first frame is out: say what drew it, and only then set the icon
+// (the first frame does not show it) and give the start-up's freed heap back.
+void after_first_frame(QQuickWindow* quickWindow, QObject* context) {
+    QObject::connect(
+        quickWindow, &QQuickWindow::frameSwapped, context,
+        [quickWindow] {
+            qCInfo(lcSceneGraph, "scene graph in use: %s",
+                   qPrintable(vn::graphics_api_name(quickWindow->rendererInterface()->graphicsApi())));
+            QGuiApplication::setWindowIcon(vn::asset_icon(QStringLiteral("icon")));
+            // The start-up's temporaries (the QML type compilation, the shader
+            // and glyph set-up) are freed by now but stay resident in the heap
+            // until given back: megabytes under Mesa's OpenGL.
+            vn::platform::release_free_heap();
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+int run_windowed(int argc, char** argv) {
+    if (!prepare_windowed_start(argc, argv)) return 1;
     const int endSignals = catch_end_signals();
 
     QGuiApplication app(argc, argv);
@@ -273,19 +296,7 @@ int run_windowed(int argc, char** argv) {
         return 1;
     }
     window.setQuickWindow(quickWindow);
-    // The icon only once the first frame is out: the first frame does not show it.
-    QObject::connect(
-        quickWindow, &QQuickWindow::frameSwapped, &app,
-        [quickWindow] {
-            qCInfo(lcSceneGraph, "scene graph in use: %s",
-                   qPrintable(vn::graphics_api_name(quickWindow->rendererInterface()->graphicsApi())));
-            QGuiApplication::setWindowIcon(vn::asset_icon(QStringLiteral("icon")));
-            // The start-up's temporaries (the QML type compilation, the shader
-            // and glyph set-up) are freed by now but stay resident in the heap
-            // until given back: megabytes under Mesa's OpenGL.
-            vn::platform::release_free_heap();
-        },
-        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    after_first_frame(quickWindow, &app);
 
     window.setIsMacos(true);
     window.setAppVersion(QStringLiteral(VORNACLE_VERSION));
