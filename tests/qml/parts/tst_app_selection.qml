@@ -208,6 +208,22 @@ Item {
             verify(empty.list.contentHeight <= 232)
         }
 
+        // The view builds only the rows near what it shows: the arrows build
+        // the row they reach and bring it into view.
+        function test_arrows_reach_rows_outside_the_view() {
+            const panel = open(20)
+            panel.list.itemAtIndex(0).checkBox.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_End)
+            const last = panel.list.itemAtIndex(19)
+            verify(last && last.checkBox.activeFocus)
+            verify(last.y >= panel.list.contentY && last.y + last.height <= panel.list.contentY + panel.list.height)
+            keyClick(Qt.Key_Up)
+            verify(panel.list.itemAtIndex(18).checkBox.activeFocus)
+            keyClick(Qt.Key_Home)
+            verify(panel.list.itemAtIndex(0).checkBox.activeFocus)
+            compare(panel.list.contentY, panel.list.originY)
+        }
+
         function test_back_only_closes_the_panel() {
             const panel = open(3)
             toggle(panel, 1)
