@@ -4,15 +4,18 @@
 // and NSApplication (the accessory application of the guardian).
 //
 // The local key monitor is an application-wide Qt event filter (install it
-// on the UI thread after the QGuiApplication exists). It sees every key event
-// at the window level before any QML item, turns it into an NSEvent (type 10
-// or 11; keyCode = macOS virtual key code from the X11 scan code, see
-// standin/keymap.h; modifierFlags with the macOS flag bits and the function
-// key flag; isARepeat; charactersIgnoringModifiers with AppKit's private-use
-// characters for function keys) and swallows it when the handler returns
-// null. A ShortcutOverride for a swallowed key press is accepted as well, so
-// no QML Shortcut takes the key first. X11 auto-repeat key releases are not
-// AppKit events: they follow the key press that started them.
+// on the UI thread after the QGuiApplication exists) that hooks each window
+// its key events reach: it sees a key event at the window level before any
+// QML item and after Qt's accessibility bridge, so a key a screen reader
+// consumes never reaches the handler. It turns the event into an NSEvent
+// (type 10 or 11; keyCode = macOS virtual key code from the X11 scan code,
+// see standin/keymap.h; modifierFlags with the macOS flag bits and the
+// function key flag; isARepeat; charactersIgnoringModifiers with AppKit's
+// private-use characters for function keys) and swallows it when the handler
+// returns null. Qt offers a key to its shortcuts before the bridge has it, so
+// the monitor never answers a ShortcutOverride: a window that waits for a key
+// accepts the override on its focused item. X11 auto-repeat key releases are
+// not AppKit events: they follow the key press that started them.
 
 #include <functional>
 #include <string>

@@ -21,10 +21,36 @@ using vn::world::Call;
 // ---- Local key monitor ------------------------------------------------------------------
 
 namespace {
+class KeyMonitorFilter;
+
+// Sees a window's key events after every application-wide filter, among them
+// Qt's accessibility bridge: the bridge holds each spontaneous key event back
+// until the screen reader has answered, drops the keys the reader consumes
+// (its own commands) and sends the others to the window again.
+class WindowKeyFilter : public QObject {
+public:
+    WindowKeyFilter(KeyMonitorFilter* monitor, QObject* parent) : QObject(parent), monitor_(monitor) {}
+    bool eventFilter(QObject* receiver, QEvent* event) override;
+
+private:
+    KeyMonitorFilter* monitor_;
+};
+
 class KeyMonitorFilter : public QObject {
 public:
-    KeyMonitorFilter(NSEventMask mask, NSEvent::Handler handler) : mask_(mask), handler_(std::move(handler)) {}
+    KeyMonitorFilter(NSEventMask mask, NSEvent::Handler handler)
+        : mask_(mask), handler_(std::move(handler)), windowFilter_(new WindowKeyFilter(this, this)) {}
 
+    ~KeyMonitorFilter() override {
+        for (const QPointer<QWindow>& window : windows_)
+            if (window) window->removeEventFilter(windowFilter_);
+    }
+
+    // Application-wide: the order among application filters changes as the
+    // accessibility bridge installs and removes its own, so key events are
+    // taken only at the window (WindowKeyFilter). A shortcut override is not
+    // asked about either: it comes before the bridge has seen the key, and
+    // the page that waits for a key holds shortcuts back itself.
     bool eventFilter(QObject* receiver, QEvent* event) override {
         switch (event->type()) {
         case QEvent::ApplicationStateChange:
@@ -32,56 +58,29 @@ public:
             // no release; it must not make its next press look like a repeat.
             if (QGuiApplication::applicationState() != Qt::ApplicationActive) down_.clear();
             return false;
-        case QEvent::ShortcutOverride: {
-            // Sent to the focus object before the key press; a key the handler
-            // swallows must not trigger a shortcut either.
-            auto* k = static_cast<QKeyEvent*>(event);
-            std::optional<bool> swallow;
-            if (pending_ && pending_->scanCode == k->nativeScanCode() && pending_->timestamp == k->timestamp()) {
-                swallow = pending_->swallow;  // the same key press, passed on to another item
-            } else {
-                swallow = decide(*k, true);
-                if (!swallow) return false;
-                pending_ = Pending{k->nativeScanCode(), k->timestamp(), *swallow};
-            }
-            if (*swallow) {
-                event->accept();
-                return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (auto* window = qobject_cast<QWindow*>(receiver); window && !windows_.contains(window)) {
+                windows_.append(window);
+                window->installEventFilter(windowFilter_);  // in time for this very event
             }
             return false;
-        }
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            if (!receiver->isWindowType()) return false;  // already seen at the window
-            auto* k = static_cast<QKeyEvent*>(event);
-            bool press = event->type() == QEvent::KeyPress;
-            if (press && pending_ && pending_->scanCode == k->nativeScanCode() &&
-                pending_->timestamp == k->timestamp()) {
-                bool swallow = pending_->swallow;
-                pending_.reset();
-                return swallow;
-            }
-            pending_.reset();
-            if (!press && k->isAutoRepeat()) {
-                // X11 sends a release before each repeated press; AppKit does not.
-                auto it = swallowedPress_.find(k->nativeScanCode());
-                return it != swallowedPress_.end() && it->second;
-            }
-            if (!press) down_.erase(k->nativeScanCode());
-            std::optional<bool> swallow = decide(*k, press);
-            return swallow.value_or(false);
-        }
         default: return false;
         }
     }
 
-private:
-    struct Pending {
-        quint32 scanCode;
-        quint64 timestamp;
-        bool swallow;
-    };
+    bool windowKeyEvent(QKeyEvent& k) {
+        const bool press = k.type() == QEvent::KeyPress;
+        if (!press && k.isAutoRepeat()) {
+            // X11 sends a release before each repeated press; AppKit does not.
+            auto it = swallowedPress_.find(k.nativeScanCode());
+            return it != swallowedPress_.end() && it->second;
+        }
+        if (!press) down_.erase(k.nativeScanCode());
+        return decide(k, press).value_or(false);
+    }
 
+private:
     // Runs the handler; nothing when the event is not one for this monitor.
     std::optional<bool> decide(const QKeyEvent& k, bool press) {
         std::optional<uint16_t> code = vn::standin::macKeyCode(k);
@@ -108,10 +107,17 @@ public:
     bool busy = false;  // inside the handler: removing the monitor must not free it yet
 
 private:
-    std::optional<Pending> pending_;
+    WindowKeyFilter* windowFilter_;  // a child
+    QList<QPointer<QWindow>> windows_;
     std::map<quint32, bool> swallowedPress_;
     std::set<quint32> down_;  // scan codes of the keys pressed and not yet released
 };
+
+bool WindowKeyFilter::eventFilter(QObject* receiver, QEvent* event) {
+    if (!receiver->isWindowType()) return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    return monitor_->windowKeyEvent(*static_cast<QKeyEvent*>(event));
+}
 }  // namespace
 
 struct VnEventMonitor : VnObject {

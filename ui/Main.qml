@@ -112,6 +112,25 @@ Window {
         Qt.callLater(() => guideScope.focusFirstControl(withRing, usageGuidePanelSlot.item?.chosenTab ?? null))
     }
 
+    function escapePressed(): bool {
+        if (AppWindow.guideOpen) {
+            guideButton.press()
+            // Back on the button that opened the guide (its tab may hold a
+            // focus without ring, which the focus keeping leaves alone).
+            if (!AppWindow.guideOpen)
+                guideButton.forceActiveFocus(Qt.OtherFocusReason)
+        } else if (AppWindow.appPanelOpen) {
+            appSelectionPanelSlot.item?.backButton.press()
+        } else if (AppWindow.checkState === CheckState.locating && AppWindow.isMacos) {
+            actionButton.press()
+        } else if (AppWindow.sequenceRunning) {
+            sequenceRunBarSlot.item?.runButton.press()
+        } else {
+            return false
+        }
+        return true
+    }
+
     // The page's title and explanation, and a listener check's findings under
     // them; a verdict names the combination it judged, shown beside it on the card.
     function announceStatus() {
@@ -211,6 +230,12 @@ Window {
         width: Theme.windowWidth
         height: AppWindow.pageHeight
 
+        // Escape that no control took: it leaves the open panel, or cancels
+        // what runs, by the path of the control that does so by a click. The
+        // key waits take Escape as their key, and the keys a sequence test
+        // posts reach no item (src/pages/sequence_key_filter.cpp).
+        Keys.onEscapePressed: (event) => event.accepted = root.escapePressed()
+
         WindowHeader {
             id: header
         }
@@ -267,6 +292,10 @@ Window {
                         x: -1; y: -1; width: 1; height: 1
                         enabled: AppWindow.checkState === CheckState.waitingKey && !AppWindow.guideOpen
                         activeFocusOnTab: true
+                        // Every key is the wait's, so no shortcut (a popup's
+                        // Escape) may take it first; the key itself comes
+                        // once the screen reader has let it pass.
+                        Keys.onShortcutOverride: (event) => event.accepted = true
                         Keys.onPressed: (event) => {
                             const held = Qt.AltModifier | Qt.ControlModifier | Qt.ShiftModifier | Qt.MetaModifier
                             const modifiers = event.modifiers & held
@@ -306,6 +335,17 @@ Window {
             objectName: "guideScope"
             width: Theme.windowWidth; height: AppWindow.pageHeight
             enabled: AppWindow.guideOpen
+            // A press on the guide's blank area gives the focus to the host,
+            // as a click on a page does: a tab's focus, and its ring, go.
+            MouseArea {
+                objectName: "guideHostArea"
+                width: guideScope.width; height: guideScope.height
+                onPressed: {
+                    guideScope.forceActiveFocus(Qt.MouseFocusReason)
+                    for (let item = root.activeFocusItem; item && item !== guideScope; item = item.parent)
+                        item.focus = false
+                }
+            }
             Loader {
                 id: usageGuidePanelSlot
                 objectName: "usageGuidePanelSlot"
@@ -327,6 +367,7 @@ Window {
             source: "parts/SequenceResultSummary.qml"
         }
         Loader {
+            id: sequenceRunBarSlot
             objectName: "sequenceRunBarSlot"
             active: AppWindow.professionalMode && !AppWindow.guideOpen
             source: "sequence/SequenceRunBar.qml"
@@ -399,7 +440,6 @@ Window {
                 if (!AppWindow.guideOpen)
                     root.announceStatus()
             }
-            function onPlanSummaryChanged() { announcer.announce(Topic.steps, AppWindow.planSummary) }
             function onLanguageChanged() {
                 const index = root.languageCodes.indexOf(AppWindow.language)
                 announcer.announceAlone(Topic.language, root.languageNames[index < 0 ? 0 : index])

@@ -130,6 +130,8 @@ void handle_history_entry(AppWindow& window, SequenceController& controller, int
     if (!remove) {
         controller.steps = chosen;
         apply_plan_change(window, controller);
+        // A loaded plan is heard whole; an edit is heard as the step it changed (StepList.qml).
+        window.announce(topic::steps, window.planSummary());
         return;
     }
     auto stored = rewrite_history_locked([&](PlanList plans) { return history_without(std::move(plans), chosen); });

@@ -7,15 +7,17 @@ event the window sends is counted. Each plan edit, a run's start and cancel,
 a change of language, Clear and loading a recent sequence send as many events
 with a short plan as with a long one, and well under the hundred after which a
 screen reader drops what comes. The plans are stored recent sequences, loaded
-rather than typed: typing them is not what is measured. Every count ends at
-the state it measures; every wait polls for it under a generous ceiling.
+rather than typed: typing them is not what is measured. An edit of the long
+plan is heard as the step it changed, in that step's row words, never as the
+whole plan. Every count ends at the state it measures; every wait polls for it
+under a generous ceiling.
 """
 import collections
 import re
 import sys
 
-from atspi_support import (KEY_J, KEY_K, STEP_BUTTONS, TAP, WAIT, Atspi, GLib, Keyboard, available, key, pump,
-                           session, wait_for)
+from atspi_support import (ANNOUNCED, KEY_J, KEY_K, STEP_BUTTONS, TAP, WAIT, Atspi, GLib, Keyboard, available, key,
+                           pump, session, wait_for)
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 # What a screen reader counts against its queue: every event the window sends.
@@ -73,6 +75,15 @@ def main():
                 events = events[:ends[0]] if ends else events
             return collections.Counter(events)
 
+        def heard_alone(size, what, row_text):
+            """After an edit of the long plan: its step's row heard, and not the whole plan."""
+            if size != 30:
+                return
+            wait_for(lambda: any(row_text in said for said in ANNOUNCED),
+                     f"{row_text!r} heard after {what}; announced: {ANNOUNCED}")
+            whole = [said for said in ANNOUNCED if " → " in said]
+            assert not whole, f"{what} was heard as the whole plan: {whole}"
+
         def to_recent(end, kind):
             """By the arrows, the load or delete button of the first or last recent sequence."""
             tab_to(lambda n: n.startswith(RECENT))
@@ -100,16 +111,22 @@ def main():
             wait_for(lambda: len(steps()) == size, f"the {size}-step plan loaded")
             kb.choose_action("Tap")
             tab_to("Add")
+            ANNOUNCED.clear()
             counts["add"].append(counted("Add", lambda: key(window_id, "space"), lambda: len(steps()) == size + 1))
+            heard_alone(size, "Add", f"Step {size + 1}: Tap ")
             # The second step, by the arrows: its Move down, then its Delete.
             tab_to(lambda n: n in STEP_BUTTONS, back=True)
             kb.step_cell(2, "Move down")
             order = steps()
             moved = order[:1] + order[2:3] + order[1:2] + order[3:]
+            ANNOUNCED.clear()
             counts["move"].append(counted("Move down", lambda: key(window_id, "space"), lambda: steps() == moved))
+            heard_alone(size, "Move down", "Step 3: Tap J")
             press("Right", "Delete step", "the moved step's Delete", "Step 3: Tap J")
+            ANNOUNCED.clear()
             counts["delete"].append(counted("Delete step", lambda: key(window_id, "space"),
                                             lambda: len(steps()) == size))
+            heard_alone(size, "Delete step", "Step 3: Tap J")
             # A run: its start (to its first state), a cancel, then a run to its end.
             # A busy machine can let a run send all its keys before the cancel's
             # key arrives: such a run measured no cancel, so it is run again.

@@ -237,10 +237,11 @@ def write_history(home, plans):
 
 
 @contextlib.contextmanager
-def session(vornacle, world_tool, programs, history=()):
+def session(vornacle, world_tool, programs, history=(), app_log=None):
     """Starts the simulated programs (name, world tool arguments) and the real
-    program against a fresh world, with the recent sequences `history`;
-    yields (window, X window id, world tool)."""
+    program against a fresh world, with the recent sequences `history`, its
+    standard error to the file `app_log` if given; yields (window, X window
+    id, world tool)."""
     global SEEN, LAST_FOCUSED
     tmp = tempfile.mkdtemp(prefix="vn-a11y-")
     if history:
@@ -269,7 +270,10 @@ def session(vornacle, world_tool, programs, history=()):
         listener.register("object:state-changed:enabled")
         listener.register("object:state-changed:showing")
         listener.register("object:state-changed:focused")
-        app = subprocess.Popen([vornacle], env=env, preexec_fn=die_with_this_process)
+        log = open(app_log, "wb") if app_log else None
+        app = subprocess.Popen([vornacle], env=env, preexec_fn=die_with_this_process, stderr=log)
+        if log:
+            log.close()
 
         def find_app():
             desktop = Atspi.get_desktop(0)

@@ -69,13 +69,15 @@ protected:
         if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
     }
     void SetUp() override {
-        monitor =
-            NSEvent::addLocalMonitorForEventsMatchingMask(NSEventMaskKeyDown | NSEventMaskKeyUp, [this](NSEvent* e) {
-                seen.push_back({e->type(), e->keyCode(), e->modifierFlags(), e->isARepeat(),
-                                QString::fromStdU16String(e->charactersIgnoringModifiers())});
-                return swallow ? nullptr : e;
-            });
+        monitor = install();
         ASSERT_NE(monitor, nullptr);
+    }
+    NSEventMonitorRef install() {
+        return NSEvent::addLocalMonitorForEventsMatchingMask(NSEventMaskKeyDown | NSEventMaskKeyUp, [this](NSEvent* e) {
+            seen.push_back({e->type(), e->keyCode(), e->modifierFlags(), e->isARepeat(),
+                            QString::fromStdU16String(e->charactersIgnoringModifiers())});
+            return swallow ? nullptr : e;
+        });
     }
     void TearDown() override {
         NSEvent::removeMonitor(monitor);
@@ -198,30 +200,47 @@ TEST_F(KeyMonitor, APressOfAKeyAlreadyDownIsARepeatWhateverTheToolkitSays) {
     }
 }
 
-TEST_F(KeyMonitor, ShortcutOverrideOfASwallowedKeyIsAcceptedAndAskedOnce) {
-    QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_K, Qt::NoModifier, 37 + 8, 0, 0, "k");
-    over.setTimestamp(77);
-    over.ignore();
-    EXPECT_TRUE(QCoreApplication::sendEvent(&window, &over));
-    EXPECT_TRUE(over.isAccepted());
-    // Qt Quick may hand the same override on to another item.
-    QObject item;
-    over.ignore();
-    EXPECT_TRUE(QCoreApplication::sendEvent(&item, &over));
-    EXPECT_TRUE(over.isAccepted());
-    EXPECT_FALSE(send(QEvent::KeyPress, 37, 0, false, Qt::Key_K, "k", 77) && !window.pressed.empty());
-    EXPECT_EQ(seen.size(), 1u);  // the press reuses the override's answer
-    EXPECT_TRUE(window.pressed.empty());
+// Qt's accessibility bridge as a key event meets it: an application filter
+// that holds every key event back for the screen reader, and hands the keys
+// the reader leaves to the window again.
+class ReaderBridge : public QObject {
+public:
+    bool handingBack = false;
+    int held = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (handingBack || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)) return false;
+        ++held;
+        return true;
+    }
+};
 
-    swallow = false;
-    QKeyEvent pass(QEvent::ShortcutOverride, Qt::Key_J, Qt::NoModifier, 36 + 8, 0, 0, "j");
-    pass.setTimestamp(78);
-    pass.ignore();
-    QCoreApplication::sendEvent(&window, &pass);
-    EXPECT_FALSE(pass.isAccepted());
-    send(QEvent::KeyPress, 36, 0, false, Qt::Key_J, "j", 78);
-    EXPECT_EQ(seen.size(), 2u);
-    EXPECT_EQ(window.pressed, std::vector<int>{36 + 8});
+TEST_F(KeyMonitor, AKeyTheScreenReaderConsumesNeverReachesTheHandler) {
+    // The bridge installs its filter when the reader starts listening, so it
+    // may stand before the monitor's among the application's filters.
+    NSEvent::removeMonitor(monitor);
+    CFRelease(monitor);
+    ReaderBridge bridge;
+    QCoreApplication::instance()->installEventFilter(&bridge);
+    monitor = install();
+    ASSERT_NE(monitor, nullptr);
+
+    // The shortcut override comes before the bridge has the key: not asked about.
+    QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_Slash, Qt::KeypadModifier, 98 + 8, 0, 0x10, "/");
+    over.ignore();
+    QCoreApplication::sendEvent(&window, &over);
+    EXPECT_FALSE(over.isAccepted());
+    send(QEvent::KeyPress, 98, 0x10, false, Qt::Key_Slash, "/");
+    send(QEvent::KeyRelease, 98, 0x10, false, Qt::Key_Slash, "/");
+    EXPECT_EQ(bridge.held, 2);
+    EXPECT_TRUE(seen.empty());
+
+    // A key the reader leaves comes to the window again, and is the monitor's.
+    bridge.handingBack = true;
+    EXPECT_TRUE(send(QEvent::KeyPress, 37, 0, false, Qt::Key_K, "k", 0));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].code, 40);
+    EXPECT_TRUE(window.pressed.empty());
+    QCoreApplication::instance()->removeEventFilter(&bridge);
 }
 
 TEST_F(KeyMonitor, MonitorNeedsTheApplicationThread) {

@@ -21,6 +21,24 @@ Item {
     width: 372
     height: 32
 
+    // Return opens a closed list as Space does: on the key's release, so the
+    // release does not choose in the list it has just opened. An open list
+    // takes Return itself (it chooses).
+    function isReturn(event): bool {
+        return event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+    }
+    function returnPressed(combo, event) {
+        if (form.isReturn(event) && !combo.popup.visible)
+            event.accepted = true
+    }
+    function returnReleased(combo, event) {
+        if (!form.isReturn(event) || combo.popup.visible)
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            combo.popup.open()
+    }
+
     ComboBox {
         id: actionCombo
         objectName: "actionComboBox"
@@ -43,6 +61,8 @@ Item {
         // Named by the title over it; the chosen action is its value.
         Accessible.name: Lang.pick("动作", "Action", "操作")
         Accessible.onPressAction: popup.open()
+        Keys.onPressed: (event) => form.returnPressed(actionCombo, event)
+        Keys.onReleased: (event) => form.returnReleased(actionCombo, event)
         // The open list keeps the focus on the box: a screen reader hears the entry the arrows reach.
         onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.value, form.actionNames[highlightedIndex] ?? "")
     }
@@ -62,6 +82,8 @@ Item {
             readonly property int accessibleRole: Accessible.ComboBox
             Accessible.name: Lang.pick("按键", "Key", "キー")
             Accessible.onPressAction: popup.open()
+            Keys.onPressed: (event) => form.returnPressed(keyCombo, event)
+            Keys.onReleased: (event) => form.returnReleased(keyCombo, event)
             onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.value, textAt(highlightedIndex))
         }
     }

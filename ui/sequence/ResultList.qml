@@ -24,6 +24,10 @@ Flickable {
         policy: ScrollBar.AsNeeded
     }
 
+    function rowAt(index: int): Item {
+        return rows.itemAt(index)
+    }
+
     // The row that holds the keyboard focus, itself or through a button in
     // it, scrolls into view: as Tab reaches it and as an edit moves it.
     readonly property Item focusedRow: {

@@ -8,6 +8,7 @@ Item {
     id: bar
     objectName: "sequenceRunBar"
 
+    readonly property alias runButton: runButton
     readonly property bool runEnabled: AppWindow.actionEnabled && !AppWindow.pickingKey
     readonly property bool leftCell: AppWindow.isMacos || !AppWindow.sequenceRunning
 

@@ -4,8 +4,37 @@ import Vornacle
 // The plan's steps, one live row per step, 34 px apart from the top. An edit
 // adds, removes or moves only the rows it touches (ui/RowModel.h).
 ResultList {
+    id: list
     objectName: "stepList"
     model: AppWindow.planSteps
     spacing: 2
     delegate: StepRow {}
+
+    // An edit is heard as the step it changed, in its row's own words (where
+    // it now stands; a deleted one as it stood), not as the whole plan. A
+    // change of many rows at once (a loaded or cleared plan) is not one edit.
+    function tell(row) {
+        if (row)
+            AppWindow.announce(Topic.steps, row.buttonDescription)
+    }
+    // The two steps of a move trade places: the one moved is the one whose
+    // button kept the focus, else (a move without the focus) the upper one.
+    function tellMoved(top: int) {
+        const lower = list.rowAt(top + 1)
+        list.tell(lower && lower === list.focusedRow ? lower : list.rowAt(top))
+    }
+    Connections {
+        target: AppWindow.planSteps
+        function onRowsInserted(parent, first: int, last: int) {
+            if (first === last)
+                Qt.callLater(() => list.tell(list.rowAt(first))) // qmllint disable
+        }
+        function onRowsMoved(parent, start: int, end: int, destination, row: int) {
+            Qt.callLater(list.tellMoved, row) // qmllint disable
+        }
+        function onRowsAboutToBeRemoved(parent, first: int, last: int) {
+            if (first === last)
+                list.tell(list.rowAt(first))
+        }
+    }
 }

@@ -401,6 +401,59 @@ TestCase {
         compare(AppWindow.selectedKeyIndex, 10)
     }
 
+    // Return opens a closed list as Space does, on its release, choosing
+    // nothing; in the open list it chooses.
+    function test_return_opens_the_lists() {
+        AppWindow.selectedKeyIndex = 3
+        const ed = editor()
+        for (const box of [findChild(ed.form, "actionComboBox"), part(ed.form, "stepKeyComboBoxSlot")]) {
+            const before = box.currentIndex
+            box.forceActiveFocus(Qt.TabFocusReason)
+            keyPress(Qt.Key_Return)
+            verify(!box.popup.visible, box.objectName)
+            keyRelease(Qt.Key_Return)
+            tryCompare(box.popup, "opened", true)
+            compare(box.currentIndex, before, box.objectName)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryCompare(box.popup, "visible", false)
+            compare(box.currentIndex, before + 1, box.objectName)
+        }
+    }
+
+    // An edit of a long plan is heard as its step's row, where it now stands
+    // (a deleted one as it stood); a whole plan put in place is no edit.
+    function test_an_edit_is_heard_as_its_step() {
+        const ed = editor()
+        const heard = () => announceSpy.signalArguments.filter((a) => a[0] === Topic.steps).map((a) => a[1])
+        let plan = steps(30)
+        VnTest.setSteps(plan)
+        wait(0)
+        announceSpy.clear()
+        plan = plan.concat([{ keyLabel: "J", action: 0, parameter: 0, sent: false }])
+        VnTest.editSteps(plan)
+        tryCompare(announceSpy, "count", 1)
+        compare(heard(), ["Step 31: Tap J"])
+        // Step 2 moved down by its focused button, then step 4 moved up by the pointer's.
+        findChild(rowsOf(ed.list)[1], "moveDownButton").forceActiveFocus(Qt.TabFocusReason)
+        plan = [plan[0], plan[2], plan[1]].concat(plan.slice(3))
+        VnTest.editSteps(plan)
+        tryCompare(announceSpy, "count", 2)
+        compare(heard()[1], "Step 3: Key down S")
+        root.forceActiveFocus()
+        plan = plan.slice(0, 2).concat([plan[3], plan[2]], plan.slice(4))
+        VnTest.editSteps(plan)
+        tryCompare(announceSpy, "count", 3)
+        compare(heard()[2], "Step 3: Tap F")
+        plan = plan.slice(0, 4).concat(plan.slice(5))
+        VnTest.editSteps(plan)
+        tryCompare(announceSpy, "count", 4)
+        compare(heard()[3], "Step 5: Key down H")
+        VnTest.editSteps(steps(3))
+        wait(50)
+        compare(announceSpy.count, 4)
+    }
+
     function test_key_combo_and_spin_box_accessibility() {
         AppWindow.language = "en"
         AppWindow.selectedKeyIndex = 3

@@ -26,6 +26,7 @@ TestCase {
     SignalSpy { id: resetSpy; target: AppWindow; signalName: "resetCheck" }
     SignalSpy { id: languageSpy; target: AppWindow; signalName: "languageChosen" }
     SignalSpy { id: captureSpy; target: AppWindow; signalName: "captureKeyPressed" }
+    SignalSpy { id: sequenceSpy; target: AppWindow; signalName: "startSequenceTest" }
 
     // Stand-ins for the core's handlers where a test needs their effect.
     Connections {
@@ -61,7 +62,7 @@ TestCase {
 
     function init() {
         resetContract()
-        for (const spy of [startSpy, cancelSpy, locateSpy, resetSpy, languageSpy, captureSpy])
+        for (const spy of [startSpy, cancelSpy, locateSpy, resetSpy, languageSpy, captureSpy, sequenceSpy])
             spy.clear()
         startHandler.enabled = false
         languageHandler.enabled = false
@@ -411,6 +412,55 @@ TestCase {
         verify(guide.activeFocus)
         compare(guide.ring, null)
         mouseRelease(guide)
+        verify(AppWindow.guideOpen)
+    }
+
+    // Escape where the focus is: what a click on the way out would do, or
+    // nothing where nothing is open or running; the key wait takes it as its key.
+    function test_escape_leaves_and_cancels_data() {
+        return [
+            { tag: "guide", set: () => { find("guideButton").forceActiveFocus(Qt.TabFocusReason)
+                                         keyClick(Qt.Key_Space)
+                                         tryVerify(() => find("guideNormalTab").activeFocus) },
+              focus: "guideNormalTab",
+              after: () => { verify(!AppWindow.guideOpen); verify(find("guideButton").activeFocus) } },
+            { tag: "panel", set: () => { AppWindow.combinationReady = true; AppWindow.appPanelOpen = true },
+              focus: "panelBack", after: () => verify(!AppWindow.appPanelOpen) },
+            { tag: "locate", set: () => { AppWindow.checkState = CheckState.locating }, focus: "actionButton",
+              after: () => compare(cancelSpy.count, 1) },
+            { tag: "sequence test", set: () => { AppWindow.professionalMode = true
+                                                 AppWindow.checkState = CheckState.sequenceTesting },
+              focus: "runButton", after: () => compare(sequenceSpy.count, 1) },
+            { tag: "nothing to leave", set: () => {}, focus: "actionButton",
+              after: () => { compare(cancelSpy.count, 0); verify(find("actionButton").activeFocus) } },
+            { tag: "target key wait", set: () => { AppWindow.checkState = CheckState.waitingKey }, focus: "keyCapture",
+              after: () => { compare(captureSpy.count, 1); compare(cancelSpy.count, 0) } },
+        ]
+    }
+    function test_escape_leaves_and_cancels(data) {
+        data.set()
+        wait(0)
+        const target = data.focus === "panelBack" ? find("appSelectionPanelSlot").item.backButton
+                     : data.focus === "runButton" ? find("runButton") : find(data.focus)
+        target.forceActiveFocus(Qt.TabFocusReason)
+        verify(target.activeFocus)
+        keyClick(Qt.Key_Escape)
+        data.after()
+        compare(sequenceSpy.count, data.tag === "sequence test" ? 1 : 0)
+    }
+
+    // A press on the guide's blank area takes the focus from its tab, and the ring with it.
+    function test_guide_press_takes_the_focus_from_its_tab() {
+        AppWindow.guideOpen = true
+        const tab = find("guideNormalTab")
+        tab.forceActiveFocus(Qt.TabFocusReason)
+        verify(tab.ring !== null)
+        const card = find("guideCard")
+        mousePress(card, 200, 30)
+        verify(find("guideScope").activeFocus)
+        verify(!tab.activeFocus)
+        compare(tab.ring, null)
+        mouseRelease(card, 200, 30)
         verify(AppWindow.guideOpen)
     }
 
