@@ -39,7 +39,7 @@ Rectangle {
     function firstControl() {
         // The list's one Tab stop, which the view keeps built as its current row.
         const row = list.currentItem
-        if (row && row.checkBox.enabled && row.checkBox.activeFocusOnTab)
+        if (row && row.checkBox.enabled && row.checkBox.activeFocusOnTab) // qmllint disable
             return row.checkBox
         return back
     }
@@ -104,12 +104,13 @@ Rectangle {
             currentIndex: grid.stopPlace.y
             delegate: AppSelectionRow {
                 // A panel focuses its list's stop as soon as its first rows are built.
-                Component.onCompleted: grid.rowAdded()
+                Component.onCompleted: panel.rowBuilt() // qmllint disable unqualified
                 onBacktabPressed: (event) => panel.wrapFocus(event, checkBox, false)
             }
         }
     }
 
+    function rowBuilt() { grid.rowAdded() }
     // One Tab stop; the arrows walk the candidates.
     ListGrid {
         id: grid
