@@ -26,6 +26,12 @@ inline constexpr uint16_t kVK_ANSI_KeypadDecimal = 65, kVK_ANSI_KeypadMultiply =
 // The highest key code whose state the system keeps.
 inline constexpr uint16_t kLastKeyCode = 127;
 
+// Media and display keys are no key codes of the system: the program numbers
+// them from here, kMediaKeyBase + the key's auxiliary-control type (the sound,
+// brightness and media keys' NX_KEYTYPE_ numbers).
+inline constexpr uint32_t kMediaKeyBase = 0x10000;
+constexpr uint32_t media_key(uint32_t keyType) { return kMediaKeyBase + keyType; }
+
 // F1 to F20, in order.
 inline constexpr std::array<uint16_t, 20> kFunctionKeys = {
     kVK_F1,  kVK_F2,  kVK_F3,  kVK_F4,  kVK_F5,  kVK_F6,  kVK_F7,  kVK_F8,  kVK_F9,  kVK_F10,

@@ -11,7 +11,11 @@
 
 namespace vn {
 
-// Nothing on success, the failure's text otherwise.
+// Nothing on success, the failure's text otherwise. An alias, so that it
+// compares as the optional it is; every function that returns one (or a
+// CodedFailure) is declared [[nodiscard]], and Result is so as a type: a
+// caller handles a failure, or ignores it in so many words ((void) with the
+// reason beside it).
 using Failure = std::optional<std::string>;
 
 // A failure that code tells apart by its code (an enumeration of one domain),
@@ -31,7 +35,7 @@ using CodedFailure = std::optional<Error<Code, Text>>;
 
 // Either a value or a failure: its text, or an Error<Code>.
 template <typename T, typename E = std::string>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : value_(std::move(value)) {}
     static Result failure(E error) {  // NOLINT(performance-unnecessary-value-param): it is moved below

@@ -15,7 +15,9 @@ set_target_properties(bench_bare_window PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --on
 target_link_libraries(bench_bare_window PRIVATE Qt6::Gui Qt6::Quick)
 
 if(X11_FOUND)
-  add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
+  # Each keeps the windows it starts off a session bus it does not give them
+  # (tests/support/own_environment.cpp), as the tests do.
+  add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/startup.cpp ${PROJECT_SOURCE_DIR}/tests/support/own_environment.cpp)
   target_include_directories(bench_startup PRIVATE ${PROJECT_SOURCE_DIR})
   # Qt Core only for the step vocabulary's headers.
   target_link_libraries(bench_startup PRIVATE X11::X11 Qt6::Core)
@@ -23,7 +25,8 @@ if(X11_FOUND)
     BARE_BIN="$<TARGET_FILE:bench_bare_window>")
   add_dependencies(bench_startup vornacle bench_bare_window)
 
-  add_executable(bench_window_shot ${CMAKE_CURRENT_LIST_DIR}/window_shot.cpp)
+  add_executable(bench_window_shot ${CMAKE_CURRENT_LIST_DIR}/window_shot.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/own_environment.cpp)
   target_include_directories(bench_window_shot PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(bench_window_shot PRIVATE X11::X11 Qt6::Gui)
   target_compile_definitions(bench_window_shot PRIVATE VORNACLE_BIN="$<TARGET_FILE:vornacle>")

@@ -107,6 +107,8 @@ public:
         dir_ = vn::test_support::make_temp_folder("vn-timing");
         ::setenv("VORNACLE_WORLD", (dir_ + "/world").c_str(), 1);
         vn::world::useLocation(dir_ + "/world");
+        // Its simulated programs end with it, even when it is killed.
+        vn::world::endProgramsWithThisProcess();
     }
     ~World() {
         for (const auto& program : vn::world::programs()) vn::world::stopProgram(program.name);

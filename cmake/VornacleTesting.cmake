@@ -17,7 +17,8 @@ endfunction()
 function(vn_add_gtest name)
   cmake_parse_arguments(T "" "LOCK" "SOURCES;LIBS;ENV" ${ARGN})
   vn_require_test_label()
-  add_executable(${name} ${T_SOURCES})
+  # Every test program keeps its temporary files and session bus to its own run.
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/own_environment.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE

@@ -112,9 +112,10 @@ bool equal_but_enabled(TapRecord a, const TapRecord& b) {
     return a == b;
 }
 
-// A process that no longer exists (or is not ours to signal) has no record to
-// wait for.
-bool process_gone(int32_t pid) { return kill(pid, 0) != 0; }
+// A process that no longer exists has no record to wait for. Any other
+// answer (one not ours to signal included) proves nothing: the read is tried
+// again until the deadline.
+bool process_gone(int32_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 // The live record of `pid`. A read that fails while the process exists is
 // tried again in slices until `deadline`: one failed read must not leave

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include "base/fd_io.h"
 #include "native/vornacle_native.h"
 
 namespace vn::native {
@@ -70,9 +72,9 @@ std::optional<std::vector<CGEventTapInformation>> read_tap_list() {
 std::optional<FileIdentity> file_identity(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileIdentity{uint64_t(st.st_dev),        uint64_t(st.st_ino),         int64_t(st.st_size),
-                        int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), int64_t(st.st_ctim.tv_sec),
-                        int64_t(st.st_ctim.tv_nsec)};
+    const FileTimes times = file_times(st);
+    return FileIdentity{uint64_t(st.st_dev),       uint64_t(st.st_ino),  int64_t(st.st_size),     times.modifiedSeconds,
+                        times.modifiedNanoseconds, times.changedSeconds, times.changedNanoseconds};
 }
 
 BundleCache::BundleCache(Identify identify, Open open) : identify_(std::move(identify)), open_(std::move(open)) {}
@@ -183,15 +185,21 @@ std::optional<ProcessRecord> read_process(int32_t pid, BundleCache* bundles) {
 }
 
 std::optional<ProcessRecord> read_process(int32_t pid, const std::vector<CGEventTapInformation>& list,
-                                          BundleCache* bundles) {
+                                          BundleCache* bundles, bool* could_not_look) {
+    if (could_not_look) *could_not_look = false;
     if (pid <= 0 || pid == int32_t(getpid()) || pid == int32_t(getppid())) return std::nullopt;
+    // Only a process that is gone is left out for failing to be read.
+    const auto unread = [&] {
+        if (could_not_look && errno != ESRCH) *could_not_look = true;
+        return std::nullopt;
+    };
 
     proc_bsdinfo info{};
-    if (proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info)) return std::nullopt;
+    if (proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info)) return unread();
     if (info.pbi_uid != own_uid()) return std::nullopt;
 
     char buffer[4096] = {};
-    if (proc_pidpath(pid, buffer, sizeof buffer) <= 0) return std::nullopt;
+    if (proc_pidpath(pid, buffer, sizeof buffer) <= 0) return unread();
     ProcessRecord record;
     record.path.assign(buffer, strnlen(buffer, sizeof buffer));
     if (!candidate_path_allowed(record.path)) return std::nullopt;
@@ -230,8 +238,9 @@ std::optional<json> process_record(int32_t pid, BundleCache* bundles) {
     return process_record(pid, *list, bundles);
 }
 
-std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list, BundleCache* bundles) {
-    const auto record = read_process(pid, list, bundles);
+std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list, BundleCache* bundles,
+                                   bool* could_not_look) {
+    const auto record = read_process(pid, list, bundles, could_not_look);
     if (!record) return std::nullopt;
     return record_json(*record);
 }
@@ -290,7 +299,13 @@ char* vn_filter_candidates(void) {
         }
         json candidates = json::array();
         for (const int32_t pid : pids) {
-            if (auto record = process_record(pid, *list)) candidates.push_back(std::move(*record));
+            // A listener that could not be looked at is no listener gone: the
+            // list would be wrong without it.
+            bool couldNotLook = false;
+            if (auto record = process_record(pid, *list, nullptr, &couldNotLook))
+                candidates.push_back(std::move(*record));
+            else if (couldNotLook)
+                return json_c_string(native_error(kErrorList));
         }
         return json_c_string(json{{kCandidates, std::move(candidates)}});
     } catch (...) {

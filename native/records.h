@@ -94,13 +94,15 @@ std::optional<ProcessRecord> stored_record(const json& stored);
 
 // The record of one process, or nothing when any rule refuses it; with the
 // tap list already read, or reading it. The bundle is read afresh, or
-// through `bundles` when given.
+// through `bundles` when given. `could_not_look`, when given, tells a process
+// whose details could not be read though it may live (no descriptor left, no
+// memory) from one that is gone or refused.
 std::optional<ProcessRecord> read_process(int32_t pid, const std::vector<CGEventTapInformation>& list,
-                                          BundleCache* bundles = nullptr);
+                                          BundleCache* bundles = nullptr, bool* could_not_look = nullptr);
 std::optional<ProcessRecord> read_process(int32_t pid, BundleCache* bundles = nullptr);
 // The same as a CandidateRecord.
 std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list,
-                                   BundleCache* bundles = nullptr);
+                                   BundleCache* bundles = nullptr, bool* could_not_look = nullptr);
 std::optional<json> process_record(int32_t pid, BundleCache* bundles = nullptr);
 
 // Whether a stored record still describes the live process; with

@@ -14,8 +14,8 @@
 #include <stdint.h>
 
 /* The two Quartz object types of the interface, as the platform declares them. */
-typedef struct VnCGEvent* CGEventRef;
-typedef struct VnCGEventSource* CGEventSourceRef;
+typedef struct __CGEvent* CGEventRef;
+typedef struct __CGEventSource* CGEventSourceRef;
 
 #ifdef __cplusplus
 extern "C" {
@@ -40,8 +40,15 @@ typedef struct SequenceObserver SequenceObserver;
 typedef vn_bool (*vn_cancel_fn)(void* context);
 
 /* ---- listener check and guardian ---- */
+/* Releases a text that a vn_filter_* function returned; NULL is ignored. */
 void vn_filter_free(char* text);
+/* The programs with an active global tap on key events: {"candidates": [record,
+   ...]}, one record per process (native/filter_records.h names its fields), or
+   a native error text when the tap list cannot be read; NULL on failure. */
 char* vn_filter_candidates(void);
+/* 0 when the process of `record` (a candidate record) still reads as in it,
+   its active taps switched off when `expect_disabled` is set, else 1 (a text
+   that is no record included). */
 int32_t vn_filter_validate(const char* record, vn_bool expect_disabled);
 /* vn_filter_validate over a JSON array of `count` records, each with its own
    flag, against one reading of the system's tap list: 0 when every record
@@ -64,6 +71,11 @@ enum {
    process then reads exactly as in the record, else 1. For a guardian that
    ended without restoring. */
 int32_t vn_filter_restore(const char* record);
+/* Posts the combination `key_code` with `flags`, marked, and watches on the
+   calling thread which taps and processes it reaches: {"mask": ..., "receivers":
+   [{"pid", "path"}, ...]}, or a native error text (no permission, secure input,
+   keys held, cancelled through `cancelled`, or an incomplete observation);
+   NULL on failure. */
 char* vn_filter_observe(uint32_t key_code, uint64_t flags, vn_cancel_fn cancelled, void* context);
 
 /* ---- posted key pairs ---- */
@@ -103,8 +115,8 @@ uint64_t vn_sequence_flags(void);
    (the media keys, whose state is not kept). */
 vn_bool vn_sequence_held(uint32_t key_code);
 /* A new key-down or key-up event from `source`, which the caller releases
-   with vn_sequence_release; NULL on failure. Codes from 0x10000 are media keys
-   (0x10000 + the key's number), made as system-defined events; a modifier
+   with vn_sequence_release; NULL on failure. Codes from keys::kMediaKeyBase
+   (base/key_classes.h) are media keys, made as system-defined events; a modifier
    but fn is made as a change of flags. */
 CGEventRef vn_sequence_event(CGEventSourceRef source, uint32_t key_code, vn_bool down);
 /* Posts `event` at the HID location, stamped now, with `flags` (a media key's

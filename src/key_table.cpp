@@ -1,7 +1,7 @@
 #include "src/key_table.h"
 
 #include "base/key_classes.h"
-#include "standin/CoreGraphics.h"
+#include "platform/macos.h"
 
 namespace vn {
 
@@ -133,17 +133,17 @@ constexpr std::array<KeyTableRow, kKeyNameCount> kKeyNames{{
     {95, u"JIS Num ,"},
     {102, u"JIS Eisu"},
     {104, u"JIS Kana"},
-    // Media and display keys: 0x10000 + the auxiliary-control key type.
-    {0x10000, u"Volume Up"},
-    {0x10001, u"Volume Down"},
-    {0x10007, u"Volume Mute"},
-    {0x10010, u"Media Play/Pause"},
-    {0x10011, u"Media Next"},
-    {0x10012, u"Media Previous"},
-    {0x10013, u"Media Fast Forward"},
-    {0x10014, u"Media Rewind"},
-    {0x10002, u"Brightness Up"},
-    {0x10003, u"Brightness Down"},
+    // Media and display keys, by their auxiliary-control key type.
+    {keys::media_key(0), u"Volume Up"},
+    {keys::media_key(1), u"Volume Down"},
+    {keys::media_key(7), u"Volume Mute"},
+    {keys::media_key(16), u"Media Play/Pause"},
+    {keys::media_key(17), u"Media Next"},
+    {keys::media_key(18), u"Media Previous"},
+    {keys::media_key(19), u"Media Fast Forward"},
+    {keys::media_key(20), u"Media Rewind"},
+    {keys::media_key(2), u"Brightness Up"},
+    {keys::media_key(3), u"Brightness Down"},
 }};
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The table of named keys (macOS virtual key codes; media and display keys
-// from 0x10000) and the combinations' modifier bits, without the toolkit:
+// from keys::kMediaKeyBase) and the combinations' modifier bits, without the toolkit:
 // the child modes use it. key_names.h adds the display texts.
 #include <array>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "src/window_main.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -11,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -22,7 +25,8 @@
 #include <QQuickWindow>
 #include <QSocketNotifier>
 
-#include "base/cf_ref.h"
+#include "base/fd_io.h"
+#include "platform/key_monitor.h"
 #include "platform/process.h"
 #include "src/pages/capture_page.h"
 #include "src/pages/check_status.h"
@@ -34,7 +38,6 @@
 #include "src/pages/sequence_editor.h"
 #include "src/pages/sequence_key_filter.h"
 #include "src/pages/sequence_page.h"
-#include "standin/macos.h"
 #include "ui/AppWindow.h"
 #include "ui/AssetImages.h"
 #include "ui/MainWindow.h"
@@ -110,7 +113,7 @@ extern "C" void on_end_signal(int) {
 // made (the signals then end the process as before).
 int catch_end_signals() {
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    if (!vn::make_pipe(ends, true)) return -1;
     g_endWrite = ends[1];
     struct sigaction action {};
     action.sa_handler = on_end_signal;
@@ -120,14 +123,56 @@ int catch_end_signals() {
     return ends[0];
 }
 
+// An allocation that fails ends the window at once with one "Error: " line,
+// wherever it happens (operator new, or the toolkit's own bad_alloc escaping
+// an event handler): the toolkit is not written to go on after one. Nothing
+// is lost by ending here: the history file is only ever replaced whole, and
+// what a check holds in other programs is given back by its own children
+// when the window ends.
+[[noreturn]] void end_out_of_memory() {
+    static constexpr char kLine[] = "Error: Out of memory\n";
+    (void)!write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    _exit(1);
+}
+
+[[noreturn]] void on_terminate() {
+    if (const std::exception_ptr escaped = std::current_exception()) {
+        try {
+            std::rethrow_exception(escaped);
+        } catch (const std::bad_alloc&) {
+            end_out_of_memory();
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
+// Below this address-space limit (ulimit -v) the window is refused at the
+// start: the toolkit does not survive running out of address space on its
+// own threads (a thread it cannot start leaves the drawing waiting forever;
+// a heap it cannot map is dereferenced). The window reserves about 0.75 GB
+// here with every page shown once (thread stacks and heaps included).
+constexpr rlim_t kMinimumAddressSpace = rlim_t(1) << 30;
+
+// One "Error: " line when the address space is limited below what the window needs.
+bool address_space_too_small() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kMinimumAddressSpace)
+        return false;
+    std::fprintf(
+        stderr, "Error: The window needs at least %llu MB of address space, and it is limited to %llu MB (ulimit -v)\n",
+        static_cast<unsigned long long>(kMinimumAddressSpace >> 20),
+        static_cast<unsigned long long>(limit.rlim_cur >> 20));
+    return true;
+}
+
 // The Professional page: the plan history and the controller built from it,
-// the key, plan and history views, the plan editor's handlers, the
-// key-picking filter, the progress timer and the test button's handler.
+// the key, plan and history views, the plan editor's handlers, the progress
+// timer and the test button's handler.
 vn::SequencePage start_sequence_page(vn::AppWindow& window) {
     const vn::SharedController sequence = vn::load_sequence_controller(window);
     vn::fill_sequence_views(window, *sequence);
     vn::install_sequence_editor_handlers(window, sequence);
-    vn::install_key_pick_filter(window);
     vn::SequencePage sequencePage = vn::start_sequence_progress_timer(window, sequence);
     vn::install_sequence_test_handler(window, sequencePage);
     return sequencePage;
@@ -199,6 +244,9 @@ int run_windowed(int argc, char** argv) {
                      argc > 0 ? argv[0] : "vornacle");
         return 1;
     }
+    if (address_space_too_small()) return 1;
+    std::set_new_handler(end_out_of_memory);
+    std::set_terminate(on_terminate);
     g_holding = true;
     g_starting = true;
     qInstallMessageHandler(report_start_failure);
@@ -251,6 +299,11 @@ int run_windowed(int argc, char** argv) {
 
     vn::reset_check_status(window);
 
+    // The Professional page's key picking, without which "Pick key" could never take a key.
+    if (const vn::Failure failure = vn::install_key_pick_filter(window)) {
+        std::fprintf(stderr, "Error: Could not install key picking: %s\n", failure->c_str());
+        return 1;
+    }
     vn::SequencePage sequencePage = start_sequence_page(window);
 
     install_check_handlers(window, ref, capturedCombination, checkCancel, checkWorker);
@@ -258,9 +311,8 @@ int run_windowed(int argc, char** argv) {
     // The application-local key monitor that takes the normal check's target key.
     auto monitorState =
         std::make_shared<vn::CaptureMonitorState>(vn::CaptureMonitorState{ref, capturedCombination, {}});
-    const vn::CFRef<NSEventMonitorRef> keyMonitor(NSEvent::addLocalMonitorForEventsMatchingMask(
-        NSEventMaskKeyDown | NSEventMaskKeyUp,
-        [monitorState](NSEvent* event) { return vn::handle_capture_key_event(*monitorState, event); }));
+    const std::unique_ptr<vn::platform::LocalKeyMonitor> keyMonitor = vn::platform::LocalKeyMonitor::install(
+        [monitorState](const vn::platform::KeyPress& key) { return vn::handle_capture_key_event(*monitorState, key); });
     if (!keyMonitor) {
         vn::shutdown_sequence_controller(std::move(sequencePage));
         std::fprintf(stderr, "Error: Could not install local key capture\n");
@@ -282,7 +334,6 @@ int run_windowed(int argc, char** argv) {
 
     vn::take_and_set_cancel(checkCancel);
     vn::take_and_join_worker(checkWorker);
-    NSEvent::removeMonitor(keyMonitor.get());
     if (loop != 0) {
         std::fprintf(stderr, "Error: The event loop ended with status %d\n", loop);
         return 1;

@@ -263,9 +263,13 @@ private:
             const auto refs = references(h);
             std::vector<Value> keys, values;
             for (uint64_t i = 0; i < h.count; ++i) {
+                // A list is no key and spoils the file. A key of any other
+                // kind (a number, data, null...) is read, and its entry left
+                // out: a bundle's dictionary drops it, and nothing asks for it.
                 const unsigned keyType = header(refs[i]).type;
-                if (keyType != 0x5 && keyType != 0x6) throw Unusable{};
-                keys.push_back(read(refs[i]));
+                if (container(header(refs[i]))) throw Unusable{};
+                Value key = read(refs[i]);
+                keys.push_back(keyType == 0x5 || keyType == 0x6 ? std::move(key) : Value());
                 values.push_back(read(refs[h.count + i]));
             }
             v = dictionary(keys, values);

@@ -83,9 +83,16 @@ struct Identity {
     uint64_t start;  // start time in clock ticks since boot
     bool operator==(const Identity&) const = default;
 };
+// This process; start 0 while its own start cannot be read.
 Identity selfIdentity();
-// False for processes that are gone, zombies, or a different process that reuses the id.
-bool alive(const Identity& id);
+// What /proc tells of a process. Dead only on proof: no such process, a
+// zombie, or another process that took the id. A look that fails otherwise
+// (no descriptor left, no memory, no permission) is unknown: its owner's
+// entries are kept, and it is never signalled.
+enum class Liveness { dead, alive, unknown };
+Liveness look(const Identity& id);
+// Not proven dead.
+inline bool alive(const Identity& id) { return look(id) != Liveness::dead; }
 // Start ticks of a running process, 0 when unreadable.
 uint64_t startTicks(pid_t pid);
 
@@ -104,7 +111,7 @@ public:
     ~OwnerWatch();
     OwnerWatch(const OwnerWatch&) = delete;
     OwnerWatch& operator=(const OwnerWatch&) = delete;
-    // Whether each of `ids` is alive, in the same order.
+    // Whether each of `ids` is alive (not proven dead), in the same order.
     std::vector<bool> alive(const std::vector<Identity>& ids);
     // Descriptors held.
     std::size_t watching();
@@ -112,10 +119,12 @@ public:
     void afterFork() { pthread_mutex_init(&mutex_, nullptr); }
 
 private:
+    static constexpr int kUnknown = -3;    // could not be told: kept
     static constexpr int kUnwatched = -2;  // read from /proc instead
     static constexpr int kDead = -1;
     // The owner's descriptor, opened when there is room; kDead when it was
-    // found gone, kUnwatched when it is to be read from /proc.
+    // found gone, kUnwatched when it is to be read from /proc, kUnknown when
+    // it could not be told.
     int descriptor(const Identity& id);
     std::size_t room_;
     pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;

@@ -46,7 +46,8 @@ public:
     static constexpr std::size_t kRoom = 16;
     static constexpr std::size_t kBytes = 4096;  // the fields read lie well inside
 
-    // Both files' text, NUL-terminated; false when the process cannot be read.
+    // Both files' text, NUL-terminated; false when the process cannot be
+    // read, errno telling why (ESRCH or ENOENT: there is no such process).
     bool read(int pid, char (&stat)[kBytes], char (&status)[kBytes]) {
         pthread_mutex_lock(&mutex_);
         bool ok = false;
@@ -58,11 +59,15 @@ public:
             if (ok) {
                 kept->used = ++uses_;
             } else {
+                const int error = errno;
                 drop(*kept);
+                errno = error;
                 if (fresh) break;
             }
         }
+        const int error = errno;
         pthread_mutex_unlock(&mutex_);
+        errno = error;
         return ok;
     }
 
@@ -88,6 +93,7 @@ private:
         ssize_t n = -1;
         do n = pread(fd, buffer, kBytes - 1, 0);
         while (n < 0 && errno == EINTR);
+        if (n == 0) errno = ESRCH;  // an ended process reads as nothing
         if (n <= 0) return false;
         buffer[n] = 0;
         return true;
@@ -106,7 +112,9 @@ private:
         std::snprintf(path, sizeof path, "/proc/%d/status", pid);
         const int status = stat < 0 ? -1 : ::open(path, O_RDONLY | O_CLOEXEC);
         if (status < 0) {
+            const int error = errno;
             if (stat >= 0) close(stat);
+            errno = error;
             return nullptr;
         }
         if (kept_.size() >= kRoom)
@@ -164,8 +172,14 @@ int proc_pidinfo(int pid, int flavor, uint64_t, void* buffer, int buffersize) {
     char status[ProcFiles::kBytes];
     proc_bsdinfo info{};
     uint64_t starttime = 0;
-    if (!ProcFiles::get().read(pid, stat, status) || !parseStat(stat, info, starttime)) {
-        errno = ESRCH;
+    // No such process reads as ESRCH; any other failure to look (no
+    // descriptor left, no memory) keeps its own errno, and proves nothing.
+    if (!ProcFiles::get().read(pid, stat, status)) {
+        if (errno == ENOENT) errno = ESRCH;
+        return 0;
+    }
+    if (!parseStat(stat, info, starttime)) {
+        errno = EIO;
         return 0;
     }
     // The real and effective ids lead their lines.
@@ -200,6 +214,7 @@ int proc_pidpath(int pid, void* buffer, uint32_t buffersize) {
     std::snprintf(link, sizeof link, "/proc/%d/exe", pid);
     char path[PROC_PIDPATHINFO_MAXSIZE + 1];
     ssize_t n = readlink(link, path, sizeof path);
+    if (n < 0 && errno == ENOENT) errno = ESRCH;
     if (n <= 0) return 0;
     if (size_t(n) >= sizeof path || uint32_t(n) + 1 > buffersize) {
         errno = ENOMEM;

@@ -148,8 +148,12 @@ int openLifeline() {
         throw WorldError(std::string("cannot watch process ") + value + ": " + std::strerror(errno));
     // Opened before its start is compared: a process id taken again since
     // is told by its start time.
-    if (fd < 0 || !alive(Identity{pid, 0, start})) {
+    const Liveness seen = fd < 0 ? Liveness::dead : look(Identity{pid, 0, start});
+    if (seen != Liveness::alive) {
+        const int error = errno;
         if (fd >= 0) close(fd);
+        if (seen == Liveness::unknown)
+            throw WorldError(std::string("cannot watch process ") + value + ": " + std::strerror(error));
         throw WorldError(std::string("the process it lives for (") + value + ") has ended");
     }
     return fd;
@@ -286,9 +290,11 @@ bool stopProgram(const std::string& name) {
         return std::nullopt;
     });
     if (!id) return false;
-    if (alive(*id)) kill(id->pid, SIGTERM);
+    // Signalled only while it is known to be that program, not another
+    // process that took its id.
+    if (look(*id) == Liveness::alive) kill(id->pid, SIGTERM);
     if (!waitGone(*id, 2000)) {
-        if (alive(*id)) kill(id->pid, SIGKILL);
+        if (look(*id) == Liveness::alive) kill(id->pid, SIGKILL);
         waitGone(*id, 2000);
     }
     locked([](WorldData& w) { cleanupDead(w); });

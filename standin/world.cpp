@@ -2,6 +2,7 @@
 // and the status (simulated programs are in programs.cpp).
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <map>
 
@@ -56,15 +57,28 @@ std::string lower(std::string s) {
     return s;
 }
 
+// Digits only, no leading zero.
+bool plainDigits(std::string_view digits) {
+    return !digits.empty() && (digits.size() == 1 || digits[0] != '0') &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::optional<uint64_t> parseNumber(const std::string& s) {
-    if (s.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(s.c_str(), &end, 0);
-    if (errno || *end || s[0] == '-') return std::nullopt;
+    uint64_t v = 0;
+    if (!plainDigits(s) || std::from_chars(s.data(), s.data() + s.size(), v).ptr != s.data() + s.size())
+        return std::nullopt;
     return v;
 }
 }  // namespace
+
+std::optional<int64_t> parseDecimal(const std::string& text, bool negative) {
+    const bool minus = negative && !text.empty() && text[0] == '-';
+    int64_t v = 0;
+    if (!plainDigits(std::string_view(text).substr(minus ? 1 : 0)) ||
+        std::from_chars(text.data(), text.data() + text.size(), v).ptr != text.data() + text.size())
+        return std::nullopt;
+    return v;
+}
 
 std::optional<uint16_t> parseKeyName(const std::string& name) {
     std::string n = lower(name);

@@ -63,6 +63,10 @@ std::string formatCombo(const Combo& combo);
 // The macOS code of a key name of parseCombo ("k", "f5", "shift", "rcmd"...).
 std::optional<uint16_t> parseKeyName(const std::string& name);
 
+// A whole decimal number as people write it: digits with no leading zero,
+// a "-" in front only when `negative` is allowed; no "+", spaces, hex or octal.
+std::optional<int64_t> parseDecimal(const std::string& text, bool negative);
+
 // ---- System switches --------------------------------------------------------
 
 enum class TapSwitch { present, missingLibrary, missingSymbol };

@@ -6,6 +6,7 @@
 #include <linux/futex.h>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -37,16 +38,25 @@ uint64_t monotonicNs() {
 // ---- Identity ---------------------------------------------------------------------
 
 namespace {
-// State letter and start ticks from /proc/<pid>/stat.
+// State letter and start ticks from /proc/<pid>/stat. Unreadable: errno says
+// why (ESRCH or ENOENT when there is no such process).
 bool readStat(pid_t pid, char* state, uint64_t* start) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char buf[1024];
-    ssize_t n = read(fd, buf, sizeof buf - 1);
+    ssize_t n = -1;
+    do n = read(fd, buf, sizeof buf - 1);
+    while (n < 0 && errno == EINTR);
+    const int readError = errno;
     close(fd);
-    if (n <= 0) return false;
+    if (n < 0) {
+        errno = readError;
+        return false;
+    }
+    errno = EIO;  // a text that does not parse tells nothing of the process
+    if (n == 0) return false;
     buf[n] = 0;
     char* p = std::strrchr(buf, ')');
     if (!p || p[1] != ' ') return false;
@@ -62,6 +72,8 @@ bool readStat(pid_t pid, char* state, uint64_t* start) {
     *start = std::strtoull(p, nullptr, 10);
     return true;
 }
+
+bool noSuchProcess(int error) { return error == ESRCH || error == ENOENT; }
 }  // namespace
 
 uint64_t startTicks(pid_t pid) {
@@ -99,18 +111,29 @@ Identity selfIdentity() {
     if (!own.known.load(std::memory_order_relaxed)) {
         const pid_t pid = getpid();
         own.identity = Identity{int32_t(pid), 0, startTicks(pid)};
-        own.known.store(true, std::memory_order_release);
+        // A start that could not be read (no descriptor left) is asked again
+        // next time; meanwhile entries carry start 0, which no look takes
+        // for the proof of another process.
+        own.known.store(own.identity.start != 0, std::memory_order_release);
     }
+    const Identity identity = own.identity;
     pthread_mutex_unlock(&own.mutex);
-    return own.identity;
+    return identity;
 }
 
-bool alive(const Identity& id) {
-    if (id.pid <= 0) return false;
+Liveness look(const Identity& id) {
+    if (id.pid <= 0) return Liveness::dead;
     char state;
     uint64_t start;
-    if (!readStat(id.pid, &state, &start)) return false;
-    return state != 'Z' && state != 'X' && start == id.start;
+    if (!readStat(id.pid, &state, &start)) {
+        if (noSuchProcess(errno)) return Liveness::dead;
+        // Asking the kernel whether the id is in use takes no descriptor.
+        return kill(id.pid, 0) != 0 && errno == ESRCH ? Liveness::dead : Liveness::unknown;
+    }
+    if (state == 'Z' || state == 'X') return Liveness::dead;
+    // An owner whose start it could not read itself is told by its id alone.
+    if (id.start == 0) return Liveness::unknown;
+    return start == id.start ? Liveness::alive : Liveness::dead;
 }
 
 // ---- Cleanup ----------------------------------------------------------------------
@@ -142,10 +165,10 @@ int OwnerWatch::descriptor(const Identity& id) {
     const int fd = int(syscall(SYS_pidfd_open, id.pid, 0));  // close-on-exec by itself
     if (fd < 0) return errno == ESRCH ? kDead : kUnwatched;
     // Compared after the opening: the descriptor is the owner's, not a later
-    // process's with the same id.
-    if (!vn::standin::detail::alive(id)) {
+    // process's with the same id. One whose start cannot be told is not watched.
+    if (const Liveness seen = look(id); seen != Liveness::alive) {
         close(fd);
-        return kDead;
+        return seen == Liveness::dead ? kDead : kUnknown;
     }
     watched_.emplace_back(id, fd);
     return fd;
@@ -160,6 +183,8 @@ std::vector<bool> OwnerWatch::alive(const std::vector<Identity>& ids) {
         const int fd = descriptor(ids[i]);
         if (fd == kUnwatched) {
             out[i] = vn::standin::detail::alive(ids[i]);
+        } else if (fd == kUnknown) {
+            out[i] = true;
         } else if (fd >= 0) {
             polled.push_back(pollfd{fd, POLLIN, 0});
             at.push_back(i);

@@ -254,8 +254,15 @@ WorldData* openWorld(const std::string& folder, bool reopen = false) {
     requireAbsolute(folder);
     if (!reopen && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw WorldError("cannot create the world folder " + folder + ": " + std::strerror(errno));
+    // The folder's own entry is looked at: a trailing "/", "." or ".."
+    // would have the link followed before it is seen.
+    std::string entry = folder;
+    while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
+    const std::string last = entry.substr(entry.rfind('/') + 1);
+    if (last == "." || last == "..")
+        throw WorldError("refusing the world folder " + folder + ": it must end in the folder's own name");
     struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0)
+    if (lstat(entry.c_str(), &st) != 0)
         throw WorldError("cannot read the world folder " + folder + ": " + std::strerror(errno));
     if (S_ISLNK(st.st_mode)) throw linkRefused("folder", folder);
     if (!S_ISDIR(st.st_mode)) throw WorldError("refusing the world folder " + folder + ": it is not a folder");

@@ -31,7 +31,7 @@ void Announcer::setSpacing(int ms) {
     schedule();
 }
 
-void Announcer::setPacedTopics(const QStringList& topics) {
+void Announcer::setPacedTopics(const QList<int>& topics) {
     if (topics == paced_) return;
     paced_ = topics;
     emit pacedTopicsChanged();
@@ -44,15 +44,15 @@ void Announcer::setPages(const QVariantMap& pages) {
 }
 
 // A topic of no page is the window's own and always heard.
-bool Announcer::pageShown(const QString& topic) const {
-    const auto page = pages_.constFind(topic);
+bool Announcer::pageShown(Topic topic) const {
+    const auto page = pages_.constFind(QString::number(int(topic)));
     if (page == pages_.cend()) return true;
     const auto* item = qobject_cast<const QQuickItem*>(page->value<QObject*>());
     return item && item->isVisible();
 }
 
-void Announcer::announce(const QString& topic, const QString& message) {
-    if (!alone_.isEmpty() && topic != alone_) return;
+void Announcer::announce(Topic topic, const QString& message) {
+    if (alone_ && topic != *alone_) return;
     auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.topic == topic; });
     if (message.trimmed().isEmpty()) {
         if (it != pending_.end()) pending_.erase(it);
@@ -65,12 +65,12 @@ void Announcer::announce(const QString& topic, const QString& message) {
     schedule();
 }
 
-void Announcer::announceAlone(const QString& topic, const QString& message) {
+void Announcer::announceAlone(Topic topic, const QString& message) {
     pending_.clear();
     alone_ = topic;
     announce(topic, message);
     // Alone until the end of this turn, even when the message must wait for its interval.
-    QTimer::singleShot(0, this, [this] { alone_.clear(); });
+    QTimer::singleShot(0, this, [this] { alone_.reset(); });
 }
 
 // Fires when the earliest queued topic may speak: at once, or when its
@@ -105,8 +105,8 @@ void Announcer::flush() {
             it = pending_.erase(it);
             continue;
         }
-        if (paced_.contains(it->topic)) spoken_[it->topic].start();
-        if (it->topic == topic::focus)
+        if (paced_.contains(int(it->topic))) spoken_[it->topic].start();
+        if (it->topic == Topic::Focus)
             focusLabel = it->message;
         else if (!ready.contains(it->message))
             ready.append(it->message);
@@ -181,7 +181,7 @@ void Announcer::followFocus() {
         QAccessible::queryAccessibleInterface(item);  // makes the item's state notifier
         if (auto* notifier = item->findChild<AccessibleStateNotifier*>(QString(), Qt::FindDirectChildrenOnly))
             focusedValue_ = connect(notifier, &AccessibleStateNotifier::comboValueChanged, this,
-                                    [this](const QString& value) { announce(topic::value, value); });
+                                    [this](const QString& value) { announce(Topic::Value, value); });
         return;
     }
 }
@@ -189,7 +189,7 @@ void Announcer::followFocus() {
 void Announcer::focusedNameChanged() {
     if (!focused_ || !focused_->isVisible()) return;
     QObject* attached = sender();
-    if (attached) announce(topic::focus, attached->property("name").toString());
+    if (attached) announce(Topic::Focus, attached->property("name").toString());
 }
 
 }  // namespace vn

@@ -29,13 +29,16 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QElapsedTimer>
-#include <QHash>
+#include <QMap>
 #include <QMetaObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
+#include <optional>
+
+#include "ui/SharedValues.h"
 
 namespace vn {
 
@@ -46,8 +49,10 @@ class Announcer : public QQuickItem {
     Q_PROPERTY(QString text READ text NOTIFY textChanged FINAL)
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged FINAL)
     Q_PROPERTY(int spacing READ spacing WRITE setSpacing NOTIFY spacingChanged FINAL)
-    Q_PROPERTY(QStringList pacedTopics READ pacedTopics WRITE setPacedTopics NOTIFY pacedTopicsChanged FINAL)
-    // Topic -> the item of the page that shows it (null while the page is not built).
+    // Topics (Topic values) that speak at most once an interval.
+    Q_PROPERTY(QList<int> pacedTopics READ pacedTopics WRITE setPacedTopics NOTIFY pacedTopicsChanged FINAL)
+    // Topic (its value, the key a QML object literal makes of `[Topic.Panel]`)
+    // -> the item of the page that shows it (null while the page is not built).
     Q_PROPERTY(QVariantMap pages READ pages WRITE setPages NOTIFY pagesChanged FINAL)
 
 public:
@@ -58,19 +63,19 @@ public:
     void setInterval(int ms);
     int spacing() const { return spacing_; }
     void setSpacing(int ms);
-    QStringList pacedTopics() const { return paced_; }
-    void setPacedTopics(const QStringList& topics);
+    QList<int> pacedTopics() const { return paced_; }
+    void setPacedTopics(const QList<int>& topics);
     QVariantMap pages() const { return pages_; }
     void setPages(const QVariantMap& pages);
     // How many voices the ring holds.
     static constexpr int kVoices = 8;
 
     // Queues `message` under `topic`; an empty message withdraws the topic's queued one.
-    Q_INVOKABLE void announce(const QString& topic, const QString& message);
+    Q_INVOKABLE void announce(vn::announcement::Topic topic, const QString& message);
     // Queues `message` as the only one of this turn: every other topic's
     // message, queued or still to come in the turn, is dropped (a new language
     // rewrites every text, and only the language is news).
-    Q_INVOKABLE void announceAlone(const QString& topic, const QString& message);
+    Q_INVOKABLE void announceAlone(vn::announcement::Topic topic, const QString& message);
 
 signals:
     void textChanged();
@@ -92,17 +97,17 @@ private:
     void schedule();
     void followFocus();
     QQuickItem* nextVoice();
-    bool pageShown(const QString& topic) const;
+    bool pageShown(Topic topic) const;
 
     struct Pending {
-        QString topic;
+        Topic topic;
         QString message;
     };
     QList<Pending> pending_;
-    QString alone_;  // the topic that speaks alone this turn
-    QStringList paced_;
+    std::optional<Topic> alone_;  // the topic that speaks alone this turn
+    QList<int> paced_;
     QVariantMap pages_;
-    QHash<QString, QElapsedTimer> spoken_;  // when each paced topic last spoke
+    QMap<Topic, QElapsedTimer> spoken_;  // when each paced topic last spoke
     QString text_;
     int interval_ = 1000;
     int spacing_ = 300;    // NOLINT(readability-magic-numbers): the default, named by its member

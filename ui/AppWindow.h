@@ -147,7 +147,7 @@ public:
 
     // Asks the window's announcer to speak `message` under `topic` (ui/Announcer.h):
     // how a component that shows an outcome has it heard.
-    Q_INVOKABLE void announce(const QString& topic, const QString& message) {
+    Q_INVOKABLE void announce(vn::announcement::Topic topic, const QString& message) {
         emit announcementRequested(topic, message);
     }
 
@@ -181,7 +181,7 @@ signals:
     void startListenerCheck();
     void appRowToggled(int index, bool ticked);
     // Window-internal: what announce() asked for.
-    void announcementRequested(const QString& topic, const QString& message);
+    void announcementRequested(vn::announcement::Topic topic, const QString& message);
 
 private:
     void updateDerived();

@@ -141,7 +141,7 @@ Window {
                      + AppWindow.statusDetail
         if (AppWindow.checkState === CheckState.filterResult)
             spoken += " " + AppWindow.resultDetails
-        announcer.announce(Topic.status, spoken.trim())
+        announcer.announce(Topic.Status, spoken.trim())
     }
 
     // The accessible default and expand actions both open the menu.
@@ -411,30 +411,30 @@ Window {
             id: announcer
             objectName: "announcer"
             // Progress is read at most once a second: a countdown by its seconds, not by its ticks.
-            pacedTopics: [Topic.panel, Topic.sequence]
+            pacedTopics: [Topic.Panel, Topic.Sequence]
             // The pages' own topics, heard only while their page is shown.
             pages: ({
-                [Topic.status]: header.statusArea,
-                [Topic.panel]: appSelectionPanelSlot.item,
-                [Topic.plan]: sequenceWorkspaceSlot.item,
-                [Topic.steps]: sequenceWorkspaceSlot.item,
-                [Topic.pick]: sequenceWorkspaceSlot.item,
-                [Topic.history]: sequenceWorkspaceSlot.item,
-                [Topic.recent]: sequenceWorkspaceSlot.item,
-                [Topic.sequence]: sequenceResultSummarySlot.item
+                [Topic.Status]: header.statusArea,
+                [Topic.Panel]: appSelectionPanelSlot.item,
+                [Topic.Plan]: sequenceWorkspaceSlot.item,
+                [Topic.Steps]: sequenceWorkspaceSlot.item,
+                [Topic.Pick]: sequenceWorkspaceSlot.item,
+                [Topic.History]: sequenceWorkspaceSlot.item,
+                [Topic.Recent]: sequenceWorkspaceSlot.item,
+                [Topic.Sequence]: sequenceResultSummarySlot.item
             })
         }
         // What the window reads out as the outcome of what the user did.
         Connections {
             target: AppWindow
-            function onAnnouncementRequested(topic: string, message: string) { announcer.announce(topic, message) }
+            function onAnnouncementRequested(topic: int, message: string) { announcer.announce(topic, message) }
             function onStatusTitleChanged() { root.announceStatus() }
             function onStatusDetailChanged() { root.announceStatus() }
             function onResultDetailsChanged() { root.announceStatus() }
             function onCombinationLabelChanged() { root.announceStatus() }
-            function onAppPanelStatusChanged() { announcer.announce(Topic.panel, AppWindow.appPanelStatus) }
-            function onSequenceStatusChanged() { announcer.announce(Topic.sequence, AppWindow.sequenceStatus) }
-            function onPlanMessageChanged() { announcer.announce(Topic.plan, AppWindow.planMessage) }
+            function onAppPanelStatusChanged() { announcer.announce(Topic.Panel, AppWindow.appPanelStatus) }
+            function onSequenceStatusChanged() { announcer.announce(Topic.Sequence, AppWindow.sequenceStatus) }
+            function onPlanMessageChanged() { announcer.announce(Topic.Plan, AppWindow.planMessage) }
             // Back from the guide, the page is heard again.
             function onGuideOpenChanged() {
                 if (!AppWindow.guideOpen)
@@ -442,7 +442,7 @@ Window {
             }
             function onLanguageChanged() {
                 const index = root.languageCodes.indexOf(AppWindow.language)
-                announcer.announceAlone(Topic.language, root.languageNames[index < 0 ? 0 : index])
+                announcer.announceAlone(Topic.Language, root.languageNames[index < 0 ? 0 : index])
             }
         }
 
@@ -455,7 +455,7 @@ Window {
                 id: appSelectionPanelSlot
                 objectName: "appSelectionPanelSlot"
                 active: AppWindow.appPanelOpen
-                source: "parts/AppSelectionPanel.qml"
+                source: "listeners/AppSelectionPanel.qml"
             }
         }
     }

@@ -3,7 +3,8 @@
 // software rasteriser (no GPU of its own), the software scene graph shows the
 // window in about half the time and a third of the memory of the default one;
 // with a GPU the default draws it. Chosen before the window exists, from what
-// costs no GL context: the environment, the X server's extensions, /dev/dri.
+// costs no GL context: the environment, the X server's extensions, /dev/dri
+// (on a Mac the default, always).
 #include <QSGRendererInterface>
 #include <QString>
 
@@ -21,6 +22,8 @@ struct SceneGraphInputs {
     bool xNvGlx = false;
     // A GPU render node (/dev/dri/renderD*) exists.
     bool renderNode = false;
+    // Every window of this system draws on a GPU (macOS).
+    bool alwaysGpu = false;
 
     bool operator==(const SceneGraphInputs&) const = default;
 };
@@ -32,25 +35,31 @@ enum class SceneGraph {
 };
 
 // The scene graph for these inputs.
+// NOLINTNEXTLINE(readability-identifier-naming): the name the logic calls it by
 SceneGraph choose_scene_graph(const SceneGraphInputs& inputs);
 
 // Mesa's reading of a boolean variable: true for "1", "true", "yes", "y" in
 // any case; anything else is false.
+// NOLINTNEXTLINE(readability-identifier-naming): the name the logic calls it by
 bool mesa_true(const QByteArray& value);
 
 // The inputs of this process; needs the QGuiApplication (its X connection,
 // one round trip) and must run before the window exists. A backend the user
 // set, or software GL forced, settles the choice: what follows them is left
 // unread.
+// NOLINTNEXTLINE(readability-identifier-naming): the name the logic calls it by
 SceneGraphInputs read_scene_graph_inputs();
 
 // Reads the inputs, chooses and applies the choice to every window made from
 // now on; returns what was chosen, for the log.
+// NOLINTNEXTLINE(readability-identifier-naming): the name the logic calls it by
 SceneGraph apply_scene_graph_choice();
 
 // "software", "default" or "user's choice", for the log.
+// NOLINTNEXTLINE(readability-identifier-naming): the name the logic calls it by
 QString scene_graph_name(SceneGraph choice);
 // "software", "opengl", …: the scene graph a window draws with, for the log.
+// NOLINTNEXTLINE(readability-identifier-naming): the name the logic calls it by
 QString graphics_api_name(QSGRendererInterface::GraphicsApi api);
 
 }  // namespace vn

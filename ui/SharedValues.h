@@ -1,8 +1,9 @@
 #pragma once
 // Values C++ and QML both write or compare, each list written once (as
-// CheckState.h does for the check states): the logic reads topic::panel, QML
-// reads Topic.panel. A misspelt name fails the build on one side and qmllint
-// on the other, where a misspelt string would pass both.
+// CheckState.h does for the check states): the logic reads
+// language_code::english, QML reads LanguageCode.english. A misspelt name
+// fails the build on one side and qmllint on the other, where a misspelt
+// string would pass both.
 //
 // Each list is X(name, value): VN_SHARED_*_CONSTANT make its C++ constants,
 // VN_SHARED_STRING / VN_SHARED_INT its singleton's properties.
@@ -10,25 +11,6 @@
 #include <QLatin1String>
 #include <QObject>
 #include <QString>
-
-// What the window announces (AppWindow::announce, the Announcer in Main.qml):
-// a message replaces the queued one of its topic, and Main.qml says which
-// topics are paced and which belong to a page. `focus` is the announcer's own:
-// a focused control's new label.
-#define VN_ANNOUNCEMENT_TOPICS(X) \
-    X(status, "status")           \
-    X(panel, "panel")             \
-    X(sequence, "sequence")       \
-    X(plan, "plan")               \
-    X(steps, "steps")             \
-    X(pick, "pick")               \
-    X(history, "history")         \
-    X(recent, "recent")           \
-    X(notice, "notice")           \
-    X(page, "page")               \
-    X(value, "value")             \
-    X(language, "language")       \
-    X(focus, "focus")
 
 // AppWindow's `historyError`: which access to the stored plans failed (empty
 // when none did).
@@ -86,9 +68,19 @@ public:                                     \
 
 namespace vn {
 
-namespace topic {
-VN_ANNOUNCEMENT_TOPICS(VN_SHARED_STRING_CONSTANT)
-}
+// What the window announces (AppWindow::announce, the Announcer in Main.qml):
+// a message replaces the queued one of its topic, and Main.qml says which
+// topics are paced and which belong to a page. `Focus` is the announcer's own:
+// a focused control's new label. An enumeration on both sides (Topic::Panel in
+// C++, Topic.Panel in QML), so that no string can make a topic of its own.
+namespace announcement {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(Topic)
+enum class Topic { Status, Panel, Sequence, Plan, Steps, Pick, History, Recent, Notice, Page, Value, Language, Focus };
+Q_ENUM_NS(Topic)
+}  // namespace announcement
+using announcement::Topic;
+
 namespace history_error {
 VN_HISTORY_ERRORS(VN_SHARED_STRING_CONSTANT)
 }
@@ -107,17 +99,6 @@ VN_SEQUENCE_TABS(VN_SHARED_INT_CONSTANT)
 namespace limit {
 VN_LIMITS(VN_SHARED_INT_CONSTANT)
 }
-
-class TopicNames : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(Topic)
-    QML_SINGLETON
-#define VN_TOPIC_PROPERTY(name, value) VN_SHARED_STRING(topic, name)
-    VN_ANNOUNCEMENT_TOPICS(VN_TOPIC_PROPERTY)
-#undef VN_TOPIC_PROPERTY
-public:
-    using QObject::QObject;
-};
 
 class HistoryErrorNames : public QObject {
     Q_OBJECT

@@ -24,7 +24,11 @@ void open_repository_link() {
 }
 
 void open_accessibility_settings() {
-    start_opener({QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")});
+    // Ignored on purpose: the window already shows the permission texts,
+    // which say where to grant it, so a settings page that did not open
+    // leaves the user nothing the window has not told them.
+    (void)start_opener(
+        {QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")});
 }
 
 Failure start_opener(const QStringList& arguments) {

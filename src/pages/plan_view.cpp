@@ -103,7 +103,7 @@ ResponseItem response_item(const ObservedResponse& response, const std::vector<S
     const QString stem = path_stem(response.path);
     item.app = stem.isEmpty() ? QStringLiteral("PID ") + QString::number(response.pid) : stem;
     item.bitness = QString::number(response.bitness) + QStringLiteral("-bit");
-    if (response.bindings && response.slot <= 4 && (*response.bindings)[response.slot].first != 0) {
+    if (response.bindings && response.slot < kResponseBindingCount && (*response.bindings)[response.slot].first != 0) {
         const ResponseBinding& b = (*response.bindings)[response.slot];
         item.binding = key_pair_label({b.first, b.second, b.modifiers});
     }

@@ -66,7 +66,7 @@ void add_sequence_step(AppWindow& window, SequenceController& controller) {
         // Heard at every refused press, though the message may already stand.
         const QString message = translate_for_window(window, Message::AtMost32Steps);
         window.setPlanMessage(message);
-        window.announce(topic::plan, message);
+        window.announce(Topic::Plan, message);
         return;
     }
     // The action list's row is the action's number.
@@ -107,7 +107,7 @@ void clear_sequence_steps(AppWindow& window, SequenceController& controller) {
     controller.steps.clear();
     apply_plan_change(window, controller);
     // Nothing was cleared (Clear keeps the focus on an empty plan): what the empty plan lacks is heard again.
-    if (was_empty) window.announce(topic::plan, window.planMessage());
+    if (was_empty) window.announce(Topic::Plan, window.planMessage());
 }
 
 void toggle_key_picking(AppWindow& window, const SequenceController& controller) {
@@ -119,7 +119,7 @@ void toggle_key_picking(AppWindow& window, const SequenceController& controller)
     const bool picking = !window.get_picking_key();
     window.setPickingKey(picking);
     // Its start is heard through the hint line's prompt; a cancel shows nothing else.
-    if (!picking) window.announce(topic::pick, translate_for_window(window, Message::KeyPickCanceled));
+    if (!picking) window.announce(Topic::Pick, translate_for_window(window, Message::KeyPickCanceled));
 }
 
 void handle_history_entry(AppWindow& window, SequenceController& controller, int index, bool remove) {
@@ -131,7 +131,7 @@ void handle_history_entry(AppWindow& window, SequenceController& controller, int
         controller.steps = chosen;
         apply_plan_change(window, controller);
         // A loaded plan is heard whole; an edit is heard as the step it changed (StepList.qml).
-        window.announce(topic::steps, window.planSummary());
+        window.announce(Topic::Steps, window.planSummary());
         return;
     }
     auto stored = rewrite_history_locked([&](PlanList plans) { return history_without(std::move(plans), chosen); });
@@ -169,7 +169,7 @@ void pick_step_key(AppWindow& window, const SequenceController& controller, int 
     window.setSelectedKeyIndex(row);
     window.setPickingKey(false);
     window.setKeyNotListed(false);
-    window.announce(topic::pick, key_name_lookup(KeyCode(key_code)));
+    window.announce(Topic::Pick, key_name_lookup(KeyCode(key_code)));
 }
 
 }  // namespace vn

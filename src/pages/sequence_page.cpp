@@ -122,7 +122,7 @@ void toggle_sequence_test(AppWindow& window, SequenceController& controller) {
     if (!window.professionalMode() || window.get_picking_key()) return;
     if (controller.running_test) {
         if (controller.cancelling) {
-            window.announce(topic::sequence, window.sequenceStatus());
+            window.announce(Topic::Sequence, window.sequenceStatus());
             return;
         }
         controller.running_test->cancel();

@@ -213,4 +213,20 @@ TEST_F(EntryDispatch, WindowWithoutADisplaySaysWhatItNeeds) {
     EXPECT_EQ(run.error.find("Qt"), std::string::npos) << run.error;
 }
 
+// Under an address-space limit the toolkit cannot live with (300 MB), the
+// window is refused before it starts, in one line that names both figures,
+// rather than dying or hanging on a later page.
+TEST_F(EntryDispatch, WindowRefusesAnAddressSpaceTooSmall) {
+    ChildProcess process(Launch{.argv = {"prlimit", "--as=300000000", VORNACLE_BIN},
+                                .environment = {"DISPLAY=:0"},
+                                .input = Stream::Null,
+                                .output = Stream::Pipe,
+                                .error = Stream::Pipe});
+    const ChildProcess::Result run = process.finish();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.error,
+              "Error: The window needs at least 1024 MB of address space, and it is limited to 286 MB (ulimit -v)\n");
+}
+
 }  // namespace

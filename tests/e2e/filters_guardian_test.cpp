@@ -42,10 +42,6 @@ protected:
     TempWorld world;
 };
 
-// A guardian clock file, so that a test can move the guardians' deadlines.
-// Until `done` holds, within a generous ceiling against hangs.
-bool eventually(const std::function<bool()>& done) { return wait_until(done); }
-
 // The process has ended and has been reaped.
 bool gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -87,10 +83,10 @@ TEST_F(GuardianRestore, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
              constexpr int kMany = 1000000;
              world::setFault(world::Call::CGGetEventTapList, -1, kMany);
              // The hold's read and one of the restore's have failed.
-             EXPECT_TRUE(eventually([] { return test_support::faults_left("CGGetEventTapList") <= kMany - 2; }));
+             EXPECT_TRUE(wait_until([] { return test_support::faults_left("CGGetEventTapList") <= kMany - 2; }));
              clock.advance("100");  // the guardian's time for another read passes
              siginfo_t info{};
-             EXPECT_TRUE(eventually([&] {
+             EXPECT_TRUE(wait_until([&] {
                  info.si_pid = 0;
                  return waitid(P_PID, id_t(guardian), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                         info.si_pid == guardian;
@@ -126,7 +122,7 @@ TEST_F(GuardianRestore, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
     EXPECT_EQ(finish_listener_guardian(*child), ListenerFault::NotRestored);
     EXPECT_TRUE(candidates_still_match({entry}, {true}));
     kill(guardian, SIGKILL);
-    EXPECT_TRUE(eventually([&] { return gone(guardian) && program_tap_states() == before; }));
+    EXPECT_TRUE(wait_until([&] { return gone(guardian) && program_tap_states() == before; }));
     EXPECT_EQ(program_tap_states(), before);
 }
 
@@ -150,7 +146,7 @@ TEST_F(GuardianRestore, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
     auto newer = std::move(*started);
     const pid_t lateGuardian = late->pid();
     kill(lateGuardian, SIGKILL);
-    EXPECT_TRUE(eventually([&] { return gone(lateGuardian); }));  // reaped after its restore
+    EXPECT_TRUE(wait_until([&] { return gone(lateGuardian); }));  // reaped after its restore
     EXPECT_TRUE(candidates_still_match({again}, {true}));
     EXPECT_EQ(finish_listener_guardian(*newer), std::nullopt);
     EXPECT_EQ(program_tap_states(), before);
@@ -230,7 +226,7 @@ TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
     EXPECT_EQ(finish_listener_guardian(child), ListenerFault::NotRestored);
     EXPECT_GE(timer.elapsed(), 3900);
     EXPECT_EQ(kill(child.pid(), 0), 0);                          // not killed
-    EXPECT_TRUE(eventually([&] { return gone(child.pid()); }));  // reaped once it ends, no zombie left
+    EXPECT_TRUE(wait_until([&] { return gone(child.pid()); }));  // reaped once it ends, no zombie left
 }
 
 TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {

@@ -4,14 +4,14 @@
 // an X server of its own, so no other window test can take its clicks.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 // After the toolkit's headers: Xlib defines plain names as macros.
 #include <X11/Xlib.h>
 
 namespace {
 
-using namespace vn::xwindow;
+using namespace vn::test_support;
 
 // Asks the window to close, as a window manager's close button does.
 bool close_window(unsigned long id) {

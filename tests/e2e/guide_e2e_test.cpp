@@ -8,11 +8,11 @@
 #include <QImage>
 
 #include "tests/support/qt_printers.h"
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
-using namespace vn::xwindow;
+using namespace vn::test_support;
 
 // Window coordinates: the card at (28, 72), its tab row at (+20, +58), its
 // scroll area at (+20, +106), the footer button at (+276, +459).
@@ -54,8 +54,8 @@ protected:
 
     void openGuide(bool sequence) {
         click(kCloseX, kCloseY);
-        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 620; })) << "the guide did not open";
-        ASSERT_TRUE(waitFor([&] { return sequence ? sequenceTabChosen() : normalTabChosen(); }))
+        ASSERT_TRUE(wait_until([&] { return windowHeight(id) == 620; })) << "the guide did not open";
+        ASSERT_TRUE(wait_until([&] { return sequence ? sequenceTabChosen() : normalTabChosen(); }))
             << "the guide opened on the wrong tab";
     }
 
@@ -63,10 +63,10 @@ protected:
     void chooseLanguage(int row) {
         const QImage before = region(id, kCard);
         click(282 + 56, 26 + 15);
-        ASSERT_TRUE(waitFor([&] { return !near(pixel(id, 282 + 56, 26 + 35 + 4 + 32 * row + 16), kCardFill); }))
+        ASSERT_TRUE(wait_until([&] { return !near(pixel(id, 282 + 56, 26 + 35 + 4 + 32 * row + 16), kCardFill); }))
             << "no language menu";
         click(282 + 56, 26 + 35 + 4 + 32 * row + 16);
-        ASSERT_TRUE(waitFor([&] { return region(id, kCard) != before; })) << "the card did not change language";
+        ASSERT_TRUE(wait_until([&] { return region(id, kCard) != before; })) << "the card did not change language";
     }
 };
 
@@ -79,10 +79,10 @@ TEST_F(Guide, NormalModeTabsWheelLanguagesRepositoryAndClose) {
         if (lang > 0) chooseLanguage(lang);
         // A language change shows the page from its top.
         click(kNormalTabX, kTabY);
-        ASSERT_TRUE(waitFor([&] { return normalTabChosen(); }));
+        ASSERT_TRUE(wait_until([&] { return normalTabChosen(); }));
         shot(QString("guide-normal-%1").arg(languages[lang]));
         click(kSequenceTabX, kTabY);
-        ASSERT_TRUE(waitFor([&] { return sequenceTabChosen(); })) << "the Sequence test tab was not chosen";
+        ASSERT_TRUE(wait_until([&] { return sequenceTabChosen(); })) << "the Sequence test tab was not chosen";
         const QImage top = region(id, kScrollArea);
         shot(QString("guide-sequence-%1").arg(languages[lang]));
 
@@ -91,12 +91,12 @@ TEST_F(Guide, NormalModeTabsWheelLanguagesRepositoryAndClose) {
         // tells when to look.
         wheelDown(10);
         run("xdotool", {"mousemove", "--window", id, QString::number(kFooterX - 50), QString::number(kFooterY)});
-        ASSERT_TRUE(waitFor([&] { return near(pixel(id, kFooterX - 50, kFooterY), kChosenFace); })) << "no hover";
+        ASSERT_TRUE(wait_until([&] { return near(pixel(id, kFooterX - 50, kFooterY), kChosenFace); })) << "no hover";
         park();
-        ASSERT_TRUE(waitFor([&] { return !near(pixel(id, kFooterX - 50, kFooterY), kChosenFace); }));
+        ASSERT_TRUE(wait_until([&] { return !near(pixel(id, kFooterX - 50, kFooterY), kChosenFace); }));
         // Let a scroll come to rest before the picture of the page's end.
         QImage last;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(wait_until([&] {
             const QImage now = region(id, kScrollArea);
             const bool still = now == last;
             last = now;
@@ -104,15 +104,15 @@ TEST_F(Guide, NormalModeTabsWheelLanguagesRepositoryAndClose) {
         }));
         if (last != top) shot(QString("guide-sequence-%1-end").arg(languages[lang]));
         click(kSequenceTabX, kTabY);
-        ASSERT_TRUE(waitFor([&] { return region(id, kScrollArea) == top; }))
+        ASSERT_TRUE(wait_until([&] { return region(id, kScrollArea) == top; }))
             << "the tab click did not scroll to the top";
     }
 
     click(kFooterX, kFooterY);
-    ASSERT_TRUE(waitFor([&] { return openerRecords().size() >= 3; })) << "the opener was not called";
+    ASSERT_TRUE(wait_until([&] { return openerRecords().size() >= 3; })) << "the opener was not called";
     // Close with ×: the window returns to the Normal page.
     click(kCloseX, kCloseY);
-    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; })) << "the guide did not close";
+    ASSERT_TRUE(wait_until([&] { return windowHeight(id) == 420; })) << "the guide did not close";
     app->signal(SIGTERM);
     ASSERT_NE(app->wait(std::chrono::seconds(60)), -1);
     const QList<QByteArray> records = openerRecords();
@@ -122,12 +122,12 @@ TEST_F(Guide, NormalModeTabsWheelLanguagesRepositoryAndClose) {
 TEST_F(Guide, ProfessionalModeOpensOnTheSequenceTab) {
     ASSERT_NO_FATAL_FAILURE(startApp());
     click(200, 88);  // the mode switch's Professional half
-    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 700; })) << "the page did not switch";
+    ASSERT_TRUE(wait_until([&] { return windowHeight(id) == 700; })) << "the page did not switch";
     openGuide(true);
     click(kNormalTabX, kTabY);
-    ASSERT_TRUE(waitFor([&] { return normalTabChosen(); }));
+    ASSERT_TRUE(wait_until([&] { return normalTabChosen(); }));
     click(kCloseX, kCloseY);
-    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 700; })) << "the guide did not close";
+    ASSERT_TRUE(wait_until([&] { return windowHeight(id) == 700; })) << "the guide did not close";
     // Opening again starts on the mode's tab, whatever was chosen last.
     openGuide(true);
 }

@@ -3,14 +3,16 @@
 // next fresh key does. On an X server of its own, with a fast auto-repeat.
 #include <gtest/gtest.h>
 
-#include "window_fixture.h"
+#include <QThread>
+
+#include "tests/support/window_fixture.h"
 
 // After the toolkit's headers: Xlib defines plain names as macros.
 #include <X11/XKBlib.h>
 
 namespace {
 
-using namespace vn::xwindow;
+using namespace vn::test_support;
 
 bool setAutoRepeat(unsigned delayMs, unsigned intervalMs) {
     Display* display = XOpenDisplay(nullptr);
@@ -29,7 +31,7 @@ TEST_F(HeldKey, RepeatsOfAKeyHeldBeforeTheCheckGiveNoVerdict) {
     ASSERT_EQ(run(VORNACLE_WORLD_BIN, {"program", "start", "HotkeyDemo", "--hotkey", "ctrl+k"}, env).code, 0);
     ASSERT_NO_FATAL_FAILURE(startApp());
     const int buttonX = 420, buttonY = 360;
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
+    ASSERT_TRUE(wait_until([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
 
     click(80, 210);  // ⌃ tag
     run("xdotool", {"keydown", "k"});
@@ -41,7 +43,7 @@ TEST_F(HeldKey, RepeatsOfAKeyHeldBeforeTheCheckGiveNoVerdict) {
     run("xdotool", {"keyup", "k"});
     run("xdotool", {"key", "j"});
 
-    EXPECT_TRUE(waitFor([&] { return windowHeight(id) == 468 && near(pixel(id, buttonX, buttonY), 0x007A7E); }))
+    EXPECT_TRUE(wait_until([&] { return windowHeight(id) == 468 && near(pixel(id, buttonX, buttonY), 0x007A7E); }))
         << "the held K gave the verdict instead of J";
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +120,12 @@ protected:
         list_listener_candidates(ref, entries);
         toggle_candidate_selection(ref, 0, true);
     }
+    // A check that a failing test left running ends with the fixture, so the
+    // failure is reported and the program goes on.
+    ~StartHandler() override {
+        take_and_set_cancel(checkCancel);
+        take_and_join_worker(checkWorker);
+    }
     void start_check() { start_listener_check(ref, captured, entries, checkCancel, checkWorker); }
     // Runs the event loop until the worker's outcome has been shown (a check
     // waits out its guardians' ends, so its ceiling is twice the usual).
@@ -147,6 +154,17 @@ TEST_F(StartHandler, DoesNothingUnlessEverythingIsInPlace) {
         {"while locating", [this] { window.setCheckState(u"locating"_s); }},
         {"no combination", [this] { captured->reset(); }},
         {"nothing ticked", [this] { toggle_candidate_selection(ref, 0, false); }},
+        // The panel refuses a tick past the limit; the handler holds it too.
+        {"more ticked than a check takes",
+         [this] {
+             for (int i = 0; i < limit::maxListenerApps; ++i)
+                 start_program("Extra" + std::to_string(i), {"active:pass"});
+             list_listener_candidates(ref, entries);
+             auto rows = window.listenerCandidates()->rows();
+             for (auto& row : rows) row.selected = true;
+             window.listenerCandidates()->setRows(rows);
+             EXPECT_EQ(rows.size(), limit::maxListenerApps + 1);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +180,8 @@ TEST_F(StartHandler, DoesNothingUnlessEverythingIsInPlace) {
         EXPECT_EQ(window.appPanelOpen(), open);
         EXPECT_FALSE(window.listenerCheckRunning());
         EXPECT_FALSE(checkWorker->joinable());
+        take_and_set_cancel(checkCancel);  // a check started by mistake ends before the next case
+        take_and_join_worker(checkWorker);
     }
 }
 
@@ -276,6 +296,34 @@ TEST_F(Candidates, PanelStatesAsATable) {
         EXPECT_EQ(window.listenerCandidates()->rowCount(), 0);
         world::setTapListCount(std::nullopt);
     }
+}
+
+// A look that cannot be made (no descriptor left) proves no listener gone:
+// the list says it could not be read, the programs stay in the world, and
+// the next listing, with descriptors again, shows them all.
+TEST_F(Candidates, ShortOfDescriptorsTheListSaysSoAndNoProgramLeaves) {
+    start_program("Alpha", {"active:pass"}, {"ctrl+option+j"});
+    start_program("Beta", {"active:drop:ctrl+option+k"});
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The lowest free descriptor becomes the limit: no new one can be had.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    list_listener_candidates(ref, entries);
+    const std::size_t programsShort = world::programs().size();
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(window.appPanelStatus(), shown_text(Message::CannotListListeners));
+    EXPECT_EQ(window.listenerCandidates()->rowCount(), 0);
+    EXPECT_EQ(programsShort, 2u);
+    EXPECT_EQ(world::programs().size(), 2u);
+    EXPECT_EQ(world::statusJson().at("registrations").size(), 1u);
+    list_listener_candidates(ref, entries);
+    EXPECT_EQ(window.listenerCandidates()->rowCount(), 2);
 }
 
 TEST_F(Candidates, AtMostSixTicks) {

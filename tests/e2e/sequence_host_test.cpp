@@ -6,15 +6,16 @@
 #include "standin/CoreFoundation.h"
 #include "standin/CoreGraphics.h"
 #include "standin/world.h"
-#include "tests/e2e/sequence_host_process.h"
+#include "tests/support/key_events.h"
 #include "tests/support/plan_bytes.h"
 #include "tests/support/plan_steps.h"
+#include "tests/support/sequence_host.h"
 
 namespace vn {
 namespace {
 
-using test::HostProcess;
 using test_support::ChildProcess;
+using test_support::HostProcess;
 using test_support::Launch;
 using test_support::Stream;
 using namespace std::chrono_literals;
@@ -65,7 +66,7 @@ struct Outcome {
     int exit_status;
 };
 Outcome finish(HostProcess& host, std::vector<HostRecord> seen) {
-    for (const auto& r : test::records_of(host.rest_of_stdout())) seen.push_back(r);
+    for (const auto& r : test_support::records_of(host.rest_of_stdout())) seen.push_back(r);
     return {golden(seen), host.wait_exit()};
 }
 
@@ -180,61 +181,6 @@ TEST_F(SequenceHost, FailuresBeforeTheHandshakeWriteNothing) {
     }
 }
 
-// Records every marked keyboard event posted in the world, through a
-// listen-only tap at the HID location in this process.
-class PostedEvents {
-public:
-    struct Event {
-        uint32_t type;
-        int64_t key;
-        uint64_t flags;
-    };
-    explicit PostedEvents(int64_t marker) : marker_(marker) {
-        const uint64_t mask = (1u << kCGEventKeyDown) | (1u << kCGEventKeyUp) | (1u << kCGEventFlagsChanged);
-        tap_ =
-            CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly, mask, &callback, this);
-        EXPECT_TRUE(tap_);
-        source_ = CFMachPortCreateRunLoopSource(nullptr, tap_, 0);
-        CFRunLoopAddSource(CFRunLoopGetCurrent(), source_, kCFRunLoopDefaultMode);
-    }
-    ~PostedEvents() {
-        CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source_, kCFRunLoopDefaultMode);
-        CFMachPortInvalidate(tap_);
-        CFRelease(source_);
-        CFRelease(tap_);
-    }
-    // Pumps the run loop until the host has exited, then once more.
-    int pump_until_exit(HostProcess& host) {
-        int status = -1;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;  // a hang guard only
-        while (status < 0 && std::chrono::steady_clock::now() < deadline) {
-            CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.005, false);
-            status = host.wait_exit(0ms);
-        }
-        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
-        return status;
-    }
-    std::vector<uint64_t> flags() const {
-        std::vector<uint64_t> out;
-        for (const auto& e : events_) out.push_back(e.flags);
-        return out;
-    }
-    const std::vector<Event>& events() const { return events_; }
-
-private:
-    static CGEventRef callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* self_) {
-        auto* self = static_cast<PostedEvents*>(self_);
-        if (event && CGEventGetIntegerValueField(event, kCGEventSourceUserData) == self->marker_)
-            self->events_.push_back(
-                {type, CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode), CGEventGetFlags(event)});
-        return event;
-    }
-    int64_t marker_;
-    CFMachPortRef tap_ = nullptr;
-    CFRunLoopSourceRef source_ = nullptr;
-    std::vector<Event> events_;
-};
-
 TEST_F(SequenceHost, PostedFlags) {
     struct Case {
         const char* name;
@@ -252,13 +198,16 @@ TEST_F(SequenceHost, PostedFlags) {
     int64_t marker = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PostedEvents posted(++marker);
-        HostProcess host = HostProcess::standard(marker);
+        test_support::KeyEventRecorder posted;
+        HostProcess host = HostProcess::standard(++marker);
         host.send_plan(c.plan);
         ASSERT_TRUE(host.read_magic());
         host.send({kStartByte});
-        EXPECT_EQ(posted.pump_until_exit(host), 0);
-        EXPECT_EQ(posted.flags(), c.flags);
+        EXPECT_EQ(host.wait_exit(), 0);
+        test_support::wait_for("the posted events", [&] { return posted.events(marker).size() >= c.flags.size(); });
+        std::vector<uint64_t> flags;
+        for (const auto& e : posted.events(marker)) flags.push_back(e.flags);
+        EXPECT_EQ(flags, c.flags);
     }
 }
 
@@ -283,7 +232,7 @@ TEST_F(SequenceHost, StatusesFromTheWorld) {
         ASSERT_TRUE(host.read_magic());
         c.before_start();
         host.send({kStartByte});
-        auto records = test::records_of(host.rest_of_stdout());
+        auto records = test_support::records_of(host.rest_of_stdout());
         ASSERT_FALSE(records.empty());
         EXPECT_EQ(uint32_t(records.back().kind()), End);
         EXPECT_EQ(records.back().end_status(), c.status);
@@ -302,7 +251,7 @@ TEST_F(SequenceHost, AccessibilityLostAfterAKeyWasPosted) {
     host.send({kStartByte});
     ASSERT_EQ(uint32_t(host.read_record()->kind()), KeyPosted);
     world::setTrusted(false);
-    auto records = test::records_of(host.rest_of_stdout());
+    auto records = test_support::records_of(host.rest_of_stdout());
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(golden({records.back()}), (std::vector<Rec>{{End, AccessibilityLost, 0}}));
     EXPECT_EQ(host.wait_exit(), 0);
@@ -326,7 +275,7 @@ TEST_F(SequenceHost, ParentGoneEndsALongWait) {
     middle.wait();
     // Stopped, with Shift released at the end of the run rather than by its
     // step: the 2 s wait ended early.
-    const auto rest = test::records_of(middle.read_bytes(2 * kHostRecordSize).value_or(""));
+    const auto rest = test_support::records_of(middle.read_bytes(2 * kHostRecordSize).value_or(""));
     EXPECT_EQ(golden(rest), (std::vector<Rec>{{KeyPosted, 56, 2}, {End, Stopped, 0}}));
 }
 
@@ -352,7 +301,7 @@ TEST_F(SequenceHost, ArbitraryInputEndsCleanly) {
         if (status == 1) {
             EXPECT_TRUE(out.empty());
         } else {
-            EXPECT_EQ(uint32_t(test::records_of(out).back().kind()), End);
+            EXPECT_EQ(uint32_t(test_support::records_of(out).back().kind()), End);
         }
         EXPECT_TRUE(host.all_of_stderr().empty());
     }

@@ -12,11 +12,11 @@
 #include "src/pages/sequence_page.h"
 #include "src/sequence_runner.h"
 #include "standin/world.h"
-#include "tests/e2e/sequence_host_process.h"
 #include "tests/support/event_loop_wait.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/plan_steps.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/sequence_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace vn {

@@ -18,9 +18,9 @@
 #include "src/pages/sequence_key_filter.h"
 #include "src/pages/sequence_page.h"
 #include "standin/posted_key.h"
-#include "tests/e2e/x_window.h"
 #include "tests/support/event_loop_wait.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/x_window.h"
 #include "ui/FocusItem.h"
 
 namespace vn {
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-void xdotool(const QStringList& args) { xwindow::run("xdotool", args); }
+void xdotool(const QStringList& args) { test_support::run("xdotool", args); }
 
 // The toolkit on the X server, one for the whole program; nothing without one.
 QGuiApplication* x_app() {

@@ -7,25 +7,20 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <algorithm>
-#include <atomic>
-#include <map>
-#include <mutex>
-#include <set>
-#include <thread>
+#include <QThread>
 
 #include "src/sequence_history.h"
 #include "standin/macos.h"
+#include "tests/support/key_events.h"
 #include "tests/support/plan_steps.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/temp_dir.h"
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace vn {
 namespace {
 
-using namespace xwindow;
+using namespace vn::test_support;
 
 using test_support::down;
 using test_support::tap;
@@ -35,67 +30,6 @@ using test_support::wait;
 constexpr uint32_t kShift = 56, kControl = 59, kOption = 58, kK = 40;
 const SequencePlan kControlOptionK{down(kControl), down(kOption), tap(kK), up(kOption), up(kControl)};
 const SequencePlan kHeldShift{down(kShift), wait(2000), wait(2000), up(kShift)};
-
-// Every key event posted into the world, seen through a listen-only tap of
-// this process (as any other program could watch them).
-class PostedKeys {
-public:
-    PostedKeys() {
-        thread_ = std::thread([this] {
-            CFMachPortRef tap = CGEventTapCreate(
-                kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
-                CGEventMaskBit(kCGEventKeyDown) | CGEventMaskBit(kCGEventKeyUp) | CGEventMaskBit(kCGEventFlagsChanged),
-                &PostedKeys::callback, this);
-            CFRunLoopSourceRef source = CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap, 0);
-            CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-            ready_ = true;
-            while (!stop_) CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.02, false);
-            CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-            CFMachPortInvalidate(tap);
-            CFRelease(source);
-            CFRelease(tap);
-        });
-        while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ~PostedKeys() {
-        stop_ = true;
-        thread_.join();
-    }
-    // Key-downs minus key-ups per key code, and whether a key went down at all.
-    std::map<int64_t, int> balance() {
-        std::lock_guard lock(mutex_);
-        return balance_;
-    }
-    // Every key that went down came up again. The tap gets the events on its
-    // own thread, maybe after the page has shown the run's end.
-    bool released() {
-        std::lock_guard lock(mutex_);
-        return std::all_of(balance_.begin(), balance_.end(), [](const auto& entry) { return entry.second == 0; });
-    }
-    bool sawDown(int64_t key) {
-        std::lock_guard lock(mutex_);
-        return downs_.count(key) > 0;
-    }
-
-private:
-    static CGEventRef callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* self) {
-        auto* me = static_cast<PostedKeys*>(self);
-        if (!event) return event;
-        const int64_t key = CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode);
-        std::lock_guard lock(me->mutex_);
-        int& open = me->balance_[key];
-        // A modifier key goes down and comes up as two flag changes.
-        const bool down = type == kCGEventKeyDown || (type == kCGEventFlagsChanged && open == 0);
-        open += down ? 1 : -1;
-        if (down) me->downs_.insert(key);
-        return event;
-    }
-    std::mutex mutex_;
-    std::map<int64_t, int> balance_;
-    std::set<int64_t> downs_;
-    std::atomic<bool> ready_{false}, stop_{false};
-    std::thread thread_;
-};
 
 // Window coordinates of the page (card at 28, 178; run bar at 28, 638).
 constexpr int kRunX = 28 + 250 + 77, kRunY = 638 + 20;
@@ -138,9 +72,9 @@ protected:
     void startOnProfessionalPage() {
         ASSERT_NO_FATAL_FAILURE(startApp());
         click(200, 88);  // the mode switch's Professional half
-        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 700; })) << "the page did not switch";
+        ASSERT_TRUE(wait_until([&] { return windowHeight(id) == 700; })) << "the page did not switch";
         // The card is drawn.
-        ASSERT_TRUE(waitFor([&] { return near(pixel(id, 230, 178 + 30), kCardFill); }));
+        ASSERT_TRUE(wait_until([&] { return near(pixel(id, 230, 178 + 30), kCardFill); }));
     }
 
     // The face of tab k (0..2) is the chosen one; read near the right end of
@@ -165,26 +99,26 @@ TEST_F(SequencePage, LoadAStoredPlanRunItAgainstAProgramThenDeleteAPlan) {
 
     // The older plan, on the right of the strip (just left of its "×").
     click(28 + 16 + 372 - 28 - 3 - 24, kStripY);
-    PostedKeys posted;
+    KeyEventRecorder posted;
     click(kRunX, kRunY);
     if (!qEnvironmentVariableIsEmpty("VN_E2E_SHOTS")) QThread::msleep(1200);  // only for the picture of the countdown
     shot("running-countdown");
 
     // The program answered: the engine shows the Responses tab.
-    ASSERT_TRUE(waitFor([&] { return posted.sawDown(kK); })) << "the test sent nothing";
-    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); })) << "no responses shown";
+    ASSERT_TRUE(wait_until([&] { return posted.sawDown(kK); })) << "the test sent nothing";
+    ASSERT_TRUE(wait_until([&] { return tabChosen(2, 36); })) << "no responses shown";
     shot("responses-tab");
     // The Sent tab, then back to Responses.
     click(28 + 16 + 186, 178 + 114 + 36 + 14);
-    ASSERT_TRUE(waitFor([&] { return !tabChosen(2, 36); }));
+    ASSERT_TRUE(wait_until([&] { return !tabChosen(2, 36); }));
     shot("sent-tab");
     click(28 + 16 + 372 - 12, 178 + 114 + 36 + 14);
-    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); }));
+    ASSERT_TRUE(wait_until([&] { return tabChosen(2, 36); }));
 
     // The run stored the plan it ran as the newest; delete the other one.
-    ASSERT_TRUE(waitFor([&] { return storedPlans() == PlanList{kControlOptionK, kHeldShift}; }));
+    ASSERT_TRUE(wait_until([&] { return storedPlans() == PlanList{kControlOptionK, kHeldShift}; }));
     click(28 + 16 + 372 - 14, kStripY);
-    ASSERT_TRUE(waitFor([&] { return storedPlans() == PlanList{kControlOptionK}; })) << "the plan was not deleted";
+    ASSERT_TRUE(wait_until([&] { return storedPlans() == PlanList{kControlOptionK}; })) << "the plan was not deleted";
 }
 
 TEST_F(SequencePage, CancellingFromTheRunButtonReleasesEveryHeldKey) {
@@ -192,18 +126,18 @@ TEST_F(SequencePage, CancellingFromTheRunButtonReleasesEveryHeldKey) {
     storePlans({kHeldShift});
     ASSERT_NO_FATAL_FAILURE(startOnProfessionalPage());
 
-    PostedKeys posted;
+    KeyEventRecorder posted;
     click(kRunX, kRunY);
-    const bool wentDown = waitFor([&] { return posted.sawDown(kShift); });
+    const bool wentDown = wait_until([&] { return posted.sawDown(kShift); });
     shot("cancel-pressed");
     ASSERT_TRUE(wentDown) << "Shift never went down";
     click(kRunX, kRunY);  // Cancel test
 
     // The run ends on its result page (what was sent), and every key that
     // went down came up again.
-    ASSERT_TRUE(waitFor([&] { return showsSentTab(); })) << "the test never ended";
+    ASSERT_TRUE(wait_until([&] { return showsSentTab(); })) << "the test never ended";
     shot("cancelled");
-    EXPECT_TRUE(waitFor([&] { return posted.released(); })) << "keys left down";
+    EXPECT_TRUE(wait_until([&] { return posted.released(); })) << "keys left down";
     for (const auto& [key, open] : posted.balance()) EXPECT_EQ(open, 0) << "key " << key << " left down";
 }
 
@@ -237,7 +171,7 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     };
     constexpr quint32 kBadge = 0xE2E8EB, kSentBadge = 0xD8ECEB, kAddBorder = 0xAAB6BC, kDimmedAddBorder = 0xD1D8DB;
 
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 300, kFormY), kAddBorder); })) << "no Add button";
+    ASSERT_TRUE(wait_until([&] { return near(pixel(id, 300, kFormY), kAddBorder); })) << "no Add button";
     shot("editor-empty");
 
     choose(kActionX, 1);  // Key down
@@ -245,15 +179,15 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     click(kAddX, kFormY);
     chooseKeyRow(1);  // Option
     click(kAddX, kFormY);
-    ASSERT_TRUE(waitFor([&] { return badgeShown(1, kBadge); })) << "two steps were not added";
+    ASSERT_TRUE(wait_until([&] { return badgeShown(1, kBadge); })) << "two steps were not added";
 
     // K by pressing it: the form is disabled while a key is awaited.
     choose(kActionX, 0);  // Tap
     click(kAddX, kPickY);
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 300, kFormY), kDimmedAddBorder); })) << "picking did not start";
+    ASSERT_TRUE(wait_until([&] { return near(pixel(id, 300, kFormY), kDimmedAddBorder); })) << "picking did not start";
     shot("picking");
     keys({"k"});
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 300, kFormY), kAddBorder); }))
+    ASSERT_TRUE(wait_until([&] { return near(pixel(id, 300, kFormY), kAddBorder); }))
         << "the picked key did not end picking";
     click(kAddX, kFormY);
 
@@ -262,50 +196,50 @@ TEST_F(SequencePage, ComposeAPlanInTheEditorRunItAndFindItAfterARestart) {
     click(kSpinTextX, kFormY);
     keys({"Up", "Up", "Down", "Down"});
     click(kAddX, kFormY);
-    ASSERT_TRUE(waitFor([&] { return badgeShown(3, kBadge); })) << "four steps were not added";
+    ASSERT_TRUE(wait_until([&] { return badgeShown(3, kBadge); })) << "four steps were not added";
 
     // Down and back up again; delete the wait and add it back.
     click(372, kListY + 14);           // row 1: Move down
     click(344, kListY + 34 + 14);      // row 2: Move up
     click(400, kListY + 3 * 34 + 14);  // row 4: Delete step
-    ASSERT_TRUE(waitFor([&] { return !badgeShown(3, kBadge); })) << "the step was not deleted";
+    ASSERT_TRUE(wait_until([&] { return !badgeShown(3, kBadge); })) << "the step was not deleted";
     click(kAddX, kFormY);
-    ASSERT_TRUE(waitFor([&] { return badgeShown(3, kBadge); })) << "the wait was not added back";
+    ASSERT_TRUE(wait_until([&] { return badgeShown(3, kBadge); })) << "the wait was not added back";
 
     choose(kActionX, 2);  // Key up
     chooseKeyRow(1);      // Option
     click(kAddX, kFormY);
     chooseKeyRow(0);  // Ctrl
     click(kAddX, kFormY);
-    const bool runnable = waitFor([&] { return near(pixel(id, 28 + 250 + 8, kRunY), 0x007A7E); });
+    const bool runnable = wait_until([&] { return near(pixel(id, 28 + 250 + 8, kRunY), 0x007A7E); });
     shot("editor-six-steps");
     ASSERT_TRUE(runnable) << "the plan is not runnable";
 
     const SequencePlan composed{down(kControl), down(kOption), tap(kK), wait(100), up(kOption), up(kControl)};
-    PostedKeys posted;
+    KeyEventRecorder posted;
     click(kRunX, kRunY);
-    ASSERT_TRUE(waitFor([&] { return tabChosen(2, 36); })) << "no responses shown";
+    ASSERT_TRUE(wait_until([&] { return tabChosen(2, 36); })) << "no responses shown";
     shot("after-run-responses");
-    EXPECT_TRUE(waitFor([&] { return posted.sawDown(kK) && posted.released(); })) << "K never went down and up";
+    EXPECT_TRUE(wait_until([&] { return posted.sawDown(kK) && posted.released(); })) << "K never went down and up";
     EXPECT_TRUE(posted.sawDown(kK));
     for (const auto& [key, open] : posted.balance()) EXPECT_EQ(open, 0) << "key " << key << " left down";
-    ASSERT_TRUE(waitFor([&] { return !storedPlans().empty(); }));
+    ASSERT_TRUE(wait_until([&] { return !storedPlans().empty(); }));
     EXPECT_EQ(storedPlans().front(), composed);
 
     click(28 + 16 + 186, 178 + 114 + 36 + 14);  // the Sent tab
-    ASSERT_TRUE(waitFor([&] { return showsSentTab(); }));
+    ASSERT_TRUE(wait_until([&] { return showsSentTab(); }));
     shot("after-run-sent");
     click(28 + 16 + 10, 178 + 114 + 36 + 14);  // back to the editor: every step is marked sent
-    ASSERT_TRUE(waitFor([&] { return tabChosen(0, 36); }));
+    ASSERT_TRUE(wait_until([&] { return tabChosen(0, 36); }));
     for (int row = 0; row < 3; ++row)
-        EXPECT_TRUE(waitFor([&] { return badgeShown(row, kSentBadge, 36); })) << "row " << row;
+        EXPECT_TRUE(wait_until([&] { return badgeShown(row, kSentBadge, 36); })) << "row " << row;
     shot("after-run-editor");
 
     // A new start shows the plan as the newest stored one, ready to edit.
     app->signal(SIGTERM);
     ASSERT_NE(app->wait(std::chrono::seconds(60)), -1);
     ASSERT_NO_FATAL_FAILURE(startOnProfessionalPage());
-    ASSERT_TRUE(waitFor([&] { return badgeShown(2, kBadge, 36); })) << "the stored plan is not in the editor";
+    ASSERT_TRUE(wait_until([&] { return badgeShown(2, kBadge, 36); })) << "the stored plan is not in the editor";
     EXPECT_EQ(storedPlans().front(), composed);
     shot("restarted");
 }

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "x_window.h"
+#include "tests/support/x_window.h"
 
 namespace {
 
-using namespace vn::xwindow;
+using namespace vn::test_support;
 
 // What the loader reads of an ELF executable or shared library: the
 // libraries it needs and the entries of its RUNPATH and RPATH.
@@ -253,7 +253,7 @@ TEST(StartUp, AFifoAtTheHistoryPathStillShowsTheWindow) {
     // waits. Killed and reaped when the handle goes.
     ChildProcess app(Launch{.argv = {VORNACLE_BIN}, .environment = env.entries()});
     QString window;
-    EXPECT_TRUE(waitFor([&] { return !(window = findWindow("^Vornacle v", app.pid())).isEmpty() || app.ended(); }) &&
+    EXPECT_TRUE(wait_until([&] { return !(window = findWindow("^Vornacle v", app.pid())).isEmpty() || app.ended(); }) &&
                 !window.isEmpty())
         << "start-up never reached the window: " << noWindowReport(app, "^Vornacle v");
 }
@@ -316,7 +316,7 @@ TEST(StartUp, WithoutDirectRenderingTheSoftwareSceneGraphDrawsUnlessTheUserChose
                .output = Stream::Null,
                .error = Stream::Null});
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = findWindow("^Vornacle v", app.pid())).isEmpty() || app.ended(); }) &&
+    ASSERT_TRUE(wait_until([&] { return !(window = findWindow("^Vornacle v", app.pid())).isEmpty() || app.ended(); }) &&
                 !window.isEmpty())
         << noWindowReport(app, "^Vornacle v");
     // For OpenGL its GL context, and with it the driver's GLX library

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/qt_printers.h"
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
-using namespace vn::xwindow;
+using namespace vn::test_support;
 
 class WindowFlow : public WindowTest {
 protected:
@@ -27,20 +27,20 @@ TEST_F(WindowFlow, CaptureLocateRevealThenFindTheListenerThatSwallowsIt) {
     ASSERT_NO_FATAL_FAILURE(startApp());
     // The idle page's button in the waiting colour.
     const int buttonX = 420, buttonY = 360;
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
+    ASSERT_TRUE(wait_until([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
 
     ASSERT_NO_FATAL_FAILURE(captureControlOptionK());
 
     // "occupied": the combination is captured (the page grows for the listener
     // button) and the button stays in the waiting colour, ready to locate.
-    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "no verdict after K";
-    EXPECT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
+    ASSERT_TRUE(wait_until([&] { return windowHeight(id) == 468; })) << "no verdict after K";
+    EXPECT_TRUE(wait_until([&] { return near(pixel(id, buttonX, buttonY), 0xC9342A); }));
 
     click(355, 376);  // Locate
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0x007A7E); })) << "no receiver found";
+    ASSERT_TRUE(wait_until([&] { return near(pixel(id, buttonX, buttonY), 0x007A7E); })) << "no receiver found";
 
     click(94, 376);  // Open file location
-    ASSERT_TRUE(waitFor([&] { return openerRecords().size() >= 4; })) << "the opener was not called";
+    ASSERT_TRUE(wait_until([&] { return openerRecords().size() >= 4; })) << "the opener was not called";
     const QList<QByteArray> records = openerRecords();
     ASSERT_EQ(records.size(), 4);  // one call with two arguments
     EXPECT_EQ(records[0], "call 2");
@@ -52,12 +52,12 @@ TEST_F(WindowFlow, CaptureLocateRevealThenFindTheListenerThatSwallowsIt) {
         run(VORNACLE_WORLD_BIN, {"program", "start", "KeyRemapper", "--tap", "active:drop:ctrl+option+k"}, env).code,
         0);
     ASSERT_NO_FATAL_FAILURE(checkListenersOfTheOnlyCandidate());
-    ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "the check did not start";
+    ASSERT_TRUE(wait_until([&] { return windowHeight(id) == 468; })) << "the check did not start";
     // The findings panel takes the check card's place (its fill where the card
     // casts its shadow), and the check ends in the success colour.
-    ASSERT_TRUE(waitFor([&] { return near(pixel(id, 230, 330), 0xEDF1F2); })) << "no findings shown";
+    ASSERT_TRUE(wait_until([&] { return near(pixel(id, 230, 330), 0xEDF1F2); })) << "no findings shown";
     // The button's colour fades over to the new state's.
-    EXPECT_TRUE(waitFor([&] { return near(pixel(id, buttonX, buttonY), 0x007A7E); }));
+    EXPECT_TRUE(wait_until([&] { return near(pixel(id, buttonX, buttonY), 0x007A7E); }));
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include <csignal>
 
-#include "tests/e2e/window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
-using namespace vn::xwindow;
+using namespace vn::test_support;
 
 class WindowSignal : public GuardedCheckWindowTest {};
 

@@ -10,13 +10,13 @@
 
 #include "standin/internal.h"
 #include "standin/macos.h"
+#include "tests/support/fresh_world.h"
 #include "tests/support/waits.h"
-#include "world_support.h"
 
 namespace {
 
-using vn::test::FreshWorld;
 using vn::test_support::ChildProcess;
+using vn::test_support::FreshWorld;
 namespace w = vn::world;
 namespace d = vn::standin::detail;
 

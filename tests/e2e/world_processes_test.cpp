@@ -11,11 +11,12 @@
 #include <thread>
 
 #include "standin/macos.h"
-#include "world_support.h"
+#include "tests/support/captured_stderr.h"
+#include "tests/support/fresh_world.h"
 
 namespace {
 
-using vn::test::FreshWorld;
+using vn::test_support::FreshWorld;
 namespace w = vn::world;
 
 constexpr uint32_t kCtrlOption = controlKey | optionKey;
@@ -284,7 +285,7 @@ TEST_F(World, TapSwitchFromOneProcessShowsAtOnceInAnother) {
 }
 
 TEST_F(World, TapListAndProcessRecordsOfASimulatedProgram) {
-    pid_t p = start("Tool", {}, {"active:drop:ctrl+option+k,at=hid,place=tail", "listen,target=1,mask=0x4000,off"});
+    pid_t p = start("Tool", {}, {"active:drop:ctrl+option+k,at=hid,place=tail", "listen,target=1,mask=16384,off"});
     Listener mine(kCGAnnotatedSessionEventTap, CGEventMaskBit(kCGEventSystemDefined));
     CGEventTapInformation list[16];
     uint32_t count = 0;
@@ -379,14 +380,14 @@ TEST_F(World, SixtyFourProgramsWithFourTapsEachFitAndAFullWorldSaysSo) {
 
     // The rest of the tap table goes to this process; the refusal is logged as what it is.
     std::vector<CFMachPortRef> mine;
-    testing::internal::CaptureStderr();
+    vn::test_support::CapturedStderr captured;
     while (CFMachPortRef t = CGEventTapCreate(
                kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly, CGEventMaskBit(kCGEventKeyDown),
                [](CGEventTapProxy, CGEventType, CGEventRef e, void*) { return e; }, nullptr)) {
         mine.push_back(t);
         if (mine.size() > 1000) break;
     }
-    std::string log = testing::internal::GetCapturedStderr();
+    std::string log = captured.text();
     EXPECT_EQ(mine.size(), 288u - 256u);
     EXPECT_NE(log.find("no room for another tap"), std::string::npos) << log;
     w::stopProgram("Many0");

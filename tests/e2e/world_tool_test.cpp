@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "standin/CoreGraphics.h"
-#include "world_support.h"
+#include "tests/support/fresh_world.h"
 
 namespace {
 
-using vn::test::FreshWorld;
 using vn::test_support::ChildProcess;
+using vn::test_support::FreshWorld;
 using vn::test_support::Stream;
 
 class WorldTool : public FreshWorld {};
@@ -54,6 +54,15 @@ TEST_F(WorldTool, BadArgumentsAreRefusedAndLeaveTheWorldUnchanged) {
         {"fail", "NotACall"},
         {"fail", "CGEventTapCreate", "--times", "0"},
         {"tap", "switch-off", "abc"},
+        // Numbers are whole decimal strings, not C literals.
+        {"tap", "switch-off", "010"},
+        {"tap", "switch-off", "0x1"},
+        {"tap", "switch-off", "+1"},
+        {"tap", "switch-off", " 1"},
+        {"tap", "switch-off", "1 "},
+        {"hold", "010"},
+        {"fail", "CGEventTapCreate", "--status", "-0x32"},
+        {"program", "start", "Other", "--tap", "listen,mask=0x400"},
         {"post", "cmd+", "--marker", "x"},
         {"deliveries", "tap"},
         {"deliveries", "0"},
@@ -181,6 +190,8 @@ TEST_F(WorldTool, AWorldFileOrFolderThatIsALinkIsRefused) {
          [&] { fs::create_symlink(folder_ + "/world.bin", elsewhere + "/world.bin"); }},
         {"the world folder", world_->root() + "/linked", world_->root() + "/linked",
          [&] { fs::create_directory_symlink(folder_, world_->root() + "/linked"); }},
+        // The same link, named with a trailing slash.
+        {"the world folder", world_->root() + "/linked/", world_->root() + "/linked/", [] {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,7 +220,7 @@ TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
 
     std::filesystem::remove_all(folder_);
     EXPECT_TRUE(vn::test_support::wait_until([&] {
-        std::string state = vn::test::slurp("/proc/" + std::to_string(program) + "/stat");
+        std::string state = vn::test_support::slurp("/proc/" + std::to_string(program) + "/stat");
         size_t paren = state.rfind(')');
         return paren == std::string::npos || state[paren + 2] == 'Z';
     }));
@@ -274,6 +285,38 @@ TEST_F(WorldTool, ProgramsOfAKilledTestProcessEndWithIt) {
     std::filesystem::remove_all(root, ignored);
 }
 
+// A look from a process short of descriptors proves no program dead: it
+// shows the world as it is, or fails and shows nothing; either way every
+// live program keeps its place, its taps and its hot keys.
+TEST_F(WorldTool, ALookShortOfDescriptorsDropsNoLiveProgram) {
+    for (const int count : {2, 5}) {
+        SCOPED_TRACE(std::to_string(count) + " programs");
+        ASSERT_EQ(tool({"reset"}).status, 0);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "P" + std::to_string(i);
+            ASSERT_EQ(tool(i % 2 == 0 ? std::vector<std::string>{"program", "start", name, "--hotkey",
+                                                                 "ctrl+option+" + std::string(1, char('a' + i))}
+                                      : std::vector<std::string>{"program", "start", name, "--tap", "active:drop"})
+                          .status,
+                      0);
+        }
+        const std::string before = tool({"status"}).out;
+        ASSERT_EQ(nlohmann::json::parse(before).at("programs").size(), size_t(count));
+        for (int limit = 4; limit <= 32; ++limit) {
+            SCOPED_TRACE("--nofile=" + std::to_string(limit));
+            const std::string nofile = "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit);
+            ChildProcess look({.argv = {"prlimit", nofile, VORNACLE_WORLD_BIN, "status"},
+                               .output = Stream::Pipe,
+                               .error = Stream::Pipe});
+            const auto [code, out, err] = look.finish();
+            // A look that fails (or a tool that cannot even load its
+            // libraries) shows nothing rather than a world without them.
+            EXPECT_EQ(out, code == 0 ? before : "") << code << err;
+            ASSERT_EQ(tool({"status"}).out, before);
+        }
+    }
+}
+
 TEST_F(WorldTool, SymlinksPlantedInsideTheWorldAreNeverFollowed) {
     namespace fs = std::filesystem;
     const std::string victim = world_->root() + "/victim", outside = world_->root() + "/outside";
@@ -307,7 +350,7 @@ TEST_F(WorldTool, SymlinksPlantedInsideTheWorldAreNeverFollowed) {
         if (c.status) {
             EXPECT_NE(r.err.find("refusing"), std::string::npos) << r.err;
         }
-        EXPECT_EQ(vn::test::slurp(victim), "keep");
+        EXPECT_EQ(vn::test_support::slurp(victim), "keep");
         EXPECT_TRUE(fs::is_empty(outside));
         vn::world::stopProgram("Planted");
         fs::remove_all(programs);

@@ -7,13 +7,18 @@ stand-in (through the dump program), and fails where they differ.
 The stand-in leaves out what nobody here uses (dates, data, integers beyond 64
 bits, texts over 4,096 bytes) and refuses lists beyond its bounds (65,536
 values, each key and each use of a shared value counted, 128 levels); plistlib's
-reading is brought to the same before comparing. Where plistlib refuses a
-file, the stand-in may read it."""
+reading is brought to the same before comparing. Entries whose key is not a
+text (binary files may have numbers, data or null as keys) are left out as a
+bundle's dictionary drops them. Where plistlib refuses a file, the stand-in may
+read it. Where plistlib reads a file that CoreFoundation refuses, the stand-in
+refuses it too, for a reason listed in KNOWN_REFUSALS; any other difference
+fails."""
 import json
 import os
 import plistlib
 import subprocess
 import sys
+import xml.parsers.expat
 
 MAX_VALUES = 65536
 MAX_DEPTH = 128
@@ -34,23 +39,26 @@ def kept(v):
         out = {}
         for k, x in v.items():
             x = kept(x)
-            if kept(k) is not DROP and x is not DROP:
+            if isinstance(k, str) and kept(k) is not DROP and x is not DROP:
                 out[k] = x
         return out
     return DROP  # bytes, dates, keyed-archive references
 
 
-def measure(v, memo):
-    """(values, containers on the longest chain) of v, shared values counted per use."""
+def measure(v, memo, depth=0):
+    """(values, containers on the longest chain) of v, shared values counted per use;
+    a chain is not followed past the depth limit (such a file is refused anyway)."""
     if not isinstance(v, (list, dict)):
         return 1, 0
+    if depth > MAX_DEPTH:
+        return 1, MAX_DEPTH + 1
     if id(v) in memo:
         return memo[id(v)]
     values, height = 1, 0
     children = list(v.values()) if isinstance(v, dict) else v
     values += len(v) if isinstance(v, dict) else 0
     for c in children:
-        cv, ch = measure(c, memo)
+        cv, ch = measure(c, memo, depth + 1)
         values += cv
         height = max(height, ch)
         if values > MAX_VALUES:
@@ -59,11 +67,41 @@ def measure(v, memo):
     return memo[id(v)]
 
 
+def stray_text(data):
+    """Text other than white space between the elements of a plist, dict or
+    array: CoreFoundation expects an open tag there and refuses the file."""
+    if data.startswith(b"bplist00"):
+        return False
+    parser = xml.parsers.expat.ParserCreate()
+    open_elements, found = [], []
+    parser.StartElementHandler = lambda name, attributes: open_elements.append(name)
+    parser.EndElementHandler = lambda name: open_elements.pop()
+
+    def text(chars):
+        if open_elements and open_elements[-1] in ("plist", "dict", "array") and chars.strip(" \t\r\n"):
+            found.append(chars)
+    parser.CharacterDataHandler = text
+    try:
+        parser.Parse(data, True)
+    except xml.parsers.expat.ExpatError:
+        return False
+    return bool(found)
+
+
+# Files plistlib reads that CoreFoundation refuses, so the stand-in refuses them
+# too: (reason, test of the file's bytes).
+KNOWN_REFUSALS = [
+    ("text between the elements of a plist, dict or array (CoreFoundation's XML reader expects an open tag: "
+     "\"Encountered unexpected character ... while looking for open tag\")", stray_text),
+]
+
+
 def main():
     dump, folders = sys.argv[1], sys.argv[2:]
     files = sorted(os.path.join(f, n) for f in folders for n in os.listdir(f))
-    lines = subprocess.run([dump, *files], check=True, capture_output=True, text=True).stdout.splitlines()
-    ours = {r["file"]: r["read"] for r in map(json.loads, lines)}
+    # One record a line, split on "\n" only: a text may hold other line breaks (U+0085, U+2028).
+    output = subprocess.run([dump, *files], check=True, capture_output=True).stdout.decode()
+    ours = {r["file"]: r["read"] for r in map(json.loads, output.split("\n")[:-1])}
     failures = 0
     for path in files:
         data = open(path, "rb").read()
@@ -80,6 +118,10 @@ def main():
             values, height = measure(theirs, {})
             expected = kept(theirs) if values <= MAX_VALUES and height <= MAX_DEPTH else None
         if ours[path] != expected:
+            known = [reason for reason, applies in KNOWN_REFUSALS if ours[path] is None and applies(data)]
+            if known:
+                print(f"{path}: plistlib reads it; refused as CoreFoundation refuses it: {known[0]}")
+                continue
             failures += 1
             print(f"{path}: the stand-in reads {json.dumps(ours[path])[:400]}\n"
                   f"  plistlib reads {json.dumps(expected, default=str)[:400]}")

@@ -71,6 +71,12 @@ def main():
     if not shutil.which("xdotool") or not shutil.which("Xvfb") or not shutil.which("dbus-run-session"):
         print("needs Xvfb, dbus-run-session and xdotool")
         return 77
+    # A filter that selects no test would leave the C++ side idle until the ceiling.
+    listed = subprocess.run([cpp_test, f"--gtest_filter={gtest_filter}", "--gtest_list_tests"],
+                            stdout=subprocess.PIPE, text=True).stdout
+    if not any(line.startswith("  ") for line in listed.splitlines()):
+        print(f"FAIL: --gtest_filter={gtest_filter} selects no test of {cpp_test}")
+        return 1
     tmpdir = tempfile.mkdtemp(prefix="vn-killed-run-")
     env = dict(os.environ, TMPDIR=tmpdir)
     env.pop("VORNACLE_PROGRAM_LIFELINE", None)

@@ -12,6 +12,14 @@ server's own socket and lock (.X11-unix, .X*-lock) are the X server's, not
 the run's; in the run's own folder, the toolkit's runtime folder is the
 toolkit's. A tree that lies in /tmp itself (a clone made there) is shown
 again in the private /tmp, and what is written into it is not counted.
+
+The run gets a runtime folder and a simulated world of its own, outside /tmp,
+whatever the caller's XDG_RUNTIME_DIR and VORNACLE_WORLD say: a caller's
+folder made by mktemp -d lies in the shared /tmp, which the private one does
+not show, so the run would make it there again.
+
+A test program whose filter selects no test fails the run: GoogleTest ends
+such a run with status 0, and the slice would check nothing.
 """
 import ctypes
 import os
@@ -29,6 +37,16 @@ X_SERVER = re.compile(r"^\.X11-unix$|^\.X\d+-lock$")
 # The toolkit's runtime folder when XDG_RUNTIME_DIR is not set: one a user,
 # taken again by every later run, like the X server's files.
 TOOLKIT_RUNTIME = re.compile(r"^runtime-[^/]+$")
+# GoogleTest's count of the tests it runs.
+GTEST_RUNNING = re.compile(rb"^\[==========\] Running (\d+) tests?", re.M)
+
+
+def selects_nothing(command, output):
+    """Whether a GoogleTest program of the slice ran no test."""
+    counts = [int(n) for n in GTEST_RUNNING.findall(output)]
+    if counts:
+        return sum(counts) == 0
+    return "--gtest_filter" in command
 
 
 class Created:
@@ -91,7 +109,8 @@ def inside(commands):
     os.close(shared_tmp)
     # Its own TMPDIR lies outside /tmp: in the test's working folder.
     own = tempfile.mkdtemp(prefix="vn-own-tmpdir-", dir=os.getcwd())
-    env = dict(os.environ, TMPDIR=own)
+    runtime = tempfile.mkdtemp(prefix="vn-own-runtime-", dir=os.getcwd())
+    env = dict(os.environ, TMPDIR=own, XDG_RUNTIME_DIR=runtime, VORNACLE_WORLD=os.path.join(runtime, "world"))
     created = Created("/tmp")
     failed = False
     try:
@@ -106,6 +125,9 @@ def inside(commands):
             if ran.returncode != 0:
                 failed = True
                 print(f"FAIL: {command} ended with {ran.returncode}:\n{ran.stdout.decode(errors='replace')[-4000:]}")
+            elif selects_nothing(command, ran.stdout):
+                failed = True
+                print(f"FAIL: {command} ran no test: its filter selects none")
         shared = sorted(name for name in created.until_now("/tmp") | set(os.listdir("/tmp"))
                         if not X_SERVER.match(name) and name not in kept)
         if shared:
@@ -117,6 +139,7 @@ def inside(commands):
             print("FAIL: left in its own temporary folder:", left)
     finally:
         shutil.rmtree(own, ignore_errors=True)
+        shutil.rmtree(runtime, ignore_errors=True)
     return 1 if failed else 0
 
 

@@ -109,6 +109,7 @@ int guardian() {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a test child; an exception ends it, and its test reads that end
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], VN_FILTER_GUARDIAN_FLAG) == 0) return guardian();
     if (argc > 1 && std::strcmp(argv[1], VN_KEY_GUARD_FLAG) == 0) return vn_key_guard();

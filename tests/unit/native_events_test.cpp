@@ -14,7 +14,9 @@
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "standin/macos.h"
 #include "tests/support/child_process.h"
+#include "tests/support/native_text.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/world_programs.h"
 
@@ -22,19 +24,12 @@ namespace vn::native {
 namespace {
 
 using test_support::combo;
+using test_support::take_text;
 using test_support::tap;
 using test_support::TempWorld;
 
 constexpr uint32_t kK = 40;
 constexpr uint64_t kCtrlOption = 0x40000 | 0x80000;
-
-json take_text(char* text) {
-    EXPECT_NE(text, nullptr);
-    if (!text) return {};
-    json value = json::parse(text);
-    vn_filter_free(text);
-    return value;
-}
 
 vn_bool never(void*) { return 0; }
 vn_bool flag_set(void* context) { return static_cast<std::atomic<bool>*>(context)->load() ? 1 : 0; }

@@ -8,21 +8,15 @@
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "tests/support/native_text.h"
 #include "tests/support/world_programs.h"
 
 namespace vn::native {
 namespace {
 
+using test_support::take_text;
 using test_support::tap;
 using test_support::TempWorld;
-
-json take_text(char* text) {
-    EXPECT_NE(text, nullptr);
-    if (!text) return {};
-    json value = json::parse(text);
-    vn_filter_free(text);
-    return value;
-}
 
 json candidates() { return take_text(vn_filter_candidates()); }
 

@@ -1,17 +1,18 @@
 // The core's window handlers: language change, cancel, reset and the openers.
-#include "normal_support.h"
 #include "src/pages/check_status.h"
 #include "src/pages/language_choice.h"
 #include "src/pages/messages.h"
 #include "src/pages/openers.h"
+#include "tests/support/captured_stderr.h"
 #include "tests/support/message_texts.h"
+#include "tests/support/opener_world.h"
 
 namespace vn {
 namespace {
 
 using test_support::shown_text;
 
-class HandlersTest : public test::WorldTest {
+class HandlersTest : public test_support::WorldTest {
 protected:
     AppWindow window;
     WindowRef ref{&window};
@@ -141,9 +142,9 @@ TEST_F(HandlersTest, RepositoryLinkOpensTheConfiguredAddress) {
     EXPECT_EQ(opened(), QStringList{QStringLiteral(VORNACLE_REPOSITORY_URL)});
 
     setenv("VORNACLE_OPENER", (folder + "/missing-opener").c_str(), 1);
-    testing::internal::CaptureStderr();
+    vn::test_support::CapturedStderr captured;
     open_repository_link();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = captured.text();
     EXPECT_EQ(err.rfind("Could not open GitHub: ", 0), 0u) << err;
     EXPECT_EQ(err.back(), '\n');
 }

@@ -3,13 +3,14 @@
 #include <unistd.h>
 
 #include "native/marked_events.h"
-#include "normal_support.h"
 #include "src/key_names.h"
 #include "src/macos/owner_probe.h"
 #include "src/pages/check_status.h"
 #include "src/pages/owner_probe_page.h"
 #include "standin/macos.h"
+#include "tests/support/key_events.h"
 #include "tests/support/message_texts.h"
+#include "tests/support/opener_world.h"
 
 namespace vn {
 namespace {
@@ -49,7 +50,7 @@ TEST(EventMarker, CarriesTheProcessAndDiffersFromProbeToProbe) {
 
 using test_support::spin_for;
 
-class ProbeTest : public test::WorldTest {
+class ProbeTest : public test_support::WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
@@ -89,7 +90,7 @@ protected:
 };
 
 TEST_F(ProbeTest, OneReceiverIsNamedWithItsPath) {
-    const pid_t pid = test::start_program("Tool", {{40, 0x1800}});
+    const pid_t pid = test_support::start_hotkey_program("Tool", {{40, 0x1800}});
     const std::string path = vn::world::programs().front().path;
     capture("K", 0x1800, 40);
     locate();
@@ -107,8 +108,8 @@ TEST_F(ProbeTest, OneReceiverIsNamedWithItsPath) {
 }
 
 TEST_F(ProbeTest, TwoReceiversAreJoinedInProcessIdOrder) {
-    test::start_program("Alpha", {}, {{40, 0x1800}});
-    test::start_program("Beta", {}, {{40, 0x1800}});
+    test_support::start_hotkey_program("Alpha", {}, {{40, 0x1800}});
+    test_support::start_hotkey_program("Beta", {}, {{40, 0x1800}});
     auto programs = vn::world::programs();
     std::sort(programs.begin(), programs.end(), [](auto& a, auto& b) { return a.pid < b.pid; });
     capture("K", 0x1800, 40);
@@ -121,7 +122,7 @@ TEST_F(ProbeTest, TwoReceiversAreJoinedInProcessIdOrder) {
 }
 
 TEST_F(ProbeTest, OwnRegistrationIsNotAReceiver) {
-    test::start_program("Tool", {}, {{40, 0x1800}});
+    test_support::start_hotkey_program("Tool", {}, {{40, 0x1800}});
     EventHotKeyRef own = nullptr;
     ASSERT_EQ(RegisterEventHotKey(40, 0x1800, {FourCC("test"), 1}, GetApplicationEventTarget(), 0, &own), noErr);
     capture("K", 0x1800, 40);
@@ -135,7 +136,7 @@ TEST_F(ProbeTest, OwnRegistrationIsNotAReceiver) {
 TEST_F(ProbeTest, HotKeyHandOverWithAnotherMarkerIsIgnored) {
     // Another program's hot key is pressed during the probe with a marker that
     // is not this probe's (another sender, or an earlier probe).
-    test::start_program("Other", {{38, 0x1800}});
+    test_support::start_hotkey_program("Other", {{38, 0x1800}});
     capture("K", 0x1800, 40);
     locate();
     ASSERT_TRUE(spin_for("the probe's tap", [&] { return ourTap().has_value(); }));
@@ -221,7 +222,7 @@ TEST_F(ProbeTest, AProbeThatThrowsEndsInAFailure) {
 
 TEST_F(ProbeTest, HeldCapsLockDoesNotStopTheProbe) {
     vn::world::holdKey(57);
-    test::start_program("Tool", {{40, 0x1800}});
+    test_support::start_hotkey_program("Tool", {{40, 0x1800}});
     capture("K", 0x1800, 40);
     locate();
     ASSERT_TRUE(settled());
@@ -255,7 +256,7 @@ TEST_F(ProbeTest, IgnoredWithoutCombinationOrWhileLocating) {
 }
 
 TEST_F(ProbeTest, CancelResetsAtOnceAndDropsTheLateOutcome) {
-    test::start_program("Tool", {{40, 0x1800}});
+    test_support::start_hotkey_program("Tool", {{40, 0x1800}});
     capture("K", 0x1800, 40);
     locate();
     ASSERT_TRUE(spin_for("the probe's tap", [&] { return ourTap().has_value(); }));
@@ -270,7 +271,7 @@ TEST_F(ProbeTest, CancelResetsAtOnceAndDropsTheLateOutcome) {
 }
 
 TEST_F(ProbeTest, TapSwitchedOffBySystemInterruptsTheObservation) {
-    test::start_program("Tool", {{40, 0x1800}});
+    test_support::start_hotkey_program("Tool", {{40, 0x1800}});
     capture("K", 0x1800, 40);
     locate();
     std::optional<uint32_t> tap;
@@ -300,54 +301,14 @@ TEST_F(ProbeTest, ResultNamesAnUnreadableReceiverByItsProcessId) {
     EXPECT_EQ(window.checkState(), "idle");
 }
 
-class KeyEventRecorder {
-public:
-    struct Seen {
-        CGEventType type;
-        CGEventFlags flags;
-        int64_t marker;
-    };
-    KeyEventRecorder() {
-        thread_ = std::thread([this] {
-            CFMachPortRef tap = CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
-                                                 CGEventMaskBit(kCGEventKeyDown) | CGEventMaskBit(kCGEventKeyUp),
-                                                 &KeyEventRecorder::callback, this);
-            CFRunLoopSourceRef source = CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap, 0);
-            CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-            ready_ = true;
-            while (!stop_) CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, false);
-            CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-            CFMachPortInvalidate(tap);
-            CFRelease(source);
-            CFRelease(tap);
-        });
-        while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    std::vector<Seen> finish() {
-        stop_ = true;
-        thread_.join();
-        return seen_;
-    }
-
-private:
-    static CGEventRef callback(CGEventTapProxy, CGEventType type, CGEventRef event, void* self) {
-        if (event)
-            static_cast<KeyEventRecorder*>(self)->seen_.push_back(
-                {type, CGEventGetFlags(event), CGEventGetIntegerValueField(event, kCGEventSourceUserData)});
-        return event;
-    }
-    std::thread thread_;
-    std::atomic<bool> ready_{false};
-    std::atomic<bool> stop_{false};
-    std::vector<Seen> seen_;
-};
-
 TEST_F(ProbeTest, PostsTheKeyDownWithItsFlagsAndAPlainKeyUpBothMarked) {
-    KeyEventRecorder recorder;
+    test_support::KeyEventRecorder recorder;
     capture("F5", 0x1200, 96);
     locate();
     ASSERT_TRUE(settled());
-    const auto seen = recorder.finish();
+    test_support::wait_for("the key-down and key-up", [&] { return recorder.events().size() >= 2; });
+    recorder.stop();
+    const auto seen = recorder.events();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].type, kCGEventKeyDown);
     EXPECT_EQ(seen[0].flags, 0x860000u);  // control, shift, secondary fn

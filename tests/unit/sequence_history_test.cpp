@@ -232,9 +232,9 @@ TEST_F(HistoryFile, WriterKilledMidSaveLeavesOldOrNewFile) {
     for (int round = 0; round < 25; ++round) {
         write_bytes(path_, old_bytes);
         auto writer = test_support::ChildProcess::fork_running([&]() -> int {
-            for (;;) {
-                save_sequence_history({big_b, big_b}, path_);
-                save_sequence_history({big_a, big_a}, path_);
+            for (;;) {  // a writer that cannot save stops, and the file stays as it was
+                if (save_sequence_history({big_b, big_b}, path_)) return 1;
+                if (save_sequence_history({big_a, big_a}, path_)) return 1;
             }
         });
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));

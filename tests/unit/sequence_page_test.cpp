@@ -276,7 +276,7 @@ TEST_F(SequencePage, KeyPickingToggleAndPick) {
     // window's own hint line).
     QStringList heard;
     QObject::connect(&window_, &AppWindow::announcementRequested,
-                     [&](const QString&, const QString& message) { heard << message; });
+                     [&](Topic, const QString& message) { heard << message; });
     window_.setKeyNotListed(true);
     toggle_key_picking(window_, controller_);
     EXPECT_TRUE(window_.get_picking_key());
@@ -406,7 +406,7 @@ TEST_F(SequencePage, ACancelHoldsItsLineAndButtonUntilTheResult) {
     // the line again and asks for nothing more.
     QStringList heard;
     QObject::connect(&window_, &AppWindow::announcementRequested,
-                     [&](const QString&, const QString& message) { heard << message; });
+                     [&](Topic, const QString& message) { heard << message; });
     for (const auto& messages : late) {
         toggle_sequence_test(window_, controller_);
         ASSERT_TRUE(run.cancel->load());

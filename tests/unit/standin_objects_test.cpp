@@ -1,5 +1,6 @@
 // The stand-in inside one process.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "../e2e/world_support.h"
 #include "standin/internal.h"
 #include "standin/macos.h"
 #include "standin/opener.h"
+#include "tests/support/fresh_world.h"
 
 namespace {
 
-using vn::test::FreshWorld;
+using vn::test_support::FreshWorld;
 namespace w = vn::world;
 
 class Standin : public FreshWorld {};
@@ -242,6 +243,45 @@ TEST_F(Standin, OwnersAreAliveByIdAndStartTimeWatchedOrNot) {
     // An owner no longer asked about has no entries left: it is let go.
     EXPECT_EQ(watch.alive({}), std::vector<bool>{});
     EXPECT_EQ(watch.watching(), 0u);
+}
+
+// Short of descriptors nothing can be looked at but death can still be
+// proven: a living owner, watched or not, is kept (unknown is not dead) and
+// is never taken for alive by identity; one that ended is dead; and
+// proc_pidinfo says why it could not read, not that the process is gone.
+TEST_F(Standin, ALookThatCannotBeMadeProvesNoOwnerDead) {
+    using vn::standin::detail::Identity;
+    using vn::standin::detail::Liveness;
+    auto children = sleepers(3);
+    std::vector<Identity> owners;
+    for (const auto& child : children)
+        owners.push_back(Identity{int32_t(child.pid()), 0, vn::standin::detail::startTicks(child.pid())});
+    vn::standin::detail::OwnerWatch watch(1);
+    ASSERT_EQ(watch.alive({owners[0]}), std::vector<bool>{true});  // watched from now on
+    end(children[2]);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::dup(0);  // the lowest free descriptor becomes the limit
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const std::vector<bool> alive = watch.alive(owners);
+    const Liveness looked = vn::standin::detail::look(owners[1]);
+    const Liveness ended = vn::standin::detail::look(owners[2]);
+    proc_bsdinfo info{};
+    const int read = proc_pidinfo(children[1].pid(), PROC_PIDTBSDINFO, 0, &info, int(sizeof info));
+    const int readError = errno;
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(alive, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(looked, Liveness::unknown);
+    EXPECT_EQ(ended, Liveness::dead);
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(readError, EMFILE);
+    EXPECT_EQ(vn::standin::detail::look(owners[1]), Liveness::alive);
 }
 
 // proc_pidinfo reads through descriptors kept for the processes it read last:
@@ -470,8 +510,16 @@ TEST_F(Standin, BundlesBeyondTheReadingBoundsHaveNoUsableName) {
                       ascii("x")}),
          true},
         {"8 levels of 8 shared references", sharedReferencesPlist(), false},
+        // Read as CoreFoundation reads them: a key that is no text leaves
+        // out its entry; a list as a key spoils the file.
         {"a number as a key",
-         binaryPlist({"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), "\x10\x05", ascii("Nested"), ascii("x")}), false},
+         binaryPlist({"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), "\x10\x05", ascii("Nested"), ascii("x")}), true},
+        {"null as a key",
+         binaryPlist(
+             {"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), std::string("\0", 1), ascii("Nested"), ascii("x")}),
+         true},
+        {"an empty array as a key",
+         binaryPlist({"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), "\xA0", ascii("Nested"), ascii("x")}), false},
         {"an array inside itself",
          binaryPlist({"\xD2\x01\x02\x03\x04", ascii("CFBundleName"), ascii("X"), ascii("Nested"), "\xA1\x04"}), false},
         {"a reference past the objects", binaryPlist({"\xD1\x01\x09", ascii("CFBundleName")}), false},
@@ -694,7 +742,7 @@ TEST_F(Standin, OpenerRunsTheSettingWithArgvAndDoesNotWait) {
     setenv("VORNACLE_OPENER", stub.c_str(), 1);
     EXPECT_EQ(vn::standin::openWithSystem({"-R", "/tmp/a b; rm -rf x"}), "");
     EXPECT_TRUE(vn::test_support::wait_until([&] { return access(record.c_str(), F_OK) == 0; }));
-    EXPECT_EQ(vn::test::slurp(record), "-R\n/tmp/a b; rm -rf x\n");
+    EXPECT_EQ(vn::test_support::slurp(record), "-R\n/tmp/a b; rm -rf x\n");
     setenv("VORNACLE_OPENER", (folder_ + "/no-such-opener").c_str(), 1);
     EXPECT_NE(vn::standin::openWithSystem({"https://example.invalid"}), "");
     unsetenv("VORNACLE_OPENER");
@@ -724,7 +772,7 @@ TEST_F(Standin, CombinationsAndTapRulesParseAsPeopleWriteThem) {
     };
     for (const auto& c : cases) EXPECT_EQ(w::parseCombo(c.text), c.combo) << c.text;
     std::string why;
-    auto t = w::parseTapRule("active:strip:ctrl+option+k,at=annotated,place=tail,mask=0x4400", &why);
+    auto t = w::parseTapRule("active:strip:ctrl+option+k,at=annotated,place=tail,mask=17408", &why);
     ASSERT_TRUE(t) << why;
     EXPECT_FALSE(t->listenOnly);
     EXPECT_EQ(t->action, w::TapRule::Action::strip);

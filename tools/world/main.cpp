@@ -45,6 +45,8 @@ const char* kUsage =
     "  reset\n"
     "Tap RULE: listen[,OPTION]... or active:pass|drop|strip[:COMBO][,OPTION]...\n"
     "  OPTIONs: at=hid|session|annotated  place=head|tail  mask=N  target=PID  off\n"
+    "Numbers (ids, key codes, counts, N) are decimal, without leading zeros; only a --status\n"
+    "  or a --marker may be negative.\n"
     "Limits: the world holds at most 64 simulated programs, 288 taps (of programs and\n"
     "  of every process that checks them), 256 hot-key registrations and 128 system\n"
     "  shortcuts; what goes beyond is refused and says so.\n"
@@ -56,14 +58,7 @@ struct Usage {
 
 [[noreturn]] void bad(const std::string& message) { throw Usage{message}; }
 
-std::optional<long long> number(const std::string& s) {
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), &end, 0);
-    if (errno || *end) return std::nullopt;
-    return v;
-}
+std::optional<int64_t> number(const std::string& s) { return w::parseDecimal(s, true); }
 
 w::Combo combo(const std::string& text) {
     auto c = w::parseCombo(text);

@@ -7,7 +7,7 @@ import QtQuick
 // (give it the height they may take then), at the largest size that fits
 // them, again not below the floor; only a text too long for all that is
 // elided. The accessible name always carries the whole text.
-Text {
+AccessibleText {
     id: line
 
     // The lines a text may take when one line at the floor is too short for it.
@@ -20,8 +20,6 @@ Text {
     wrapMode: wraps ? Text.Wrap : Text.NoWrap
     maximumLineCount: lines
     elide: Text.ElideRight
-    Accessible.role: Accessible.StaticText
-    Accessible.name: text
 
     // The text's width on one line at the floor, in the same faces.
     Text {

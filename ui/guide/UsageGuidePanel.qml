@@ -26,17 +26,15 @@ Item {
         border.color: Theme.cardBorder
         radius: 14
 
-        Text {
+        AccessibleText {
             objectName: "guideTitle"
             x: 20; y: 18; width: 364; height: 28
             text: Lang.pick("使用说明", "How to use", "使い方")
             color: Theme.ink
             font.pixelSize: 22
             font.weight: 700
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             // The guide is a page of its own: heard by its title when it opens.
-            Component.onCompleted: AppWindow.announce(Topic.page, text)
+            Component.onCompleted: AppWindow.announce(Topic.Page, text)
         }
 
         ChoiceRow {
@@ -74,14 +72,12 @@ Item {
             page: AppWindow.guideSequenceTab ? sequencePage : normalPage
         }
 
-        Text {
+        AccessibleText {
             objectName: "guideHint"
             x: 20; y: 465; width: 248; height: 18
             text: Lang.pick("点击右上角 × 返回", "Click × to return", "× をクリックして戻る")
             color: Theme.quietText
             font.pixelSize: 11
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
 
         ProgramButton {

@@ -24,7 +24,7 @@ Item {
         Accessible.ignored: true
     }
 
-    Text {
+    AccessibleText {
         id: hint
         x: 15
         width: Math.max(0, line.width - 15)
@@ -38,7 +38,5 @@ Item {
             : AppWindow.listenerCheckRunning ? Lang.pick("检查结束后恢复监听", "Restores listeners after checking", "検査後にリスナーを復元")
             : AppWindow.checkState === CheckState.locating ? Lang.pick("触发一次 · 观察进程消息", "One trigger · Observe process messages", "1 回送信 · プロセスメッセージを観測")
             : AppWindow.isMacos ? "macOS" : "Windows 10 / 11"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

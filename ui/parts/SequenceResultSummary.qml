@@ -4,7 +4,7 @@ import Vornacle
 // One line on the Professional page: the test's status, the number of events
 // after a run, or the countdown hint; the other platform wording adds the
 // listening mode. Places itself.
-Text {
+AccessibleText {
     id: summary
 
 
@@ -34,6 +34,4 @@ Text {
     color: Theme.quietText
     wrapMode: Text.WordWrap
     text: mainText() + suffix()
-    Accessible.role: Accessible.StaticText
-    Accessible.name: text
 }

@@ -20,7 +20,7 @@ Rectangle {
     border.color: Theme.cardBorder
     radius: Theme.cardRadius
 
-    Text {
+    AccessibleText {
         id: title
         x: 12
         y: 10
@@ -31,8 +31,6 @@ Rectangle {
         font.weight: 650
         color: Theme.ink
         wrapMode: Text.NoWrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     ScrollView {
@@ -44,15 +42,13 @@ Rectangle {
         contentWidth: 380
         contentHeight: Math.max(114, body.implicitHeight)
 
-        Text {
+        AccessibleText {
             id: body
             width: 380
             text: AppWindow.resultDetails
             font.pixelSize: 12
             color: Theme.ink
             wrapMode: Text.WordWrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
     }
 }

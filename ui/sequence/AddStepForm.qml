@@ -64,7 +64,7 @@ Item {
         Keys.onPressed: (event) => form.returnPressed(actionCombo, event)
         Keys.onReleased: (event) => form.returnReleased(actionCombo, event)
         // The open list keeps the focus on the box: a screen reader hears the entry the arrows reach.
-        onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.value, form.actionNames[highlightedIndex] ?? "")
+        onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.Value, form.actionNames[highlightedIndex] ?? "")
     }
 
     Loader {
@@ -84,7 +84,7 @@ Item {
             Accessible.onPressAction: popup.open()
             Keys.onPressed: (event) => form.returnPressed(keyCombo, event)
             Keys.onReleased: (event) => form.returnReleased(keyCombo, event)
-            onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.value, textAt(highlightedIndex))
+            onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.Value, textAt(highlightedIndex))
         }
     }
     Loader {

@@ -3,7 +3,7 @@ import Vornacle
 
 // One line on the card's title row: reading the stored plans failed at
 // start-up, or writing them failed since.
-Text {
+AccessibleText {
     id: notice
     objectName: "historyErrorNotice"
     text: AppWindow.historyError === HistoryError.load
@@ -12,9 +12,7 @@ Text {
     color: StatusColors.caution
     font.pixelSize: 10
     elide: Text.ElideRight
-    Accessible.role: Accessible.StaticText
-    Accessible.name: text
     // Heard when it appears and when the failure changes.
-    onTextChanged: AppWindow.announce(Topic.history, notice.text)
-    Component.onCompleted: AppWindow.announce(Topic.history, text)
+    onTextChanged: AppWindow.announce(Topic.History, notice.text)
+    Component.onCompleted: AppWindow.announce(Topic.History, text)
 }

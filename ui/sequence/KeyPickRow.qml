@@ -10,7 +10,7 @@ Item {
     width: 372
     height: 24
 
-    Text {
+    AccessibleText {
         objectName: "actionTitle"
         x: 0; width: 100; height: 24
         text: Lang.pick("动作", "Action", "操作")
@@ -18,10 +18,8 @@ Item {
         font.pixelSize: 11
         verticalAlignment: Text.AlignVCenter
         clip: true
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
-    Text {
+    AccessibleText {
         objectName: "valueTitle"
         x: 108; width: 140; height: 24
         text: AppWindow.stepActionIndex === StepAction.Wait ? Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
@@ -30,8 +28,6 @@ Item {
         font.pixelSize: 11
         verticalAlignment: Text.AlignVCenter
         clip: true
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
     // A wait has no key to pick.
     Loader {

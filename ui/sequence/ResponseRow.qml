@@ -20,13 +20,11 @@ Item {
     required property int tid
     required property bool linked
 
-    component Line: Text {
+    component Line: AccessibleText {
         width: row.width // qmllint disable unqualified
         font.pixelSize: 11
         color: Theme.quietText
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
     component ResponseBindingLine: Line {
         objectName: "bindingLine"

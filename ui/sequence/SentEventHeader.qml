@@ -6,12 +6,10 @@ Item {
     objectName: "sentEventHeader"
     height: 18
 
-    component Title: Text {
+    component Title: AccessibleText {
         height: 18
         color: Theme.textSecondary
         font.pixelSize: 11
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     Title {

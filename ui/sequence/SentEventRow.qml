@@ -31,17 +31,15 @@ Item {
     width: parent ? parent.width : 372
     height: 26
 
-    Text {
+    AccessibleText {
         objectName: "timeText"
         x: 0; width: 74; height: 26
         text: row.time
         color: Theme.textSecondary
         font.pixelSize: 11
         verticalAlignment: Text.AlignVCenter
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
-    Text {
+    AccessibleText {
         objectName: "keyText"
         x: 82; width: row.width - 188; height: 26
         text: row.key
@@ -50,18 +48,14 @@ Item {
         font.weight: 650
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
-    Text {
+    AccessibleText {
         objectName: "kindText"
         x: row.width - 98; width: 98; height: 26
         text: row.kindLabel
         color: row.kindColor
         font.pixelSize: 11
         verticalAlignment: Text.AlignVCenter
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     Loader {

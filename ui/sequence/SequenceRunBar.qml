@@ -18,14 +18,12 @@ Item {
         objectName: "actionsRunHintSlot"
         width: 238; height: 40
         active: AppWindow.isMacos
-        sourceComponent: Text {
+        sourceComponent: AccessibleText {
             objectName: "actionsRunHint"
             text: Lang.pick("原快捷键动作会正常执行", "Actions run as usual", "元の操作も実行されます")
             color: Theme.quietText
             font.pixelSize: 11
             verticalAlignment: Text.AlignVCenter
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
     }
     Loader {

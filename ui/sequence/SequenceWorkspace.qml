@@ -23,7 +23,7 @@ Item {
     // result; a tab chosen from the keyboard is heard as it takes the focus.
     onTabChanged: {
         if (!tab0.activeFocus && !tab1.activeFocus && !tab2.activeFocus)
-            AppWindow.announce(Topic.page, tabBar.words[tab] ?? "")
+            AppWindow.announce(Topic.Page, tabBar.words[tab] ?? "")
     }
 
     // Only a delete makes the stored plans fewer: what the strip holds then is
@@ -40,7 +40,7 @@ Item {
         const left = []
         for (let i = 0; i < historyCount; ++i)
             left.push(model.data(model.index(i, 0)))
-        AppWindow.announce(Topic.recent, left.join(" "))
+        AppWindow.announce(Topic.Recent, left.join(" "))
     }
 
     CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
@@ -54,7 +54,7 @@ Item {
         border.color: Theme.cardBorder
         radius: Theme.cardRadius
 
-        Text {
+        AccessibleText {
             objectName: "workspaceTitle"
             x: 16; y: 14; width: 90; height: 18
             text: Lang.pick("编排序列", "SEQUENCE", "シーケンス")
@@ -62,8 +62,6 @@ Item {
             font.pixelSize: 10
             font.weight: 700
             clip: true
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
 
         ProgramButton {
@@ -106,7 +104,7 @@ Item {
                 id: summaryColumn
                 width: 372
                 spacing: 5
-                Text {
+                AccessibleText {
                     id: planSummary
                     objectName: "planSummary"
                     // Wrapped at its size while it fits the area; a longer plan's
@@ -125,8 +123,6 @@ Item {
                     minimumPixelSize: Theme.textFloor
                     wrapMode: Text.WordWrap
                     elide: Text.ElideRight
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
 
                     // The summary wrapped whole at its own size.
                     Text {
@@ -139,7 +135,7 @@ Item {
                         Accessible.ignored: true
                     }
                 }
-                Text {
+                AccessibleText {
                     objectName: "countdownNote"
                     width: 372
                     text: Lang.pick("应用内快捷键请在 3 秒倒计时内切到目标窗口。",
@@ -148,8 +144,6 @@ Item {
                     color: Theme.quietText
                     font.pixelSize: 11
                     wrapMode: Text.WordWrap
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
             }
         }

@@ -3,7 +3,7 @@ import Vornacle
 
 // The line under the step editor: what picking a key awaits, why the plan
 // cannot run, or the limits of a plan.
-Text {
+AccessibleText {
     id: hint
     objectName: "stepEditorHint"
     text: AppWindow.pickingKey && AppWindow.keyNotListed
@@ -21,8 +21,6 @@ Text {
     font.pixelSize: 11
     wrapMode: Text.WordWrap
     clip: true
-    Accessible.role: Accessible.StaticText
-    Accessible.name: text
     // While picking, what it asks for is heard: the prompt, and a key it could not take.
-    onTextChanged: if (AppWindow.pickingKey) AppWindow.announce(Topic.pick, hint.text)
+    onTextChanged: if (AppWindow.pickingKey) AppWindow.announce(Topic.Pick, hint.text)
 }

@@ -43,7 +43,7 @@ ResultList {
     // change of many rows at once (a loaded or cleared plan) is not one edit.
     function tell(row) {
         if (row)
-            AppWindow.announce(Topic.steps, row.buttonDescription)
+            AppWindow.announce(Topic.Steps, row.buttonDescription)
     }
     // The two steps of a move trade places: the one moved is the one whose
     // button kept the focus, else (a move without the focus) the upper one.

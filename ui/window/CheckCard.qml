@@ -101,7 +101,7 @@ Item {
 
         Item {
             visible: !checkCard.captureBusy
-            Text {
+            AccessibleText {
                 objectName: "modifierHint"
                 x: 18; y: 58; width: 190; height: 38
                 text: checkCard.anyTagSelected
@@ -110,8 +110,6 @@ Item {
                 color: Theme.textHint
                 font.pixelSize: 11
                 wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
         }
 
@@ -130,7 +128,7 @@ Item {
             border.width: 1
             border.color: AppWindow.statusColor
             radius: 10
-            Text {
+            AccessibleText {
                 objectName: "combinationText"
                 x: 6; y: 4; width: 150; height: 36
                 text: AppWindow.combinationLabel
@@ -141,15 +139,13 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
         }
 
         // The badge at the left end, the note ending at the right end.
         Item {
             x: 18; y: 118; width: 368; height: 16
-            Text {
+            AccessibleText {
                 id: badge
                 objectName: "badge"
                 height: 16
@@ -157,10 +153,8 @@ Item {
                 color: AppWindow.statusColor
                 font.pixelSize: 10
                 font.weight: 700
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
-            Text {
+            AccessibleText {
                 objectName: "statusNote"
                 width: Math.min(implicitWidth, 368 - badge.width)
                 x: 368 - width
@@ -170,8 +164,6 @@ Item {
                 font.pixelSize: 10
                 horizontalAlignment: Text.AlignRight
                 elide: Text.ElideRight
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
         }
     }

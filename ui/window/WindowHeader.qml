@@ -19,7 +19,7 @@ Item {
             width: 34; height: 34
             radius: 8
             color: Theme.ink
-            Text {
+            AccessibleText {
                 id: logoLetter
                 x: (34 - width) / 2
                 y: (34 - height) / 2
@@ -27,8 +27,6 @@ Item {
                 color: Theme.logoLetter
                 font.pixelSize: 17
                 font.weight: 700
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
             Rectangle {
                 objectName: "accentBar"
@@ -46,17 +44,15 @@ Item {
             readonly property real share: (height - 1) / (firstLine + tagline.implicitHeight)
             width: Math.max(versionText.x + versionText.implicitWidth, tagline.implicitWidth)
             height: 34
-            Text {
+            AccessibleText {
                 id: appName
                 height: Math.round(titleBlock.firstLine * titleBlock.share)
                 text: "Vornacle"
                 color: Theme.ink
                 font.pixelSize: 16
                 font.weight: 700
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
-            Text {
+            AccessibleText {
                 id: versionText
                 objectName: "versionText"
                 x: Math.ceil(appName.implicitWidth) + 7
@@ -65,10 +61,8 @@ Item {
                 color: Theme.textSecondary
                 font.pixelSize: 11
                 verticalAlignment: Text.AlignVCenter
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
-            Text {
+            AccessibleText {
                 id: tagline
                 objectName: "tagline"
                 y: Math.round(titleBlock.firstLine * titleBlock.share + 1)
@@ -76,8 +70,6 @@ Item {
                 text: Lang.pick("一按，找到快捷键冲突", "One key to find the conflict", "1 キーで競合を検出")
                 color: Theme.textSecondary
                 font.pixelSize: 11
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
         }
     }

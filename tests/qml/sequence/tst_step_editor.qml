@@ -425,7 +425,7 @@ TestCase {
     // (a deleted one as it stood); a whole plan put in place is no edit.
     function test_an_edit_is_heard_as_its_step() {
         const ed = editor()
-        const heard = () => announceSpy.signalArguments.filter((a) => a[0] === Topic.steps).map((a) => a[1])
+        const heard = () => announceSpy.signalArguments.filter((a) => a[0] === Topic.Steps).map((a) => a[1])
         let plan = steps(30)
         VnTest.setSteps(plan)
         wait(0)

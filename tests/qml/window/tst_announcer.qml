@@ -11,8 +11,8 @@ Item {
 
     Announcer {
         id: announcer
-        pacedTopics: ["progress"]
-        pages: ({ plan: planPage, panel: panelSlot.item })
+        pacedTopics: [Topic.Sequence]
+        pages: ({ [Topic.Plan]: planPage, [Topic.Panel]: panelSlot.item })
     }
     // The pages that show a topic: one built but perhaps hidden, one built only while open.
     Item { id: planPage }
@@ -41,13 +41,13 @@ Item {
         // One turn's messages are heard once, each topic in its last form, the focused label last.
         function test_turn_data() {
             return [
-                { tag: "replaced", calls: [["status", "Waiting"], ["status", "Press a key"]], heard: "Press a key" },
-                { tag: "two topics", calls: [["status", "Done"], ["plan", "Add steps"]], heard: "Done Add steps" },
-                { tag: "withdrawn", calls: [["status", "Done"], ["plan", "Hint"], ["plan", ""]], heard: "Done" },
-                { tag: "same text twice", calls: [["status", "Done"], ["page", "Done"]], heard: "Done" },
-                { tag: "label after outcome", calls: [["focus-label", "Cancel"], ["status", "Press a key"]],
+                { tag: "replaced", calls: [[Topic.Status, "Waiting"], [Topic.Status, "Press a key"]], heard: "Press a key" },
+                { tag: "two topics", calls: [[Topic.Status, "Done"], [Topic.Plan, "Add steps"]], heard: "Done Add steps" },
+                { tag: "withdrawn", calls: [[Topic.Status, "Done"], [Topic.Plan, "Hint"], [Topic.Plan, ""]], heard: "Done" },
+                { tag: "same text twice", calls: [[Topic.Status, "Done"], [Topic.Page, "Done"]], heard: "Done" },
+                { tag: "label after outcome", calls: [["focus-label", "Cancel"], [Topic.Status, "Press a key"]],
                   heard: "Press a key Cancel" },
-                { tag: "alone", calls: [["status", "Done"], ["alone", "English"], ["status", "Ready"]], heard: "English" },
+                { tag: "alone", calls: [[Topic.Status, "Done"], ["alone", "English"], [Topic.Status, "Ready"]], heard: "English" },
             ]
         }
         function test_turn(data) {
@@ -55,7 +55,7 @@ Item {
                 if (topic === "focus-label")
                     first.text = message
                 else if (topic === "alone")
-                    announcer.announceAlone("language", message)
+                    announcer.announceAlone(Topic.Language, message)
                 else
                     announcer.announce(topic, message)
             }
@@ -67,12 +67,12 @@ Item {
 
         // A paced topic waits for its interval; others are not held behind it.
         function test_paced() {
-            announcer.announce("progress", "3 seconds")
+            announcer.announce(Topic.Sequence, "3 seconds")
             tryCompare(announcer, "text", "3 seconds")
             announcer.interval = 3600000
-            announcer.announce("progress", "2 seconds")
-            announcer.announce("progress", "1 second")
-            announcer.announce("status", "Testing")
+            announcer.announce(Topic.Sequence, "2 seconds")
+            announcer.announce(Topic.Sequence, "1 second")
+            announcer.announce(Topic.Status, "Testing")
             tryCompare(announcer, "text", "Testing")
             wait(20)
             compare(announcer.text, "Testing")
@@ -83,11 +83,11 @@ Item {
         // What comes right after a show waits for the spacing and is heard as
         // one, so a reader that fetches the name late still hears each message.
         function test_spacing() {
-            announcer.announce("status", "Preparing test")
+            announcer.announce(Topic.Status, "Preparing test")
             tryCompare(announcer, "text", "Preparing test")
             announcer.spacing = 3600000
-            announcer.announce("status", "Sequence starts soon")
-            announcer.announce("plan", "Add steps")
+            announcer.announce(Topic.Status, "Sequence starts soon")
+            announcer.announce(Topic.Plan, "Add steps")
             wait(20)
             compare(announcer.text, "Preparing test")
             compare(spoken.count, 1)
@@ -109,9 +109,9 @@ Item {
         function test_pages(data) {
             planPage.visible = data.plan
             panelSlot.active = data.panel
-            announcer.announce("status", "Ready")
-            announcer.announce("plan", "Add steps")
-            announcer.announce("panel", "Nothing found")
+            announcer.announce(Topic.Status, "Ready")
+            announcer.announce(Topic.Plan, "Add steps")
+            announcer.announce(Topic.Panel, "Nothing found")
             if (data.hideInTurn)
                 planPage.visible = false
             tryCompare(spoken, "count", 1)

@@ -1,14 +1,13 @@
 #pragma once
 // Reading the real window back from the X server for the end-to-end tests:
 // helper programs run with a time limit, polling in short sleeps, the
-// window's height and the colour of one of its pixels.
+// window's height and the colour of one of its pixels. Waits go through
+// wait_until (tests/support/wait_until.h).
 #include <fcntl.h>
 #include <unistd.h>
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QtEndian>
 #include <chrono>
 #include <cstdlib>
@@ -18,8 +17,9 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/wait_until.h"
 
-namespace vn::xwindow {
+namespace vn::test_support {
 
 using vn::test_support::ChildProcess;
 using vn::test_support::Launch;
@@ -100,18 +100,6 @@ inline Output run(const QString& program, const QStringList& args, const Environ
     }
 }
 
-// Polls in short sleeps until the condition holds or the time, a guard
-// against a hang only, is up.
-template <typename F>
-inline bool waitFor(F condition, int ms = 60000) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (condition()) return true;
-        QThread::msleep(40);
-    }
-    return condition();
-}
-
 inline int windowHeight(const QString& id) {
     const QByteArray info = run("xwininfo", {"-id", id}).out;
     const int at = info.indexOf("Height:");
@@ -190,4 +178,4 @@ inline std::string noWindowReport(ChildProcess& program, const QString& namePatt
         .toStdString();
 }
 
-}  // namespace vn::xwindow
+}  // namespace vn::test_support

@@ -19,7 +19,7 @@
 #include "tests/support/event_loop_wait.h"
 #include "tests/support/temp_world.h"
 
-namespace vn::test {
+namespace vn::test_support {
 
 inline void ensure_application() {
     if (QCoreApplication::instance()) return;
@@ -30,8 +30,8 @@ inline void ensure_application() {
 }
 
 // Starts a simulated program holding these hot keys (exclusive, then shared).
-inline pid_t start_program(const std::string& name, std::vector<vn::world::Combo> hotkeys,
-                           std::vector<vn::world::Combo> shared = {}) {
+inline pid_t start_hotkey_program(const std::string& name, std::vector<vn::world::Combo> hotkeys,
+                                  std::vector<vn::world::Combo> shared = {}) {
     vn::world::ProgramSetup setup;
     setup.name = name;
     setup.hotkeys = std::move(hotkeys);
@@ -84,4 +84,4 @@ protected:
     QString openedFile;
 };
 
-}  // namespace vn::test
+}  // namespace vn::test_support

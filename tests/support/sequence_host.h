@@ -1,6 +1,5 @@
 #pragma once
-// Test helpers: the sequence host as a child process driven through its pipes,
-// and a fresh simulated world per test.
+// The sequence host as a child process driven through its pipes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,7 +12,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_world.h"
 
-namespace vn::test {
+namespace vn::test_support {
 
 // The host's output as raw bytes, as the wire's decoders take them.
 inline std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
@@ -71,4 +70,4 @@ inline std::vector<HostRecord> records_of(const std::string& text) {
     return records;
 }
 
-}  // namespace vn::test
+}  // namespace vn::test_support

@@ -20,7 +20,7 @@ Rectangle {
 
     // Each opening says where the check stands, though the text may not have
     // changed since the last one (the window speaks a change of it as well).
-    Component.onCompleted: AppWindow.announce(Topic.panel, AppWindow.appPanelStatus)
+    Component.onCompleted: AppWindow.announce(Topic.Panel, AppWindow.appPanelStatus)
 
     // The description's last sentence, heard on its own as a tick reaches the
     // limit: from then on the arrows pass the rows that cannot be ticked.
@@ -30,7 +30,7 @@ Rectangle {
         target: AppWindow
         function onSelectedAppCountChanged() {
             if (AppWindow.selectedAppCount === Limits.maxListenerApps)
-                AppWindow.announce(Topic.panel, panel.limitText)
+                AppWindow.announce(Topic.Panel, panel.limitText)
         }
     }
 
@@ -38,8 +38,8 @@ Rectangle {
     // the last one it comes back to the first, and Shift+Tab the other way round.
     function firstControl() {
         // The list's one Tab stop, which the view keeps built as its current row.
-        const row = list.currentItem
-        if (row && row.checkBox.enabled && row.checkBox.activeFocusOnTab) // qmllint disable
+        const row = list.currentItem as AppSelectionRow
+        if (row && row.checkBox.enabled && row.checkBox.activeFocusOnTab)
             return row.checkBox
         return back
     }
@@ -64,18 +64,16 @@ Rectangle {
         onWheel: (wheel) => wheel.accepted = true
     }
 
-    Text {
+    AccessibleText {
         x: Theme.panelMargin; y: 22; width: Theme.panelContentWidth; height: 32
         text: Lang.pick("选择参与检查的软件", "Choose apps to check", "検査するアプリを選択")
         font.pixelSize: 23
         font.weight: 700
         color: Theme.ink
         wrapMode: Text.NoWrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
-    Text {
+    AccessibleText {
         x: Theme.panelMargin; y: 65; width: Theme.panelContentWidth; height: 76
         text: Lang.pick("将暂时停用所选软件的全局监听，并多次触发此组合。其间其他快捷键或按键重映射也可能暂停。",
                          "Their global listeners will pause briefly. The shortcut runs several times; other shortcuts or remapping may pause too. ",
@@ -84,8 +82,6 @@ Rectangle {
         font.pixelSize: 13
         color: Theme.textDetail
         wrapMode: Text.WordWrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     ScrollView {
@@ -117,15 +113,13 @@ Rectangle {
         rows: list.contentItem
     }
 
-    Text {
+    AccessibleText {
         id: status
         x: Theme.panelMargin; y: 390; width: Theme.panelContentWidth; height: 50
         text: AppWindow.appPanelStatus
         font.pixelSize: 12
         color: Theme.quietText
         wrapMode: Text.WordWrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     // Back, Refresh and Start check: each as wide as its label plus an equal
@@ -162,7 +156,7 @@ Rectangle {
                 const listed = list.count > 0
                         ? Lang.pick("已列出 %1 个软件", "Apps listed: %1", "表示したアプリ：%1 個").arg(list.count) + " "
                         : ""
-                AppWindow.announce(Topic.panel, listed + AppWindow.appPanelStatus)
+                AppWindow.announce(Topic.Panel, listed + AppWindow.appPanelStatus)
             }
         }
         PrimaryButton {

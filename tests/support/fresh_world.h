@@ -16,7 +16,7 @@
 #include "tests/support/temp_world.h"
 #include "tests/support/wait_until.h"
 
-namespace vn::test {
+namespace vn::test_support {
 
 struct ToolResult {
     int status = -1;
@@ -55,4 +55,4 @@ protected:
     std::string folder_;
 };
 
-}  // namespace vn::test
+}  // namespace vn::test_support

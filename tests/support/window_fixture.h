@@ -16,9 +16,9 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_world.h"
 #include "tests/support/world_programs.h"
-#include "x_window.h"
+#include "tests/support/x_window.h"
 
-namespace vn::xwindow {
+namespace vn::test_support {
 
 // The window's picture; a null image while it cannot be read.
 inline QImage windowImage(const QString& id) {
@@ -48,10 +48,10 @@ protected:
         env.insert("QT_LOGGING_RULES", "vornacle.scenegraph.info=true");
         app.emplace(Launch{.argv = {VORNACLE_BIN}, .environment = env.entries(), .ownGroup = ownGroup});
         const qint64 pid = app->pid();
-        ASSERT_TRUE(waitFor([&] { return !(id = findWindow("^Vornacle v", pid)).isEmpty() || app->ended(); }) &&
+        ASSERT_TRUE(wait_until([&] { return !(id = findWindow("^Vornacle v", pid)).isEmpty() || app->ended(); }) &&
                     !id.isEmpty())
             << "the window never appeared: " << noWindowReport(*app, "^Vornacle v");
-        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 420; }));
+        ASSERT_TRUE(wait_until([&] { return windowHeight(id) == 420; }));
     }
 
     void click(int x, int y) {
@@ -69,7 +69,7 @@ protected:
         click(80, 210);   // ⌃ tag
         click(165, 210);  // ⌥ tag
         click(355, 376);  // start the check
-        ASSERT_TRUE(waitFor([&] { return near(pixel(id, 60, 291), 0xCDD5D8); })) << "the capture did not start";
+        ASSERT_TRUE(wait_until([&] { return near(pixel(id, 60, 291), 0xCDD5D8); })) << "the capture did not start";
         run("xdotool", {"key", "k"});
     }
 
@@ -77,10 +77,10 @@ protected:
     // listed, and the check started once its button is no longer dimmed.
     void checkListenersOfTheOnlyCandidate() {
         click(230, 428);  // Check global listeners: the panel fills the page
-        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 560; })) << "no app selection panel";
-        ASSERT_TRUE(waitFor([&] { return near(pixel(id, 36, 161), 0xFFFFFF); })) << "no candidate listed";
+        ASSERT_TRUE(wait_until([&] { return windowHeight(id) == 560; })) << "no app selection panel";
+        ASSERT_TRUE(wait_until([&] { return near(pixel(id, 36, 161), 0xFFFFFF); })) << "no candidate listed";
         click(40, 170);  // tick it
-        ASSERT_TRUE(waitFor([&] { return !near(pixel(id, 305, 470), 0xC4B995); })) << "the candidate was not ticked";
+        ASSERT_TRUE(wait_until([&] { return !near(pixel(id, 305, 470), 0xC4B995); })) << "the candidate was not ticked";
         click(370, 482);  // Start check
     }
 
@@ -189,9 +189,9 @@ protected:
     void holdTheRemapperOff(bool ownGroup) {
         ASSERT_NO_FATAL_FAILURE(startApp(ownGroup));
         ASSERT_NO_FATAL_FAILURE(captureControlOptionK());
-        ASSERT_TRUE(waitFor([&] { return windowHeight(id) == 468; })) << "no verdict after K";
+        ASSERT_TRUE(wait_until([&] { return windowHeight(id) == 468; })) << "no verdict after K";
         ASSERT_NO_FATAL_FAILURE(checkListenersOfTheOnlyCandidate());
-        ASSERT_TRUE(waitFor([&] { return vn::test_support::all_taps(remapperPid, false); }))
+        ASSERT_TRUE(wait_until([&] { return vn::test_support::all_taps(remapperPid, false); }))
             << "no guardian switched the listener off";
     }
 
@@ -209,4 +209,4 @@ protected:
     std::map<uint32_t, bool> before;
 };
 
-}  // namespace vn::xwindow
+}  // namespace vn::test_support
