@@ -133,6 +133,13 @@ void ListGrid::watchWindow() {
     if (window) connect(window, &QQuickWindow::activeFocusItemChanged, this, &ListGrid::focusChanged);
 }
 
+// A view (a ListView) builds only the rows near what it shows: its count is
+// the list's length, and a row not built yet is built by bringing it into view.
+QQuickItem* ListGrid::view() const {
+    QQuickItem* parent = rows_ ? rows_->parentItem() : nullptr;
+    return parent && parent->metaObject()->indexOfMethod("positionViewAtIndex(int,int)") >= 0 ? parent : nullptr;
+}
+
 bool ListGrid::isRow(const QQuickItem* item) const {
     return item && rows_ && item->parentItem() == rows_ && item->isVisible() && indexOf(item) >= 0;
 }
@@ -145,12 +152,23 @@ QQuickItem* ListGrid::rowOf(QQuickItem* item) const {
 
 QQuickItem* ListGrid::rowAt(int index) const {
     if (!rows_) return nullptr;
-    for (QQuickItem* child : rows_->childItems())
-        if (isRow(child) && indexOf(child) == index) return child;
-    return nullptr;
+    const auto built = [this, index]() -> QQuickItem* {
+        for (QQuickItem* child : rows_->childItems())
+            if (isRow(child) && indexOf(child) == index) return child;
+        return nullptr;
+    };
+    QQuickItem* row = built();
+    QQuickItem* list = row ? nullptr : view();
+    if (list && index >= 0 && index < rowCount()) {
+        constexpr int kContain = 4;  // ListView.Contain: the least scroll that shows the row
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, kContain));
+        row = built();
+    }
+    return row;
 }
 
 int ListGrid::rowCount() const {
+    if (QQuickItem* list = view()) return list->property("count").toInt();
     int count = 0;
     if (rows_)
         for (QQuickItem* child : rows_->childItems()) count += isRow(child) ? 1 : 0;

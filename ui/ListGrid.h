@@ -4,7 +4,8 @@
 // with the focused control itself.
 //
 // The rows are the child items of `rows` that carry a model `index` (0 and
-// up); a row's cells are the controls inside it in tree order, or the row
+// up); `rows` may be a ListView's content item, whose rows outside the view
+// are built when the walk reaches them. A row's cells are the controls inside it in tree order, or the row
 // itself when it is one (a result row). Cells are no Tab stops of their own
 // (a button declares `tabStop: false`, any other cell `activeFocusOnTab:
 // false`): the grid makes exactly one of them the list's stop, the cell last
@@ -48,6 +49,9 @@ public:
     // The cell that takes the focus after the focused one was lost; null when
     // the list has no usable cell left.
     QQuickItem* heir() const;
+    // A view's delegate tells the grid it is complete (a repeater's rows are
+    // followed through the repeater).
+    Q_INVOKABLE void rowAdded();
 
 signals:
     void rowsChanged();
@@ -56,7 +60,6 @@ signals:
 private slots:
     void rowMoved();
     void stopEnabledChanged();
-    void rowAdded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +73,7 @@ private:
     void reportStop(QPoint before);
     void setStop(QQuickItem* cell);
     void setStopCell(QQuickItem* cell);
+    QQuickItem* view() const;
     bool isRow(const QQuickItem* item) const;
     QQuickItem* rowOf(QQuickItem* item) const;
     QQuickItem* rowAt(int index) const;

@@ -10,7 +10,6 @@ Rectangle {
     readonly property alias backButton: back
     readonly property alias refreshButton: refresh
     readonly property alias startButton: start
-    readonly property alias rows: rows
     readonly property alias list: list
     readonly property alias statusLine: status
 
@@ -38,12 +37,10 @@ Rectangle {
     // The panel covers the page, so Tab stays among its own controls: after
     // the last one it comes back to the first, and Shift+Tab the other way round.
     function firstControl() {
-        for (let i = 0; i < rows.count; ++i) {
-            const row = rows.itemAt(i)
-            // The list's one Tab stop.
-            if (row && row.checkBox.enabled && row.checkBox.activeFocusOnTab)
-                return row.checkBox
-        }
+        // The list's one Tab stop, which the view keeps built as its current row.
+        const row = list.currentItem as AppSelectionRow
+        if (row && row.checkBox.enabled && row.checkBox.activeFocusOnTab)
+            return row.checkBox
         return back
     }
     function lastControl() {
@@ -88,29 +85,32 @@ Rectangle {
     }
 
     ScrollView {
-        id: list
         x: Theme.panelMargin; y: 148; width: Theme.panelContentWidth; height: 232
-        contentWidth: Theme.panelContentWidth
-        contentHeight: Math.max(232, stack.implicitHeight)
 
-        Column {
-            id: stack
+        // Ticking a row changes only that row's roles, so its delegate (and
+        // its keyboard focus) stays; a new listing resets the model and
+        // rebuilds the rows. The view builds only the rows near what it shows,
+        // and keeps the list's Tab stop built as its current row.
+        ListView {
+            id: list
             width: Theme.panelContentWidth
+            clip: true
             spacing: 8
-
-            // One Tab stop; the arrows walk the candidates.
-            ListGrid { rows: stack }
-
-            // Ticking a row changes only that row's roles, so its delegate (and
-            // its keyboard focus) stays; a new listing resets the model and rebuilds all.
-            Repeater {
-                id: rows
-                model: AppWindow.listenerCandidates
-                delegate: AppSelectionRow {
-                    onBacktabPressed: (event) => panel.wrapFocus(event, checkBox, false)
-                }
+            model: AppWindow.listenerCandidates
+            currentIndex: grid.stopPlace.y
+            delegate: AppSelectionRow {
+                // A panel focuses its list's stop as soon as its first rows are built.
+                Component.onCompleted: panel.rowBuilt() // qmllint disable unqualified
+                onBacktabPressed: (event) => panel.wrapFocus(event, checkBox, false)
             }
         }
+    }
+
+    function rowBuilt() { grid.rowAdded() }
+    // One Tab stop; the arrows walk the candidates.
+    ListGrid {
+        id: grid
+        rows: list.contentItem
     }
 
     AccessibleText {
@@ -153,8 +153,8 @@ Rectangle {
             onClicked: {
                 AppWindow.listListenerCandidates()
                 // The new listing is heard: how many apps it holds, or the notice in their place.
-                const listed = rows.count > 0
-                        ? Lang.pick("已列出 %1 个软件", "Apps listed: %1", "表示したアプリ：%1 個").arg(rows.count) + " "
+                const listed = list.count > 0
+                        ? Lang.pick("已列出 %1 个软件", "Apps listed: %1", "表示したアプリ：%1 個").arg(list.count) + " "
                         : ""
                 AppWindow.announce(Topic.Panel, listed + AppWindow.appPanelStatus)
             }

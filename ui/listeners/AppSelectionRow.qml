@@ -8,7 +8,7 @@ import Vornacle
 Column {
     id: row
 
-    // Pushed in per model row by the panel's Repeater.
+    // Pushed in per model row by the panel's view.
     required property int index
     required property string name
     required property string path

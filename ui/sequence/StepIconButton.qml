@@ -6,11 +6,10 @@ import Vornacle
 ProgramButton {
     id: button
 
-    property alias iconPath: icon.path
+    // The icon, drawn once for every row (ui/sequence/StepList.qml).
+    property alias icon: icon.sourceItem
     property alias iconX: icon.x
     property alias iconY: icon.y
-    property alias iconWidth: icon.width
-    property alias iconHeight: icon.height
     // The button that takes the focus when this one is disabled under it (ui/FocusKeeper.h).
     property Item focusHeir: null
 
@@ -22,9 +21,9 @@ ProgramButton {
     borderWidth: 0
     text: ""
 
-    FittedPath {
+    ShaderEffectSource {
         id: icon
-        strokeColor: Theme.iconStroke
-        strokeWidth: 1.5
+        width: sourceItem ? sourceItem.width : 0
+        height: sourceItem ? sourceItem.height : 0
     }
 }

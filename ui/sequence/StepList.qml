@@ -8,7 +8,35 @@ ResultList {
     objectName: "stepList"
     model: AppWindow.planSteps
     spacing: 2
-    delegate: StepRow {}
+    delegate: StepRow {
+        moveUpIcon: moveUp // qmllint disable unqualified
+        moveDownIcon: moveDown // qmllint disable unqualified
+        deleteIcon: remove // qmllint disable unqualified
+    }
+
+    // The three icons every row's buttons show, drawn once; a row shows them
+    // through textures of its own (ui/sequence/StepIconButton.qml).
+    Item {
+        visible: false
+        FittedPath {
+            id: moveUp
+            width: 10; height: 6
+            path: "M 0 6 L 5 1 L 10 6"
+            strokeColor: Theme.iconStroke
+        }
+        FittedPath {
+            id: moveDown
+            width: 10; height: 6
+            path: "M 0 0 L 5 5 L 10 0"
+            strokeColor: Theme.iconStroke
+        }
+        FittedPath {
+            id: remove
+            width: 10; height: 10
+            path: "M 1 1 L 9 9 M 9 1 L 1 9"
+            strokeColor: Theme.iconStroke
+        }
+    }
 
     // An edit is heard as the step it changed, in its row's own words (where
     // it now stands; a deleted one as it stood), not as the whole plan. A

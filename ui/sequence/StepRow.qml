@@ -14,6 +14,10 @@ Item {
     required property int action
     required property int parameter
     required property bool sent
+    // The icons the buttons show, drawn once by the list.
+    property Item moveUpIcon: null
+    property Item moveDownIcon: null
+    property Item deleteIcon: null
 
     readonly property int stepIndex: index
     // A row being removed is told -1 before it goes: it leaves the window at
@@ -117,8 +121,8 @@ Item {
                 x: 0
                 // A step moved to the top keeps the focus in its row.
                 focusHeir: moveDownButton
-                iconPath: "M 0 6 L 5 1 L 10 6"
-                iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
+                icon: row.moveUpIcon
+                iconX: 9; iconY: 11
                 enabled: row.moveUpEnabled
                 locked: row.locked
                 accessibleName: Lang.pick("上移", "Move up", "上へ")
@@ -130,8 +134,8 @@ Item {
                 objectName: "moveDownButton"
                 x: 28
                 focusHeir: moveUpButton
-                iconPath: "M 0 0 L 5 5 L 10 0"
-                iconX: 9; iconY: 11; iconWidth: 10; iconHeight: 6
+                icon: row.moveDownIcon
+                iconX: 9; iconY: 11
                 enabled: row.moveDownEnabled
                 locked: row.locked
                 accessibleName: Lang.pick("下移", "Move down", "下へ")
@@ -141,8 +145,8 @@ Item {
             StepIconButton {
                 objectName: "deleteStepButton"
                 x: 56
-                iconPath: "M 1 1 L 9 9 M 9 1 L 1 9"
-                iconX: 9; iconY: 9; iconWidth: 10; iconHeight: 10
+                icon: row.deleteIcon
+                iconX: 9; iconY: 9
                 locked: row.locked
                 accessibleName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
                 Accessible.description: row.buttonDescription

@@ -33,11 +33,15 @@ Item {
             VnTest.installListenerHandlers(candidates(n), "These are candidates; use of this shortcut has not been confirmed.")
             AppWindow.listListenerCandidates()
             const panel = createTemporaryObject(panelComponent, root)
-            compare(panel.rows.count, n)
+            compare(panel.list.count, n)
             return panel
         }
 
-        function row(panel, i) { return panel.rows.itemAt(i) }
+        // The view builds the rows near what it shows: the row, brought into view.
+        function row(panel, i) {
+            panel.list.positionViewAtIndex(i, ListView.Contain)
+            return panel.list.itemAtIndex(i)
+        }
 
         function toggle(panel, i) {
             const box = row(panel, i).checkBox
@@ -134,8 +138,8 @@ Item {
 
             // Refresh lists again: every row rebuilt unticked, the count back at 0.
             mouseClick(panel.refreshButton)
-            compare(panel.rows.count, 8)
-            verify(row(panel, 0) !== first)
+            compare(panel.list.count, 8)
+            tryVerify(() => row(panel, 0) !== null && row(panel, 0) !== first)
             compare(AppWindow.selectedAppCount, 0)
             for (let i = 0; i < 8; ++i) verify(!row(panel, i).checkBox.checked)
         }
@@ -198,9 +202,26 @@ Item {
             compare(r0.height, r0.checkBox.height + 2 + r0.pathLine.height)
             compare(r1.y - (r0.y + r0.height), 8)
             verify(panel.list.contentHeight > 232)
-            compare(Qt.rect(panel.list.x, panel.list.y, panel.list.width, panel.list.height), Qt.rect(24, 148, 412, 232))
+            const place = panel.list.mapToItem(panel, 0, 0)
+            compare(Qt.rect(place.x, place.y, panel.list.width, panel.list.height), Qt.rect(24, 148, 412, 232))
             const empty = open(0)
-            compare(empty.list.contentHeight, 232)
+            verify(empty.list.contentHeight <= 232)
+        }
+
+        // The view builds only the rows near what it shows: the arrows build
+        // the row they reach and bring it into view.
+        function test_arrows_reach_rows_outside_the_view() {
+            const panel = open(20)
+            panel.list.itemAtIndex(0).checkBox.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_End)
+            const last = panel.list.itemAtIndex(19)
+            verify(last && last.checkBox.activeFocus)
+            verify(last.y >= panel.list.contentY && last.y + last.height <= panel.list.contentY + panel.list.height)
+            keyClick(Qt.Key_Up)
+            verify(panel.list.itemAtIndex(18).checkBox.activeFocus)
+            keyClick(Qt.Key_Home)
+            verify(panel.list.itemAtIndex(0).checkBox.activeFocus)
+            compare(panel.list.contentY, panel.list.originY)
         }
 
         function test_back_only_closes_the_panel() {

@@ -104,7 +104,7 @@ TestCase {
         verify(AppWindow.appPanelOpen)
         verify(findChild(window.contentItem, "appPanelScope").activeFocus)
         const panel = part("appSelectionPanelSlot")
-        const box = panel.rows.itemAt(0).checkBox
+        const box = panel.list.itemAtIndex(0).checkBox
         verify(box.activeFocus)
         compare(box.visualFocus, data.keyboard)
         keyClick(Qt.Key_Tab)
