@@ -3,7 +3,7 @@
 // what a Create or Copy call hands over (the caller's one reference); a
 // borrowed (Get) reference is never put in one.
 #include "base/unique_handle.h"
-#include "standin/CoreFoundation.h"
+#include "platform/macos.h"
 
 namespace vn {
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "base/fd_io.h"
+
 extern char** environ;
 
 namespace vn {
@@ -15,9 +17,9 @@ namespace vn {
 std::optional<PipedChild> spawn_piped_child(const std::string& executable, const std::vector<std::string>& args,
                                             const std::vector<int>& blocked) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    if (!make_pipe(ends)) return std::nullopt;
     UniqueFd childInput(ends[0]), input(ends[1]);
-    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    if (!make_pipe(ends)) return std::nullopt;
     UniqueFd output(ends[0]), childOutput(ends[1]);
     posix_spawn_file_actions_t actions;
     int rc = posix_spawn_file_actions_init(&actions);

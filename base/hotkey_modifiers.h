@@ -4,8 +4,7 @@
 // mapping for the checks and the world tool alike.
 #include <cstdint>
 
-#include "standin/Carbon.h"
-#include "standin/CoreGraphics.h"
+#include "platform/macos.h"
 
 namespace vn {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "standin/CoreGraphics.h"
+#include "platform/macos.h"
 
 namespace vn::filter_records {
 

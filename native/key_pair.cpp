@@ -7,7 +7,6 @@
 // input open. One child stands by for every pair a thread posts, started with
 // its first or before it: starting a process costs milliseconds, which no
 // timed observation may pay.
-#include <poll.h>
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
@@ -21,9 +20,9 @@
 #include "base/child_process.h"
 #include "base/fd_io.h"
 #include "native/vornacle_native.h"
+#include "platform/macos.h"
 #include "platform/process.h"
 #include "platform/timing.h"
-#include "standin/macos.h"
 
 namespace {
 
@@ -152,12 +151,10 @@ void take_input(PairState& state, const char* bytes, size_t size) {
 PairState read_input(const sigset_t& waiting) {
     PairState state;
     char buffer[kLineLimit];
-    const timespec now{0, 0};
     while (!state.broken) {
         // After the poster ended: only what is already there.
         const bool drain = g_posterEnded != 0;
-        pollfd fd{STDIN_FILENO, POLLIN, 0};
-        const int ready = ppoll(&fd, 1, drain ? &now : nullptr, &waiting);
+        const int ready = vn::wait_readable(STDIN_FILENO, drain, waiting);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) {
             if (drain) break;

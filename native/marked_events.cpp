@@ -29,7 +29,7 @@ MarkedEvent read_marked_event(CGEventType type, CGEventRef event, int64_t marker
         return {Kind::TapSwitchedOff};
     if (!event || CGEventGetIntegerValueField(event, kCGEventSourceUserData) != marker) return {};
     if (type == kCGEventKeyDown) return {Kind::KeyDown};
-    if (type != kCGEventSystemDefined) return {};
+    if (type != kSystemDefinedEvent) return {};
     {
         native::AutoreleasePool pool;
         if (native::system_event_subtype(event) != native::kHotKeySubtype) return {};

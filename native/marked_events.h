@@ -5,7 +5,7 @@
 // observation and the sequence test's observer.
 #include <cstdint>
 
-#include "standin/macos.h"
+#include "platform/macos.h"
 
 namespace vn {
 

@@ -40,7 +40,7 @@ struct ObservingTap {
 constexpr auto kWindow = std::chrono::milliseconds(800);
 constexpr auto kSlice = std::chrono::milliseconds(20);
 
-constexpr CGEventMask kObserveMask = (CGEventMask(1) << kCGEventKeyDown) | (CGEventMask(1) << kCGEventSystemDefined);
+constexpr CGEventMask kObserveMask = (CGEventMask(1) << kCGEventKeyDown) | (CGEventMask(1) << kSystemDefinedEvent);
 
 const struct {
     CGEventTapLocation location;

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "base/fd_io.h"
 #include "native/vornacle_native.h"
 
 namespace vn::native {
@@ -71,9 +72,9 @@ std::optional<std::vector<CGEventTapInformation>> read_tap_list() {
 std::optional<FileIdentity> file_identity(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileIdentity{uint64_t(st.st_dev),        uint64_t(st.st_ino),         int64_t(st.st_size),
-                        int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), int64_t(st.st_ctim.tv_sec),
-                        int64_t(st.st_ctim.tv_nsec)};
+    const FileTimes times = file_times(st);
+    return FileIdentity{uint64_t(st.st_dev),       uint64_t(st.st_ino),  int64_t(st.st_size),     times.modifiedSeconds,
+                        times.modifiedNanoseconds, times.changedSeconds, times.changedNanoseconds};
 }
 
 BundleCache::BundleCache(Identify identify, Open open) : identify_(std::move(identify)), open_(std::move(open)) {}

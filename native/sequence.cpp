@@ -38,7 +38,7 @@ constexpr uint64_t kMediaKeyDown = 0xA00;
 constexpr uint64_t kMediaKeyUp = 0xB00;
 constexpr uint32_t kObserverRecords = 256;
 
-struct TimeBase {
+struct ClockScale {
     uint32_t numer = 0;
     uint32_t denom = 0;
 };
@@ -47,7 +47,7 @@ struct TimeBase {
 // low half; 0 until a reading succeeds, then written once.
 std::atomic<uint64_t> g_timeBase{0};
 
-TimeBase load_time_base() {
+ClockScale load_time_base() {
     const uint64_t packed = g_timeBase.load(std::memory_order_acquire);
     return {uint32_t(packed >> 32), uint32_t(packed)};
 }
@@ -146,7 +146,7 @@ void vn_sequence_post(CGEventRef event, uint64_t flags, int64_t marker, uint32_t
     // Without a time base the event keeps the stamp it was made with rather
     // than dividing by zero.
     (void)fill_time_base();
-    const TimeBase base = load_time_base();
+    const ClockScale base = load_time_base();
     if (base.denom != 0) {
         const unsigned __int128 ns = (unsigned __int128)mach_absolute_time() * base.numer / base.denom;
         CGEventSetTimestamp(event, CGEventTimestamp(uint64_t(ns)));
@@ -162,7 +162,7 @@ SequenceObserver* vn_sequence_observer(int64_t marker) {
     if (!observer) return nullptr;
     observer->marker = marker;
     observer->tap.reset(CGEventTapCreate(kCGAnnotatedSessionEventTap, kCGTailAppendEventTap,
-                                         kCGEventTapOptionListenOnly, CGEventMask(1) << kCGEventSystemDefined,
+                                         kCGEventTapOptionListenOnly, CGEventMask(1) << vn::kSystemDefinedEvent,
                                          observer_tap_callback, observer.get()));
     if (!observer->tap) return nullptr;
     observer->source.reset(CFMachPortCreateRunLoopSource(nullptr, observer->tap.get(), 0));

@@ -14,8 +14,8 @@
 #include <stdint.h>
 
 /* The two Quartz object types of the interface, as the platform declares them. */
-typedef struct VnCGEvent* CGEventRef;
-typedef struct VnCGEventSource* CGEventSourceRef;
+typedef struct __CGEvent* CGEventRef;
+typedef struct __CGEventSource* CGEventSourceRef;
 
 #ifdef __cplusplus
 extern "C" {

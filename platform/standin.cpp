@@ -9,10 +9,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/appkit.h"
 #include "platform/opener.h"
 #include "platform/process.h"
 #include "platform/tap_switch.h"
 #include "platform/timing.h"
+#include "standin/AppKit.h"
+#include "standin/Foundation.h"
 #include "standin/SkyLight.h"
 #include "standin/opener.h"
 
@@ -49,6 +52,51 @@ PreciseWaits::PreciseWaits() : previous_(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))
 
 PreciseWaits::~PreciseWaits() {
     if (previous_ > 1) ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
+}
+
+AutoreleasePool::AutoreleasePool() : pool_(new NSAutoreleasePool) {}
+
+AutoreleasePool::~AutoreleasePool() { delete static_cast<NSAutoreleasePool*>(pool_); }
+
+namespace {
+
+std::optional<std::string> info_string(NSBundle* bundle, const char* key) {
+    CFTypeRef value = bundle->objectForInfoDictionaryKey(key);
+    if (!value || CFGetTypeID(value) != CFStringGetTypeID()) return std::nullopt;
+    const auto text = static_cast<CFStringRef>(value);
+    // At most three UTF-8 bytes for each UTF-16 unit, and the terminator.
+    std::string buffer(std::size_t(CFStringGetLength(text)) * 3 + 1, '\0');
+    if (!CFStringGetCString(text, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8)) return std::nullopt;
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+}
+
+}  // namespace
+
+std::optional<BundleInfo> read_bundle_info(const std::string& directory) {
+    NSBundle* bundle = NSBundle::bundleWithPath(directory);
+    if (!bundle) return std::nullopt;
+    return BundleInfo{bundle->bundleIdentifier(), info_string(bundle, "CFBundleDisplayName"),
+                      info_string(bundle, "CFBundleName")};
+}
+
+short system_event_subtype(CGEventRef event) {
+    NSEvent* ns = NSEvent::eventWithCGEvent(event);
+    return ns && ns->type() == NSEventTypeSystemDefined ? ns->subtype() : short(-1);
+}
+
+CGEventRef media_key_event(uint64_t modifierFlags, int64_t data1) {
+    constexpr short kMediaKeySubtype = 8;
+    NSEvent* ns = NSEvent::otherEventWithType(NSEventTypeSystemDefined, NSZeroPoint, modifierFlags, 0, 0, nullptr,
+                                              kMediaKeySubtype, long(data1), -1);
+    if (!ns || !ns->CGEvent()) return nullptr;
+    return static_cast<CGEventRef>(const_cast<void*>(CFRetain(ns->CGEvent())));
+}
+
+void become_accessory_application() {
+    NSApplication* app = NSApplication::sharedApplication();
+    app->setActivationPolicy(NSApplicationActivationPolicyAccessory);
+    app->finishLaunching();
 }
 
 void sleep_until(std::chrono::steady_clock::time_point deadline) {

@@ -1,6 +1,8 @@
 // The platform seam's key events, served by the stand-in's windowing half
 // (kept apart from standin.cpp so the child modes link no toolkit).
 #include "platform/key_event.h"
+#include "platform/key_monitor.h"
+#include "standin/AppKit.h"
 #include "standin/keymap.h"
 #include "standin/posted_key.h"
 
@@ -11,5 +13,29 @@ std::optional<uint16_t> mac_key_code(const QKeyEvent& event) { return standin::m
 int64_t source_user_data(const QKeyEvent& event) { return standin::sourceUserData(event); }
 
 void request_key_repeats_as_presses() { standin::requestDetectableAutoRepeat(); }
+
+// The stand-in's monitor object: one counted reference of ours, released
+// after the monitor is removed.
+struct LocalKeyMonitor::Installed {
+    NSEventMonitorRef monitor = nullptr;
+};
+
+std::unique_ptr<LocalKeyMonitor> LocalKeyMonitor::install(KeyPressHandler handler) {
+    NSEventMonitorRef monitor = NSEvent::addLocalMonitorForEventsMatchingMask(
+        NSEventMaskKeyDown | NSEventMaskKeyUp, [handler = std::move(handler)](NSEvent* event) -> NSEvent* {
+            const KeyPress key{event->charactersIgnoringModifiers(), event->modifierFlags(), event->keyCode(),
+                               event->type() == NSEventTypeKeyUp, event->isARepeat()};
+            return handler(key) ? event : nullptr;
+        });
+    if (!monitor) return nullptr;
+    return std::make_unique<LocalKeyMonitor>(std::make_unique<Installed>(Installed{monitor}));
+}
+
+LocalKeyMonitor::LocalKeyMonitor(std::unique_ptr<Installed> installed) : installed_(std::move(installed)) {}
+
+LocalKeyMonitor::~LocalKeyMonitor() {
+    NSEvent::removeMonitor(installed_->monitor);
+    CFRelease(installed_->monitor);
+}
 
 }  // namespace vn::platform

@@ -1,7 +1,7 @@
 #include "src/key_table.h"
 
 #include "base/key_classes.h"
-#include "standin/CoreGraphics.h"
+#include "platform/macos.h"
 
 namespace vn {
 

@@ -12,7 +12,7 @@
 
 #include "base/fd_io.h"
 #include "base/unique_fd.h"
-#include "standin/libproc.h"
+#include "platform/macos.h"
 
 namespace vn {
 

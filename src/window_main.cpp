@@ -25,7 +25,8 @@
 #include <QQuickWindow>
 #include <QSocketNotifier>
 
-#include "base/cf_ref.h"
+#include "base/fd_io.h"
+#include "platform/key_monitor.h"
 #include "platform/process.h"
 #include "src/pages/capture_page.h"
 #include "src/pages/check_status.h"
@@ -37,7 +38,6 @@
 #include "src/pages/sequence_editor.h"
 #include "src/pages/sequence_key_filter.h"
 #include "src/pages/sequence_page.h"
-#include "standin/macos.h"
 #include "ui/AppWindow.h"
 #include "ui/AssetImages.h"
 #include "ui/MainWindow.h"
@@ -113,7 +113,7 @@ extern "C" void on_end_signal(int) {
 // made (the signals then end the process as before).
 int catch_end_signals() {
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    if (!vn::make_pipe(ends, true)) return -1;
     g_endWrite = ends[1];
     struct sigaction action {};
     action.sa_handler = on_end_signal;
@@ -307,9 +307,8 @@ int run_windowed(int argc, char** argv) {
     // The application-local key monitor that takes the normal check's target key.
     auto monitorState =
         std::make_shared<vn::CaptureMonitorState>(vn::CaptureMonitorState{ref, capturedCombination, {}});
-    const vn::CFRef<NSEventMonitorRef> keyMonitor(NSEvent::addLocalMonitorForEventsMatchingMask(
-        NSEventMaskKeyDown | NSEventMaskKeyUp,
-        [monitorState](NSEvent* event) { return vn::handle_capture_key_event(*monitorState, event); }));
+    const std::unique_ptr<vn::platform::LocalKeyMonitor> keyMonitor = vn::platform::LocalKeyMonitor::install(
+        [monitorState](const vn::platform::KeyPress& key) { return vn::handle_capture_key_event(*monitorState, key); });
     if (!keyMonitor) {
         vn::shutdown_sequence_controller(std::move(sequencePage));
         std::fprintf(stderr, "Error: Could not install local key capture\n");
@@ -331,7 +330,6 @@ int run_windowed(int argc, char** argv) {
 
     vn::take_and_set_cancel(checkCancel);
     vn::take_and_join_worker(checkWorker);
-    NSEvent::removeMonitor(keyMonitor.get());
     if (loop != 0) {
         std::fprintf(stderr, "Error: The event loop ended with status %d\n", loop);
         return 1;

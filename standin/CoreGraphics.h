@@ -20,8 +20,8 @@
 
 #include "standin/CoreFoundation.h"
 
-typedef struct VnCGEvent* CGEventRef;
-typedef struct VnCGEventSource* CGEventSourceRef;
+typedef struct __CGEvent* CGEventRef;
+typedef struct __CGEventSource* CGEventSourceRef;
 typedef struct VnCGEventTapProxy* CGEventTapProxy;
 
 typedef uint32_t CGEventType;

@@ -19,18 +19,18 @@ using vn::world::Call;
 
 // ---- Events and sources -------------------------------------------------------------
 
-struct VnCGEvent : VnObject {
-    VnCGEvent() : VnObject(kEvent) {}
+struct __CGEvent : VnObject {
+    __CGEvent() : VnObject(kEvent) {}
     WireEvent w{};
 };
-struct VnCGEventSource : VnObject {
-    explicit VnCGEventSource(CGEventSourceStateID s) : VnObject(kEventSource), state(s) {}
+struct __CGEventSource : VnObject {
+    explicit __CGEventSource(CGEventSourceStateID s) : VnObject(kEventSource), state(s) {}
     CGEventSourceStateID state;
 };
 
 namespace vn::standin::detail {
 CGEventRef makeEvent(const WireEvent& w) {
-    auto* e = new VnCGEvent;
+    auto* e = new __CGEvent;
     e->w = w;
     return e;
 }
@@ -41,7 +41,7 @@ WireEvent& mutableWireOf(CGEventRef e) { return e->w; }
 CGEventSourceRef CGEventSourceCreate(CGEventSourceStateID stateID) {
     if (stateID < -1 || stateID > 1) return nullptr;
     if (faultFires(Call::CGEventSourceCreate)) return nullptr;
-    return new VnCGEventSource(stateID);
+    return new __CGEventSource(stateID);
 }
 
 bool CGEventSourceKeyState(CGEventSourceStateID stateID, CGKeyCode key) {

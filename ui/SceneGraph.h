@@ -3,7 +3,8 @@
 // software rasteriser (no GPU of its own), the software scene graph shows the
 // window in about half the time and a third of the memory of the default one;
 // with a GPU the default draws it. Chosen before the window exists, from what
-// costs no GL context: the environment, the X server's extensions, /dev/dri.
+// costs no GL context: the environment, the X server's extensions, /dev/dri
+// (on a Mac the default, always).
 #include <QSGRendererInterface>
 #include <QString>
 
@@ -21,6 +22,8 @@ struct SceneGraphInputs {
     bool xNvGlx = false;
     // A GPU render node (/dev/dri/renderD*) exists.
     bool renderNode = false;
+    // Every window of this system draws on a GPU (macOS).
+    bool alwaysGpu = false;
 
     bool operator==(const SceneGraphInputs&) const = default;
 };

@@ -1,7 +1,6 @@
 #include "src/macos/accessibility.h"
 
-#include "standin/ApplicationServices.h"
-#include "standin/CoreGraphics.h"
+#include "platform/macos.h"
 
 namespace vn {
 

@@ -5,8 +5,8 @@
 
 #include "base/cf_ref.h"
 #include "base/key_classes.h"
+#include "platform/macos.h"
 #include "src/key_names.h"
-#include "standin/macos.h"
 
 namespace vn {
 
@@ -78,6 +78,14 @@ constexpr Message kReleaseFailed = Message::CannotReleaseTestHotkey;
 
 constexpr int64_t kParamErr = -50;
 
+// The signature of the temporary registration: the four characters "VNrh",
+// built byte by byte (a multi-character literal's value is the compiler's choice).
+constexpr OSType four_char_code(const char (&code)[5]) {  // NOLINT(readability-magic-numbers): four letters and the NUL
+    return (OSType(uint8_t(code[0])) << 24) | (OSType(uint8_t(code[1])) << 16) | (OSType(uint8_t(code[2])) << 8) |
+           OSType(uint8_t(code[3]));
+}
+constexpr OSType kRegistrationSignature = four_char_code("VNrh");
+
 // The value of a CFNumber; nothing for anything else.
 std::optional<int64_t> number_value(CFTypeRef value) {
     int64_t out = 0;
@@ -94,11 +102,6 @@ CFRef<CFStringRef> make_cf_string(const char* text) {
 
 CaptureOutcome CaptureOutcome::occupied() { return {Kind::Occupied, eventHotKeyExistsErr}; }
 
-KeyPress read_key_press(const NSEvent& event) {
-    return {QString::fromStdU16String(event.charactersIgnoringModifiers()), event.modifierFlags(), event.keyCode(),
-            event.type() == NSEventTypeKeyUp, event.isARepeat()};
-}
-
 QString target_key_name(uint16_t keyCode, const QString& characters) {
     if (const int f = function_key_number(keyCode)) return QStringLiteral("F%1").arg(f);
     if (const char* name = fixed_key_name(keyCode)) return QString::fromUtf8(name);
@@ -108,9 +111,10 @@ QString target_key_name(uint16_t keyCode, const QString& characters) {
 }
 
 bool reject_capture_key(uint16_t keyCode, uint64_t modifierFlags, bool isRepeat) {
+    // A key event's flags carry the Quartz event flags' bits (AppKit's modifier flags are the same).
     constexpr uint64_t kModifiers =
-        NSEventModifierFlagShift | NSEventModifierFlagControl | NSEventModifierFlagOption | NSEventModifierFlagCommand;
-    if ((modifierFlags & NSEventModifierFlagFunction) && function_key_number(keyCode) == 0) return true;
+        kCGEventFlagMaskShift | kCGEventFlagMaskControl | kCGEventFlagMaskAlternate | kCGEventFlagMaskCommand;
+    if ((modifierFlags & kCGEventFlagMaskSecondaryFn) && function_key_number(keyCode) == 0) return true;
     return isRepeat || (modifierFlags & kModifiers) != 0;
 }
 
@@ -154,7 +158,7 @@ std::optional<CaptureOutcome> lookup_system_shortcut(uint16_t keyCode, uint32_t 
 
 CaptureOutcome try_temporary_registration(uint16_t keyCode, uint32_t modifiers) {
     EventHotKeyRef ref = nullptr;
-    const EventHotKeyID id{FourCC("VNrh"), 1};
+    const EventHotKeyID id{kRegistrationSignature, 1};
     const OSStatus status =
         RegisterEventHotKey(keyCode, modifiers, id, GetApplicationEventTarget(), kEventHotKeyExclusive, &ref);
     if (status == eventHotKeyExistsErr) return CaptureOutcome::occupied();

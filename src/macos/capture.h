@@ -9,8 +9,6 @@
 
 #include "src/message_names.h"
 
-class NSEvent;
-
 namespace vn {
 
 // The combination of the last verdict, kept for the receiver probe and the
@@ -37,16 +35,6 @@ struct CaptureOutcome {
     static CaptureOutcome available() { return {Kind::Available, 0}; }
     static CaptureOutcome failed(int64_t status, Message message) { return {Kind::Failed, status, message}; }
 };
-
-// What the key monitor reads of a key-down or key-up event.
-struct KeyPress {
-    QString characters;  // charactersIgnoringModifiers
-    uint64_t modifierFlags = 0;
-    uint16_t keyCode = 0;
-    bool keyUp = false;
-    bool repeat = false;
-};
-KeyPress read_key_press(const NSEvent& event);
 
 // The key's name in this check, from its virtual key code and its
 // charactersIgnoringModifiers text.

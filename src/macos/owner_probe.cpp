@@ -8,8 +8,8 @@
 #include "base/slices.h"
 #include "native/marked_events.h"
 #include "native/vornacle_native.h"
+#include "platform/macos.h"
 #include "src/key_names.h"
-#include "standin/macos.h"
 
 namespace vn {
 
@@ -83,7 +83,7 @@ OwnerProbeOutcome probe_receivers(const OwnerProbeJob& job) {
     state.marker = make_event_marker();
 
     const CFRef<CFMachPortRef> tap(CGEventTapCreate(kCGAnnotatedSessionEventTap, kCGTailAppendEventTap,
-                                                    kCGEventTapOptionListenOnly, CGEventMaskBit(kCGEventSystemDefined),
+                                                    kCGEventTapOptionListenOnly, CGEventMaskBit(kSystemDefinedEvent),
                                                     owner_probe_tap_callback, &state));
     if (!tap) return {OwnerProbeOutcome::Failed{Message::CannotObserveShortcutEvents}};
     const CFRef<CFRunLoopSourceRef> source(CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap.get(), 0));

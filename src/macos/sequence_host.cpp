@@ -21,9 +21,8 @@
 #include "base/key_classes.h"
 #include "base/slices.h"
 #include "native/vornacle_native.h"
+#include "platform/macos.h"
 #include "src/professional_sequence.h"
-#include "standin/ApplicationServices.h"
-#include "standin/CoreGraphics.h"
 
 namespace vn {
 

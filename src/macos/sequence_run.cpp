@@ -11,10 +11,10 @@
 #include "base/child_process.h"
 #include "base/fd_io.h"
 #include "base/key_classes.h"
+#include "platform/macos.h"
 #include "platform/process.h"
 #include "src/macos/accessibility.h"
 #include "src/macos/sequence_host.h"
-#include "standin/CoreGraphics.h"
 
 namespace vn {
 

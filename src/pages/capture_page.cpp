@@ -81,28 +81,27 @@ void start_normal_check(const WindowRef& ref, const CapturedCell& captured, bool
                      {}, Message::Cancel, QColor(status_color::waiting));
 }
 
-NSEvent* handle_capture_key_event(CaptureMonitorState& state, NSEvent* event) {
-    const KeyPress key = read_key_press(*event);
+bool handle_capture_key_event(CaptureMonitorState& state, const platform::KeyPress& key) {
     const uint16_t code = key.keyCode;
-    if (key.keyUp) return state.held_keys.erase(code) ? nullptr : event;
-    if (key.repeat && state.held_keys.count(code)) return nullptr;
+    if (key.keyUp) return state.held_keys.erase(code) == 0;
+    if (key.repeat && state.held_keys.count(code)) return false;
     state.held_keys.erase(code);
     AppWindow* window = state.window.get();
-    if (!window) return event;
-    if (window->checkState() != check_state::waitingKey) return event;
+    if (!window) return true;
+    if (window->checkState() != check_state::waitingKey) return true;
 
     // From here on the key press belongs to the check: its repeats and its
     // key-up are taken as well, whether or not a verdict follows.
     state.held_keys.insert(code);
-    if (reject_capture_key(code, key.modifierFlags, key.repeat)) return nullptr;
+    if (reject_capture_key(code, key.modifierFlags, key.repeat)) return false;
 
     window = state.window.get();
-    if (!window) return nullptr;
+    if (!window) return false;
     const uint32_t modifiers = hotkey_modifiers(window->controlSelected(), window->optionSelected(),
                                                 window->shiftSelected(), window->commandSelected());
-    const QString keyName = target_key_name(code, key.characters);
+    const QString keyName = target_key_name(code, QString::fromStdU16String(key.characters));
     show_capture_verdict(window, state.captured, check_combination(code, modifiers), keyName, modifiers, code);
-    return nullptr;
+    return false;
 }
 
 }  // namespace vn

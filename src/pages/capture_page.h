@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <set>
 
+#include "platform/key_monitor.h"
 #include "src/macos/capture.h"
 #include "ui/AppWindow.h"
-
-class NSEvent;
 
 namespace vn {
 
@@ -33,7 +32,7 @@ struct CaptureMonitorState {
 };
 
 // Handler of the application's local key monitor for key-down and key-up
-// events: returns the event to pass it on to the window, null to swallow it.
-NSEvent* handle_capture_key_event(CaptureMonitorState& state, NSEvent* event);
+// events: true passes the key on to the window, false takes it.
+bool handle_capture_key_event(CaptureMonitorState& state, const platform::KeyPress& key);
 
 }  // namespace vn

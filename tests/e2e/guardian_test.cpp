@@ -14,6 +14,7 @@
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "standin/SkyLight.h"
 #include "tests/support/child_process.h"
 #include "tests/support/guardian_clock.h"
 #include "tests/support/waits.h"

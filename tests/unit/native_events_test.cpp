@@ -14,6 +14,7 @@
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
+#include "standin/macos.h"
 #include "tests/support/child_process.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/world_programs.h"

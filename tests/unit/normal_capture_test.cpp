@@ -3,10 +3,9 @@
 #include <unistd.h>
 
 #include "normal_support.h"
+#include "platform/macos.h"
 #include "src/macos/capture.h"
 #include "src/pages/capture_page.h"
-#include "standin/key_events.h"
-#include "standin/macos.h"
 #include "tests/support/message_texts.h"
 
 namespace vn {
@@ -47,8 +46,8 @@ TEST(TargetKeyName, NamesKeysByCodeThenByCharacters) {
     for (const Case& c : cases) EXPECT_EQ(target_key_name(c.code, c.characters), c.name) << "code " << c.code;
 }
 
-constexpr NSEventModifierFlags kFn = NSEventModifierFlagFunction;
-constexpr NSEventModifierFlags kCmd = NSEventModifierFlagCommand;
+constexpr uint64_t kFn = kCGEventFlagMaskSecondaryFn;
+constexpr uint64_t kCmd = kCGEventFlagMaskCommand;
 
 class CaptureTest : public test::WorldTest {
 protected:
@@ -63,17 +62,15 @@ protected:
     }
 
     // Feeds one key event to the monitor; true when it reaches the window.
-    bool feed(NSEventType type, uint16_t code, NSEventModifierFlags flags = 0, bool repeat = false,
+    bool feed(bool keyUp, uint16_t code, uint64_t flags = 0, bool repeat = false,
               const QString& characters = QStringLiteral("k")) {
-        NSAutoreleasePool pool;
-        NSEvent* event = vn::standin::makeKeyEvent(type, code, flags, repeat, characters.toStdU16String());
-        return handle_capture_key_event(monitor, event) != nullptr;
+        return handle_capture_key_event(monitor, {characters.toStdU16String(), flags, code, keyUp, repeat});
     }
-    bool down(uint16_t code, NSEventModifierFlags flags = 0, const QString& characters = QStringLiteral("k")) {
-        return feed(NSEventTypeKeyDown, code, flags, false, characters);
+    bool down(uint16_t code, uint64_t flags = 0, const QString& characters = QStringLiteral("k")) {
+        return feed(false, code, flags, false, characters);
     }
-    bool repeat(uint16_t code) { return feed(NSEventTypeKeyDown, code, 0, true); }
-    bool up(uint16_t code) { return feed(NSEventTypeKeyUp, code); }
+    bool repeat(uint16_t code) { return feed(false, code, 0, true); }
+    bool up(uint16_t code) { return feed(true, code); }
 
     // A whole key press while waiting: down then up, both taken by the check.
     void press(uint16_t code, const QString& characters = QStringLiteral("k")) {

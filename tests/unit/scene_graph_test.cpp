@@ -15,7 +15,7 @@ TEST(SceneGraphChoice, SoftwareOnlyWithoutAGpuAndNeverAgainstTheUser) {
         SceneGraphInputs in;
         SceneGraph expected;
     };
-    // user, LIBGL_ALWAYS_SOFTWARE, X, DRI3/2, NV-GLX, render node
+    // user, LIBGL_ALWAYS_SOFTWARE, X, DRI3/2, NV-GLX, render node, a Mac
     const Case cases[] = {
         {"X with Mesa on a GPU", {false, false, true, true, false, true}, G::Default},
         {"X with NVIDIA's driver", {false, false, true, false, true, false}, G::Default},
@@ -30,6 +30,8 @@ TEST(SceneGraphChoice, SoftwareOnlyWithoutAGpuAndNeverAgainstTheUser) {
         {"the user's backend on a GPU", {true, false, true, true, false, true}, G::UserChoice},
         {"the user's backend without a GPU", {true, false, true, false, false, false}, G::UserChoice},
         {"the user's backend with software GL forced", {true, true, false, false, false, false}, G::UserChoice},
+        {"a Mac", {false, false, false, false, false, false, true}, G::Default},
+        {"the user's backend on a Mac", {true, false, false, false, false, false, true}, G::UserChoice},
     };
     for (const Case& c : cases) EXPECT_EQ(choose_scene_graph(c.in), c.expected) << c.name;
 }

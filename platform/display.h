@@ -1,0 +1,23 @@
+#pragma once
+// What the scene-graph choice asks of the display, where the system answers
+// it its own way: whether OpenGL can reach a GPU of its own.
+
+namespace vn::platform {
+
+struct DisplayFacts {
+    // Every window of this system draws on a GPU (macOS): nothing else is asked.
+    bool alwaysGpu = false;
+    // The window goes to an X server, which offers direct rendering through
+    // DRI3 or DRI2, or NVIDIA's own GLX.
+    bool x11 = false;
+    bool xDri = false;
+    bool xNvGlx = false;
+    // A GPU render node (/dev/dri/renderD*) exists.
+    bool renderNode = false;
+};
+
+// Needs the application object (its X connection, one round trip) and must
+// run before the window exists.
+DisplayFacts read_display_facts();
+
+}  // namespace vn::platform

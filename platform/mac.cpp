@@ -1,0 +1,138 @@
+// The platform seam on a Mac: the system's own calls (the Objective-C ones
+// are in mac_appkit.mm and mac_keys.mm).
+#include <mach-o/dyld.h>
+#include <mach/mach_time.h>
+#include <malloc/malloc.h>
+#include <spawn.h>
+#include <sys/event.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "base/cf_ref.h"
+#include "base/child_process.h"
+#include "platform/appkit.h"
+#include "platform/display.h"
+#include "platform/opener.h"
+#include "platform/process.h"
+#include "platform/tap_switch.h"
+#include "platform/timing.h"
+
+extern char** environ;
+
+namespace vn::platform {
+
+// /usr/bin/open returns once Launch Services has the request; it is reaped
+// when it ends and never waited for here.
+Failure open_with_system(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"/usr/bin/open"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) return std::string(std::strerror(rc));
+    reap_when_ended(pid, [](int) {});
+    return std::nullopt;
+}
+
+std::string own_executable_path() {
+    uint32_t size = 0;
+    ::_NSGetExecutablePath(nullptr, &size);
+    std::string path(size, '\0');
+    if (size == 0 || ::_NSGetExecutablePath(path.data(), &size) != 0) return {};
+    path.resize(std::strlen(path.c_str()));
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// Darwin has no parent-death signal: a kqueue watches the parent process for
+// its exit (NOTE_EXIT), on a thread of its own that waits for nothing else.
+// It follows the parent process, not the thread that started this one.
+void signal_when_parent_ends(int signal) {
+    const pid_t parent = ::getppid();
+    const int queue = ::kqueue();
+    if (queue < 0) return;
+    struct kevent watch {};
+    EV_SET(&watch, parent, EVFILT_PROC, EV_ADD | EV_ONESHOT, NOTE_EXIT, 0, nullptr);
+    if (::kevent(queue, &watch, 1, nullptr, 0, nullptr) != 0) {
+        ::close(queue);
+        // ESRCH: the parent has gone already.
+        if (errno == ESRCH) ::kill(::getpid(), signal);
+        return;
+    }
+    std::thread([queue, signal] {
+        struct kevent seen {};
+        while (::kevent(queue, nullptr, 0, &seen, 1, nullptr) < 0 && errno == EINTR) {
+        }
+        ::close(queue);
+        ::kill(::getpid(), signal);
+    }).detach();
+}
+
+// The default zone keeps freed pages; pressure relief hands them back.
+void release_free_heap() { ::malloc_zone_pressure_relief(nullptr, 0); }
+
+const char* tap_switch_library_path(const char* systemPath) { return systemPath; }
+
+// Darwin's timers are not coalesced for a foreground process's waits to an
+// absolute deadline: nothing to set.
+PreciseWaits::PreciseWaits() : previous_(0) {}
+
+PreciseWaits::~PreciseWaits() = default;
+
+// libc++'s steady clock is the Mach absolute clock in nanoseconds.
+void sleep_until(std::chrono::steady_clock::time_point deadline) {
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    if (since <= 0) return;
+    mach_timebase_info_data_t base{};
+    if (::mach_timebase_info(&base) != KERN_SUCCESS || base.numer == 0) {
+        std::this_thread::sleep_until(deadline);
+        return;
+    }
+    const uint64_t ticks = uint64_t((unsigned __int128)since * base.denom / base.numer);
+    while (::mach_wait_until(ticks) == KERN_ABORTED) {
+    }
+}
+
+namespace {
+
+std::optional<std::string> info_string(CFDictionaryRef info, CFStringRef key) {
+    const CFTypeRef value = info ? CFDictionaryGetValue(info, key) : nullptr;
+    if (!value || CFGetTypeID(value) != CFStringGetTypeID()) return std::nullopt;
+    const auto text = static_cast<CFStringRef>(value);
+    // At most three UTF-8 bytes for each UTF-16 unit, and the terminator.
+    std::string buffer(std::size_t(CFStringGetLength(text)) * 3 + 1, '\0');
+    if (!CFStringGetCString(text, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8)) return std::nullopt;
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+}
+
+}  // namespace
+
+// CFBundleCopyInfoDictionaryInDirectory reads the Info.plist afresh at every
+// call (a CFBundle or NSBundle is cached by path and would not see a changed
+// file) and gives no localised values.
+std::optional<BundleInfo> read_bundle_info(const std::string& directory) {
+    struct stat st {};
+    if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    const CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+        kCFAllocatorDefault, reinterpret_cast<const UInt8*>(directory.data()), CFIndex(directory.size()), true));
+    if (!url) return std::nullopt;
+    const CFRef<CFDictionaryRef> info(CFBundleCopyInfoDictionaryInDirectory(url.get()));
+    return BundleInfo{info_string(info.get(), CFSTR("CFBundleIdentifier")),
+                      info_string(info.get(), CFSTR("CFBundleDisplayName")),
+                      info_string(info.get(), CFSTR("CFBundleName"))};
+}
+
+// Every Mac draws its windows on a GPU: Qt Quick's default scene graph.
+DisplayFacts read_display_facts() { return DisplayFacts{.alwaysGpu = true}; }
+
+}  // namespace vn::platform

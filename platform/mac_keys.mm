@@ -1,0 +1,82 @@
+// The platform seam's key events on a Mac: AppKit's local key monitor, and
+// what a toolkit key event does not carry of the NSEvent it came from.
+#import <AppKit/AppKit.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include "platform/key_event.h"
+#include "platform/key_monitor.h"
+
+namespace vn::platform {
+
+namespace {
+
+// The source user data of the last key event the application received: the
+// toolkit turns each NSEvent into its key event at once, on the same thread,
+// so the last one seen is the one being handled.
+class KeySourceRecorder : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "NSEvent") return false;
+        NSEvent* event = (__bridge NSEvent*)message;
+        if (event.type == NSEventTypeKeyDown || event.type == NSEventTypeKeyUp)
+            lastUserData = event.CGEvent ? CGEventGetIntegerValueField(event.CGEvent, kCGEventSourceUserData) : 0;
+        return false;
+    }
+    int64_t lastUserData = 0;
+};
+
+KeySourceRecorder* recorder = nullptr;  // UI thread only
+
+}  // namespace
+
+// kVK_ANSI_A is 0, so a zero code is a key only when the toolkit says it is A.
+std::optional<uint16_t> mac_key_code(const QKeyEvent& event) {
+    const quint32 code = event.nativeVirtualKey();
+    if (code == 0 && event.key() != Qt::Key_A) return std::nullopt;
+    return uint16_t(code);
+}
+
+int64_t source_user_data(const QKeyEvent&) { return recorder ? recorder->lastUserData : 0; }
+
+// macOS sends a held key's repeats as presses already; what is set up here is
+// the recorder of the posting program's user data.
+void request_key_repeats_as_presses() {
+    if (recorder || !QCoreApplication::instance()) return;
+    recorder = new KeySourceRecorder;
+    QCoreApplication::instance()->installNativeEventFilter(recorder);
+}
+
+// AppKit keeps the monitor object while it is installed; we hold a strong
+// reference until removeMonitor: has taken it out.
+struct LocalKeyMonitor::Installed {
+    id monitor = nil;
+};
+
+std::unique_ptr<LocalKeyMonitor> LocalKeyMonitor::install(KeyPressHandler handler) {
+    id monitor = [NSEvent
+        addLocalMonitorForEventsMatchingMask:NSEventMaskKeyDown | NSEventMaskKeyUp
+                                     handler:^NSEvent*(NSEvent* event) {
+                                       NSString* text = event.charactersIgnoringModifiers;
+                                       std::u16string characters(text.length, u'\0');
+                                       if (text.length)
+                                           [text getCharacters:reinterpret_cast<unichar*>(characters.data())
+                                                         range:NSMakeRange(0, text.length)];
+                                       const KeyPress key{std::move(characters), uint64_t(event.modifierFlags),
+                                                          uint16_t(event.keyCode), event.type == NSEventTypeKeyUp,
+                                                          bool(event.isARepeat)};
+                                       return handler(key) ? event : nil;
+                                     }];
+    if (!monitor) return nullptr;
+    auto installed = std::make_unique<Installed>();
+    installed->monitor = monitor;
+    return std::make_unique<LocalKeyMonitor>(std::move(installed));
+}
+
+LocalKeyMonitor::LocalKeyMonitor(std::unique_ptr<Installed> installed) : installed_(std::move(installed)) {}
+
+LocalKeyMonitor::~LocalKeyMonitor() { [NSEvent removeMonitor:installed_->monitor]; }
+
+}  // namespace vn::platform
