@@ -7,10 +7,12 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "standin/Foundation.h"
 #include "standin/internal.h"
 
 namespace vn::standin::detail {
@@ -90,8 +92,10 @@ public:
         count_ = big(t + 8, 8);
         top_ = big(t + 16, 8);
         table_ = big(t + 24, 8);
+        // The offset table ends where the trailer begins, as CoreFoundation
+        // requires: a file longer or shorter than that is refused there.
         if (offSize_ < 1 || offSize_ > 8 || refSize_ < 1 || refSize_ > 8 || table_ < 8 || table_ > n_ - 32 ||
-            count_ > (n_ - 32 - table_) / offSize_ || top_ >= count_)
+            count_ > (n_ - 32 - table_) / offSize_ || count_ * offSize_ != n_ - 32 - table_ || top_ >= count_)
             throw Unusable{};
         measured_.resize(count_);
         made_.resize(count_);
@@ -217,12 +221,12 @@ private:
             if (h.info > 4) throw Unusable{};
             const unsigned bytes = 1u << h.info;
             need(h.at, bytes);
-            // Eight bytes and fewer are the value as written; sixteen are a
-            // signed 128-bit value (how a value past INT64_MAX is written),
-            // left out when it does not fit the 64 bits numbers have here.
+            // Eight bytes and fewer are the value as written. Of sixteen (how a
+            // value past INT64_MAX is written) CoreFoundation takes the last
+            // eight as an unsigned value and ignores the first eight; one past
+            // INT64_MAX is left out, as numbers here have 64 signed bits.
             const uint64_t low = big(p_ + h.at + (bytes > 8 ? 8 : 0), std::min(bytes, 8u));
-            const uint64_t signExtension = (low >> 63) ? ~uint64_t(0) : 0;
-            if (bytes < 16 || big(p_ + h.at, 8) == signExtension) v = number(int64_t(low));
+            if (bytes < 16 || (low >> 63) == 0) v = number(int64_t(low));
             break;
         }
         case 0x2: {
@@ -262,14 +266,20 @@ private:
         case 0xD: {
             const auto refs = references(h);
             std::vector<Value> keys, values;
+            std::set<std::string> seen;
             for (uint64_t i = 0; i < h.count; ++i) {
                 // A list is no key and spoils the file. A key of any other
                 // kind (a number, data, null...) is read, and its entry left
                 // out: a bundle's dictionary drops it, and nothing asks for it.
+                // A key given again keeps its first value, as CoreFoundation
+                // adds the entries one by one and ignores a key it holds,
+                // even when that first value is one left out here.
                 const unsigned keyType = header(refs[i]).type;
                 if (container(header(refs[i]))) throw Unusable{};
                 Value key = read(refs[i]);
-                keys.push_back(keyType == 0x5 || keyType == 0x6 ? std::move(key) : Value());
+                const bool text = (keyType == 0x5 || keyType == 0x6) && key &&
+                                  seen.insert(vn::standin::stringFromCF(static_cast<CFStringRef>(key.get()))).second;
+                keys.push_back(text ? std::move(key) : Value());
                 values.push_back(read(refs[h.count + i]));
             }
             v = dictionary(keys, values);

@@ -9,10 +9,13 @@ bits, texts over 4,096 bytes) and refuses lists beyond its bounds (65,536
 values, each key and each use of a shared value counted, 128 levels); plistlib's
 reading is brought to the same before comparing. Entries whose key is not a
 text (binary files may have numbers, data or null as keys) are left out as a
-bundle's dictionary drops them. Where plistlib refuses a file, the stand-in may
+bundle's dictionary drops them. Binary files are read with plistlib's reader
+set to read as CoreFoundation where the two differ (16-byte integers, a key
+given again). Where plistlib refuses a file, the stand-in may
 read it. Where plistlib reads a file that CoreFoundation refuses, the stand-in
 refuses it too, for a reason listed in KNOWN_REFUSALS; any other difference
 fails."""
+import io
 import json
 import os
 import plistlib
@@ -67,6 +70,94 @@ def measure(v, memo, depth=0):
     return memo[id(v)]
 
 
+class FirstKeyKept(dict):
+    """A binary dictionary as CoreFoundation builds it: entry by entry, a key
+    it already holds ignored (plistlib keeps the last)."""
+
+    def __setitem__(self, key, value):
+        if key not in self:
+            super().__setitem__(key, value)
+
+
+class CoreFoundationBinary(plistlib._BinaryPlistParser):
+    """plistlib's binary reader, reading as CoreFoundation does where the two
+    differ: of a 16-byte integer only the last eight bytes count, unsigned;
+    a key given again keeps its first value. It notes whether an object it
+    reads runs past the start of the offset table."""
+
+    def __init__(self):
+        super().__init__(dict_type=FirstKeyKept)
+        self.overruns = False
+
+    def parse(self, fp):
+        data = fp.getvalue()
+        self._table = int.from_bytes(data[-8:], "big")
+        return super().parse(fp)
+
+    def _read_object(self, ref):
+        if self._objects[ref] is plistlib._undefined:
+            offset = self._object_offsets[ref]
+            self._fp.seek(offset)
+            token = self._fp.read(1)[0]
+            if object_end(self._fp, offset, token, self._ref_size) > self._table:
+                self.overruns = True
+            if token == 0x14:
+                self._fp.seek(offset + 9)
+                self._objects[ref] = int.from_bytes(self._fp.read(8), "big")
+                return self._objects[ref]
+        return super()._read_object(ref)
+
+
+def object_end(fp, offset, token, ref_size):
+    """The offset just past the binary object that starts at offset."""
+    high, low = token >> 4, token & 0xF
+    if high == 0x0:
+        return offset + 1
+    if high in (0x1, 0x2):
+        return offset + 1 + (1 << low)
+    if high == 0x3:
+        return offset + 9
+    if high == 0x8:
+        return offset + 2 + low
+    start = offset + 1
+    if low == 0xF:  # the count follows as an integer
+        size = fp.read(1)
+        if not size:
+            return start
+        count_bytes = 1 << (size[0] & 0xF)
+        low = int.from_bytes(fp.read(count_bytes), "big")
+        start += 1 + count_bytes
+    unit = {0x4: 1, 0x5: 1, 0x6: 2, 0xA: ref_size, 0xB: ref_size, 0xC: ref_size, 0xD: 2 * ref_size}.get(high, 0)
+    return start + low * unit
+
+
+def read_binary(data):
+    parser = CoreFoundationBinary()
+    return parser.parse(io.BytesIO(data)), parser.overruns
+
+
+def overruns_offset_table(data):
+    """An object read runs into the offset table: CoreFoundation checks each
+    object's end against the start of that table and refuses the file."""
+    if not data.startswith(b"bplist00"):
+        return False
+    try:
+        return read_binary(data)[1]
+    except Exception:
+        return False
+
+
+def length_off_trailer(data):
+    """The offset table does not end where the trailer begins: CoreFoundation
+    requires the file's length to be the table's offset, its size and the
+    32-byte trailer exactly."""
+    if not data.startswith(b"bplist00") or len(data) < 40:
+        return False
+    t = data[-32:]
+    count, table = int.from_bytes(t[8:16], "big"), int.from_bytes(t[24:32], "big")
+    return len(data) != table + count * t[6] + 32
+
+
 def stray_text(data):
     """Text other than white space between the elements of a plist, dict or
     array: CoreFoundation expects an open tag there and refuses the file."""
@@ -93,6 +184,10 @@ def stray_text(data):
 KNOWN_REFUSALS = [
     ("text between the elements of a plist, dict or array (CoreFoundation's XML reader expects an open tag: "
      "\"Encountered unexpected character ... while looking for open tag\")", stray_text),
+    ("a binary object that runs past the start of the offset table (CoreFoundation's binary reader checks "
+     "each object's end against it: \"binary data is corrupt\")", overruns_offset_table),
+    ("a binary file whose length is not the offset table's end plus the 32-byte trailer (CoreFoundation's "
+     "binary reader checks the length before reading anything)", length_off_trailer),
 ]
 
 
@@ -107,7 +202,7 @@ def main():
         data = open(path, "rb").read()
         fmt = plistlib.FMT_BINARY if data.startswith(b"bplist00") else plistlib.FMT_XML
         try:
-            theirs = plistlib.loads(data, fmt=fmt)
+            theirs = read_binary(data)[0] if fmt == plistlib.FMT_BINARY else plistlib.loads(data, fmt=fmt)
         except Exception as e:  # a file plistlib refuses: the stand-in may read it
             print(f"{path}: plistlib refuses it ({type(e).__name__}); the stand-in "
                   f"{'reads it' if ours[path] is not None else 'refuses it too'}")

@@ -653,7 +653,7 @@ TEST_F(Standin, XmlInfoPlistsAreReadInOnePass) {
 
 // Numbers here are signed 64-bit: a value beyond them is left out in either
 // form. A key given twice keeps its last value in either form.
-TEST_F(Standin, IntegersAndRepeatedKeysAreReadAlikeInBothForms) {
+TEST_F(Standin, IntegersAndRepeatedKeysAreReadAsEachFormDefines) {
     auto xml = [](const std::string& value) { return "<plist><dict><key>N</key>" + value + "</dict></plist>"; };
     auto binary = [](const std::string& value) { return binaryPlist({"\xD1\x01\x02", ascii("N"), value}); };
     // A binary integer of 2^`log2` bytes, big-endian.
@@ -676,16 +676,23 @@ TEST_F(Standin, IntegersAndRepeatedKeysAreReadAlikeInBothForms) {
         {"the smallest in XML", xml("<integer>-9223372036854775808</integer>"), "i:-9223372036854775808"},
         {"2^64-1 in binary", binary(integer(4, {0, all})), "-"},
         {"2^63 in binary", binary(integer(4, {0, top})), "-"},
-        {"below -2^63 in binary", binary(integer(4, {all, top - 1})), "-"},
-        {"beyond 2^64 in binary", binary(integer(4, {1, 5})), "-"},
+        // Of sixteen bytes CoreFoundation reads the last eight, unsigned.
         {"the largest in sixteen bytes", binary(integer(4, {0, top - 1})), "i:9223372036854775807"},
-        {"the smallest in sixteen bytes", binary(integer(4, {all, top})), "i:-9223372036854775808"},
-        {"-1 in sixteen bytes", binary(integer(4, {all, all})), "i:-1"},
+        {"-1 in sixteen bytes, read as 2^64-1", binary(integer(4, {all, all})), "-"},
+        {"the first eight of sixteen bytes ignored", binary(integer(4, {1, 5})), "i:5"},
         {"-1 in eight bytes, as written", binary(integer(3, {all})), "i:-1"},
         {"255 in one byte", binary("\x10\xFF"), "i:255"},
+        {"a byte between the offset table and the trailer",
+         [&] {
+             std::string b = binary("\x10\x01");
+             return b.insert(b.size() - 32, 1, '\0');
+         }(),
+         "unusable"},
         {"a key given twice in XML", xml("<integer>1</integer><key>N</key><integer>2</integer>"), "i:2"},
-        {"a key given twice in binary", binaryPlist({"\xD2\x01\x01\x02\x03", ascii("N"), "\x10\x01", "\x10\x02"}),
-         "i:2"},
+        {"a key given twice in binary keeps its first value",
+         binaryPlist({"\xD2\x01\x01\x02\x03", ascii("N"), "\x10\x01", "\x10\x02"}), "i:1"},
+        {"even a first value left out",
+         binaryPlist({"\xD2\x01\x01\x02\x03", ascii("N"), std::string("\x33\0\0\0\0\0\0\0\0", 9), "\x10\x02"}), "-"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
