@@ -84,12 +84,21 @@ def write_history(home, plan):
         out.write(b"".join(words))
 
 
+def lifeline():
+    """Makes the simulated programs end with this process, however it ends
+    ("PID:START", START in clock ticks since boot as /proc reads it)."""
+    with open("/proc/self/stat") as stat:
+        start = stat.read().rsplit(")", 1)[1].split()[19]
+    return f"{os.getpid()}:{start}"
+
+
 class Window:
     """A program on a home and world of its own, ended with the block."""
 
     def __init__(self, argv, title, world_tool=None, programs=0, steps=0, backend=None):
         self.home = tempfile.mkdtemp(prefix="vn-pages-")
-        self.env = dict(os.environ, HOME=self.home, VORNACLE_WORLD=self.home + "/world", QT_QPA_PLATFORM="xcb")
+        self.env = dict(os.environ, HOME=self.home, VORNACLE_WORLD=self.home + "/world", QT_QPA_PLATFORM="xcb",
+                        VORNACLE_PROGRAM_LIFELINE=lifeline())
         if backend:
             self.env["QT_QUICK_BACKEND"] = backend
         self.world_tool, self.programs = world_tool, programs
