@@ -9,22 +9,28 @@ function(vn_require_test_label)
   endif()
 endfunction()
 
-# vn_add_gtest(NAME SOURCES src... LIBS lib... [ENV VAR=value...] [LOCK resource])
+# vn_add_gtest(NAME [NO_WORLD] SOURCES src... LIBS lib... [ENV VAR=value...] [LOCK resource])
 # One GoogleTest executable, named after its test file; every TEST is its own
 # CTest test so the closing line counts real cases. Tests with the same LOCK
 # never run at the same time (LOCK x_display: tests that drive the shared X
-# display with pointer and keys).
+# display with pointer and keys). NO_WORLD marks a test that needs neither the
+# stand-in nor its simulated world: only those build on a Mac.
 function(vn_add_gtest name)
-  cmake_parse_arguments(T "" "LOCK" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "NO_WORLD" "LOCK" "SOURCES;LIBS;ENV" ${ARGN})
   vn_require_test_label()
+  if(APPLE AND NOT T_NO_WORLD)
+    return()
+  endif()
   # Every test program keeps its temporary files and session bus to its own run.
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/own_environment.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(${name} PRIVATE
-    VORNACLE_BIN="$<TARGET_FILE:vornacle>"
-    VORNACLE_WORLD_BIN="$<TARGET_FILE:vornacle-world>")
-  add_dependencies(${name} vornacle vornacle-world)
+  if(NOT APPLE)
+    target_compile_definitions(${name} PRIVATE
+      VORNACLE_BIN="$<TARGET_FILE:vornacle>"
+      VORNACLE_WORLD_BIN="$<TARGET_FILE:vornacle-world>")
+    add_dependencies(${name} vornacle vornacle-world)
+  endif()
   set(props LABELS ${VN_TEST_LABEL})
   if(T_ENV)
     list(APPEND props ENVIRONMENT "${T_ENV}")
