@@ -1,0 +1,228 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Vornacle
+import VornacleTest
+
+// The rows of the plan in the step editor: texts, geometry, their buttons,
+// focus, scrolling and sent marks.
+Item {
+    id: root
+    width: 460
+    height: 700
+
+StepEditorCase {
+    id: testCase
+    name: "StepRows"
+
+    // ---- rows --------------------------------------------------------------
+
+    function test_step_text_data() {
+        return [
+            { tag: "tap en", lang: "en", action: 0, key: "A", p: 0, text: "Tap A" },
+            { tag: "tap ja", lang: "ja", action: 0, key: "A", p: 0, text: "押して離す A" },
+            { tag: "tap zh", lang: "zh", action: 0, key: "A", p: 0, text: "点按 A" },
+            { tag: "down en", lang: "en", action: 1, key: "⌃", p: 0, text: "Key down ⌃" },
+            { tag: "down ja", lang: "ja", action: 1, key: "⌃", p: 0, text: "押下 ⌃" },
+            { tag: "down zh", lang: "zh", action: 1, key: "⌃", p: 0, text: "按下 ⌃" },
+            { tag: "up en", lang: "en", action: 2, key: "F9", p: 0, text: "Key up F9" },
+            { tag: "up ja", lang: "ja", action: 2, key: "F9", p: 0, text: "解放 F9" },
+            { tag: "up zh", lang: "zh", action: 2, key: "F9", p: 0, text: "松开 F9" },
+            { tag: "wait en, label ignored", lang: "en", action: 3, key: "A", p: 100, text: "Wait 100 ms" },
+            { tag: "wait ja", lang: "ja", action: 3, key: "", p: 100, text: "待機 100 ms" },
+            { tag: "wait zh", lang: "zh", action: 3, key: "", p: 2000, text: "等待 2000 ms" },
+            { tag: "other language is Chinese", lang: "de", action: 0, key: "K", p: 0, text: "点按 K" },
+            { tag: "empty language is Chinese", lang: "", action: 3, key: "", p: 20, text: "等待 20 ms" },
+        ]
+    }
+    function test_step_text(data) {
+        AppWindow.language = data.lang
+        VnTest.setSteps([{ keyLabel: data.key, action: data.action, parameter: data.p, sent: false }])
+        const row = rowsOf(editor().list)[0]
+        const text = findChild(row, "stepText")
+        compare(text.text, data.text)
+        compare(VnTest.accessible(text).name, data.text)
+        compare(findChild(row, "stepNumberLabel").text, "1")
+    }
+
+    function test_row_geometry_and_long_text() {
+        VnTest.setSteps([{ keyLabel: "A key name far too long to fit into the two hundred and forty eight pixels",
+                           action: 0, parameter: 0, sent: false }].concat(steps(4)))
+        const list = editor().list
+        const rows = rowsOf(list)
+        compare(rows.length, 5)
+        for (let i = 0; i < rows.length; ++i)
+            compare(Qt.rect(rows[i].x, rows[i].y, rows[i].width, rows[i].height), Qt.rect(0, 34 * i, 372, 32))
+        const text = findChild(rows[0], "stepText")
+        compare(Qt.rect(text.x, text.y, text.width, text.height), Qt.rect(30, 0, 248, 32))
+        compare(text.truncated, true)
+        compare(findChild(rows[0], "stepButtonGroup").x, 284)
+        compare([findChild(rows[0], "moveUpButton").x, findChild(rows[0], "moveDownButton").x, findChild(rows[0], "deleteStepButton").x],
+                [0, 28, 56])
+        // Five rows (168 px) overflow the 160 px list.
+        compare(list.contentHeight, 168)
+        verify(findChild(list, "verticalScrollBar").size < 1.0)
+    }
+
+    // Which of Move up / Move down / Delete step is enabled, row by row.
+    function test_row_buttons_enabled_data() {
+        return [
+            { tag: "editable", state: CheckState.sequenceIdle, picking: false,
+              on: [[false, true, true], [true, true, true], [true, false, true]] },
+            { tag: "running", state: CheckState.sequenceTesting, picking: false,
+              on: [[false, false, false], [false, false, false], [false, false, false]] },
+            { tag: "picking", state: CheckState.sequenceIdle, picking: true,
+              on: [[false, false, false], [false, false, false], [false, false, false]] },
+        ]
+    }
+    function test_row_buttons_enabled(data) {
+        VnTest.setSteps(steps(3))
+        AppWindow.checkState = data.state
+        AppWindow.pickingKey = data.picking
+        const rows = rowsOf(editor().list)
+        const names = ["moveUpButton", "moveDownButton", "deleteStepButton"]
+        const ops = [StepEditOp.MoveUp, StepEditOp.MoveDown, StepEditOp.Remove]
+        // The list is one Tab stop while its rows can act, and none while they are locked.
+        const stops = () => rows.reduce((n, row) => n + names.filter(name => {
+            const b = findChild(row, name)
+            return b.enabled && b.activeFocusOnTab
+        }).length, 0)
+        tryCompare({ get count() { return stops() } }, "count", data.on[0][1] ? 1 : 0)
+        let expected = []
+        for (let r = 0; r < 3; ++r)
+            for (let b = 0; b < 3; ++b) {
+                const button = findChild(rows[r], names[b])
+                const on = data.on[r][b]
+                const where = "row " + r + " " + names[b]
+                const node = VnTest.accessible(button)
+                compare(node.enabled, on, where)
+                // What the arrows reach.
+                compare(button.enabled && !button.locked, on, where)
+                tryCompare(button, "opacity", on ? 1.0 : 0.42, 2000, where)
+                mouseClick(button)
+                // Neither a key nor the accessibility action moves a locked step.
+                button.forceActiveFocus(Qt.OtherFocusReason)
+                keyClick(Qt.Key_Space)
+                VnTest.accessibleDefaultAction(button)
+                if (on) expected.push([r, ops[b]], [r, ops[b]], [r, ops[b]])
+            }
+        compare(editSpy.count, expected.length)
+        for (let i = 0; i < expected.length; ++i)
+            compare([editSpy.signalArguments[i][0], editSpy.signalArguments[i][1]], expected[i])
+    }
+
+    function test_row_buttons_accessibility_data() {
+        return [
+            { tag: "en", lang: "en", names: ["Move up", "Move down", "Delete step"] },
+            { tag: "ja", lang: "ja", names: ["上へ", "下へ", "ステップを削除"] },
+            { tag: "zh", lang: "zh", names: ["上移", "下移", "删除步骤"] },
+        ]
+    }
+    function test_row_buttons_accessibility(data) {
+        AppWindow.language = data.lang
+        VnTest.setSteps(steps(2))
+        const row = rowsOf(editor().list)[1]
+        const names = ["moveUpButton", "moveDownButton", "deleteStepButton"]
+        for (let b = 0; b < 3; ++b) {
+            const node = VnTest.accessible(findChild(row, names[b]).accessibleNode)
+            compare(node.role, Accessible.Button)
+            compare(node.name, data.names[b])
+        }
+        // The default action takes the click path: Delete step on the second row.
+        verify(VnTest.accessibleDefaultAction(findChild(row, "deleteStepButton").accessibleNode))
+        compare(editSpy.count, 1)
+        compare([editSpy.signalArguments[0][0], editSpy.signalArguments[0][1]], [1, StepEditOp.Remove])
+    }
+
+    function test_tab_focus_ring_and_rebuild() {
+        VnTest.setSteps(steps(2))
+        const ed = editor()
+        let up = findChild(rowsOf(ed.list)[1], "moveUpButton")
+        up.forceActiveFocus(Qt.TabFocusReason)
+        verify(up.ring !== null)
+        compare(Qt.rect(up.ring.x, up.ring.y, up.ring.width, up.ring.height), Qt.rect(-2, -2, 32, 32))
+        compare(up.ring.radius, 6)
+        // Space and Return click as the pointer does; a press on the focused
+        // button drops the ring and keeps the focus, the click still happens.
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Return)
+        compare(editSpy.count, 2)
+        compare([editSpy.signalArguments[0][0], editSpy.signalArguments[0][1]], [1, StepEditOp.MoveUp])
+        mousePress(up)
+        compare(up.activeFocus, true)
+        compare(up.ring, null)
+        mouseRelease(up)
+        compare(editSpy.count, 3)
+        // A new model rebuilds every row.
+        up.forceActiveFocus(Qt.TabFocusReason)
+        VnTest.setSteps(steps(2))
+        const fresh = findChild(rowsOf(ed.list)[1], "moveUpButton")
+        verify(fresh !== up)
+        compare(fresh.activeFocus, false)
+        compare(fresh.ring, null)
+    }
+
+    // The list moves by its scroll bar and the wheel only: a drag that starts
+    // on a row's button leaves it where it was.
+    function test_drag_from_a_row_button_does_not_scroll() {
+        VnTest.setSteps(steps(20))
+        const ed = editor()
+        for (const name of ["moveDownButton", "deleteStepButton"]) {
+            const button = findChild(rowsOf(ed.list)[3], name)
+            mousePress(button, 14, 14)
+            for (let dy = 10; dy <= 200; dy += 10)
+                mouseMove(button, 14, 14 - dy, -1, Qt.LeftButton)
+            mouseRelease(button, 14, 14 - 200)
+            compare(ed.list.contentY, 0, name)
+        }
+        compare(editSpy.count, 0)
+    }
+
+    // The focused row scrolls into view, whether the focus reaches a button
+    // of a row below the list's bottom or above its top, or an edit moves the
+    // row that holds the focus out of sight.
+    function test_focused_row_scrolls_into_view() {
+        VnTest.setSteps(steps(20))
+        const ed = editor()
+        const shown = row => row.y >= ed.list.contentY && row.y + row.height <= ed.list.contentY + ed.list.height
+        let rows = rowsOf(ed.list)
+        verify(!shown(rows[12]))
+        findChild(rows[12], "deleteStepButton").forceActiveFocus(Qt.TabFocusReason)
+        verify(shown(rows[12]))
+        findChild(rows[1], "moveDownButton").forceActiveFocus(Qt.BacktabFocusReason)
+        verify(shown(rows[1]))
+        compare(ed.list.contentY, rows[1].y)
+        // A step moved down past the bottom takes the view along.
+        const last = Math.floor((ed.list.contentY + ed.list.height) / 34) - 1
+        const button = findChild(rows[last], "moveDownButton")
+        button.forceActiveFocus(Qt.TabFocusReason)
+        const contentY = ed.list.contentY
+        const moved = steps(20)
+        moved.splice(last, 2, moved[last + 1], moved[last])
+        VnTest.editSteps(moved)
+        compare(rows[last].index, last + 1)
+        verify(button.activeFocus)
+        tryVerify(() => shown(rows[last]) && ed.list.contentY > contentY)
+    }
+
+    function test_sent_marks() {
+        VnTest.setSteps(steps(4, 2))
+        const list = editor().list
+        const rows = rowsOf(list)
+        for (let i = 0; i < 4; ++i) {
+            const sent = i < 2
+            verify(Qt.colorEqual(findChild(rows[i], "stepBadge").color, sent ? "#D8ECEB" : "#E2E8EB"), "row " + i)
+            compare(part(rows[i], "stepSentMarkSlot") !== null, sent)
+            const number = part(rows[i], "stepNumberSlot")
+            compare(number === null ? null : number.text, sent ? null : String(i + 1))
+        }
+        const mark = part(rows[0], "stepSentMarkSlot")
+        compare(Qt.rect(mark.x, mark.y, mark.width, mark.height), Qt.rect(0, 0, 12, 12))
+        verify(Qt.colorEqual(mark.strokeColor, "#007A7E"))
+        // Any edit brings the numbers back.
+        VnTest.setSteps(steps(4))
+        for (const row of rowsOf(list))
+            compare(part(row, "stepNumberSlot").text, String(row.index + 1))
+    }
+}
+}

@@ -1,0 +1,167 @@
+// The sequence page on the UI thread: the window-event filter while picking a
+// key and while a run sends.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <fstream>
+
+#include "src/key_names.h"
+#include "src/pages/check_status.h"
+#include "src/pages/plan_view.h"
+#include "src/pages/sequence_editor.h"
+#include "src/pages/sequence_key_filter.h"
+#include "src/pages/sequence_page.h"
+#include "tests/support/message_texts.h"
+#include "tests/support/plan_steps.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/sequence_page_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/temp_world.h"
+
+namespace vn {
+namespace {
+
+using test_support::shown_text;
+
+using test_support::down;
+using test_support::tap;
+using test_support::up;
+using test_support::wait;
+
+using test_support::FakeRun;
+using test_support::SequencePage;
+
+// X11 scan codes (evdev + 8) of a few keys.
+constexpr quint32 kScanA = 38, kScanEsc = 9, kScanB = 56;
+
+QKeyEvent key(QEvent::Type type, quint32 scan, bool repeat = false) {
+    return QKeyEvent(type, 0, Qt::NoModifier, scan, 0, 0, QString(), repeat);
+}
+
+// Each event at a later time than the one before, unless told to share the last one.
+void stamp(QInputEvent& event, bool sameTime) {
+    static quint64 time = 0;
+    event.setTimestamp(sameTime ? time : ++time);
+}
+
+TEST_F(SequencePage, WindowEventFilter) {
+    std::vector<int> picked;
+    window_.install(&AppWindow::pickerKeyPressed, [&](int code) {
+        picked.push_back(code);
+        pick_step_key(window_, controller_, code);
+    });
+    KeyPickFilter filter(&window_);
+    auto press = [&](quint32 scan, bool repeat = false, bool sameTime = false) {
+        auto e = key(QEvent::KeyPress, scan, repeat);
+        stamp(e, sameTime);
+        return filter.filter_test_window_event(&e);
+    };
+    auto release = [&](quint32 scan, bool repeat = false) {
+        auto e = key(QEvent::KeyRelease, scan, repeat);
+        stamp(e, false);
+        return filter.filter_test_window_event(&e);
+    };
+
+    // Not picking, nothing consumed: everything passes.
+    EXPECT_FALSE(press(kScanA));
+    EXPECT_FALSE(release(kScanA));
+
+    // A key held before picking began does not pick when it repeats.
+    EXPECT_FALSE(press(kScanB));
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(kScanB, true));
+    EXPECT_TRUE(picked.empty());
+    EXPECT_FALSE(release(kScanB)) << "its press was never taken";
+
+    // A fresh A picks code 0; its repeats and release are stopped.
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(kScanA));
+    EXPECT_EQ(picked, std::vector<int>{0});
+    EXPECT_FALSE(window_.get_picking_key());
+    EXPECT_TRUE(press(kScanA, true));
+    EXPECT_TRUE(release(kScanA));
+    EXPECT_FALSE(press(kScanA)) << "with picking over, A reaches the toolkit again";
+    EXPECT_FALSE(release(kScanA));
+
+    // Held while picking under X11, whose repeats come as release/press pairs
+    // marked as repeats: every repeat and the real release stay hidden.
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(kScanA));
+    EXPECT_EQ(picked.back(), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(release(kScanA, true)) << "repeat " << i;
+        EXPECT_TRUE(press(kScanA, true)) << "repeat " << i;
+    }
+    EXPECT_TRUE(release(kScanA));
+    EXPECT_FALSE(press(kScanA));
+    EXPECT_FALSE(release(kScanA));
+
+    // A press at the very time of the taken key's release is a fresh press
+    // unless marked as a repeat: a screen reader's bridge re-sends every key
+    // event with one and the same time.
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(kScanA));
+    EXPECT_TRUE(release(kScanA));
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(kScanA, false, true));
+    EXPECT_EQ(picked.size(), 4u) << "the second A picked nothing";
+    EXPECT_FALSE(window_.get_picking_key());
+    EXPECT_TRUE(release(kScanA));
+    EXPECT_FALSE(press(kScanA));
+    EXPECT_FALSE(release(kScanA));
+
+    // Already down when picking began, repeating the X11 way: its repeats never
+    // pick, and the next fresh key does.
+    EXPECT_FALSE(press(kScanB));
+    EXPECT_FALSE(release(kScanB, true));
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(kScanB, true));
+    EXPECT_FALSE(release(kScanB, true));
+    EXPECT_TRUE(press(kScanB, true));
+    EXPECT_EQ(picked.back(), 0) << "B's repeats picked nothing";
+    EXPECT_TRUE(window_.get_picking_key());
+    EXPECT_FALSE(release(kScanB));
+    EXPECT_TRUE(press(kScanA));
+    EXPECT_FALSE(window_.get_picking_key());
+    EXPECT_TRUE(release(kScanA));
+
+    // Esc is picked like any key; a key without a macOS code is not listed.
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(0));
+    EXPECT_TRUE(window_.keyNotListed());
+    EXPECT_TRUE(window_.get_picking_key());
+    EXPECT_TRUE(press(kScanEsc));
+    ASSERT_FALSE(picked.empty());
+    EXPECT_EQ(picked.back(), 53);
+
+    // Losing focus ends picking and forgets both key sets.
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(kScanA, true));  // a repeat: consumed, not picked
+    QFocusEvent out(QEvent::FocusOut);
+    EXPECT_FALSE(filter.filter_test_window_event(&out));
+    EXPECT_FALSE(window_.get_picking_key());
+    EXPECT_FALSE(release(kScanA));
+
+    // Any event re-checks the guard.
+    const std::function<void(AppWindow&)> breakers[] = {
+        [](AppWindow& w) { w.setSequenceTab(1); }, [](AppWindow& w) { w.setGuideOpen(true); },
+        [](AppWindow& w) { w.setStepActionIndex(int(StepAction::Wait)); },
+        [](AppWindow& w) { w.setProfessionalMode(false); }, [](AppWindow& w) { w.setCheckState("sequence-testing"); }};
+    for (const auto& breaker : breakers) {
+        AppWindow w;
+        w.setProfessionalMode(true);
+        w.setPickingKey(true);
+        breaker(w);
+        KeyPickFilter f(&w);
+        QEvent move(QEvent::MouseMove);
+        EXPECT_FALSE(f.filter_test_window_event(&move));
+        EXPECT_FALSE(w.get_picking_key());
+    }
+}
+
+}  // namespace
+}  // namespace vn
