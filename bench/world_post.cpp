@@ -94,7 +94,9 @@ void post(CGEventRef e, int64_t marker) {
 
 }  // namespace
 
-// NOLINTNEXTLINE(readability-function-size): a benchmark's driver, read top to bottom as its report prints
+// A benchmark's driver, read top to bottom as its report prints; a failure
+// that throws ends it through terminate's own message, as a failed run should.
+// NOLINTNEXTLINE(readability-function-size,bugprone-exception-escape)
 int main(int argc, char** argv) {
     int paced = argc > 1 ? std::atoi(argv[1]) : 2000;
     int burst = argc > 2 ? std::atoi(argv[2]) : 100000;

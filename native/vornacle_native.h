@@ -13,9 +13,10 @@
  */
 #include <stdint.h>
 
-/* The two Quartz object types of the interface, as the platform declares them. */
-typedef struct __CGEvent* CGEventRef;
-typedef struct __CGEventSource* CGEventSourceRef;
+/* The two Quartz object types of the interface, as the platform declares them
+   (its own struct tags, reserved names that only the platform may choose). */
+typedef struct __CGEvent* CGEventRef;             /* NOLINT(bugprone-reserved-identifier) */
+typedef struct __CGEventSource* CGEventSourceRef; /* NOLINT(bugprone-reserved-identifier) */
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
@@ -19,7 +20,7 @@ bool render_node_exists() {
     if (!dri) return false;
     bool found = false;
     while (const dirent* entry = readdir(dri))
-        if (std::strncmp(entry->d_name, "renderD", 7) == 0) {
+        if (std::string_view(entry->d_name).starts_with("renderD")) {
             found = true;
             break;
         }

@@ -153,6 +153,7 @@ int catch_end_signals() {
 // a heap it cannot map is dereferenced). The window reserves about 0.75 GB
 // here with every page shown once (thread stacks and heaps included).
 constexpr rlim_t kMinimumAddressSpace = rlim_t(1) << 30;
+constexpr rlim_t kMebibyte = rlim_t(1) << 20;
 
 // One "Error: " line when the address space is limited below what the window needs.
 bool address_space_too_small() {
@@ -161,8 +162,8 @@ bool address_space_too_small() {
         return false;
     std::fprintf(
         stderr, "Error: The window needs at least %llu MB of address space, and it is limited to %llu MB (ulimit -v)\n",
-        static_cast<unsigned long long>(kMinimumAddressSpace >> 20),
-        static_cast<unsigned long long>(limit.rlim_cur >> 20));
+        static_cast<unsigned long long>(kMinimumAddressSpace / kMebibyte),
+        static_cast<unsigned long long>(limit.rlim_cur / kMebibyte));
     return true;
 }
 

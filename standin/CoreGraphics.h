@@ -20,8 +20,9 @@
 
 #include "standin/CoreFoundation.h"
 
-typedef struct __CGEvent* CGEventRef;
-typedef struct __CGEventSource* CGEventSourceRef;
+// The platform's own struct tags, so a header that names them builds on both.
+typedef struct __CGEvent* CGEventRef;              // NOLINT(bugprone-reserved-identifier)
+typedef struct __CGEventSource* CGEventSourceRef;  // NOLINT(bugprone-reserved-identifier)
 typedef struct VnCGEventTapProxy* CGEventTapProxy;
 
 typedef uint32_t CGEventType;
