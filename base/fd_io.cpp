@@ -18,7 +18,7 @@ namespace {
 // Moves `size` bytes with `step` (read or write), retried on EINTR; a step
 // that moves nothing ends it with `short_text`.
 template <typename Byte, typename Step>
-[[nodiscard]] Failure transfer_all(int fd, Byte* bytes, std::size_t size, Step step, const char* short_text) {
+Failure transfer_all(int fd, Byte* bytes, std::size_t size, Step step, const char* short_text) {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = step(fd, bytes + done, size - done);

@@ -13,9 +13,9 @@ namespace vn {
 
 // Reads exactly `size` bytes with read(2); nothing is buffered, so bytes that
 // follow stay in the pipe. The end of input before `size` bytes is a failure.
-[[nodiscard]] Failure read_exact(int fd, void* buffer, std::size_t size);
+Failure read_exact(int fd, void* buffer, std::size_t size);
 
-[[nodiscard]] Failure write_all(int fd, const void* bytes, std::size_t size);
+Failure write_all(int fd, const void* bytes, std::size_t size);
 
 // A pipe whose two ends are close-on-exec from the start (and non-blocking
 // when asked): ends[0] reads, ends[1] writes. False, with errno, on failure.

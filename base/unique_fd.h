@@ -23,7 +23,7 @@ public:
     // Closes the descriptor now, for callers that must know whether the data
     // reached the file. Never retried: after EINTR the descriptor is already
     // gone, and closing the number again could close another thread's file.
-    [[nodiscard]] Failure close() {
+    Failure close() {
         const int held = release();
         if (held < 0 || ::close(held) == 0) return std::nullopt;
         return std::string(std::strerror(errno));

@@ -53,7 +53,7 @@ ClockScale load_time_base() {
 }
 
 // Reads the time base when it is not known yet.
-[[nodiscard]] vn::Failure fill_time_base() {
+vn::Failure fill_time_base() {
     if (load_time_base().denom != 0) return std::nullopt;
     mach_timebase_info_data_t info{};
     if (mach_timebase_info(&info) != KERN_SUCCESS || info.denom == 0) return std::string("no time base");

@@ -11,6 +11,6 @@ namespace vn::platform {
 // Starts the opener with the arguments /usr/bin/open takes ("-R FILE" to
 // reveal a file, or an address) and does not wait for it. Nothing when it
 // started, else the reason it could not be started.
-[[nodiscard]] Failure open_with_system(const std::vector<std::string>& args);
+Failure open_with_system(const std::vector<std::string>& args);
 
 }  // namespace vn::platform

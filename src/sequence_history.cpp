@@ -89,7 +89,7 @@ Result<fs::path> final_target(const fs::path& path) {
     return Result<fs::path>::failure(system_error_text(ELOOP));
 }
 
-[[nodiscard]] Failure create_history_folder(const fs::path& path) {
+Failure create_history_folder(const fs::path& path) {
     const fs::path folder = path.parent_path();
     if (folder.empty()) return "History directory is unavailable";
     std::error_code ec;

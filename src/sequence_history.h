@@ -33,7 +33,7 @@ Result<PlanList> load_sequence_history(const std::filesystem::path& path);
 // Decodes the bytes of a history file (at most 793 of them are ever read).
 Result<PlanList> decode_sequence_history(const std::vector<uint8_t>& bytes);
 
-[[nodiscard]] Failure save_sequence_history(const PlanList& plans, const std::filesystem::path& path);
+Failure save_sequence_history(const PlanList& plans, const std::filesystem::path& path);
 
 // Locked read-modify-write of the history file at history_path(); returns the
 // list stored.

@@ -203,7 +203,7 @@ struct ListenerCheckRun {
 
 // Before anything is switched off: every listener is as listed, and the
 // combination can be observed.
-[[nodiscard]] ListenerFailure check_before_start(const ListenerCheckJob& job) {
+ListenerFailure check_before_start(const ListenerCheckJob& job) {
     if (job.cancel->load()) return listener_error(ListenerFault::CannotStart);
     if (!candidates_still_match(job.entries, {})) return listener_error(ListenerFault::StateChanged);
     if (auto baseline = observe_combination(job.modifiers, job.keyCode, job.cancel); !baseline) return baseline.error();
@@ -214,7 +214,7 @@ struct ListenerCheckRun {
 // killed during it (its listeners back on, by itself or by the application,
 // before it could say so), interrupted the check rather than changed a
 // program.
-[[nodiscard]] ListenerFailure release_guardian(GuardianChild& child) {
+ListenerFailure release_guardian(GuardianChild& child) {
     auto failure = finish_listener_guardian(child);
     if (failure == ListenerFault::StateChanged && (child.lost() || child.killed()))
         return listener_error(ListenerFault::ObservationBroken);
@@ -222,7 +222,7 @@ struct ListenerCheckRun {
 }
 
 // Switches program i's listeners off through a guardian of its own.
-[[nodiscard]] ListenerFailure switch_off(ListenerCheckRun& run, size_t i) {
+ListenerFailure switch_off(ListenerCheckRun& run, size_t i) {
     auto startedChild = start_listener_guardian(run.job.entries[i], run.job.cancel);
     if (!startedChild) return startedChild.error();
     run.guardians[i] = std::move(*startedChild);
@@ -231,7 +231,7 @@ struct ListenerCheckRun {
 }
 
 // Every listener off, then one observation: the key must now get through.
-[[nodiscard]] ListenerFailure switch_all_off(ListenerCheckRun& run) {
+ListenerFailure switch_all_off(ListenerCheckRun& run) {
     for (size_t i = 0; i < run.job.entries.size(); ++i)
         if (auto failure = switch_off(run, i)) return failure;
     auto off = verify_listener_states(run.job.entries, run.guardians, run.job);
@@ -245,7 +245,7 @@ struct ListenerCheckRun {
 // Program i's listeners back on alone, observed twice (the two must agree):
 // a difference from the all-off observation names the program. Then off
 // again, which must give the all-off observation back.
-[[nodiscard]] ListenerFailure try_alone(ListenerCheckRun& run, size_t i) {
+ListenerFailure try_alone(ListenerCheckRun& run, size_t i) {
     const auto& entries = run.job.entries;
     std::unique_ptr<GuardianChild> child = std::move(run.guardians[i]);
     if (auto failure = release_guardian(*child)) return failure;
@@ -265,7 +265,7 @@ struct ListenerCheckRun {
 
 // Every guardian still running is released, whatever happened before; then
 // every listener that was switched off must be on again.
-[[nodiscard]] ListenerFailure restore_all(ListenerCheckRun& run) {
+ListenerFailure restore_all(ListenerCheckRun& run) {
     ListenerFailure restoreError;
     for (auto& child : run.guardians) {
         if (!child) continue;

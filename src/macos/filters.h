@@ -100,7 +100,7 @@ Result<std::unique_ptr<GuardianChild>, ListenerError> start_listener_guardian(co
 
 // Releases the guardian and judges its restore; nothing on success. A second
 // call succeeds at once.
-[[nodiscard]] ListenerFailure finish_listener_guardian(GuardianChild& child);
+ListenerFailure finish_listener_guardian(GuardianChild& child);
 
 // Body of a guardian's reader thread: one JSON value per output line.
 void read_guardian_lines(UniqueFd input, Channel<json>::Sender sender);

@@ -56,7 +56,7 @@ void release_prepared_events(HostState& state) {
     state.held.clear();
 }
 
-[[nodiscard]] Failure read_exact(void* buffer, std::size_t size) { return vn::read_exact(STDIN_FILENO, buffer, size); }
+Failure read_exact(void* buffer, std::size_t size) { return vn::read_exact(STDIN_FILENO, buffer, size); }
 
 Failure read_plan_u32(uint32_t& out) {
     uint8_t bytes[4];
@@ -65,12 +65,10 @@ Failure read_plan_u32(uint32_t& out) {
     return std::nullopt;
 }
 
-[[nodiscard]] Failure write_all(const uint8_t* bytes, std::size_t size) {
-    return vn::write_all(STDOUT_FILENO, bytes, size);
-}
+Failure write_all(const uint8_t* bytes, std::size_t size) { return vn::write_all(STDOUT_FILENO, bytes, size); }
 
 // Each record goes out whole in one write, so the runner sees it at once.
-[[nodiscard]] Failure write_host_record(const HostRecord& record) {
+Failure write_host_record(const HostRecord& record) {
     const auto bytes = record.encode();
     return write_all(bytes.data(), bytes.size());
 }
@@ -92,7 +90,7 @@ bool any_step_key_held(const SequencePlan& steps) {
     return false;
 }
 
-[[nodiscard]] Failure post_step_key(HostState& state, uint32_t key, bool down, bool end_of_run) {
+Failure post_step_key(HostState& state, uint32_t key, bool down, bool end_of_run) {
     if (down) {
         state.held.insert(key);
         if (key == kCapsLockKey) state.base_flags ^= kCGEventFlagMaskAlphaShift;
@@ -173,7 +171,7 @@ bool prepare_step_events(HostState& state, const SequencePlan& steps) {
 }
 
 // Handshake: the magic and the Ready record leave in one write.
-[[nodiscard]] Failure write_hello() {
+Failure write_hello() {
     std::vector<uint8_t> hello;
     put_u32(hello, kHostMagic);
     const auto ready = HostRecord::ready().encode();

@@ -21,6 +21,6 @@ void open_accessibility_settings();
 // Starts the system's opener with these arguments (argv, no shell), detached
 // and never waited for. Returns the system's description of the error when it
 // cannot be started.
-[[nodiscard]] Failure start_opener(const QStringList& arguments);
+Failure start_opener(const QStringList& arguments);
 
 }  // namespace vn

@@ -12,7 +12,7 @@ namespace vn {
 
 // Start-up: the key-picking filter on the window's toolkit window; a failure
 // when the window has none.
-[[nodiscard]] Failure install_key_pick_filter(AppWindow& window);
+Failure install_key_pick_filter(AppWindow& window);
 
 // Takes the next real key press while picking; ends picking when it no longer
 // applies; stops every key event this program posted. Keys are told apart by

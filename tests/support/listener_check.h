@@ -2,6 +2,8 @@
 // What the tests of the global-listener check share: how a failing comparison
 // shows a ListenerError, the candidates as the check lists them, and a check
 // of ⌃⌥K.
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <cstdint>
 #include <ostream>
@@ -17,6 +19,15 @@ namespace vn {
 // A failing comparison shows the fault and its text.
 inline void PrintTo(const ListenerError& error, std::ostream* out) {
     *out << "ListenerFault " << int(error.code) << " message " << int(error.message);
+}
+
+// A failing comparison of a failure shows what it holds, or that it holds none.
+template <typename E>
+void PrintTo(const FailureOf<E>& failure, std::ostream* out) {
+    if (failure)
+        *out << ::testing::PrintToString(*failure);
+    else
+        *out << "no failure";
 }
 
 namespace test_support {
