@@ -314,9 +314,53 @@ struct VnCFRunLoop : VnObject {
 namespace {
 thread_local VnCFRunLoop tRunLoop;
 
+// How often a loop without a bell looks at its taps' queues.
+constexpr uint64_t kUnattachedLookNs = 50000000ull;
+
 // A source added for the common modes runs in the default mode too.
 bool runsIn(const VnCFRunLoop::Entry& e, CFRunLoopMode running) {
     return CFEqual(e.mode, running) || (e.common && CFEqual(running, kCFRunLoopDefaultMode));
+}
+
+// Whether the loop holds a bell of its own in its world; no lock is needed to
+// know: only the bell's owner gives it back.
+bool holdsBell(const VnCFRunLoop& rl) {
+    if (rl.bell < 0 || !rl.world) return false;
+    const Bell& b = rl.world->bells[rl.bell];
+    return __atomic_load_n(&b.used, __ATOMIC_ACQUIRE) && b.owner == selfIdentity();
+}
+
+// Has every tap of the loop's sources in its world ring the loop's bell,
+// taking a bell (under the world's lock) when it holds none. False when no
+// bell can be had: the lock stays held elsewhere, or every bell is taken. The
+// taps' events still queue and every run reads them, and the next run tries
+// again; a loop that gave up here would read nothing and sleep through them.
+bool attach(VnCFRunLoop& rl) {
+    WorldData& w = *rl.world;
+    if (!holdsBell(rl)) {
+        Locked lock(w, kNoThrow);
+        if (!lock) return false;
+        rl.bell = -1;
+        for (int i = 0; i < kMaxBells; ++i) {
+            if (__atomic_load_n(&w.bells[i].used, __ATOMIC_ACQUIRE)) continue;
+            w.bells[i].owner = selfIdentity();
+            __atomic_store_n(&w.bells[i].used, 1u, __ATOMIC_RELEASE);
+            rl.bell = i;
+            break;
+        }
+        if (rl.bell < 0) return false;
+    }
+    // A tap's bell is written by the tap's owner alone, so without the lock.
+    // Posters read it after they queue an event, the loop reads the queue
+    // after this store: one of them sees the other.
+    for (auto& e : rl.entries) {
+        CFMachPortRef p = e.source->port;
+        if (!p->valid || p->world != &w) continue;
+        TapSlot& t = w.taps[p->slot];
+        if (t.used.load(std::memory_order_acquire) && t.id.load(std::memory_order_acquire) == p->id)
+            __atomic_store_n(&t.bell, rl.bell, __ATOMIC_SEQ_CST);
+    }
+    return true;
 }
 }  // namespace
 
@@ -330,34 +374,11 @@ void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMod
     rl->entries.push_back({static_cast<CFRunLoopSourceRef>(const_cast<void*>(CFRetain(source))),
                            static_cast<CFRunLoopMode>(CFRetain(mode)), bool(CFEqual(mode, kCFRunLoopCommonModes))});
     if (!p->valid || !p->world) return;
-    WorldData& w = *p->world;
-    TapSlot& t = w.taps[p->slot];
-    const auto ours = [&] {
-        return t.used.load(std::memory_order_acquire) && t.id.load(std::memory_order_acquire) == p->id;
-    };
-    // A loop that holds its bell in the tap's world needs no lock to have the
-    // tap ring it: the tap's owner alone writes that word. Posters read it
-    // after they queue an event, this loop reads the queue after the store.
-    if (rl->bell >= 0 && rl->world == &w && __atomic_load_n(&w.bells[rl->bell].used, __ATOMIC_ACQUIRE) &&
-        w.bells[rl->bell].owner == selfIdentity()) {
-        if (ours()) __atomic_store_n(&t.bell, rl->bell, __ATOMIC_SEQ_CST);
-        return;
+    if (rl->world != p->world) {
+        rl->freeBell();
+        rl->world = p->world;
     }
-    Locked lock(w, kNoThrow);
-    if (!lock) return;
-    if (rl->bell < 0 || rl->world != &w || !__atomic_load_n(&w.bells[rl->bell].used, __ATOMIC_ACQUIRE) ||
-        !(w.bells[rl->bell].owner == selfIdentity())) {
-        rl->world = &w;
-        rl->bell = -1;
-        for (int i = 0; i < kMaxBells; ++i) {
-            if (__atomic_load_n(&w.bells[i].used, __ATOMIC_ACQUIRE)) continue;
-            w.bells[i].owner = selfIdentity();
-            __atomic_store_n(&w.bells[i].used, 1u, __ATOMIC_RELEASE);
-            rl->bell = i;
-            break;
-        }
-    }
-    if (ours()) __atomic_store_n(&t.bell, rl->bell, __ATOMIC_SEQ_CST);
+    (void)attach(*rl);  // failing, it is tried again at every run of the loop
 }
 
 void CFRunLoopRemoveSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode) {
@@ -411,7 +432,10 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds
     if (!any) return kCFRunLoopRunFinished;
     uint64_t deadline = monotonicNs() + uint64_t(std::max(0.0, seconds) * 1e9);
     for (;;) {
-        uint32_t* word = (rl.world && rl.bell >= 0) ? &rl.world->bells[rl.bell].word : nullptr;
+        // A loop whose sources could not be given a bell when added tries
+        // again; until it has one it looks at its queues every 50 ms.
+        const bool unattached = rl.world && !holdsBell(rl) && !attach(rl);
+        uint32_t* word = (rl.world && !unattached) ? &rl.world->bells[rl.bell].word : nullptr;
         uint32_t seen = word ? __atomic_load_n(word, __ATOMIC_ACQUIRE) : 0;
         std::vector<Pending> queued = takeQueued(rl, mode);
         for (auto& q : queued) {
@@ -429,7 +453,8 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds
         if (monotonicNs() >= deadline) return kCFRunLoopRunTimedOut;
         // Against the deadline itself: a wake-up that comes early or is
         // interrupted does not move the end.
-        const timespec at{time_t(deadline / 1000000000ull), long(deadline % 1000000000ull)};
+        const uint64_t until = unattached ? std::min(deadline, monotonicNs() + kUnattachedLookNs) : deadline;
+        const timespec at{time_t(until / 1000000000ull), long(until % 1000000000ull)};
         if (word) {
             uint32_t* sleeping = &rl.world->bells[rl.bell].sleeping;
             __atomic_store_n(sleeping, 1u, __ATOMIC_SEQ_CST);

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 #include <vector>
 
 #include "standin/internal.h"
 #include "standin/macos.h"
 #include "standin/opener.h"
+#include "tests/support/captured_stderr.h"
 #include "tests/support/fresh_world.h"
 
 namespace {
@@ -353,6 +355,51 @@ TEST_F(Standin, SecureInputHidesKeyboardEventsFromTaps) {
     CFRelease(tap);  // the last reference removes the tap
     EXPECT_TRUE(w::taps().empty());
     EXPECT_EQ(vn::standin::liveObjectCount(), 0);
+}
+
+// A run loop whose source is added while another holds the world's lock past
+// the lock's wait still hears its tap: what was queued meanwhile at its next
+// run, and what comes later at once.
+TEST_F(Standin, ASourceAddedWhileTheWorldStaysLockedStillHearsItsTap) {
+    int seen = 0;
+    auto cb = [](CGEventTapProxy, CGEventType, CGEventRef e, void* info) {
+        ++*static_cast<int*>(info);
+        return e;
+    };
+    CFMachPortRef tap = CGEventTapCreate(0, 0, 1, CGEventMaskBit(kCGEventKeyDown), cb, &seen);
+    CFRunLoopSourceRef src = CFMachPortCreateRunLoopSource(nullptr, tap, 0);
+    std::string log;
+    {
+        std::promise<void> held;
+        std::promise<void> done;
+        std::thread holder([&] {
+            const vn::standin::detail::Locked lock(vn::standin::detail::world());
+            held.set_value();
+            done.get_future().wait();
+        });
+        held.get_future().wait();
+        vn::test_support::CapturedStderr captured;
+        CFRunLoopAddSource(CFRunLoopGetCurrent(), src, kCFRunLoopDefaultMode);
+        log = captured.text();
+        done.set_value();
+        holder.join();
+    }
+    EXPECT_NE(log.find("stays locked"), std::string::npos) << log;  // the add did give up on the lock
+    CGEventRef down = CGEventCreateKeyboardEvent(nullptr, 0, true);
+    CGEventPost(kCGHIDEventTap, down);
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 10, true), kCFRunLoopRunHandledSource);
+    EXPECT_EQ(seen, 1);
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the loop is asleep by then, or soon
+        CGEventPost(kCGHIDEventTap, down);
+    });
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 10, true), kCFRunLoopRunHandledSource);
+    poster.join();
+    EXPECT_EQ(seen, 2);
+    CFRunLoopRemoveSource(CFRunLoopGetCurrent(), src, kCFRunLoopDefaultMode);
+    CFRelease(src);
+    CFRelease(down);
+    CFRelease(tap);
 }
 
 TEST_F(Standin, OpenerRunsTheSettingWithArgvAndDoesNotWait) {
