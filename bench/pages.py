@@ -20,15 +20,15 @@ import argparse
 import os
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from program_home import KEY_K, TAP, lifeline, write_history  # noqa: E402
+
 TICKS = os.sysconf("SC_CLK_TCK")
-KEY_K = 40  # the virtual key code of K
-TAP = 0  # the plan step action of a tap
 
 
 def resident_kb(pid):
@@ -74,24 +74,6 @@ def click(window, x, y):
     subprocess.run(["xdotool", "mousemove", "--window", window, "230", "20"], check=True)
 
 
-def write_history(home, plan):
-    """One recent sequence, which the Professional page opens with."""
-    folder = os.path.join(home, "Library", "Application Support", "Vornacle")
-    os.makedirs(folder)
-    words = [b"VSH1", struct.pack("<I", 1), b"VSP1", struct.pack("<I", len(plan))]
-    words += [struct.pack("<III", *step) for step in plan]
-    with open(os.path.join(folder, "sequence-history.bin"), "wb") as out:
-        out.write(b"".join(words))
-
-
-def lifeline():
-    """Makes the simulated programs end with this process, however it ends
-    ("PID:START", START in clock ticks since boot as /proc reads it)."""
-    with open("/proc/self/stat") as stat:
-        start = stat.read().rsplit(")", 1)[1].split()[19]
-    return f"{os.getpid()}:{start}"
-
-
 class Window:
     """A program on a home and world of its own, ended with the block."""
 
@@ -103,7 +85,7 @@ class Window:
             self.env["QT_QUICK_BACKEND"] = backend
         self.world_tool, self.programs = world_tool, programs
         if steps:
-            write_history(self.home, [(TAP, KEY_K, 0)] * steps)
+            write_history(self.home, [[(TAP, KEY_K, 0)] * steps])
         for i in range(programs):
             self.world("program", "start", f"Listener{i}", "--tap", "active:pass")
         self.process = subprocess.Popen(argv, env=self.env, stderr=subprocess.DEVNULL)

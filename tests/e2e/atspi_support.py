@@ -8,8 +8,8 @@ import os
 import re
 import signal
 import shutil
-import struct
 import subprocess
+import sys
 import tempfile
 import time
 import warnings
@@ -18,6 +18,11 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+# Given on to the tests that import them from here.
+from program_home import (KEY_CTRL, KEY_DOWN, KEY_J, KEY_K, KEY_OPTION, KEY_UP, TAP, WAIT,  # noqa: E402,F401
+                          lifeline, write_history)
 
 # The interface getters used here are deprecated in favour of casts that do the same.
 warnings.simplefilter("ignore", DeprecationWarning)
@@ -202,38 +207,11 @@ def die_with_this_process():
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
-def lifeline():
-    """The value that makes every simulated program started under it end when
-    this process ends, however it ends: "PID:START", START in clock ticks since
-    boot as /proc reads it."""
-    with open("/proc/self/stat") as stat:
-        start = stat.read().rsplit(")", 1)[1].split()[19]
-    return f"{os.getpid()}:{start}"
-
-
 def available():
     if not shutil.which("xdotool") or not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         print("needs an X server, a D-Bus session and xdotool")
         return False
     return True
-
-
-# Step actions and key codes as the history file stores them.
-TAP, KEY_DOWN, KEY_UP, WAIT = 0, 1, 2, 3
-KEY_J, KEY_K, KEY_OPTION, KEY_CTRL = 38, 40, 58, 59
-
-
-def write_history(home, plans):
-    """The recent sequences the program finds at start, newest first: each plan
-    a list of (action, key code, parameter), in the file's own format."""
-    words = [b"VSH1", struct.pack("<I", len(plans))]
-    for plan in plans:
-        words += [b"VSP1", struct.pack("<I", len(plan))]
-        words += [struct.pack("<III", *step) for step in plan]
-    folder = os.path.join(home, "Library", "Application Support", "Vornacle")
-    os.makedirs(folder)
-    with open(os.path.join(folder, "sequence-history.bin"), "wb") as out:
-        out.write(b"".join(words))
 
 
 @contextlib.contextmanager
