@@ -49,13 +49,14 @@ class [[nodiscard]] FailureOf {
 public:
     // Implicit, as an optional's are: success is written std::nullopt or {},
     // a failure as its error (or its text).
-    // NOLINTBEGIN(google-explicit-constructor)
     constexpr FailureOf() = default;
     constexpr FailureOf(std::nullopt_t) {}
     FailureOf(std::optional<E> error) : error_(std::move(error)) {}
+    // Never takes a FailureOf (MakesError leaves it out): copies and moves
+    // stay the implicit ones.
     template <detail::MakesError<E> U>
-    FailureOf(U&& error) : error_(std::in_place, std::forward<U>(error)) {}
-    // NOLINTEND(google-explicit-constructor)
+    FailureOf(U&& error)  // NOLINT(bugprone-forwarding-reference-overload)
+        : error_(std::in_place, std::forward<U>(error)) {}
 
     bool has_value() const { return error_.has_value(); }
     explicit operator bool() const { return error_.has_value(); }
