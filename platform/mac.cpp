@@ -18,6 +18,7 @@
 #include "base/cf_ref.h"
 #include "base/child_process.h"
 #include "platform/appkit.h"
+#include "platform/cf_text.h"
 #include "platform/display.h"
 #include "platform/opener.h"
 #include "platform/process.h"
@@ -105,14 +106,7 @@ void sleep_until(std::chrono::steady_clock::time_point deadline) {
 namespace {
 
 std::optional<std::string> info_string(CFDictionaryRef info, CFStringRef key) {
-    const CFTypeRef value = info ? CFDictionaryGetValue(info, key) : nullptr;
-    if (!value || CFGetTypeID(value) != CFStringGetTypeID()) return std::nullopt;
-    const auto text = static_cast<CFStringRef>(value);
-    // At most three UTF-8 bytes for each UTF-16 unit, and the terminator.
-    std::string buffer(std::size_t(CFStringGetLength(text)) * 3 + 1, '\0');
-    if (!CFStringGetCString(text, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8)) return std::nullopt;
-    buffer.resize(std::strlen(buffer.c_str()));
-    return buffer;
+    return cf_text(info ? CFDictionaryGetValue(info, key) : nullptr);
 }
 
 }  // namespace

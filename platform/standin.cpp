@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/appkit.h"
+#include "platform/cf_text.h"
 #include "platform/opener.h"
 #include "platform/process.h"
 #include "platform/tap_switch.h"
@@ -58,26 +59,11 @@ AutoreleasePool::AutoreleasePool() : pool_(new NSAutoreleasePool) {}
 
 AutoreleasePool::~AutoreleasePool() { delete static_cast<NSAutoreleasePool*>(pool_); }
 
-namespace {
-
-std::optional<std::string> info_string(NSBundle* bundle, const char* key) {
-    CFTypeRef value = bundle->objectForInfoDictionaryKey(key);
-    if (!value || CFGetTypeID(value) != CFStringGetTypeID()) return std::nullopt;
-    const auto text = static_cast<CFStringRef>(value);
-    // At most three UTF-8 bytes for each UTF-16 unit, and the terminator.
-    std::string buffer(std::size_t(CFStringGetLength(text)) * 3 + 1, '\0');
-    if (!CFStringGetCString(text, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8)) return std::nullopt;
-    buffer.resize(std::strlen(buffer.c_str()));
-    return buffer;
-}
-
-}  // namespace
-
 std::optional<BundleInfo> read_bundle_info(const std::string& directory) {
     NSBundle* bundle = NSBundle::bundleWithPath(directory);
     if (!bundle) return std::nullopt;
-    return BundleInfo{bundle->bundleIdentifier(), info_string(bundle, "CFBundleDisplayName"),
-                      info_string(bundle, "CFBundleName")};
+    return BundleInfo{bundle->bundleIdentifier(), cf_text(bundle->objectForInfoDictionaryKey("CFBundleDisplayName")),
+                      cf_text(bundle->objectForInfoDictionaryKey("CFBundleName"))};
 }
 
 short system_event_subtype(CGEventRef event) {
