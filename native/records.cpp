@@ -77,6 +77,29 @@ std::optional<FileIdentity> file_identity(const std::string& path) {
                         times.modifiedNanoseconds, times.changedSeconds, times.changedNanoseconds};
 }
 
+std::optional<FileIdentity> WatchedIdentity::operator()(const std::string& file) {
+    if (!stale_ && file == file_) return identity_;
+    if (file == unwatched_) return file_identity(file);
+    stale_ = true;
+    file_.clear();
+    // Watched before the look: a change after it wakes the descriptor.
+    const bool watching = watch_.watch(file);
+    identity_ = file_identity(file);
+    if (!watching) {
+        unwatched_ = file;
+    } else if (identity_) {
+        file_ = file;
+        stale_ = false;
+    }
+    return identity_;
+}
+
+void WatchedIdentity::woke() {
+    if (watch_.take_changes()) stale_ = true;
+}
+
+OwnIds OwnIds::now() { return OwnIds{int32_t(getpid()), int32_t(getppid())}; }
+
 BundleCache::BundleCache(Identify identify, Open open) : identify_(std::move(identify)), open_(std::move(open)) {}
 
 std::optional<BundleInfo> BundleCache::open(const std::string& directory) {
@@ -185,9 +208,10 @@ std::optional<ProcessRecord> read_process(int32_t pid, BundleCache* bundles) {
 }
 
 std::optional<ProcessRecord> read_process(int32_t pid, const std::vector<CGEventTapInformation>& list,
-                                          BundleCache* bundles, bool* could_not_look) {
+                                          BundleCache* bundles, bool* could_not_look, const OwnIds* own) {
     if (could_not_look) *could_not_look = false;
-    if (pid <= 0 || pid == int32_t(getpid()) || pid == int32_t(getppid())) return std::nullopt;
+    const OwnIds ids = own ? *own : OwnIds::now();
+    if (pid <= 0 || pid == ids.self || pid == ids.parent) return std::nullopt;
     // Only a process that is gone is left out for failing to be read.
     const auto unread = [&] {
         if (could_not_look && errno != ESRCH) *could_not_look = true;
@@ -255,14 +279,14 @@ bool record_matches(const json& stored, bool expect_disabled, BundleCache* bundl
     return plain && record_matches(*plain, expect_disabled, bundles);
 }
 
-bool record_matches(const ProcessRecord& stored, bool expect_disabled, BundleCache* bundles) {
+bool record_matches(const ProcessRecord& stored, bool expect_disabled, BundleCache* bundles, const OwnIds* own) {
     const auto list = read_tap_list();
-    return list && record_matches(stored, expect_disabled, *list, bundles);
+    return list && record_matches(stored, expect_disabled, *list, bundles, own);
 }
 
 bool record_matches(const ProcessRecord& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list,
-                    BundleCache* bundles) {
-    const auto fresh = read_process(stored.pid, list, bundles);
+                    BundleCache* bundles, const OwnIds* own) {
+    const auto fresh = read_process(stored.pid, list, bundles, nullptr, own);
     return fresh && record_describes(stored, *fresh, expect_disabled);
 }
 
