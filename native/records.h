@@ -53,6 +53,11 @@ public:
     explicit BundleCache(Identify identify = file_identity, Open open = open_bundle);
     // As open_bundle(directory). Call inside an autorelease pool.
     std::optional<BundleInfo> open(const std::string& directory);
+    // The same, as kept: valid until the next call.
+    const std::optional<BundleInfo>& find(const std::string& directory);
+    // The bundle directory of an executable allowed as a candidate's, or
+    // nothing; the last executable's is kept: valid until the next call.
+    const std::string* bundle_of(const std::string& executable);
 
 private:
     struct Kept {
@@ -62,6 +67,9 @@ private:
     Identify identify_;
     Open open_;
     std::map<std::string, Kept> kept_;
+    std::optional<BundleInfo> unkept_;  // the last bundle read without an identity
+    std::string executable_;            // the last executable asked about
+    std::optional<std::string> bundleOf_;
 };
 
 // The identity of one file, asked of the system again only after a watch told
