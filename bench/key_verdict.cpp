@@ -16,7 +16,8 @@
 // outside the window while a key is timed; every press waits until the window
 // has drawn nothing for half a second. What the window repaints after that
 // first frame, until it is still again, is counted too: frames, their pixels
-// in all and the largest frame's.
+// in all and the largest frame's; so is the window's processor time from the
+// key to its first frame, which a busy machine stretches less than the time.
 // Medians of the first press of each window and of the later ones are shown
 // apart, since the first verdict also loads what the verdict shows.
 // Before X11's headers, whose macros (Bool, Status) break Qt's.
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -223,8 +225,21 @@ constexpr int kWidth = 460;  // both windows
 // Outside both windows: the pointer hovers nothing while a key is timed.
 constexpr int kParkX = 900, kParkY = 700;
 
+// Processor time of every thread of a process so far, in nanoseconds.
+long long cpuNs(pid_t pid) {
+    long long total = 0;
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+        std::ifstream in(task.path() / "schedstat");
+        long long ns = 0;
+        if (in >> ns) total += ns;
+    }
+    return total;
+}
+
 struct Press {
     double drawnMs = -1;      // key press to the first frame
+    double cpuMs = -1;        // the window's processor time meanwhile, all threads
     double stillMs = -1;      // key press to the last frame before the window is still
     int framesAfter = 0;      // frames after the first one
     double pixelsAfter = 0;   // pixels those frames repainted, in window areas
@@ -232,18 +247,21 @@ struct Press {
 };
 
 // Damage reports of one flush come together; a gap of 3 ms starts the next frame.
-Press measure(XLink& x, int windowArea) {
+Press measure(XLink& x, int windowArea, pid_t pid) {
+    const long long cpuBefore = cpuNs(pid);
     const auto pressed = Clock::now();
     x.keyK(true);
     // Released once the answer shows, as a short tap would be: held on, the
     // server would repeat it.
     std::vector<Damage> seen = x.collect(kQuiet, 10s, 1);
+    const long long cpuDrawn = cpuNs(pid);
     x.keyK(false);
     const std::vector<Damage> after = x.collect(kQuiet);
     seen.insert(seen.end(), after.begin(), after.end());
     Press press;
     if (seen.empty()) return press;
     press.drawnMs = ms(seen.front().at - pressed);
+    press.cpuMs = double(cpuDrawn - cpuBefore) / 1e6;
     press.stillMs = ms(seen.back().at - pressed);
     double pixels = 0, frame = 0;
     for (std::size_t i = 1; i < seen.size(); ++i) {
@@ -308,7 +326,7 @@ std::vector<Press> runWindow(Display* display, XLink& x, const Config& config, i
             clickAt(kActionX, kActionY);  // start the check: it waits for a key
             x.focus(window);
         }
-        Press press = measure(x, kWidth * x.height(window));
+        Press press = measure(x, kWidth * x.height(window), program->pid());
         if (config.product && x.height(window) != kVerdictHeight) {
             std::fprintf(stderr, "%s: no verdict after press %d\n", config.name.c_str(), i + 1);
             press.drawnMs = -1;
@@ -362,25 +380,28 @@ int run(const std::vector<Config>& configs, int rounds, int presses) {
         return median(picked);
     };
     loads.push_back(loadAverage());
-    std::printf(
-        "\nmedians over %d rounds (load average %.2f to %.2f); after the first frame: the frames until\n"
-        "the window is still, what they repaint in all and the largest of them, in windows\n",
-        rounds, *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
-    std::printf("%-14s %-22s %8s %8s %7s %9s %8s %4s %6s\n", "", "", "drawn ms", "still ms", "frames", "repainted",
-                "largest", "n", "ratio");
+    std::printf("\nmedians over %d rounds (load average %.2f to %.2f)\n", rounds,
+                *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
+    std::printf("%-14s %-22s %8s %6s %8s %6s %8s %7s %9s %8s %4s\n", "", "", "drawn ms", "ratio", "cpu ms", "ratio",
+                "still ms", "frames", "repainted", "largest", "n");
     for (int which = 0; which < 2; ++which) {
         const double bare = field(samples[0][which], &Press::drawnMs);
+        const double bareCpu = field(samples[0][which], &Press::cpuMs);
         for (std::size_t i = 0; i < n; ++i) {
             const auto& values = samples[i][which];
             const double drawn = field(values, &Press::drawnMs);
-            std::printf("%-14s %-22s %8.1f %8.1f %7.0f %9.2f %8.3f %4zu %6.2f\n",
+            const double cpu = field(values, &Press::cpuMs);
+            std::printf("%-14s %-22s %8.1f %6.2f %8.2f %6.2f %8.1f %7.0f %9.2f %8.3f %4zu\n",
                         which == 0 ? "first press" : "later presses", configs[i].name.substr(0, 22).c_str(), drawn,
+                        bare > 0 ? drawn / bare : 0.0, cpu, bareCpu > 0 ? cpu / bareCpu : 0.0,
                         field(values, &Press::stillMs), field(values, &Press::framesAfter),
-                        field(values, &Press::pixelsAfter), field(values, &Press::largestAfter), values.size(),
-                        bare > 0 ? drawn / bare : 0.0);
+                        field(values, &Press::pixelsAfter), field(values, &Press::largestAfter), values.size());
         }
     }
-    std::printf("ratio: key to drawn against the bare window's\n");
+    std::printf(
+        "drawn: key press to the first frame; cpu: the window's processor time meanwhile; ratio: against the\n"
+        "bare window's; after the first frame: the frames until the window is still, what they repaint in\n"
+        "all and the largest of them, in windows\n");
     XCloseDisplay(display);
     return 0;
 }
