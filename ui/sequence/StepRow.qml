@@ -111,52 +111,47 @@ Item {
         border.color: Theme.cardBorder
         radius: 6
 
-        Item {
+        // Two pixels in from the group's ends.
+        StepIconButton {
+            id: moveUpButton
+            objectName: "moveUpButton"
             x: 2
-            width: 84
-            height: 28
-
-            StepIconButton {
-                id: moveUpButton
-                objectName: "moveUpButton"
-                x: 0
-                // A step moved to the top keeps the focus in its row.
-                focusHeir: moveDownButton
-                icon: row.moveUpIcon
-                ringComponent: row.ringComponent
-                iconX: 9; iconY: 11
-                enabled: row.moveUpEnabled
-                locked: row.locked
-                accessibleName: Lang.pick("上移", "Move up", "上へ")
-                Accessible.description: row.buttonDescription
-                onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
-            }
-            StepIconButton {
-                id: moveDownButton
-                objectName: "moveDownButton"
-                x: 28
-                focusHeir: moveUpButton
-                icon: row.moveDownIcon
-                ringComponent: row.ringComponent
-                iconX: 9; iconY: 11
-                enabled: row.moveDownEnabled
-                locked: row.locked
-                accessibleName: Lang.pick("下移", "Move down", "下へ")
-                Accessible.description: row.buttonDescription
-                onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveDown)
-            }
-            StepIconButton {
-                id: deleteStepButton
-                objectName: "deleteStepButton"
-                x: 56
-                icon: row.deleteIcon
-                ringComponent: row.ringComponent
-                iconX: 9; iconY: 9
-                locked: row.locked
-                accessibleName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
-                Accessible.description: row.buttonDescription
-                onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)
-            }
+            // A step moved to the top keeps the focus in its row.
+            focusHeir: moveDownButton
+            icon: row.moveUpIcon
+            ringComponent: row.ringComponent
+            iconX: 9; iconY: 11
+            enabled: row.moveUpEnabled
+            locked: row.locked
+            accessibleName: Lang.pick("上移", "Move up", "上へ")
+            Accessible.description: row.buttonDescription
+            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
+        }
+        StepIconButton {
+            id: moveDownButton
+            objectName: "moveDownButton"
+            x: 30
+            focusHeir: moveUpButton
+            icon: row.moveDownIcon
+            ringComponent: row.ringComponent
+            iconX: 9; iconY: 11
+            enabled: row.moveDownEnabled
+            locked: row.locked
+            accessibleName: Lang.pick("下移", "Move down", "下へ")
+            Accessible.description: row.buttonDescription
+            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveDown)
+        }
+        StepIconButton {
+            id: deleteStepButton
+            objectName: "deleteStepButton"
+            x: 58
+            icon: row.deleteIcon
+            ringComponent: row.ringComponent
+            iconX: 9; iconY: 9
+            locked: row.locked
+            accessibleName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
+            Accessible.description: row.buttonDescription
+            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)
         }
 
         // The seams between the buttons, drawn over them.

@@ -58,7 +58,7 @@ StepEditorCase {
         compare(text.truncated, true)
         compare(findChild(rows[0], "stepButtonGroup").x, 284)
         compare([findChild(rows[0], "moveUpButton").x, findChild(rows[0], "moveDownButton").x, findChild(rows[0], "deleteStepButton").x],
-                [0, 28, 56])
+                [2, 30, 58])
         // Five rows (168 px) overflow the 160 px list.
         compare(list.contentHeight, 168)
         verify(findChild(list, "verticalScrollBar").size < 1.0)
