@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QSGTextureProvider>
 
 namespace vn {
@@ -38,13 +39,17 @@ QSGNode* TextureView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     node->setRect(boundingRect());
     node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
-    // A ShaderEffectSource draws its texture mirrored (vertically, unless told
-    // otherwise) and undoes it as it shows it: so does a view of it. Drawn
-    // upright instead, a shape rasterises a little differently.
+    // A ShaderEffectSource draws its texture mirrored as told (vertically by
+    // default) and undoes it as it shows it: so does a view of it. The
+    // hardware scene graphs keep a vertical mirroring in the texture's own
+    // orientation, which an image node already reads upright; the software
+    // one flips the pixels. Drawn upright instead, a shape rasterises a little
+    // differently.
     const QVariant mirroring = source_->property("textureMirroring");
-    node->setTextureCoordinatesTransform(
-        mirroring.isValid() ? QSGImageNode::TextureCoordinatesTransformMode(mirroring.toInt())
-                            : QSGImageNode::TextureCoordinatesTransformMode(QSGImageNode::NoTransform));
+    int transform = mirroring.isValid() ? mirroring.toInt() : QSGImageNode::NoTransform;
+    if (window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        transform &= ~int(QSGImageNode::MirrorVertically);
+    node->setTextureCoordinatesTransform(QSGImageNode::TextureCoordinatesTransformMode(transform));
     node->markDirty(QSGNode::DirtyMaterial);
     return node;
 }
