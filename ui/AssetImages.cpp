@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 
 #include <cmath>
 #include <string>
@@ -40,6 +41,25 @@ QImage draw_chevron(const QColor& color) {
     const qreal length = 4 * M_SQRT2 + 0.7;
     fill_stroke(painter, QPointF(-0.495, -0.495), 45, length, color);
     fill_stroke(painter, QPointF(4, 4), -45, length, color);
+    return image;
+}
+
+// A check box's tick: one smoothed stroke 1.8 wide, down to the turn and up
+// again, squared at its ends and bevelled at the turn, in a 14 × 14 image,
+// laid over `color` (whose alpha it keeps).
+QImage draw_tick(const QColor& color) {
+    QImage image(14, 14, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tick;
+    tick.moveTo(5.39, 7.8);
+    tick.lineTo(7, 11);
+    tick.lineTo(9.23, 3.86);
+    painter.setPen(QPen(Qt::black, 1.8, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawPath(tick);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
     return image;
 }
 
@@ -93,6 +113,11 @@ QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QS
         const QString hex = id.mid(qsizetype(std::char_traits<char>::length(kChevronImage)));
         const QColor color = QColor::fromString(QLatin1Char('#') + hex);
         if (hex.size() == 6 && color.isValid()) image = draw_chevron(color);
+    } else if (id.startsWith(QLatin1String(kTickImage))) {
+        // "tick/AARRGGBB"
+        const QString hex = id.mid(qsizetype(std::char_traits<char>::length(kTickImage)));
+        const QColor color = QColor::fromString(QLatin1Char('#') + hex);
+        if (hex.size() == 8 && color.isValid()) image = draw_tick(color);
     } else {
         image = read_asset_image(id);
     }

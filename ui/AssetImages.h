@@ -20,6 +20,8 @@ inline constexpr const char* kAssetImageProvider = "vornacle-assets";
 // drawn in that colour; kChevronMargin pixels lie around its 8 × 4 box.
 inline constexpr const char* kChevronImage = "chevron/";
 inline constexpr int kChevronMargin = 2;
+// "image://vornacle-assets/tick/AARRGGBB": a check box's 14 × 14 tick in that colour.
+inline constexpr const char* kTickImage = "tick/";
 
 // The asset NAME.png, or a null image when there is none or it cannot be read.
 // NOLINTNEXTLINE(readability-identifier-naming): named in the style of the logic that calls it

@@ -4,7 +4,10 @@
 // format search would load at start-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QtQml/qqmlextensionplugin.h>
+#include <QColor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -58,6 +61,51 @@ TEST(WindowImages, ShownWithoutTheImagePlugins) {
     EXPECT_TRUE(read_asset_image(QStringLiteral("no-such-image")).isNull());
 
     EXPECT_EQ(mapped_image_plugins(), QStringList());
+}
+
+// The marks the provider draws in the colour their name gives: the tick's
+// colour carries an alpha, which the mark keeps; a malformed colour draws nothing.
+TEST(WindowImages, DrawnMarksInTheirColour) {
+    test_support::GuiApp app;
+    AssetImageProvider provider;
+    const struct {
+        const char* id;
+        QSize size;
+        QColor color;
+    } cases[] = {
+        {"tick/D2000000", QSize(14, 14), QColor(0, 0, 0, 0xD2)},
+        {"tick/D29E9E9E", QSize(14, 14), QColor(0x9E, 0x9E, 0x9E, 0xD2)},
+        {"chevron/536168", QSize(8 + 2 * kChevronMargin, 4 + 2 * kChevronMargin), QColor(0x53, 0x61, 0x68)},
+        {"tick/9E9E9E", QSize(), QColor()},
+        {"tick/D2zz0000", QSize(), QColor()},
+        {"chevron/D2000000", QSize(), QColor()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        QSize size;
+        const QImage image = provider.requestImage(QString::fromLatin1(c.id), &size, QSize());
+        EXPECT_EQ(size, image.size());
+        if (!c.size.isValid()) {
+            EXPECT_TRUE(image.isNull());
+            continue;
+        }
+        ASSERT_EQ(image.size(), c.size);
+        int opaquest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 0) continue;
+                opaquest = std::max(opaquest, pixel.alpha());
+                // What premultiplying a faint pixel loses of its colour.
+                const int slack = 1 + 255 / pixel.alpha();
+                EXPECT_NEAR(pixel.red(), c.color.red(), slack) << x << "," << y;
+                EXPECT_NEAR(pixel.blue(), c.color.blue(), slack) << x << "," << y;
+            }
+        }
+        // The strokes' cores take the colour's own alpha, never more.
+        EXPECT_LE(opaquest, c.color.alpha());
+        EXPECT_GT(opaquest, c.color.alpha() / 2);
+    }
 }
 
 // The window icon keeps no pixels, so it reads its file whenever asked: it

@@ -68,6 +68,21 @@ QtObject {
     readonly property color stepSeparator: "#D8E0E4"
     readonly property color iconStroke: textSecondary
 
+    // Scroll bars' handles and check boxes (ui/controls/ScrollRail.qml, TickBox.qml).
+    readonly property color scrollHandle: "#B8B8B8"
+    readonly property color scrollHandlePressed: "#9F9F9F"
+    readonly property color tickBoxFill: "#FFFFFF"
+    readonly property color tickBoxFillPressed: "#D8D8D8"
+    readonly property color tickBoxFillDisabled: "#EFEFEF"
+    readonly property color tickBoxBorder: "#BCBCBC"
+    readonly property color tickBoxBorderFocused: "#26709E"
+    readonly property color tickBoxInnerShadow: "#12000000"
+    readonly property color tickBoxText: "#000000"
+    readonly property color tickBoxTextDisabled: "#BEBEBE"
+    // The tick's colour, its alpha included.
+    readonly property color tickMark: "#D2000000"
+    readonly property color tickMarkDisabled: "#D29E9E9E"
+
     // The usage guide.
     readonly property color guideText: textDetail
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vornacle
 
 // The guide's scroll area: 364 × 342 with its vertical bar always shown and
@@ -7,23 +6,22 @@ import Vornacle
 // the area sits centred and does not scroll, a taller one scrolls by exactly
 // its excess. The offset is AppWindow.guideScrollY, negated (0 at the top,
 // negative further down), so a panel built again opens where the last one was.
-ScrollView {
+FocusScope {
     id: view
 
     // The page to show; replacing it builds the new page and drops the old one.
     property Component page
     readonly property alias flickable: flick
     readonly property alias pageItem: pageSlot.item
-    readonly property Item verticalBar: ScrollBar.vertical
-    readonly property Item horizontalBar: ScrollBar.horizontal
+    readonly property alias verticalBar: bar
 
     width: 364
     height: 342
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
     Flickable {
         id: flick
+        width: view.width
+        height: view.height
         contentWidth: 348
         contentHeight: Math.max(342, pageSlot.implicitHeight)
         flickableDirection: Flickable.VerticalFlick
@@ -44,5 +42,13 @@ ScrollView {
             y: (flick.contentHeight - implicitHeight) / 2
             sourceComponent: view.page
         }
+    }
+
+    ScrollRail {
+        id: bar
+        x: view.width - width
+        height: view.height
+        flickable: flick
+        alwaysOn: true
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vornacle
 
 // The page of the global-listener check: pick one to six candidate programs
@@ -84,7 +83,7 @@ Rectangle {
         wrapMode: Text.WordWrap
     }
 
-    ScrollView {
+    Item {
         x: Theme.panelMargin; y: 148; width: Theme.panelContentWidth; height: 232
 
         // Ticking a row changes only that row's roles, so its delegate (and
@@ -94,6 +93,7 @@ Rectangle {
         ListView {
             id: list
             width: Theme.panelContentWidth
+            height: 232
             clip: true
             spacing: 8
             model: AppWindow.listenerCandidates
@@ -103,6 +103,11 @@ Rectangle {
                 Component.onCompleted: panel.rowBuilt() // qmllint disable unqualified
                 onBacktabPressed: (event) => panel.wrapFocus(event, checkBox, false)
             }
+        }
+        ScrollRail {
+            x: Theme.panelContentWidth - width
+            height: 232
+            flickable: list
         }
     }
 

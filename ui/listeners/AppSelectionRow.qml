@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vornacle
 
 // One listener candidate: a check box labelled with the program and its
@@ -24,7 +23,7 @@ Column {
     width: Theme.panelContentWidth
     spacing: 2
 
-    CheckBox {
+    TickBox {
         id: box
         width: row.width
         text: row.name + " · PID " + row.pid

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vornacle
 
 // The findings of a listener check under the combination as title; the body
@@ -33,7 +32,7 @@ Rectangle {
         wrapMode: Text.NoWrap
     }
 
-    ScrollView {
+    ScrollArea {
         id: scroll
         x: 12
         y: 36

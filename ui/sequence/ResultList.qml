@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vornacle
 
 // A result page's list: every record has a live row, stacked from the top;
@@ -19,10 +18,6 @@ Flickable {
     contentHeight: Math.max(height, stack.implicitHeight)
     flickableDirection: Flickable.VerticalFlick
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {
-        objectName: "verticalScrollBar"
-        policy: ScrollBar.AsNeeded
-    }
 
     function rowAt(index: int): Item {
         return rows.itemAt(index)
@@ -56,6 +51,15 @@ Flickable {
         width: list.contentWidth
         height: list.contentHeight
         preventStealing: true
+    }
+
+    // Over the list, not over its content: it stays where it is as the content moves.
+    ScrollRail {
+        objectName: "verticalScrollBar"
+        parent: list
+        x: list.width - width
+        height: list.height
+        flickable: list
     }
 
     // One Tab stop; the arrows walk the rows and a row's buttons.

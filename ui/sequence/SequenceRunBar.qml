@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vornacle
 
 // The strip under the workspace card: the platform note or the
@@ -30,13 +29,17 @@ Item {
         objectName: "adminListenCheckBoxSlot"
         width: 238; height: 40
         active: !AppWindow.sequenceRunning && !AppWindow.isMacos
-        sourceComponent: CheckBox {
+        sourceComponent: TickBox {
             objectName: "adminListenCheckBox"
             text: Lang.pick("以管理员权限监听", "Listen as administrator", "管理者権限で監視")
             // One value with listenAsAdmin: the property wins when the box is built.
             checked: AppWindow.listenAsAdmin
-            onToggled: AppWindow.listenAsAdmin = checked
-            // Named for assistive clients even before one asks (the style sets these only then).
+            onToggled: {
+                AppWindow.listenAsAdmin = checked
+                // The toggle wrote the box's own value: bound to the property again.
+                checked = Qt.binding(function() { return AppWindow.listenAsAdmin })
+            }
+            // Named for assistive clients: the box carries no role of its own.
             Accessible.role: Accessible.CheckBox
             Accessible.name: text
             Accessible.checkable: true

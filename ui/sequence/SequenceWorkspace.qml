@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vornacle
 
 // The Professional page's card: title, Clear, the plan summary, the three
@@ -93,7 +92,7 @@ Item {
             sourceComponent: RecentSequenceList {}
         }
 
-        ScrollView {
+        ScrollArea {
             id: summaryArea
             objectName: "summaryArea"
             x: 16; y: 38 + workspace.shift; width: 372; height: 54

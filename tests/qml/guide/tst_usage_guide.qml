@@ -322,7 +322,6 @@ TestCase {
         compare(placeIn(view.pageItem, flick.contentItem), Qt.rect(0, data.y, 348, data.height))
         compare(flick.contentHeight, Math.max(342, data.height))
         verify(view.verticalBar.visible)
-        verify(!view.horizontalBar.visible)
         // Scroll far down with the wheel until a turn moves nothing more: it
         // stops at exactly the excess. Each turn's flick runs to its end on
         // the held animation clock, so a busy machine cannot cut it short.

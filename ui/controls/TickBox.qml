@@ -1,0 +1,101 @@
+import QtQuick
+import Vornacle
+
+// A check box: a 14 px box, the tick when checked, and its label after it,
+// 6 px of padding all round. Space toggles it (on the release, as a click
+// does), and so does a click, which also gives it the focus; the outline
+// shows the focus only when the keyboard brought it. It carries no role of
+// its own: the place that uses it names it for assistive clients. A toggle
+// writes `checked`, which ends a binding on it: a place that binds it binds
+// it again in onToggled.
+FocusItem {
+    id: box
+
+    property string text
+    property bool checked: false
+    property alias font: label.font
+    // The box is held down by the pointer or by Space.
+    readonly property bool down: (touch.pressed && touch.containsMouse) || spaceHeld
+    property bool spaceHeld: false
+    readonly property bool visualFocus: activeFocus && (focusReason === Qt.TabFocusReason
+                                                        || focusReason === Qt.BacktabFocusReason
+                                                        || focusReason === Qt.ShortcutFocusReason)
+
+    // The checked state changed by the user (a click, Space or toggle()).
+    signal toggled()
+    signal clicked()
+
+    function toggle() { checked = !checked }
+    function activate() {
+        const before = checked
+        toggle()
+        if (checked !== before)
+            toggled()
+        clicked()
+    }
+
+    implicitHeight: Math.max(label.implicitHeight, 14) + 12
+    implicitWidth: label.implicitWidth + 12
+
+    onActiveFocusChanged: if (!activeFocus) spaceHeld = false
+    Keys.onPressed: (event) => {
+        if (event.key !== Qt.Key_Space)
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            spaceHeld = true
+    }
+    Keys.onReleased: (event) => {
+        if (event.key !== Qt.Key_Space)
+            return
+        event.accepted = true
+        if (event.isAutoRepeat || !spaceHeld)
+            return
+        spaceHeld = false
+        activate()
+    }
+
+    Rectangle {
+        x: 6
+        y: 6 + (box.height - 12 - 14) / 2
+        width: 14
+        height: 14
+        color: !box.enabled ? Theme.tickBoxFillDisabled : box.down ? Theme.tickBoxFillPressed : Theme.tickBoxFill
+        border.color: box.visualFocus ? Theme.tickBoxBorderFocused : Theme.tickBoxBorder
+
+        // A faint shadow under the top edge.
+        Rectangle {
+            x: 1; y: 1
+            width: 12
+            height: 1
+            color: Theme.tickBoxInnerShadow
+            visible: box.enabled && !box.down
+        }
+        Image {
+            visible: box.checked
+            source: "image://vornacle-assets/tick/"
+                    + (box.enabled ? Theme.tickMark : Theme.tickMarkDisabled).toString().slice(1)
+        }
+    }
+
+    Text {
+        id: label
+        x: 6
+        y: 6
+        width: Math.max(0, box.width - 12)
+        height: Math.max(0, box.height - 12)
+        leftPadding: 20
+        text: box.text
+        color: box.enabled ? Theme.tickBoxText : Theme.tickBoxTextDisabled
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        Accessible.ignored: true
+    }
+
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        onPressed: box.forceActiveFocus(Qt.MouseFocusReason)
+        onClicked: box.activate()
+    }
+}
