@@ -89,8 +89,10 @@ def main():
                                     and n.get_name().startswith("Grabber · PID ") else None)(w.focused()),
                            "the panel's Grabber row to hold the focus")
         shows("Choose apps to check")
-        kb.press("space", grabber.get_name(), role=CHECK, what="Grabber ticked")
-        assert has(grabber, Atspi.StateType.CHECKED)
+        # The row held the focus before Space too: wait for the state itself.
+        kb.key("space")
+        wait_for(lambda: has(grabber, Atspi.StateType.CHECKED), "Grabber ticked")
+        assert kb.focused(grabber.get_name(), role=CHECK), "the focus stays on the ticked row"
         tab_to("Back", BUTTON)
         tab_to("Refresh", BUTTON)
         start = tab_to("Start check", BUTTON)
