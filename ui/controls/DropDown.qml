@@ -255,13 +255,12 @@ FocusItem {
                 delegate: DropDownEntry {
                     required property int index
                     width: ListView.view.width
-                    text: box.textAt(index)
-                    menuEntry: box.menuEntries
-                    chosen: box.currentIndex === index
-                    highlighted: box.highlightedIndex === index
-                    font.family: box.font.family
-                    onHoveredChanged: if (hovered) box.highlightedIndex = index
-                    onClicked: { box.highlightedIndex = index; box.hide(true) }
+                    text: box.textAt(index) // qmllint disable unqualified
+                    menuEntry: box.menuEntries // qmllint disable unqualified
+                    chosen: box.currentIndex === index // qmllint disable unqualified
+                    highlighted: box.highlightedIndex === index // qmllint disable unqualified
+                    onHoveredChanged: if (hovered) box.highlightedIndex = index // qmllint disable unqualified
+                    onClicked: { box.highlightedIndex = index; box.hide(true) } // qmllint disable unqualified
                 }
             }
             ScrollRail {

@@ -18,8 +18,6 @@ FocusScope {
     property int value: 0
     property var locale: Qt.locale()
     readonly property string displayText: textFromValue(value, locale)
-    property var textFromValue: function(value, locale) { return Number(value).toLocaleString(locale, 'f', 0) }
-    property var valueFromText: function(text, locale) { return Number.fromLocaleString(locale, text) }
     readonly property alias contentItem: field
     readonly property QtObject up: QtObject {
         readonly property Item indicator: upIndicator
@@ -36,6 +34,9 @@ FocusScope {
 
     signal valueModified()
 
+    // How a value reads, and the value a text reads as; a place may declare its own.
+    function textFromValue(value: int, locale): string { return Number(value).toLocaleString(locale, 'f', 0) }
+    function valueFromText(text: string, locale): int { return Number.fromLocaleString(locale, text) }
     function step(direction: int) {
         const next = value + direction * stepSize
         if (!enabled || next < from || next > to)
@@ -86,7 +87,7 @@ FocusScope {
             width: 17
             height: parent.height - 2
             radius: 2
-            readonly property bool hovered: spin.up.hovered || spin.down.hovered
+            readonly property bool hovered: upArea.containsMouse || downArea.containsMouse
             gradient: Gradient {
                 GradientStop { position: 0; color: Theme.dropDownStart }
                 GradientStop {
@@ -131,7 +132,6 @@ FocusScope {
         }
         Keys.onReturnPressed: spin.commit()
         Keys.onEnterPressed: spin.commit()
-        Accessible.ignored: true
     }
     // A press anywhere on the box gives it the focus without its keyboard look.
     MouseArea {
@@ -148,9 +148,8 @@ FocusScope {
         property bool pressed: false
         // -1 turns the arrow to point up.
         property real turn: 1
-        x: spin.width - width - 1
+        property bool dimmed: false
         width: 16
-        height: spin.height / 2 - 1
         radius: 1.7
         clip: true
         color: pressed ? Theme.dropDownDownHovered : "transparent"
@@ -158,7 +157,7 @@ FocusScope {
             scale: arrow.turn
             width: parent.width
             height: parent.height
-            opacity: spin.enabled ? 1.0 : 0.5
+            opacity: arrow.dimmed ? 0.5 : 1.0
             fillMode: Image.Pad
             source: "image://vornacle-assets/arrow/" + Theme.tickBoxText.toString().slice(1)
         }
@@ -166,6 +165,9 @@ FocusScope {
     Arrow {
         id: upIndicator
         z: 4
+        x: spin.width - width - 1
+        height: spin.height / 2 - 1
+        dimmed: !spin.enabled
         y: 1
         pressed: upArea.pressed
         turn: -1
@@ -181,6 +183,9 @@ FocusScope {
     Arrow {
         id: downIndicator
         z: 4
+        x: spin.width - width - 1
+        height: spin.height / 2 - 1
+        dimmed: !spin.enabled
         y: spin.height - height - 1
         pressed: downArea.pressed
         MouseArea {

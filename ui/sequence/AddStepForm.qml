@@ -69,7 +69,7 @@ Item {
             value: AppWindow.waitMs
             enabled: AppWindow.sequenceEditable
             // A typed number outside the range is refused: the value stays.
-            valueFromText: function(text, locale) {
+            function valueFromText(text: string, locale): int {
                 let typed = NaN
                 try { typed = Number.fromLocaleString(locale, text) } catch (e) {}
                 return Number.isInteger(typed) && typed >= from && typed <= to ? typed : value
