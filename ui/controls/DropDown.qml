@@ -69,9 +69,11 @@ FocusItem {
     function move(index: int) {
         if (index < 0 || index >= count)
             return
-        if (layer.visible)
+        if (layer.visible) {
             highlightedIndex = index
-        else if (index !== currentIndex)
+            // The entry the keys reach comes to the top, as far as the list reaches.
+            list.positionViewAtIndex(index, ListView.Beginning)
+        } else if (index !== currentIndex)
             choose(index)
     }
 
@@ -203,7 +205,14 @@ FocusItem {
             visible = true
             box.highlightedIndex = box.currentIndex
             list.forceLayout()
-            list.positionViewAtIndex(Math.max(0, box.currentIndex), ListView.Contain)
+            showChosen()
+            // Again once the list has its full height.
+            Qt.callLater(showChosen)
+        }
+        // The chosen entry at the top, as far as the list reaches.
+        function showChosen() {
+            if (visible)
+                list.positionViewAtIndex(Math.max(0, box.currentIndex), ListView.Beginning)
         }
         function close() {
             if (!visible)
@@ -248,9 +257,6 @@ FocusItem {
                 clip: true
                 // Rows exist only while the list is open.
                 model: layer.visible ? box.count : 0
-                currentIndex: box.highlightedIndex
-                highlightRangeMode: ListView.ApplyRange
-                highlightMoveDuration: 0
                 boundsBehavior: Flickable.StopAtBounds
                 delegate: DropDownEntry {
                     required property int index

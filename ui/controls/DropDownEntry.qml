@@ -19,7 +19,6 @@ Item {
     signal clicked()
 
     implicitHeight: Math.max(20, label.implicitHeight + 12)
-    height: implicitHeight
 
     readonly property int accessibleRole: menuEntry ? Accessible.MenuItem : Accessible.ListItem
     Accessible.role: menuEntry ? Accessible.MenuItem : Accessible.ListItem
