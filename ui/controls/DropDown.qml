@@ -207,7 +207,7 @@ FocusItem {
             list.forceLayout()
             showChosen()
             // Again once the list has its full height.
-            Qt.callLater(showChosen)
+            Qt.callLater(showChosen) // qmllint disable
         }
         // The chosen entry at the top, as far as the list reaches.
         function showChosen() {
