@@ -20,9 +20,13 @@
 //   5. one guardian's hold pass (the record rebuilt and compared after each
 //      20 ms wait): processor time per pass against the bare 20 ms wait;
 //   6. the window's side of a check over six programs whose Info.plist is
-//      1 MB: its forty validations of all six, in processor time.
+//      1 MB: its forty validations of all six, in processor time;
+//   7. one guardian held for 4 s, as a check holds it: its processor time
+//      per pass beyond a start and release alone. BENCH_GUARDIAN_WRAPPER, a
+//      command put in front of the guardian's (strace -c, valgrind), counts
+//      what it does.
 //
-//   bench_timing [rounds [sleep|host|observation|checks|pass|plists]]
+//   bench_timing [rounds [sleep|host|observation|checks|pass|plists|hold]]
 //
 // With a part named, only that part runs (after the sleep overshoot, which
 // every run measures): `strace -f -c` over runs of `observation` with two
@@ -354,6 +358,56 @@ void guardian_pass(int rounds) {
     print_spread("the wait and the record's rebuild and test", spread(pass), "us");
 }
 
+// One guardian for `record`, held `seconds` after it reported ready, then
+// released; its processor time, or a negative number when it did not hold.
+double held_guardian_ms(const std::string& record, double seconds) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::vector<std::string> argv;
+    if (const char* wrapper = std::getenv("BENCH_GUARDIAN_WRAPPER"); wrapper && *wrapper) {
+        std::istringstream words(wrapper);
+        for (std::string word; words >> word;) argv.push_back(word);
+    }
+    argv.push_back(self);
+    argv.push_back(VN_FILTER_GUARDIAN_FLAG);
+    const double before = cpu_ms(RUSAGE_CHILDREN);
+    ChildProcess guardian(Launch{.argv = argv, .input = Stream::Pipe, .output = Stream::Pipe});
+    guardian.write(record + "\n");
+    const auto ready = guardian.read_line(60s);
+    const bool held = ready && ready->find("\"ready\"") != std::string::npos;
+    if (held) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    guardian.close_input();
+    const int status = guardian.wait();
+    return held && status == 0 ? cpu_ms(RUSAGE_CHILDREN) - before : -1;
+}
+
+void held_guardian(int rounds) {
+    constexpr double kHeld = 4.0;
+    std::printf("\nheld guardian: processor time of a guardian held %.0f s, less one released at once\n", kHeld);
+    const World world;
+    vn::world::ProgramSetup setup;
+    setup.name = "Listener";
+    setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
+    const pid_t pid = vn::world::startProgram(setup);
+    const auto record = vn::native::process_record(int32_t(pid));
+    if (!record) {
+        std::fprintf(stderr, "the program has no record\n");
+        return;
+    }
+    const std::string text = record->dump();
+    std::vector<double> perPass, cycle;
+    for (int r = 0; r < rounds; ++r) {
+        const double alone = held_guardian_ms(text, 0), held = held_guardian_ms(text, kHeld);
+        if (alone < 0 || held < 0) {
+            std::fprintf(stderr, "the guardian did not hold\n");
+            return;
+        }
+        cycle.push_back(alone);
+        perPass.push_back((held - alone) * 1e3 / (kHeld * 1000 / 20));
+    }
+    print_spread("started and released at once", spread(cycle));
+    print_spread("each further 20 ms pass", spread(perPass), "us");
+}
+
 void listener_checks(int rounds) {
     std::printf(
         "\nlistener check: whole check - (2 + 3n) x 820 ms; then also less its 2n guardian start-release\n"
@@ -470,8 +524,8 @@ extern "C" __attribute__((visibility("default"))) int vn_bench_timing(int argc, 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const std::string part = argc > 2 ? argv[2] : "";
     if (!part.empty() && part != "sleep" && part != "host" && part != "observation" && part != "checks" &&
-        part != "pass" && part != "plists") {
-        std::fprintf(stderr, "usage: bench_timing [rounds [sleep|host|observation|checks|pass|plists]]\n");
+        part != "pass" && part != "plists" && part != "hold") {
+        std::fprintf(stderr, "usage: bench_timing [rounds [sleep|host|observation|checks|pass|plists|hold]]\n");
         return 2;
     }
     const auto runs = [&part](const char* name) { return part.empty() || part == name; };
@@ -483,5 +537,6 @@ extern "C" __attribute__((visibility("default"))) int vn_bench_timing(int argc, 
     if (runs("checks")) listener_checks(rounds);
     if (runs("pass")) guardian_pass(rounds * 3);
     if (runs("plists")) large_info_plists(rounds);
+    if (runs("hold")) held_guardian(rounds);
     return 0;
 }

@@ -12,6 +12,12 @@
 //                                       the plan holding one step (the
 //                                       language menu, the mode switch and
 //                                       the Add button are driven with xdotool)
+//   bench_window_shot verdicts DIR [PROGRAM]
+//                                       the normal check's states, each
+//                                       settled: DIR/{idle,waiting,available,
+//                                       reserved}.png (K alone, then ⌃Space;
+//                                       the Control tag, the action button
+//                                       and the keys driven with xdotool)
 //   bench_window_shot compare A.png B.png [X Y W H]
 //                                       the largest difference of one colour
 //                                       channel and how many pixels differ,
@@ -29,6 +35,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -67,7 +74,33 @@ void click(Window window, int x, int y) {
     xdotool({"mousemove", "--window", id, "230", "20"});
 }
 
-int shot(const char* out, const char* program, bool pages) {
+// The normal check from rest to two verdicts, each picture taken once its
+// animations have ended.
+int verdicts(Display* display, Window window, const QString& dir, const std::function<void()>& settle) {
+    const std::string id = std::to_string(window);
+    const auto startCheck = [&] {
+        click(window, 355, 376);  // Start check: the page waits for a key
+        xdotool({"windowfocus", "--sync", id});
+        settle();
+    };
+    int code = grab(display, window, dir + "/idle.png") ? 0 : 1;
+    startCheck();
+    code |= grab(display, window, dir + "/waiting.png") ? 0 : 1;
+    xdotool({"key", "k"});
+    settle();
+    code |= grab(display, window, dir + "/available.png") ? 0 : 1;
+    click(window, 85, 210);  // the Control tag, which also resets the check
+    settle();
+    startCheck();
+    xdotool({"key", "space"});  // ⌃Space: a system shortcut
+    settle();
+    code |= grab(display, window, dir + "/reserved.png") ? 0 : 1;
+    return code;
+}
+
+enum class Mode { Shot, Pages, Verdicts };
+
+int shot(const char* out, const char* program, Mode mode) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "needs an X display: run it under xvfb-run\n");
@@ -90,8 +123,10 @@ int shot(const char* out, const char* program, bool pages) {
     int code = 1;
     if (!window) {
         std::fprintf(stderr, "no frame within 20 s\n");
-    } else if (!pages) {
+    } else if (mode == Mode::Shot) {
         code = grab(display, window, QString::fromLocal8Bit(out)) ? 0 : 1;
+    } else if (mode == Mode::Verdicts) {
+        code = verdicts(display, window, QString::fromLocal8Bit(out), settle);
     } else {
         const QString dir = QString::fromLocal8Bit(out);
         code = 0;
@@ -147,11 +182,14 @@ int compare(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if ((argc == 3 || argc == 4) && (std::string(argv[1]) == "shot" || std::string(argv[1]) == "pages"))
-        return shot(argv[2], argc == 4 ? argv[3] : VORNACLE_BIN, std::string(argv[1]) == "pages");
+    const std::string command = argc > 1 ? argv[1] : "";
+    if ((argc == 3 || argc == 4) && (command == "shot" || command == "pages" || command == "verdicts")) {
+        const Mode mode = command == "shot" ? Mode::Shot : command == "pages" ? Mode::Pages : Mode::Verdicts;
+        return shot(argv[2], argc == 4 ? argv[3] : VORNACLE_BIN, mode);
+    }
     if ((argc == 4 || argc == 8) && std::string(argv[1]) == "compare") return compare(argc, argv);
     std::fprintf(stderr,
-                 "usage: bench_window_shot shot OUT.png [PROGRAM] | pages DIR [PROGRAM] | compare A.png B.png [X Y W "
-                 "H]\n");
+                 "usage: bench_window_shot shot OUT.png [PROGRAM] | pages DIR [PROGRAM] | verdicts DIR [PROGRAM] | "
+                 "compare A.png B.png [X Y W H]\n");
     return 2;
 }

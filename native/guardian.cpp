@@ -48,7 +48,8 @@ using TapSwitch = int32_t (*)(uint32_t tapId, int32_t enable);
 // without waiting; it can only move the clock forward, so it can only
 // shorten the time taps stay off.
 double clock_advance() {
-    const char* file = std::getenv("VORNACLE_GUARDIAN_CLOCK");
+    // Asked once: the guardian's environment does not change.
+    static const char* const file = std::getenv("VORNACLE_GUARDIAN_CLOCK");
     if (!file || !*file) return 0;
     const auto close_file = [](FILE* opened) { std::fclose(opened); };
     const std::unique_ptr<FILE, decltype(close_file)> f(std::fopen(file, "re"), close_file);
@@ -184,15 +185,31 @@ bool switch_off_active_taps(const std::vector<TapRecord>& taps, TapSwitch tapSwi
     return true;
 }
 
+// A hold pass's wait for input, up to one slice, as poll_input. The watch of
+// the program's Info.plist wakes it too: the change is taken in and the wait
+// goes on for the rest of the slice, so the pass after it looks at the file.
+int wait_input(WatchedIdentity& watched) {
+    const int watch = watched.descriptor();
+    if (g_inputAfterRequest || watch < 0) return poll_input(kSliceMs);
+    const double end = monotonic_seconds() + kSliceMs / 1e3;
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {watch, POLLIN, 0}};
+    const int polled = poll(fds, 2, kSliceMs);
+    if (polled <= 0 || fds[0].revents != 0) return polled;
+    watched.woke();
+    return poll_input(std::max(0, int((end - monotonic_seconds()) * 1e3)));
+}
+
 // Holds the taps off until the deadline, a signal, the application's word or
-// lost pipe, or a change of the record; the reason the hold ended.
-const char* hold_until_released(const ProcessRecord& request, double start, BundleCache& bundles) {
+// lost pipe, or a change of the record; the reason the hold ended. `own`:
+// this process and its parent, read once; the parent's end signals the hold.
+const char* hold_until_released(const ProcessRecord& request, double start, BundleCache& bundles,
+                                WatchedIdentity& watched, const OwnIds& own) {
     while (monotonic_seconds() < start + kHoldSeconds) {
         if (g_stop) return kReasonSignal;
-        const int polled = poll_input(kSliceMs);
+        const int polled = wait_input(watched);
         if (polled > 0) return kReasonReleased;
         if (polled < 0 && !g_stop) return kReasonPipe;
-        if (!record_matches(request, true, &bundles)) return kReasonChanged;
+        if (!record_matches(request, true, &bundles, &own)) return kReasonChanged;
     }
     return kReasonDeadline;
 }
@@ -219,9 +236,12 @@ int32_t guardian() {
     become_accessory_application();
 
     // Every pass reads the whole record again; the program's Info.plist is
-    // parsed again only when the file changed.
-    BundleCache bundles;
-    if (!AXIsProcessTrusted() || !request || !record_matches(*request, false, &bundles) || g_stop) {
+    // looked at again only after its watch told of a change, and parsed again
+    // only when the file changed.
+    WatchedIdentity watched;
+    BundleCache bundles([&watched](const std::string& file) { return watched(file); });
+    const OwnIds own = OwnIds::now();
+    if (!AXIsProcessTrusted() || !request || !record_matches(*request, false, &bundles, &own) || g_stop) {
         print_guardian_line(guardian_error(kErrorChanged));
         return VN_GUARDIAN_CHANGED;
     }
@@ -235,16 +255,19 @@ int32_t guardian() {
     const double start = monotonic_seconds();
     std::vector<TapRecord> touched;
     const bool completed = switch_off_active_taps(request->taps, tapSwitch, touched);
-    const bool ready = completed && !touched.empty() && record_matches(*request, true, &bundles);
+    // Reads outside the hold take in what the watch saw meanwhile.
+    watched.woke();
+    const bool ready = completed && !touched.empty() && record_matches(*request, true, &bundles, &own);
     print_guardian_line(json{
         {kKind, ready ? kKindReady : kKindError},
         {kError, kErrorControl},
-        {kPid, int32_t(getpid())},
+        {kPid, own.self},
         {kMutated, touched.empty() ? 0 : 1},
     });
 
-    const char* reason = ready ? hold_until_released(*request, start, bundles) : kReasonControl;
+    const char* reason = ready ? hold_until_released(*request, start, bundles, watched, own) : kReasonControl;
 
+    watched.woke();
     const bool ok = !restore_failed(*request, touched, tapSwitch, &bundles);
     print_guardian_line(json{{kKind, kKindRestored}, {kOk, ok}, {kReason, reason}});
     return ok ? VN_GUARDIAN_RESTORED : VN_GUARDIAN_NOT_RESTORED;

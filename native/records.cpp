@@ -77,15 +77,50 @@ std::optional<FileIdentity> file_identity(const std::string& path) {
                         times.modifiedNanoseconds, times.changedSeconds, times.changedNanoseconds};
 }
 
+std::optional<FileIdentity> WatchedIdentity::operator()(const std::string& file) {
+    if (!stale_ && file == file_) return identity_;
+    if (file == unwatched_) return file_identity(file);
+    stale_ = true;
+    file_.clear();
+    // Watched before the look: a change after it wakes the descriptor.
+    const bool watching = watch_.watch(file);
+    identity_ = file_identity(file);
+    if (!watching) {
+        unwatched_ = file;
+    } else if (identity_) {
+        file_ = file;
+        stale_ = false;
+    }
+    return identity_;
+}
+
+void WatchedIdentity::woke() {
+    if (watch_.take_changes()) stale_ = true;
+}
+
+OwnIds OwnIds::now() { return OwnIds{int32_t(getpid()), int32_t(getppid())}; }
+
 BundleCache::BundleCache(Identify identify, Open open) : identify_(std::move(identify)), open_(std::move(open)) {}
 
-std::optional<BundleInfo> BundleCache::open(const std::string& directory) {
+std::optional<BundleInfo> BundleCache::open(const std::string& directory) { return find(directory); }
+
+const std::string* BundleCache::bundle_of(const std::string& executable) {
+    if (executable != executable_ || executable_.empty()) {
+        executable_ = executable;
+        bundleOf_.reset();
+        if (candidate_path_allowed(executable)) bundleOf_ = bundle_directory(executable);
+    }
+    return bundleOf_ ? &*bundleOf_ : nullptr;
+}
+
+const std::optional<BundleInfo>& BundleCache::find(const std::string& directory) {
     // Taken before the read: a file written during the read reads as changed next time.
     const auto identity = identify_(directory + "/Contents/Info.plist");
     if (!identity) {
         // Without an identity nothing tells a change: read every time.
         kept_.erase(directory);
-        return open_(directory);
+        unkept_ = open_(directory);
+        return unkept_;
     }
     if (const auto it = kept_.find(directory); it != kept_.end() && it->second.identity == *identity)
         return it->second.bundle;
@@ -184,10 +219,20 @@ std::optional<ProcessRecord> read_process(int32_t pid, BundleCache* bundles) {
     return read_process(pid, *list, bundles);
 }
 
-std::optional<ProcessRecord> read_process(int32_t pid, const std::vector<CGEventTapInformation>& list,
-                                          BundleCache* bundles, bool* could_not_look) {
+namespace {
+
+std::string display_name(const BundleInfo& bundle, const std::string& directory) {
+    if (bundle.displayName) return lossy_utf8(*bundle.displayName);
+    if (bundle.name) return lossy_utf8(*bundle.name);
+    return lossy_utf8(last_component(directory));
+}
+
+// The record of one process, its name only when `named`: no comparison reads it.
+std::optional<ProcessRecord> read_live(int32_t pid, const std::vector<CGEventTapInformation>& list,
+                                       BundleCache* bundles, bool* could_not_look, const OwnIds* own, bool named) {
     if (could_not_look) *could_not_look = false;
-    if (pid <= 0 || pid == int32_t(getpid()) || pid == int32_t(getppid())) return std::nullopt;
+    const OwnIds ids = own ? *own : OwnIds::now();
+    if (pid <= 0 || pid == ids.self || pid == ids.parent) return std::nullopt;
     // Only a process that is gone is left out for failing to be read.
     const auto unread = [&] {
         if (could_not_look && errno != ESRCH) *could_not_look = true;
@@ -202,34 +247,48 @@ std::optional<ProcessRecord> read_process(int32_t pid, const std::vector<CGEvent
     if (proc_pidpath(pid, buffer, sizeof buffer) <= 0) return unread();
     ProcessRecord record;
     record.path.assign(buffer, strnlen(buffer, sizeof buffer));
-    if (!candidate_path_allowed(record.path)) return std::nullopt;
-
-    const std::string bundleDir = bundle_directory(record.path);
-    const auto bundle = bundles ? bundles->open(bundleDir) : open_bundle(bundleDir);
+    // A process read again and again through the cache (a guardian's) keeps
+    // its executable's bundle directory and its bundle as found last time.
+    std::string readDir;
+    std::optional<BundleInfo> readBundle;
+    const std::string* bundleDir = nullptr;
+    if (bundles) {
+        bundleDir = bundles->bundle_of(record.path);
+    } else if (candidate_path_allowed(record.path)) {
+        readDir = bundle_directory(record.path);
+        bundleDir = &readDir;
+    }
+    if (!bundleDir) return std::nullopt;
+    const auto& bundle = bundles ? bundles->find(*bundleDir) : (readBundle = open_bundle(*bundleDir));
     if (!bundle) return std::nullopt;
     if (bundle->identifier && starts_with(*bundle->identifier, "com.apple.")) return std::nullopt;
 
+    // In id order, equal ids as listed: an insertion into a list of a few
+    // taps, which takes no buffer as a stable sort does.
     for (const auto& entry : list) {
-        if (int32_t(entry.tappingProcess) == pid && entry.processBeingTapped == 0 &&
-            (entry.eventsOfInterest & kKeyMask))
-            record.taps.push_back(TapRecord{uint32_t(entry.eventTapID), int32_t(entry.processBeingTapped),
-                                            uint32_t(entry.tapPoint), uint32_t(entry.options),
-                                            uint64_t(entry.eventsOfInterest), bool(entry.enabled)});
+        if (int32_t(entry.tappingProcess) != pid || entry.processBeingTapped != 0 ||
+            !(entry.eventsOfInterest & kKeyMask))
+            continue;
+        const TapRecord tap{uint32_t(entry.eventTapID), int32_t(entry.processBeingTapped), uint32_t(entry.tapPoint),
+                            uint32_t(entry.options),    uint64_t(entry.eventsOfInterest),  bool(entry.enabled)};
+        const auto at = std::upper_bound(record.taps.begin(), record.taps.end(), tap.id,
+                                         [](uint32_t id, const TapRecord& t) { return id < t.id; });
+        record.taps.insert(at, tap);
     }
-    std::stable_sort(record.taps.begin(), record.taps.end(),
-                     [](const TapRecord& a, const TapRecord& b) { return a.id < b.id; });
 
-    if (bundle->displayName)
-        record.name = lossy_utf8(*bundle->displayName);
-    else if (bundle->name)
-        record.name = lossy_utf8(*bundle->name);
-    else
-        record.name = lossy_utf8(last_component(bundleDir));
+    if (named) record.name = display_name(*bundle, *bundleDir);
 
     record.pid = pid;
     record.seconds = uint64_t(info.pbi_start_tvsec);
     record.microseconds = uint64_t(info.pbi_start_tvusec);
     return record;
+}
+
+}  // namespace
+
+std::optional<ProcessRecord> read_process(int32_t pid, const std::vector<CGEventTapInformation>& list,
+                                          BundleCache* bundles, bool* could_not_look, const OwnIds* own) {
+    return read_live(pid, list, bundles, could_not_look, own, true);
 }
 
 std::optional<json> process_record(int32_t pid, BundleCache* bundles) {
@@ -255,14 +314,14 @@ bool record_matches(const json& stored, bool expect_disabled, BundleCache* bundl
     return plain && record_matches(*plain, expect_disabled, bundles);
 }
 
-bool record_matches(const ProcessRecord& stored, bool expect_disabled, BundleCache* bundles) {
+bool record_matches(const ProcessRecord& stored, bool expect_disabled, BundleCache* bundles, const OwnIds* own) {
     const auto list = read_tap_list();
-    return list && record_matches(stored, expect_disabled, *list, bundles);
+    return list && record_matches(stored, expect_disabled, *list, bundles, own);
 }
 
 bool record_matches(const ProcessRecord& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list,
-                    BundleCache* bundles) {
-    const auto fresh = read_process(stored.pid, list, bundles);
+                    BundleCache* bundles, const OwnIds* own) {
+    const auto fresh = read_live(stored.pid, list, bundles, nullptr, own, false);
     return fresh && record_describes(stored, *fresh, expect_disabled);
 }
 

@@ -11,6 +11,7 @@
 #include "native/filter_records.h"
 #include "native/platform.h"
 #include "native/text.h"
+#include "platform/file_watch.h"
 
 namespace vn::native {
 
@@ -52,6 +53,11 @@ public:
     explicit BundleCache(Identify identify = file_identity, Open open = open_bundle);
     // As open_bundle(directory). Call inside an autorelease pool.
     std::optional<BundleInfo> open(const std::string& directory);
+    // The same, as kept: valid until the next call.
+    const std::optional<BundleInfo>& find(const std::string& directory);
+    // The bundle directory of an executable allowed as a candidate's, or
+    // nothing; the last executable's is kept: valid until the next call.
+    const std::string* bundle_of(const std::string& executable);
 
 private:
     struct Kept {
@@ -61,6 +67,37 @@ private:
     Identify identify_;
     Open open_;
     std::map<std::string, Kept> kept_;
+    std::optional<BundleInfo> unkept_;  // the last bundle read without an identity
+    std::string executable_;            // the last executable asked about
+    std::optional<std::string> bundleOf_;
+};
+
+// The identity of one file, asked of the system again only after a watch told
+// of a change: for a process that looks at the same Info.plist every few
+// milliseconds and sleeps on descriptors between the looks (a guardian's
+// hold), which waits on descriptor() too and calls woke() after a wake on it.
+// A file the system gives no watch for is asked about at every look.
+class WatchedIdentity {
+public:
+    // As file_identity(file).
+    std::optional<FileIdentity> operator()(const std::string& file);
+    // What to wait on; -1 while nothing is watched.
+    int descriptor() const { return watch_.descriptor(); }
+    void woke();
+
+private:
+    platform::FileWatch watch_;
+    std::string file_;       // the file whose identity is known and watched
+    std::string unwatched_;  // a file the system gave no watch for
+    std::optional<FileIdentity> identity_;
+    bool stale_ = true;
+};
+
+// This process and its parent, which no record describes. Read once by a
+// process whose parent's end ends it (a guardian); read at every look otherwise.
+struct OwnIds {
+    int32_t self = 0, parent = 0;
+    static OwnIds now();
 };
 
 // One tap of a record, as plain data.
@@ -98,7 +135,8 @@ std::optional<ProcessRecord> stored_record(const json& stored);
 // whose details could not be read though it may live (no descriptor left, no
 // memory) from one that is gone or refused.
 std::optional<ProcessRecord> read_process(int32_t pid, const std::vector<CGEventTapInformation>& list,
-                                          BundleCache* bundles = nullptr, bool* could_not_look = nullptr);
+                                          BundleCache* bundles = nullptr, bool* could_not_look = nullptr,
+                                          const OwnIds* own = nullptr);
 std::optional<ProcessRecord> read_process(int32_t pid, BundleCache* bundles = nullptr);
 // The same as a CandidateRecord.
 std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInformation>& list,
@@ -108,8 +146,9 @@ std::optional<json> process_record(int32_t pid, BundleCache* bundles = nullptr);
 // Whether a stored record still describes the live process; with
 // expect_disabled, with its active taps reading switched off.
 bool record_matches(const ProcessRecord& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list,
-                    BundleCache* bundles = nullptr);
-bool record_matches(const ProcessRecord& stored, bool expect_disabled, BundleCache* bundles = nullptr);
+                    BundleCache* bundles = nullptr, const OwnIds* own = nullptr);
+bool record_matches(const ProcessRecord& stored, bool expect_disabled, BundleCache* bundles = nullptr,
+                    const OwnIds* own = nullptr);
 // The same of a stored CandidateRecord; one that is not well formed matches nothing.
 bool record_matches(const json& stored, bool expect_disabled, BundleCache* bundles = nullptr);
 // The same test against a record already read.

@@ -1,5 +1,6 @@
 // The platform seam on a Mac: the system's own calls (the Objective-C ones
 // are in mac_appkit.mm and mac_keys.mm).
+#include <fcntl.h>
 #include <mach-o/dyld.h>
 #include <mach/mach_time.h>
 #include <malloc/malloc.h>
@@ -19,6 +20,7 @@
 #include "base/child_process.h"
 #include "platform/appkit.h"
 #include "platform/display.h"
+#include "platform/file_watch.h"
 #include "platform/opener.h"
 #include "platform/process.h"
 #include "platform/tap_switch.h"
@@ -75,6 +77,61 @@ void signal_when_parent_ends(int signal) {
         ::close(queue);
         ::kill(::getpid(), signal);
     }).detach();
+}
+
+// A kqueue of vnode events: the file's own, and each folder's on its path
+// (the file's own folder also tells of its entries changed, which replaces
+// or removes the file). A kqueue is a descriptor that poll waits on.
+FileWatch::~FileWatch() { stop(); }
+
+void FileWatch::stop() {
+    for (const int fd : watched_) ::close(fd);
+    watched_.clear();
+    names_.clear();
+    if (queue_ >= 0) ::close(queue_);
+    queue_ = -1;
+}
+
+bool FileWatch::watch(const std::string& path) {
+    stop();
+    struct stat st {};
+    if (path.size() < 2 || path.front() != '/' || ::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    queue_ = ::kqueue();
+    if (queue_ < 0) return false;
+    constexpr uint32_t kSelf = NOTE_DELETE | NOTE_RENAME | NOTE_ATTRIB | NOTE_REVOKE;
+    const auto add = [this](const std::string& what, uint32_t flags) {
+        const int fd = ::open(what.c_str(), O_EVTONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        watched_.push_back(fd);
+        struct kevent change {};
+        EV_SET(&change, fd, EVFILT_VNODE, EV_ADD | EV_CLEAR, flags, 0, nullptr);
+        return ::kevent(queue_, &change, 1, nullptr, 0, nullptr) == 0;
+    };
+    bool ok = add(path, kSelf | NOTE_WRITE | NOTE_EXTEND | NOTE_LINK);
+    std::string entry = path;
+    for (bool own = true; ok; own = false) {
+        const auto slash = entry.find_last_of('/');
+        const std::string folder = slash == 0 ? "/" : entry.substr(0, slash);
+        ok = add(folder, kSelf | (own ? NOTE_WRITE : 0));
+        if (folder == "/") break;
+        entry = folder;
+    }
+    if (!ok) stop();
+    return ok;
+}
+
+bool FileWatch::take_changes() {
+    if (queue_ < 0) return true;
+    bool changed = false;
+    struct kevent seen[16];
+    const timespec none{};
+    for (;;) {
+        const int n = ::kevent(queue_, nullptr, 0, seen, 16, &none);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return true;
+        if (n == 0) return changed;
+        changed = true;
+    }
 }
 
 // The default zone keeps freed pages; pressure relief hands them back.

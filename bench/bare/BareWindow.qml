@@ -1,6 +1,7 @@
 import QtQuick
 
-// The yardstick for start-up: a window of the main window's idle size with one text.
+// The yardstick for start-up: a window of the main window's idle size with
+// one text, which names each key press (the yardstick for a key's answer).
 Window {
     width: 460
     height: 420
@@ -9,8 +10,11 @@ Window {
     visible: true
 
     Text {
+        property int presses: 0
         x: 28; y: 24
-        text: "Bare window"
+        focus: true
+        text: presses > 0 ? "Key " + presses : "Bare window"
         font.pixelSize: 16
+        Keys.onPressed: presses++
     }
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "native/records.h"
@@ -300,6 +301,40 @@ TEST_F(Guardian, FaultsAsATable) {
         EXPECT_EQ(after, before);
         world::stopProgram("Tool");
         world::stopProgram("Other");
+    }
+}
+
+// The program's Info.plist comes to name a system bundle during the hold,
+// written in place or put there by a rename: the next pass sees the program
+// refused and ends the hold; the taps come back once the file is as it was.
+TEST_F(Guardian, AnInfoPlistThatChangesDuringTheHoldEndsIt) {
+    const struct {
+        const char* name;
+        bool byRename;
+    } cases[] = {{"written in place", false}, {"replaced by a rename", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t owner = start("Tool", {"active:pass"});
+        const auto before = program_tap_states();
+        const json record = record_of(owner);
+        const std::string plist =
+            native::bundle_directory(record.at("path").get<std::string>()) + "/Contents/Info.plist";
+        std::stringstream original;
+        original << std::ifstream(plist).rdbuf();
+        auto process = guardian();
+        process->write(record.dump() + "\n");
+        expect_ready(read_json(*process), *process);
+        const std::string written = c.byRename ? plist + ".new" : plist;
+        std::ofstream(written, std::ios::trunc)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>CFBundleIdentifier</key><string>com.apple.tool</string></dict></plist>\n";
+        if (c.byRename) std::filesystem::rename(written, plist);
+        EXPECT_EQ(read_json(*process), restored(false, "changed"));
+        EXPECT_EQ(process->wait(), 3);
+        std::ofstream(plist, std::ios::trunc) << original.str();
+        EXPECT_EQ(vn_filter_restore(record.dump().c_str()), 0);
+        EXPECT_EQ(program_tap_states(), before);
+        world::stopProgram("Tool");
     }
 }
 

@@ -1,14 +1,18 @@
 // The native library's candidate records, their validation and its JSON texts.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
 #include "tests/support/native_text.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/world_programs.h"
 
 namespace vn::native {
@@ -331,6 +335,74 @@ TEST(BundleCacheTest, ReadsEveryTimeWithoutAnIdentityAndKeepsBundlesApart) {
     identity.reset();
     cache.open("/A.app");
     EXPECT_EQ(parses["/A.app"], 4);
+}
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+}
+
+// A watched Info.plist through each way it can change: nothing wakes the
+// watch until the change, the change does, and once the wake is taken in the
+// identity read is the file's new one.
+TEST(WatchedIdentityTest, EveryWayTheFileChangesWakesTheWatch) {
+    namespace fs = std::filesystem;
+    const std::string root = test_support::make_temp_folder("vn-watch");
+    const std::string bundle = root + "/Tool.app", folder = bundle + "/Contents", file = folder + "/Info.plist";
+    const auto write = [](const std::string& path, const char* text) { std::ofstream(path, std::ios::trunc) << text; };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"written in place", [&] { write(file, "<plist>two</plist>"); }},
+        {"replaced by a rename",
+         [&] {
+             write(folder + "/next", "<plist>three</plist>");
+             fs::rename(folder + "/next", file);
+         }},
+        {"its mode changed", [&] { fs::permissions(file, fs::perms::owner_read); }},
+        {"removed", [&] { fs::remove(file); }},
+        {"its folder moved away and another put there",
+         [&] {
+             fs::rename(folder, bundle + "/Old");
+             fs::create_directory(folder);
+             write(file, "<plist>four</plist>");
+         }},
+        {"the bundle moved away and back",
+         [&] {
+             fs::rename(bundle, root + "/Moved.app");
+             fs::rename(root + "/Moved.app", bundle);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(bundle);
+        fs::create_directories(folder);
+        write(file, "<plist>one</plist>");
+        WatchedIdentity watched;
+        EXPECT_EQ(watched(file), file_identity(file));
+        ASSERT_GE(watched.descriptor(), 0);
+        EXPECT_FALSE(readable(watched.descriptor()));
+        c.change();
+        EXPECT_TRUE(readable(watched.descriptor()));
+        watched.woke();
+        EXPECT_EQ(watched(file), file_identity(file));
+    }
+    fs::remove_all(root);
+}
+
+// A file reached through a link has no watch: it is asked about at every look.
+TEST(WatchedIdentityTest, AFileReachedThroughALinkIsAskedAboutEveryTime) {
+    const std::string root = test_support::make_temp_folder("vn-watch");
+    const std::string file = root + "/Info.plist", link = root + "/Link.plist";
+    std::ofstream(file) << "<plist>one</plist>";
+    std::filesystem::create_symlink(file, link);
+    WatchedIdentity watched;
+    EXPECT_EQ(watched(link), file_identity(link));
+    EXPECT_EQ(watched.descriptor(), -1);
+    std::ofstream(file, std::ios::trunc) << "<plist>two, longer</plist>";
+    EXPECT_EQ(watched(link), file_identity(link));
+    std::filesystem::remove_all(root);
 }
 
 // Through the real files: a program whose Info.plist is written again is

@@ -12,26 +12,121 @@ ResultList {
         moveUpIcon: moveUp // qmllint disable unqualified
         moveDownIcon: moveDown // qmllint disable unqualified
         deleteIcon: remove // qmllint disable unqualified
+        ringComponent: focusRing // qmllint disable unqualified
     }
 
-    // The three icons every row's buttons show, drawn once; a row shows them
-    // through textures of its own (ui/sequence/StepIconButton.qml).
+    Component {
+        id: focusRing
+        FocusRing {}
+    }
+
+    // The row button under a point of the content, if any.
+    function buttonAt(x: real, y: real): Item {
+        const row = list.rowAt(Math.floor(y / (32 + list.spacing))) as StepRow
+        return row ? row.buttonAt(x - row.x, y - row.y) : null
+    }
+
+    // The pointer, for every row's buttons: a button is pressed and clicked
+    // as the outlined button is (a click is a release on the button pressed),
+    // and the button under the pointer shows the fill. A press beside the
+    // buttons goes on to the list, which keeps its content still.
+    MouseArea {
+        id: pointer
+        width: list.contentWidth
+        height: list.contentHeight
+        acceptedButtons: Qt.LeftButton
+        hoverEnabled: true
+        // A drag that starts on a button never moves the list.
+        preventStealing: true
+
+        property Item pressedButton: null
+        property Item hoveredButton: null
+        // The button that shows the fill: the pressed one, else the one under
+        // the pointer, while it can act.
+        readonly property Item fillButton: {
+            const b = pressedButton ? pressedButton : hoveredButton
+            return b && b.enabled && !b.locked ? b : null
+        }
+
+        function hover() {
+            const b = containsMouse ? list.buttonAt(mouseX, mouseY) : null
+            hoveredButton = !pressedButton || b === pressedButton ? b : null
+        }
+        onPositionChanged: hover()
+        onContainsMouseChanged: hover()
+        onPressed: mouse => {
+            pressedButton = list.buttonAt(mouse.x, mouse.y)
+            mouse.accepted = pressedButton !== null
+            if (pressedButton)
+                pressedButton.pointerPressed()
+        }
+        onReleased: mouse => {
+            const b = pressedButton
+            pressedButton = null
+            hover()
+            if (b && b.contains(b.mapFromItem(pointer, mouse.x, mouse.y)))
+                b.click()
+        }
+        onCanceled: {
+            pressedButton = null
+            hover()
+        }
+    }
+
+    // The fill of the button under the pointer or pressed, in the button,
+    // under its icon; it fades out in the button it last filled.
+    Rectangle {
+        id: fill
+        objectName: "stepButtonFill"
+        readonly property Item button: pointer.fillButton
+        property Item shownIn: null
+        onButtonChanged: if (button) shownIn = button
+        parent: shownIn
+        z: -1
+        width: 28
+        height: 28
+        radius: 4
+        color: !button ? Theme.buttonIdle : button === pointer.pressedButton ? Theme.buttonPressed : Theme.buttonHovered
+        Behavior on color { ButtonStateAnimation {} }
+    }
+
+    // The three icons every row's buttons show, each drawn once into a
+    // texture that every row shows (ui/TextureView.h). A texture is drawn
+    // only while it is in the scene: there, clipped to nothing.
+    Item {
+        clip: true
+        ShaderEffectSource {
+            id: moveUp
+            width: 10; height: 6
+            sourceItem: moveUpPath
+        }
+        ShaderEffectSource {
+            id: moveDown
+            width: 10; height: 6
+            sourceItem: moveDownPath
+        }
+        ShaderEffectSource {
+            id: remove
+            width: 10; height: 10
+            sourceItem: removePath
+        }
+    }
     Item {
         visible: false
         FittedPath {
-            id: moveUp
+            id: moveUpPath
             width: 10; height: 6
             path: "M 0 6 L 5 1 L 10 6"
             strokeColor: Theme.iconStroke
         }
         FittedPath {
-            id: moveDown
+            id: moveDownPath
             width: 10; height: 6
             path: "M 0 0 L 5 5 L 10 0"
             strokeColor: Theme.iconStroke
         }
         FittedPath {
-            id: remove
+            id: removePath
             width: 10; height: 10
             path: "M 1 1 L 9 9 M 9 1 L 1 9"
             strokeColor: Theme.iconStroke

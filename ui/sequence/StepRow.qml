@@ -18,6 +18,8 @@ Item {
     property Item moveUpIcon: null
     property Item moveDownIcon: null
     property Item deleteIcon: null
+    // How a focused button's ring is made, once for every row.
+    property Component ringComponent: null
 
     readonly property int stepIndex: index
     // A row being removed is told -1 before it goes: it leaves the window at
@@ -42,45 +44,44 @@ Item {
     width: parent ? parent.width : 372
     height: 32
 
+    // The button under a point of the row, if any: the step list takes the
+    // pointer for every row's buttons.
+    function buttonAt(x: real, y: real): Item {
+        for (const button of [moveUpButton, moveDownButton, deleteStepButton]) {
+            const p = button.mapFromItem(row, x, y)
+            if (button.contains(p))
+                return button
+        }
+        return null
+    }
+
     Rectangle {
-        id: badgeCell
-        x: 0
-        width: 24
-        height: 32
-        color: "transparent"
+        objectName: "stepBadge"
+        x: 2; y: 6; width: 20; height: 20
+        radius: 10
+        color: row.sent ? Theme.stepBadgeSent : Theme.stepBadge
 
-        Rectangle {
-            objectName: "stepBadge"
-            x: 2; y: 6; width: 20; height: 20
-            radius: 10
-            color: row.sent ? Theme.stepBadgeSent : Theme.stepBadge
-
-            Loader {
-                objectName: "stepNumberSlot"
-                active: !row.sent
-                sourceComponent: Text {
-                    objectName: "stepNumberLabel"
-                    x: (20 - width) / 2
-                    y: (20 - height) / 2
-                    text: row.stepIndex + 1 // qmllint disable unqualified
-                    color: Theme.textSecondary
-                    font.pixelSize: 10
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    // Heard in the buttons' descriptions; as a text of its
-                    // own, every row below a deleted step would be renamed
-                    // for a screen reader at once.
-                }
-            }
-            Loader {
-                objectName: "stepSentMarkSlot"
-                x: 4; y: 4; width: 12; height: 12
-                active: row.sent
-                sourceComponent: FittedPath {
-                    path: "M 1 6 L 4.5 9.5 L 11 2"
-                    strokeColor: StatusColors.success
-                    strokeWidth: 1.8
-                }
+        // Heard in the buttons' descriptions; as a text of its own, every
+        // row below a deleted step would be renamed for a screen reader at once.
+        Text {
+            objectName: "stepNumberLabel"
+            x: (20 - width) / 2
+            y: (20 - height) / 2
+            visible: !row.sent
+            text: row.stepIndex + 1
+            color: Theme.textSecondary
+            font.pixelSize: 10
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        Loader {
+            objectName: "stepSentMarkSlot"
+            x: 4; y: 4; width: 12; height: 12
+            active: row.sent
+            sourceComponent: FittedPath {
+                path: "M 1 6 L 4.5 9.5 L 11 2"
+                strokeColor: StatusColors.success
+                strokeWidth: 1.8
             }
         }
     }
@@ -110,48 +111,47 @@ Item {
         border.color: Theme.cardBorder
         radius: 6
 
-        Item {
+        // Two pixels in from the group's ends.
+        StepIconButton {
+            id: moveUpButton
+            objectName: "moveUpButton"
             x: 2
-            width: 84
-            height: 28
-
-            StepIconButton {
-                id: moveUpButton
-                objectName: "moveUpButton"
-                x: 0
-                // A step moved to the top keeps the focus in its row.
-                focusHeir: moveDownButton
-                icon: row.moveUpIcon
-                iconX: 9; iconY: 11
-                enabled: row.moveUpEnabled
-                locked: row.locked
-                accessibleName: Lang.pick("上移", "Move up", "上へ")
-                Accessible.description: row.buttonDescription
-                onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
-            }
-            StepIconButton {
-                id: moveDownButton
-                objectName: "moveDownButton"
-                x: 28
-                focusHeir: moveUpButton
-                icon: row.moveDownIcon
-                iconX: 9; iconY: 11
-                enabled: row.moveDownEnabled
-                locked: row.locked
-                accessibleName: Lang.pick("下移", "Move down", "下へ")
-                Accessible.description: row.buttonDescription
-                onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveDown)
-            }
-            StepIconButton {
-                objectName: "deleteStepButton"
-                x: 56
-                icon: row.deleteIcon
-                iconX: 9; iconY: 9
-                locked: row.locked
-                accessibleName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
-                Accessible.description: row.buttonDescription
-                onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)
-            }
+            // A step moved to the top keeps the focus in its row.
+            focusHeir: moveDownButton
+            icon: row.moveUpIcon
+            ringComponent: row.ringComponent
+            iconX: 9; iconY: 11
+            enabled: row.moveUpEnabled
+            locked: row.locked
+            accessibleName: Lang.pick("上移", "Move up", "上へ")
+            Accessible.description: row.buttonDescription
+            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
+        }
+        StepIconButton {
+            id: moveDownButton
+            objectName: "moveDownButton"
+            x: 30
+            focusHeir: moveUpButton
+            icon: row.moveDownIcon
+            ringComponent: row.ringComponent
+            iconX: 9; iconY: 11
+            enabled: row.moveDownEnabled
+            locked: row.locked
+            accessibleName: Lang.pick("下移", "Move down", "下へ")
+            Accessible.description: row.buttonDescription
+            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveDown)
+        }
+        StepIconButton {
+            id: deleteStepButton
+            objectName: "deleteStepButton"
+            x: 58
+            icon: row.deleteIcon
+            ringComponent: row.ringComponent
+            iconX: 9; iconY: 9
+            locked: row.locked
+            accessibleName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
+            Accessible.description: row.buttonDescription
+            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)
         }
 
         // The seams between the buttons, drawn over them.

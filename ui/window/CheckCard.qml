@@ -43,6 +43,17 @@ Item {
         border.color: Theme.cardBorder
         radius: Theme.cardRadius
 
+        // The card's inside, in two square pieces clear of its rounded border
+        // and in its fill: the software scene graph takes an opaque square as
+        // hiding what lies under it, so a frame that repaints part of the card
+        // (the verdict's, a tag's fade) paints neither the shadow nor the
+        // rounded fill there again. Same pixels as the card alone.
+        component CardInside: Rectangle {
+            color: Theme.cardFill
+        }
+        CardInside { x: 1; y: Theme.cardRadius; width: card.width - 2; height: card.height - 2 * Theme.cardRadius }
+        CardInside { x: Theme.cardRadius; y: 1; width: card.width - 2 * Theme.cardRadius; height: card.height - 2 }
+
         // The card's grid: fixed lines, written out rather than repeated
         // from a model, so the idle page needs no model machinery.
         // Smoothed like the rounded shapes around them, so the first

@@ -58,7 +58,7 @@ StepEditorCase {
         compare(text.truncated, true)
         compare(findChild(rows[0], "stepButtonGroup").x, 284)
         compare([findChild(rows[0], "moveUpButton").x, findChild(rows[0], "moveDownButton").x, findChild(rows[0], "deleteStepButton").x],
-                [0, 28, 56])
+                [2, 30, 58])
         // Five rows (168 px) overflow the 160 px list.
         compare(list.contentHeight, 168)
         verify(findChild(list, "verticalScrollBar").size < 1.0)
@@ -162,6 +162,39 @@ StepEditorCase {
         compare(fresh.ring, null)
     }
 
+    // The list takes the pointer for every row's buttons: the button under it
+    // shows the fill (pressed or hovered), a click is a release on the button
+    // pressed, and a button that cannot act shows none.
+    function test_pointer_fill_and_click() {
+        VnTest.setSteps(steps(3))
+        const list = editor().list
+        const rows = rowsOf(list)
+        const fill = findChild(list, "stepButtonFill")
+        const up = findChild(rows[1], "moveUpButton"), down = findChild(rows[1], "moveDownButton")
+        mouseMove(down, 14, 14)
+        compare(fill.parent, down)
+        tryVerify(() => Qt.colorEqual(fill.color, "#F8FAFB"))
+        mousePress(up, 14, 14)
+        compare(fill.parent, up)
+        tryVerify(() => Qt.colorEqual(fill.color, "#D7DDDF"))
+        mouseRelease(down, 14, 14)
+        compare(editSpy.count, 0)
+        mouseClick(down, 14, 14)
+        compare(editSpy.count, 1)
+        compare([editSpy.signalArguments[0][0], editSpy.signalArguments[0][1]], [1, StepEditOp.MoveDown])
+        // The first step has no Move up: no fill there, and it fades where it was.
+        mouseMove(findChild(rows[0], "moveUpButton"), 14, 14)
+        compare(fill.parent, down)
+        tryVerify(() => fill.color.a === 0)
+        // Beside the buttons nothing is filled, and a press there clicks nothing.
+        mouseMove(down, 14, 14)
+        tryVerify(() => fill.color.a === 1)
+        mouseMove(rows[0], 100, 16)
+        tryVerify(() => fill.color.a === 0)
+        mouseClick(rows[0], 100, 16)
+        compare(editSpy.count, 1)
+    }
+
     // The list moves by its scroll bar and the wheel only: a drag that starts
     // on a row's button leaves it where it was.
     function test_drag_from_a_row_button_does_not_scroll() {
@@ -213,8 +246,8 @@ StepEditorCase {
             const sent = i < 2
             verify(Qt.colorEqual(findChild(rows[i], "stepBadge").color, sent ? "#D8ECEB" : "#E2E8EB"), "row " + i)
             compare(part(rows[i], "stepSentMarkSlot") !== null, sent)
-            const number = part(rows[i], "stepNumberSlot")
-            compare(number === null ? null : number.text, sent ? null : String(i + 1))
+            const number = findChild(rows[i], "stepNumberLabel")
+            compare(number.visible ? number.text : null, sent ? null : String(i + 1))
         }
         const mark = part(rows[0], "stepSentMarkSlot")
         compare(Qt.rect(mark.x, mark.y, mark.width, mark.height), Qt.rect(0, 0, 12, 12))
@@ -222,7 +255,8 @@ StepEditorCase {
         // Any edit brings the numbers back.
         VnTest.setSteps(steps(4))
         for (const row of rowsOf(list))
-            compare(part(row, "stepNumberSlot").text, String(row.index + 1))
+            compare([findChild(row, "stepNumberLabel").visible, findChild(row, "stepNumberLabel").text],
+                    [true, String(row.index + 1)])
     }
 }
 }
