@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -60,6 +61,27 @@ QImage draw_tick(const QColor& color) {
     painter.drawPath(tick);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
+    return image;
+}
+
+// The drop-down arrow: a small solid triangle pointing down, its slanted
+// edges half covered, as the toolkit's own arrow has always looked here.
+QImage draw_arrow(const QColor& color) {
+    constexpr int kWidth = 10;
+    constexpr int kHeight = 6;
+    // Coverage of each pixel, 0-255.
+    static constexpr std::array<std::array<unsigned char, kWidth>, kHeight> kCoverage{{
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0x56, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0x5c, 0},
+        {0, 0, 0x56, 0xb9, 0xb9, 0xb9, 0xb9, 0x5c, 0, 0},
+        {0, 0, 0, 0x56, 0xb9, 0xb9, 0x5c, 0, 0, 0},
+        {0, 0, 0, 0, 0x5d, 0x5d, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    }};
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            image.setPixelColor(x, y, QColor(color.red(), color.green(), color.blue(), kCoverage[y][x]));
     return image;
 }
 
@@ -118,6 +140,11 @@ QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QS
         const QString hex = id.mid(qsizetype(std::char_traits<char>::length(kTickImage)));
         const QColor color = QColor::fromString(QLatin1Char('#') + hex);
         if (hex.size() == 8 && color.isValid()) image = draw_tick(color);
+    } else if (id.startsWith(QLatin1String(kArrowImage))) {
+        // "arrow/RRGGBB"
+        const QString hex = id.mid(qsizetype(std::char_traits<char>::length(kArrowImage)));
+        const QColor color = QColor::fromString(QLatin1Char('#') + hex);
+        if (hex.size() == 6 && color.isValid()) image = draw_arrow(color);
     } else {
         image = read_asset_image(id);
     }

@@ -22,6 +22,9 @@ inline constexpr const char* kChevronImage = "chevron/";
 inline constexpr int kChevronMargin = 2;
 // "image://vornacle-assets/tick/AARRGGBB": a check box's 14 × 14 tick in that colour.
 inline constexpr const char* kTickImage = "tick/";
+// A drop-down's and a number field's arrow, pointing down, in the colour
+// given as RRGGBB: "arrow/RRGGBB" (10 × 6).
+inline constexpr const char* kArrowImage = "arrow/";
 
 // The asset NAME.png, or a null image when there is none or it cannot be read.
 // NOLINTNEXTLINE(readability-identifier-naming): named in the style of the logic that calls it

@@ -82,6 +82,25 @@ QtObject {
     // The tick's colour, its alpha included.
     readonly property color tickMark: "#D2000000"
     readonly property color tickMarkDisabled: "#D29E9E9E"
+    // Drop-downs and the number field (ui/controls/DropDown.qml, NumberBox.qml):
+    // a raised fill from its start to its end, darker when hovered, tinted
+    // under the keyboard focus, flat while held or open.
+    readonly property color dropDownStart: "#FFFFFF"
+    readonly property color dropDownEnd: "#ECECEC"
+    readonly property color dropDownHoveredEnd: "#F6F6F6"
+    readonly property color dropDownFocusedEnd: "#D9E2E7"
+    readonly property color dropDownFocusedHoveredEnd: "#E1EBF1"
+    readonly property color dropDownDown: "#D3D3D3"
+    readonly property color dropDownDownHovered: "#DBDBDB"
+    readonly property color dropDownFocusedDown: "#C1C9CE"
+    readonly property color dropDownFocusedDownHovered: "#C9D1D7"
+    readonly property color controlOutline: "#ABABAB"
+    readonly property color controlOutlineDisabled: "#C4C4C4"
+    readonly property color controlInnerLine: "#1EFFFFFF"
+    readonly property color controlFocusFrame: "#2826709E"
+    readonly property color controlHighlight: "#308CC6"
+    readonly property color dropDownListFill: "#EFEFEF"
+    readonly property color dropDownListShadow: "#767676"
 
     // The usage guide.
     readonly property color guideText: textDetail

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vornacle
 
 // The next step: its action, its key (or its wait) and the Add button. The
@@ -21,69 +20,39 @@ Item {
     width: 372
     height: 32
 
-    // Return opens a closed list as Space does: on the key's release, so the
-    // release does not choose in the list it has just opened. An open list
-    // takes Return itself (it chooses).
-    function isReturn(event): bool {
-        return event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-    }
-    function returnPressed(combo, event) {
-        if (form.isReturn(event) && !combo.popup.visible)
-            event.accepted = true
-    }
-    function returnReleased(combo, event) {
-        if (!form.isReturn(event) || combo.popup.visible)
-            return
-        event.accepted = true
-        if (!event.isAutoRepeat)
-            combo.popup.open()
-    }
-
-    ComboBox {
+    DropDown {
         id: actionCombo
         objectName: "actionComboBox"
         x: 0; width: 100; height: 32
-        // A fixed model: a new list of names would reset the index, so the
-        // names are only what the four rows show.
-        model: 4
+        model: form.actionNames
         currentIndex: AppWindow.stepActionIndex
-        displayText: form.actionNames[currentIndex] ?? ""
         enabled: AppWindow.sequenceEditable
         onActivated: AppWindow.stepActionIndex = currentIndex
-        delegate: ItemDelegate {
-            required property int index
-            width: actionCombo.width // qmllint disable unqualified
-            text: form.actionNames[index] // qmllint disable unqualified
-            highlighted: actionCombo.highlightedIndex === index // qmllint disable unqualified
-        }
-        // A control resets its attached role; the window's accessible interface reads this one.
         readonly property int accessibleRole: Accessible.ComboBox
+        Accessible.role: Accessible.ComboBox
         // Named by the title over it; the chosen action is its value.
         Accessible.name: Lang.pick("动作", "Action", "操作")
         Accessible.onPressAction: popup.open()
-        Keys.onPressed: (event) => form.returnPressed(actionCombo, event)
-        Keys.onReleased: (event) => form.returnReleased(actionCombo, event)
         // The open list keeps the focus on the box: a screen reader hears the entry the arrows reach.
-        onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.Value, form.actionNames[highlightedIndex] ?? "")
+        onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.Value, textAt(highlightedIndex))
     }
 
     Loader {
         objectName: "stepKeyComboBoxSlot"
         x: 108; width: 140; height: 32
         active: AppWindow.stepActionIndex !== StepAction.Wait
-        sourceComponent: ComboBox {
+        sourceComponent: DropDown {
             id: keyCombo
             objectName: "stepKeyComboBox"
             model: AppWindow.keyOptions
-            textRole: "display"
+            menuEntries: true
             currentIndex: AppWindow.selectedKeyIndex
             enabled: AppWindow.sequenceEditable
             onActivated: AppWindow.selectedKeyIndex = currentIndex
             readonly property int accessibleRole: Accessible.ComboBox
+            Accessible.role: Accessible.ComboBox
             Accessible.name: Lang.pick("按键", "Key", "キー")
             Accessible.onPressAction: popup.open()
-            Keys.onPressed: (event) => form.returnPressed(keyCombo, event)
-            Keys.onReleased: (event) => form.returnReleased(keyCombo, event)
             onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.Value, textAt(highlightedIndex))
         }
     }
@@ -91,71 +60,30 @@ Item {
         objectName: "waitDurationSpinBoxSlot"
         x: 108; width: 140; height: 32
         active: AppWindow.stepActionIndex === StepAction.Wait
-        sourceComponent: SpinBox {
+        sourceComponent: NumberBox {
             id: waitSpin
             objectName: "waitDurationSpinBox"
             from: Limits.minWaitMs
             to: Limits.maxWaitMs
             stepSize: Limits.waitStepMs
-            editable: true
             value: AppWindow.waitMs
             enabled: AppWindow.sequenceEditable
             // A typed number outside the range is refused: the value stays.
-            valueFromText: function(text, locale) {
+            function valueFromText(text: string, locale): int {
                 let typed = NaN
                 try { typed = Number.fromLocaleString(locale, text) } catch (e) {}
                 return Number.isInteger(typed) && typed >= from && typed <= to ? typed : value
             }
             onValueModified: AppWindow.waitMs = value
-            // A step that would leave the range is ignored where the toolkit
-            // would clamp to the bound; steps are not snapped to the grid. So
-            // every step by key, pointer or screen reader is taken here.
-            function stepWait(direction: int) {
-                const next = value + direction * stepSize
-                if (next >= from && next <= to) AppWindow.waitMs = next
-            }
-            Keys.onUpPressed: stepWait(1)
-            Keys.onDownPressed: stepWait(-1)
-            // The indicators step on press and repeat while held; their
-            // pressed look follows these areas.
-            up.pressed: upArea.pressed
-            down.pressed: downArea.pressed
-            MouseArea {
-                id: upArea
-                parent: waitSpin.up.indicator
-                anchors.fill: parent
-                onPressed: stepRepeat.begin(1)
-                onReleased: stepRepeat.stop()
-                onCanceled: stepRepeat.stop()
-            }
-            MouseArea {
-                id: downArea
-                parent: waitSpin.down.indicator
-                anchors.fill: parent
-                onPressed: stepRepeat.begin(-1)
-                onReleased: stepRepeat.stop()
-                onCanceled: stepRepeat.stop()
-            }
-            Timer {
-                id: stepRepeat
-                property int direction: 0
-                repeat: true
-                function begin(towards: int) {
-                    direction = towards
-                    waitSpin.stepWait(towards)
-                    interval = Qt.styleHints.mousePressAndHoldInterval // qmllint disable type
-                    restart()
-                }
-                onTriggered: { interval = 100; waitSpin.stepWait(direction) }
-            }
             Connections {
                 target: form // qmllint disable unqualified
                 function onConfirmTypedWait() {
-                    const typed = waitSpin.valueFromText((waitSpin.contentItem as TextInput).text, waitSpin.locale) // qmllint disable type
+                    const typed = waitSpin.valueFromText(waitSpin.contentItem.text, waitSpin.locale)
                     if (typed !== waitSpin.value) AppWindow.waitMs = typed
                 }
             }
             readonly property int accessibleRole: Accessible.SpinBox
+            Accessible.role: Accessible.SpinBox
             Accessible.name: Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
         }
     }

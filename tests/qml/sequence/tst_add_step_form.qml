@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtTest
 import Vornacle
 import VornacleTest
@@ -101,6 +100,59 @@ StepEditorCase {
             tryCompare(box.popup, "visible", false)
             compare(box.currentIndex, before + 1, box.objectName)
         }
+    }
+
+    // The open list keeps the focus on the box: the arrows walk it (each entry
+    // heard, the value unchanged), Escape or a press beside it closes it
+    // choosing nothing, and a typed letter jumps to the next key it starts.
+    function test_walking_the_open_list_data() {
+        return [
+            { tag: "escape", close: "escape" },
+            { tag: "press beside", close: "press" },
+        ]
+    }
+    function test_walking_the_open_list(data) {
+        AppWindow.language = "en"
+        AppWindow.stepActionIndex = 0
+        const ed = editor()
+        const action = findChild(ed.form, "actionComboBox")
+        action.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryCompare(action.popup, "opened", true)
+        compare(action.highlightedIndex, 0)
+        announceSpy.clear()
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Up)
+        compare(announceSpy.signalArguments.map((a) => a[1]), ["Key down", "Key up", "Key down"])
+        compare([action.highlightedIndex, action.currentIndex, AppWindow.stepActionIndex], [1, 0, 0])
+        if (data.close === "escape")
+            keyClick(Qt.Key_Escape)
+        else
+            mouseClick(root, 400, 650)
+        tryCompare(action.popup, "visible", false)
+        compare([action.highlightedIndex, action.currentIndex, AppWindow.stepActionIndex], [-1, 0, 0])
+        verify(action.activeFocus)
+        // Closed, a letter chooses the next key that starts with it.
+        AppWindow.selectedKeyIndex = 0
+        const key = part(ed.form, "stepKeyComboBoxSlot")
+        key.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_K)
+        compare(key.displayText, "K")
+        compare(AppWindow.selectedKeyIndex, 10)
+    }
+
+    // A refused typed number gives way to the value it left.
+    function test_refused_typed_wait_shows_the_value() {
+        AppWindow.stepActionIndex = 3
+        AppWindow.waitMs = 300
+        const spin = part(editor().form, "waitDurationSpinBoxSlot")
+        spin.forceActiveFocus(Qt.TabFocusReason)
+        spin.contentItem.selectAll()
+        for (const c of "2500") keyClick(c)
+        keyClick(Qt.Key_Return)
+        compare(spin.value, 300)
+        compare(spin.contentItem.text, spin.displayText)
     }
 
     // An edit of a long plan is heard as its step's row, where it now stands

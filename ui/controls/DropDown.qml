@@ -1,0 +1,280 @@
+import QtQuick
+import Vornacle
+
+// A drop-down list in the look of the window's toolkit drop-downs: a raised
+// box with the chosen entry and an arrow, and a list laid over the window
+// while open. `model` is a list of texts or a string list model (its `count`
+// and display role). The focus stays on the box while the list is open: the
+// arrows walk the list, Space or Return chooses, Escape closes choosing
+// nothing. Closed, Space and Return open it on their release (so the release
+// does not choose in the list it has just opened) and the arrows choose the
+// next entry at once. `activated` tells of a choice by the user;
+// `highlightedIndex` is the entry the arrows or the pointer reach, -1 while
+// closed. It carries no accessible role or name of its own.
+FocusItem {
+    id: box
+
+    property var model: []
+    property int currentIndex: -1
+    readonly property int count: Array.isArray(model) ? model.length : (model ? model.count : 0)
+    readonly property string displayText: textAt(currentIndex)
+    property int highlightedIndex: -1
+    // The entries read as menu items, the chosen one in a heavier weight on
+    // the list's own fill; otherwise as list items on the field's fill.
+    property bool menuEntries: false
+    property alias font: label.font
+    readonly property alias popup: layer
+    // Held by the pointer or by Space or Return, or open.
+    readonly property bool down: layer.visible || touch.pressed || keyHeld
+    property bool keyHeld: false
+    readonly property bool hovered: touch.containsMouse
+    readonly property bool visualFocus: activeFocus && (focusReason === Qt.TabFocusReason
+                                                        || focusReason === Qt.BacktabFocusReason
+                                                        || focusReason === Qt.ShortcutFocusReason)
+    readonly property bool accessibleExpanded: layer.visible
+
+    signal activated(int index)
+
+    function textAt(index: int): string {
+        if (index < 0 || index >= count)
+            return ""
+        if (Array.isArray(model))
+            return model[index] ?? ""
+        return model.data(model.index(index, 0)) ?? ""
+    }
+    function choose(index: int) {
+        if (index < 0 || index >= count)
+            return
+        currentIndex = index
+        activated(index)
+    }
+    // Closes the list, choosing the highlighted entry when `accept`.
+    function hide(accept: bool) {
+        const chosen = highlightedIndex
+        layer.close()
+        if (accept)
+            choose(chosen)
+    }
+    // The next entry whose text starts with `text`, after the current one and round the end.
+    function search(text: string) {
+        const from = layer.visible ? highlightedIndex : currentIndex
+        const wanted = text.toLowerCase()
+        for (let i = 1; i <= count; ++i) {
+            const index = (from + i + count) % count
+            if (textAt(index).toLowerCase().startsWith(wanted))
+                return index
+        }
+        return -1
+    }
+    function move(index: int) {
+        if (index < 0 || index >= count)
+            return
+        if (layer.visible) {
+            highlightedIndex = index
+            // The entry the keys reach comes to the top, as far as the list reaches.
+            list.positionViewAtIndex(index, ListView.Beginning)
+        } else if (index !== currentIndex)
+            choose(index)
+    }
+
+    implicitWidth: 120
+    implicitHeight: 24
+    activeFocusOnTab: true
+
+    onActiveFocusChanged: if (!activeFocus) { keyHeld = false; layer.close() }
+    onEnabledChanged: if (!enabled) layer.close()
+
+    Keys.onPressed: (event) => {
+        const open = layer.visible
+        const from = open ? highlightedIndex : currentIndex
+        switch (event.key) {
+        case Qt.Key_Space: case Qt.Key_Return: case Qt.Key_Enter:
+            if (!event.isAutoRepeat)
+                keyHeld = true
+            break
+        case Qt.Key_Escape:
+            if (!open)
+                return
+            break
+        case Qt.Key_Up: move(from - 1); break
+        case Qt.Key_Down: move(from + 1); break
+        case Qt.Key_Home: move(0); break
+        case Qt.Key_End: move(count - 1); break
+        default:
+            if (event.text.length === 0 || event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)
+                    || event.text.trim().length === 0)
+                return
+            move(search(event.text))
+        }
+        event.accepted = true
+    }
+    Keys.onReleased: (event) => {
+        switch (event.key) {
+        case Qt.Key_Space: case Qt.Key_Return: case Qt.Key_Enter:
+            event.accepted = true
+            if (event.isAutoRepeat || !keyHeld)
+                return
+            keyHeld = false
+            if (layer.visible)
+                hide(true)
+            else
+                layer.open()
+            break
+        case Qt.Key_Escape:
+            if (!layer.visible)
+                return
+            event.accepted = true
+            hide(false)
+            break
+        }
+    }
+
+    // The raised box: a gradient fill, flat and darker while held or open.
+    Rectangle {
+        id: panel
+        anchors.fill: parent
+        radius: 2
+        readonly property color fill: !box.visualFocus ? (box.down ? (box.hovered ? Theme.dropDownDownHovered : Theme.dropDownDown)
+                                                                  : (box.hovered ? Theme.dropDownHoveredEnd : Theme.dropDownEnd))
+                                                       : (box.down ? (box.hovered ? Theme.dropDownFocusedDownHovered : Theme.dropDownFocusedDown)
+                                                                   : (box.hovered ? Theme.dropDownFocusedHoveredEnd : Theme.dropDownFocusedEnd))
+        color: fill
+        gradient: box.down ? null : raised
+        Gradient {
+            id: raised
+            GradientStop { position: 0; color: Theme.dropDownStart }
+            GradientStop { position: 1; color: panel.fill }
+        }
+        border.color: !box.enabled ? Theme.controlOutlineDisabled : box.visualFocus ? Theme.tickBoxBorderFocused : Theme.controlOutline
+        Rectangle {
+            x: 1; y: 1
+            width: parent.width - 2
+            height: parent.height - 2
+            radius: 2
+            color: "transparent"
+            border.color: Theme.controlInnerLine
+        }
+    }
+    Text {
+        id: label
+        x: 4; y: 4
+        width: Math.max(0, box.width - 24)
+        height: Math.max(0, box.height - 8)
+        text: box.displayText
+        color: box.enabled ? Theme.tickBoxText : Theme.tickBoxTextDisabled
+        verticalAlignment: Text.AlignVCenter
+        clip: true
+        Accessible.ignored: true
+    }
+    // The focus frame, faint, whatever brought the focus.
+    Rectangle {
+        x: 1; y: 1
+        width: box.width - 2
+        height: box.height - 2
+        radius: 1.7
+        color: "transparent"
+        border.color: Theme.controlFocusFrame
+        visible: box.activeFocus
+    }
+    Image {
+        x: box.width - width
+        y: (box.height - height) / 2
+        width: 20
+        fillMode: Image.Pad
+        source: "image://vornacle-assets/arrow/"
+                + (box.enabled ? Theme.tickBoxText : Theme.tickBoxTextDisabled).toString().slice(1)
+    }
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        onPressed: box.forceActiveFocus(Qt.MouseFocusReason)
+        onReleased: if (containsMouse) { if (layer.visible) box.hide(false); else layer.open() }
+    }
+
+    // The open list over the window; a press beside it closes it choosing nothing.
+    Item {
+        id: layer
+        objectName: "dropDownList"
+        readonly property bool opened: visible
+        readonly property alias contentItem: list
+        readonly property int margin: 6
+        function open() {
+            if (visible || !box.enabled || !parent)
+                return
+            visible = true
+            box.highlightedIndex = box.currentIndex
+            list.forceLayout()
+            showChosen()
+            // Again once the list has its full height.
+            Qt.callLater(showChosen) // qmllint disable
+        }
+        // The chosen entry at the top, as far as the list reaches.
+        function showChosen() {
+            if (visible)
+                list.positionViewAtIndex(Math.max(0, box.currentIndex), ListView.Beginning)
+        }
+        function close() {
+            if (!visible)
+                return
+            visible = false
+            box.highlightedIndex = -1
+        }
+
+        parent: box.Window.contentItem
+        anchors.fill: parent
+        z: 1000
+        visible: false
+
+        MouseArea {
+            anchors.fill: parent
+            onPressed: box.hide(false)
+        }
+        Rectangle {
+            id: sheet
+            readonly property point at: layer.visible ? box.mapToItem(layer, 0, 0) : Qt.point(0, 0)
+            width: box.width
+            height: Math.min(list.contentHeight + 2, layer.height - 2 * layer.margin)
+            x: at.x
+            y: Math.max(layer.margin, Math.min(at.y, layer.height - layer.margin - height))
+            color: Theme.dropDownListFill
+            border.color: Theme.controlOutline
+            Rectangle {
+                z: -1
+                x: 1; y: 1
+                width: parent.width
+                height: parent.height
+                color: Theme.dropDownListShadow
+                opacity: 0.2
+            }
+            // Beneath the list, so a click on an entry reaches only the entry.
+            MouseArea { anchors.fill: parent }
+            ListView {
+                id: list
+                x: 1; y: 1
+                width: parent.width - 2
+                height: parent.height - 2
+                clip: true
+                // Rows exist only while the list is open.
+                model: layer.visible ? box.count : 0
+                boundsBehavior: Flickable.StopAtBounds
+                delegate: DropDownEntry {
+                    required property int index
+                    width: ListView.view.width
+                    text: box.textAt(index) // qmllint disable unqualified
+                    menuEntry: box.menuEntries // qmllint disable unqualified
+                    chosen: box.currentIndex === index // qmllint disable unqualified
+                    highlighted: box.highlightedIndex === index // qmllint disable unqualified
+                    onHoveredChanged: if (hovered) box.highlightedIndex = index // qmllint disable unqualified
+                    onClicked: { box.highlightedIndex = index; box.hide(true) } // qmllint disable unqualified
+                }
+            }
+            ScrollRail {
+                x: parent.width - width - 1
+                y: 1
+                height: parent.height - 2
+                flickable: list
+            }
+        }
+    }
+}

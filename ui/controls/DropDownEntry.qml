@@ -1,0 +1,52 @@
+import QtQuick
+import Vornacle
+
+// One entry of a DropDown's open list: its text on the field's fill (a list
+// item) or on the list's own (a menu item, the chosen one heavier), filled
+// with the highlight when the arrows or the pointer reach it. A click or an
+// assistive client's press chooses it.
+Item {
+    id: entry
+
+    property string text
+    property bool menuEntry: false
+    property bool chosen: false
+    property bool highlighted: false
+    property alias font: label.font
+    readonly property bool hovered: touch.containsMouse
+    readonly property bool down: touch.pressed && touch.containsMouse
+
+    signal clicked()
+
+    implicitHeight: Math.max(20, label.implicitHeight + 12)
+
+    readonly property int accessibleRole: menuEntry ? Accessible.MenuItem : Accessible.ListItem
+    Accessible.role: menuEntry ? Accessible.MenuItem : Accessible.ListItem
+    Accessible.name: text
+    Accessible.onPressAction: entry.clicked()
+
+    Rectangle {
+        anchors.fill: parent
+        visible: !entry.menuEntry || entry.down || entry.highlighted
+        color: entry.down ? Theme.dropDownDownHovered
+                          : entry.highlighted ? Theme.controlHighlight : Theme.tickBoxFill
+    }
+    Text {
+        id: label
+        x: 6
+        width: Math.max(0, entry.width - 12)
+        height: entry.height
+        text: entry.text
+        font.weight: entry.menuEntry && entry.chosen ? Font.DemiBold : Font.Normal
+        color: entry.highlighted || (entry.menuEntry && entry.down) ? Theme.inkInverse : Theme.tickBoxText
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: entry.clicked()
+    }
+}

@@ -1,0 +1,213 @@
+import QtQuick
+import Vornacle
+
+// A whole-number field with a step up and a step down, in the look of the
+// window's toolkit spin boxes: the number centred, the two arrows in a raised
+// strip at the right. Up and Down step it, and so does a press on an arrow,
+// which repeats while held; a step that would leave the range is ignored. A
+// typed number is taken on Return or as the focus leaves, through
+// `valueFromText`; the field then shows the value again. `valueModified`
+// tells of a change by the user. It carries no accessible role or name of
+// its own; assistive clients step it by writing `value` and calling `valueModified`.
+FocusScope {
+    id: spin
+
+    property int from: 0
+    property int to: 99
+    property int stepSize: 1
+    property int value: 0
+    property var locale: Qt.locale()
+    readonly property string displayText: textFromValue(value, locale)
+    readonly property alias contentItem: field
+    readonly property QtObject up: QtObject {
+        readonly property Item indicator: upIndicator
+        readonly property bool pressed: upArea.pressed
+        readonly property bool hovered: upArea.containsMouse
+    }
+    readonly property QtObject down: QtObject {
+        readonly property Item indicator: downIndicator
+        readonly property bool pressed: downArea.pressed
+        readonly property bool hovered: downArea.containsMouse
+    }
+    property bool pointerFocus: false
+    readonly property bool visualFocus: activeFocus && !pointerFocus
+
+    signal valueModified()
+
+    // How a value reads, and the value a text reads as; a place may declare its own.
+    function textFromValue(value: int, locale): string { return Number(value).toLocaleString(locale, 'f', 0) }
+    function valueFromText(text: string, locale): int { return Number.fromLocaleString(locale, text) }
+    function step(direction: int) {
+        const next = value + direction * stepSize
+        if (!enabled || next < from || next > to)
+            return
+        value = next
+        valueModified()
+    }
+    function takePointerFocus() {
+        if (spin.activeFocus)
+            return
+        pointerFocus = true
+        field.forceActiveFocus(Qt.MouseFocusReason)
+    }
+    // Takes the typed number; a refused one leaves the value as it was.
+    function commit() {
+        const typed = valueFromText(field.text, locale)
+        if (typed !== value && Number.isInteger(typed) && typed >= from && typed <= to) {
+            value = typed
+            valueModified()
+        }
+        field.text = Qt.binding(() => spin.displayText)
+    }
+
+    implicitWidth: 120
+    implicitHeight: 24
+    activeFocusOnTab: true
+
+    onActiveFocusChanged: if (!activeFocus) { pointerFocus = false; commit() }
+    Keys.onUpPressed: step(1)
+    Keys.onDownPressed: step(-1)
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 2
+        color: Theme.tickBoxFill
+        border.color: spin.activeFocus ? Theme.tickBoxBorderFocused : Theme.controlOutline
+        Rectangle {
+            x: 2; y: 1
+            width: parent.width - 4
+            height: 1
+            color: Theme.tickBoxInnerShadow
+        }
+        // The arrows' raised strip.
+        Rectangle {
+            id: strip
+            x: parent.width - width - 1
+            y: 1
+            width: 17
+            height: parent.height - 2
+            radius: 2
+            readonly property bool hovered: upArea.containsMouse || downArea.containsMouse
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.dropDownStart }
+                GradientStop {
+                    position: 1
+                    color: spin.visualFocus ? (strip.hovered ? Theme.dropDownFocusedHoveredEnd : Theme.dropDownFocusedEnd)
+                                            : (strip.hovered ? Theme.dropDownHoveredEnd : Theme.dropDownEnd)
+                }
+            }
+            Rectangle {
+                width: 1
+                height: parent.height
+                color: Theme.controlOutline
+            }
+        }
+        Rectangle {
+            x: 1; y: 1
+            width: parent.width - 2
+            height: parent.height - 2
+            radius: 1.7
+            color: "transparent"
+            border.color: Theme.controlFocusFrame
+            visible: spin.activeFocus
+        }
+    }
+
+    TextInput {
+        id: field
+        z: 2
+        x: 20; y: 4
+        width: Math.max(0, spin.width - 40)
+        height: Math.max(0, spin.height - 8)
+        focus: true
+        text: spin.displayText
+        color: Theme.tickBoxText
+        selectionColor: Theme.controlHighlight
+        selectedTextColor: Theme.inkInverse
+        horizontalAlignment: Qt.AlignHCenter
+        verticalAlignment: Qt.AlignVCenter
+        validator: IntValidator {
+            bottom: Math.min(spin.from, spin.to)
+            top: Math.max(spin.from, spin.to)
+        }
+        Keys.onReturnPressed: spin.commit()
+        Keys.onEnterPressed: spin.commit()
+    }
+    // A press anywhere on the box gives it the focus without its keyboard look.
+    MouseArea {
+        z: 3
+        anchors.fill: parent
+        onPressed: (mouse) => {
+            spin.takePointerFocus()
+            mouse.accepted = false
+        }
+    }
+
+    component Arrow: Rectangle {
+        id: arrow
+        property bool pressed: false
+        // -1 turns the arrow to point up.
+        property real turn: 1
+        property bool dimmed: false
+        width: 16
+        radius: 1.7
+        clip: true
+        color: pressed ? Theme.dropDownDownHovered : "transparent"
+        Image {
+            scale: arrow.turn
+            width: parent.width
+            height: parent.height
+            opacity: arrow.dimmed ? 0.5 : 1.0
+            fillMode: Image.Pad
+            source: "image://vornacle-assets/arrow/" + Theme.tickBoxText.toString().slice(1)
+        }
+    }
+    Arrow {
+        id: upIndicator
+        z: 4
+        x: spin.width - width - 1
+        height: spin.height / 2 - 1
+        dimmed: !spin.enabled
+        y: 1
+        pressed: upArea.pressed
+        turn: -1
+        MouseArea {
+            id: upArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onPressed: { spin.takePointerFocus(); repeater.begin(1) }
+            onReleased: repeater.stop()
+            onCanceled: repeater.stop()
+        }
+    }
+    Arrow {
+        id: downIndicator
+        z: 4
+        x: spin.width - width - 1
+        height: spin.height / 2 - 1
+        dimmed: !spin.enabled
+        y: spin.height - height - 1
+        pressed: downArea.pressed
+        MouseArea {
+            id: downArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onPressed: { spin.takePointerFocus(); repeater.begin(-1) }
+            onReleased: repeater.stop()
+            onCanceled: repeater.stop()
+        }
+    }
+    // An arrow held steps again after the platform's hold delay, then every 100 ms.
+    Timer {
+        id: repeater
+        property int direction: 0
+        repeat: true
+        function begin(towards: int) {
+            direction = towards
+            spin.step(towards)
+            interval = Qt.styleHints.mousePressAndHoldInterval // qmllint disable type
+            restart()
+        }
+        onTriggered: { interval = 100; spin.step(direction) }
+    }
+}
