@@ -332,14 +332,20 @@ double hold_floor_ms(const std::vector<vn::CandidateEntry>& programs, double sec
     return cpu_ms(RUSAGE_CHILDREN) - before;
 }
 
+// A simulated program with one tap that passes every key, as a check sees a
+// listener; its process id.
+pid_t start_listening_program(const std::string& name) {
+    vn::world::ProgramSetup setup;
+    setup.name = name;
+    setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
+    return vn::world::startProgram(setup);
+}
+
 void guardian_pass(int rounds) {
     constexpr int kPasses = 100;
     std::printf("\nguardian hold pass: processor time per 20 ms pass (%d passes a round)\n", kPasses);
     const World world;
-    vn::world::ProgramSetup setup;
-    setup.name = "Listener";
-    setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
-    const pid_t pid = vn::world::startProgram(setup);
+    const pid_t pid = start_listening_program("Listener");
     vn::native::BundleCache bundles;
     const auto record = vn::native::read_process(int32_t(pid), &bundles);
     if (!record) {
@@ -384,10 +390,7 @@ void held_guardian(int rounds) {
     constexpr double kHeld = 4.0;
     std::printf("\nheld guardian: processor time of a guardian held %.0f s, less one released at once\n", kHeld);
     const World world;
-    vn::world::ProgramSetup setup;
-    setup.name = "Listener";
-    setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
-    const pid_t pid = vn::world::startProgram(setup);
+    const pid_t pid = start_listening_program("Listener");
     const auto record = vn::native::process_record(int32_t(pid));
     if (!record) {
         std::fprintf(stderr, "the program has no record\n");
@@ -416,12 +419,7 @@ void listener_checks(int rounds) {
         std::vector<double> over, beyond, windowCpu, guardianCpu, wholeCpu, floorCpu, readsFloorCpu, overFloor;
         for (int r = 0; r < rounds; ++r) {
             const World world;
-            for (int i = 0; i < n; ++i) {
-                vn::world::ProgramSetup setup;
-                setup.name = "Listener" + std::to_string(i);
-                setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
-                vn::world::startProgram(setup);
-            }
+            for (int i = 0; i < n; ++i) start_listening_program("Listener" + std::to_string(i));
             const auto listed = vn::parse_native_json(vn_filter_candidates());
             const auto entries =
                 listed ? vn::parse_candidates(listed->at("candidates"))
@@ -476,12 +474,7 @@ void large_info_plists(int rounds) {
     std::vector<double> cpu;
     for (int r = 0; r < rounds; ++r) {
         const World world;
-        for (int i = 0; i < kPrograms; ++i) {
-            vn::world::ProgramSetup setup;
-            setup.name = "Listener" + std::to_string(i);
-            setup.taps.push_back(*vn::world::parseTapRule("active:pass"));
-            vn::world::startProgram(setup);
-        }
+        for (int i = 0; i < kPrograms; ++i) start_listening_program("Listener" + std::to_string(i));
         const auto listed = vn::parse_native_json(vn_filter_candidates());
         if (!listed || listed->at("candidates").size() != std::size_t(kPrograms)) {
             std::fprintf(stderr, "the programs were not listed\n");

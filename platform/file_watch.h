@@ -6,6 +6,16 @@
 
 namespace vn::platform {
 
+// One folder on a watched path, with its entry on the path.
+struct PathFolder {
+    std::string folder;
+    std::string entry;
+};
+
+// The folders of a path the watch takes (absolute, not a link itself), from
+// the file's own up to "/"; empty for any other path.
+std::vector<PathFolder> watched_folders(const std::string& path);
+
 // A descriptor that turns readable once the file at a path may have changed:
 // written, its attributes changed, replaced, moved or removed, or a folder on
 // its path moved, removed or its attributes changed. A wait that sleeps on

@@ -1,7 +1,6 @@
 // The file watch on Linux: inotify, with a watch on the file and one on each
 // folder of its path.
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +28,8 @@ void FileWatch::stop() {
 
 bool FileWatch::watch(const std::string& path) {
     stop();
-    struct stat st {};
-    if (path.size() < 2 || path.front() != '/' || ::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    const std::vector<PathFolder> folders = watched_folders(path);
+    if (folders.empty()) return false;
     queue_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (queue_ < 0) return false;
     const auto add = [this](const std::string& what, uint32_t mask, const std::string& name) {
@@ -43,15 +42,9 @@ bool FileWatch::watch(const std::string& path) {
     bool ok = add(path, kSelf | IN_MODIFY | IN_CLOSE_WRITE, "");
     // The file's own folder also tells of the file replaced or removed by
     // name; the folders above it, of themselves moved, removed or closed.
-    std::string entry = path;
-    for (bool own = true; ok; own = false) {
-        const auto slash = entry.find_last_of('/');
-        const std::string folder = slash == 0 ? "/" : entry.substr(0, slash);
-        const std::string name = entry.substr(slash + 1);
-        const uint32_t mask = kSelf | IN_ONLYDIR | (own ? IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO : 0);
-        ok = add(folder, mask, name);
-        if (folder == "/") break;
-        entry = folder;
+    for (size_t i = 0; ok && i < folders.size(); ++i) {
+        const uint32_t entries = i == 0 ? IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO : 0;
+        ok = add(folders[i].folder, kSelf | IN_ONLYDIR | entries, folders[i].entry);
     }
     if (!ok) stop();
     return ok;

@@ -95,8 +95,8 @@ void FileWatch::stop() {
 
 bool FileWatch::watch(const std::string& path) {
     stop();
-    struct stat st {};
-    if (path.size() < 2 || path.front() != '/' || ::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    const std::vector<PathFolder> folders = watched_folders(path);
+    if (folders.empty()) return false;
     queue_ = ::kqueue();
     if (queue_ < 0) return false;
     constexpr uint32_t kSelf = NOTE_DELETE | NOTE_RENAME | NOTE_ATTRIB | NOTE_REVOKE;
@@ -109,14 +109,7 @@ bool FileWatch::watch(const std::string& path) {
         return ::kevent(queue_, &change, 1, nullptr, 0, nullptr) == 0;
     };
     bool ok = add(path, kSelf | NOTE_WRITE | NOTE_EXTEND | NOTE_LINK);
-    std::string entry = path;
-    for (bool own = true; ok; own = false) {
-        const auto slash = entry.find_last_of('/');
-        const std::string folder = slash == 0 ? "/" : entry.substr(0, slash);
-        ok = add(folder, kSelf | (own ? NOTE_WRITE : 0));
-        if (folder == "/") break;
-        entry = folder;
-    }
+    for (size_t i = 0; ok && i < folders.size(); ++i) ok = add(folders[i].folder, kSelf | (i == 0 ? NOTE_WRITE : 0));
     if (!ok) stop();
     return ok;
 }
