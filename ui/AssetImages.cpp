@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,14 +17,17 @@ namespace vn {
 
 namespace {
 
-// A stroke 1.4 wide and `length` long, from `start` at `angle` degrees
-// (square cap: it starts 0.7 before its start point when asked).
-void fill_stroke(QPainter& painter, QPointF start, qreal angle, qreal length, const QColor& color) {
+constexpr qreal kStrokeWidth = 1.4;
+
+// A stroke kStrokeWidth wide and `length` long, from `start` at `angle`
+// degrees (square cap: it starts half its width before its start point when
+// asked).
+void fillStroke(QPainter& painter, QPointF start, qreal angle, qreal length, const QColor& color) {
     painter.save();
     painter.translate(start);
     painter.rotate(angle);
     QPainterPath stroke;
-    stroke.addRect(QRectF(0, -0.7, length, 1.4));
+    stroke.addRect(QRectF(0, -kStrokeWidth / 2, length, kStrokeWidth));
     painter.fillPath(stroke, color);
     painter.restore();
 }
@@ -33,31 +37,37 @@ void fill_stroke(QPainter& painter, QPointF start, qreal angle, qreal length, co
 // square end cap, smoothed, drawn with a margin of kChevronMargin. An image,
 // so that both scene graphs show the same pixels: each rounds a turned
 // rectangle to pixels its own way.
-QImage draw_chevron(const QColor& color) {
+QImage drawChevron(const QColor& color) {
     QImage image(8 + 2 * kChevronMargin, 4 + 2 * kChevronMargin, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(kChevronMargin, kChevronMargin);
-    const qreal length = 4 * M_SQRT2 + 0.7;
-    fill_stroke(painter, QPointF(-0.495, -0.495), 45, length, color);
-    fill_stroke(painter, QPointF(4, 4), -45, length, color);
+    // The first stroke's start cap, squared back along its own slope.
+    constexpr qreal kCapInset = 0.495;
+    constexpr qreal kSlope = 45;
+    const qreal length = 4 * M_SQRT2 + kStrokeWidth / 2;
+    fillStroke(painter, QPointF(-kCapInset, -kCapInset), kSlope, length, color);
+    fillStroke(painter, QPointF(4, 4), -kSlope, length, color);
     return image;
 }
 
 // A check box's tick: one smoothed stroke 1.8 wide, down to the turn and up
 // again, squared at its ends and bevelled at the turn, in a 14 × 14 image,
 // laid over `color` (whose alpha it keeps).
-QImage draw_tick(const QColor& color) {
-    QImage image(14, 14, QImage::Format_ARGB32_Premultiplied);
+QImage drawTick(const QColor& color) {
+    constexpr int kSide = 14;
+    constexpr qreal kPenWidth = 1.8;
+    constexpr std::array<QPointF, 3> kTurns{{{5.39, 7.8}, {7, 11}, {9.23, 3.86}}};
+    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath tick;
-    tick.moveTo(5.39, 7.8);
-    tick.lineTo(7, 11);
-    tick.lineTo(9.23, 3.86);
-    painter.setPen(QPen(Qt::black, 1.8, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    tick.moveTo(kTurns[0]);
+    tick.lineTo(kTurns[1]);
+    tick.lineTo(kTurns[2]);
+    painter.setPen(QPen(Qt::black, kPenWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.drawPath(tick);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
@@ -66,7 +76,7 @@ QImage draw_tick(const QColor& color) {
 
 // The drop-down arrow: a small solid triangle pointing down, its slanted
 // edges half covered, as the toolkit's own arrow has always looked here.
-QImage draw_arrow(const QColor& color) {
+QImage drawArrow(const QColor& color) {
     constexpr int kWidth = 10;
     constexpr int kHeight = 6;
     // Coverage of each pixel, 0-255.
@@ -84,6 +94,19 @@ QImage draw_arrow(const QColor& color) {
             image.setPixelColor(x, y, QColor(color.red(), color.green(), color.blue(), kCoverage[y][x]));
     return image;
 }
+
+// For a drawn asset's name, `prefix` then `digits` hexadecimal digits: its
+// colour, invalid when the digits are not; none for a name without `prefix`.
+constexpr qsizetype kRgbDigits = 6;
+constexpr qsizetype kArgbDigits = 8;
+std::optional<QColor> colorAfter(const QString& id, const char* prefix, qsizetype digits) {
+    if (!id.startsWith(QLatin1String(prefix))) return std::nullopt;
+    const QString hex = id.mid(qsizetype(std::char_traits<char>::length(prefix)));
+    return hex.size() == digits ? QColor::fromString(QLatin1Char('#') + hex) : QColor();
+}
+
+// A drawn asset in `color`; nothing for a colour that is not one.
+QImage drawnIn(const QColor& color, QImage (*draw)(const QColor&)) { return color.isValid() ? draw(color) : QImage(); }
 
 QString assetPath(const QString& name) { return QStringLiteral(":/Vornacle/assets/") + name + QStringLiteral(".png"); }
 
@@ -130,21 +153,12 @@ QImage read_asset_image(const QString& name) {
 // The assets are drawn at their own size (the window scales none of them).
 QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QSize&) {
     QImage image;
-    if (id.startsWith(QLatin1String(kChevronImage))) {
-        // "chevron/RRGGBB"
-        const QString hex = id.mid(qsizetype(std::char_traits<char>::length(kChevronImage)));
-        const QColor color = QColor::fromString(QLatin1Char('#') + hex);
-        if (hex.size() == 6 && color.isValid()) image = draw_chevron(color);
-    } else if (id.startsWith(QLatin1String(kTickImage))) {
-        // "tick/AARRGGBB"
-        const QString hex = id.mid(qsizetype(std::char_traits<char>::length(kTickImage)));
-        const QColor color = QColor::fromString(QLatin1Char('#') + hex);
-        if (hex.size() == 8 && color.isValid()) image = draw_tick(color);
-    } else if (id.startsWith(QLatin1String(kArrowImage))) {
-        // "arrow/RRGGBB"
-        const QString hex = id.mid(qsizetype(std::char_traits<char>::length(kArrowImage)));
-        const QColor color = QColor::fromString(QLatin1Char('#') + hex);
-        if (hex.size() == 6 && color.isValid()) image = draw_arrow(color);
+    if (const auto color = colorAfter(id, kChevronImage, kRgbDigits)) {
+        image = drawnIn(*color, drawChevron);  // "chevron/RRGGBB"
+    } else if (const auto color = colorAfter(id, kTickImage, kArgbDigits)) {
+        image = drawnIn(*color, drawTick);  // "tick/AARRGGBB"
+    } else if (const auto color = colorAfter(id, kArrowImage, kRgbDigits)) {
+        image = drawnIn(*color, drawArrow);  // "arrow/RRGGBB"
     } else {
         image = read_asset_image(id);
     }
