@@ -12,6 +12,7 @@ hot key and two that take it away:
   the row last focused and leaves it at once, Up/Down and Home/End walk the
   rows, Left/Right a row's buttons, each row heard as it takes the focus.
 """
+import re
 import sys
 
 from atspi_support import (KEY_CTRL, KEY_DOWN, KEY_J, KEY_K, KEY_OPTION, KEY_UP, STEP_BUTTONS, TAP, Atspi, Keyboard,
@@ -123,8 +124,11 @@ def main():
             key(window_id, "space")
             # A response is read with its process; a sent event is not.
             fits = (lambda n: "PID " in n) if tab == responses else (lambda n: "PID " not in n)
-            rows = wait_for(lambda: (lambda r: r if r and all(fits(n) for n in r) else None)(
-                named(LIST_ITEM, lambda n: True)), f"the rows of {tab}")
+            # The tab tells how many rows there are; the list makes the rows
+            # past its visible ones a few at a time, so wait for all of them.
+            count = int(re.search(r"\((\d+)\)", tab).group(1))
+            rows = wait_for(lambda: (lambda r: r if len(r) == count and all(fits(n) for n in r) else None)(
+                named(LIST_ITEM, lambda n: True)), f"the {count} rows of {tab}")
             assert len(rows) >= 2, rows
             tab_to(lambda n: n in rows)
             walk("Home", rows[0], "Home to the first row", role=LIST_ITEM)
