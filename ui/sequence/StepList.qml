@@ -91,7 +91,7 @@ ResultList {
     }
 
     // The three icons every row's buttons show, each drawn once into a
-    // texture that every row shows (ui/TextureView.h). A texture is drawn
+    // texture that every row shows (ui/StepButton.h). A texture is drawn
     // only while it is in the scene: there, clipped to nothing.
     Item {
         clip: true

@@ -112,7 +112,7 @@ Item {
         radius: 6
 
         // Two pixels in from the group's ends.
-        StepIconButton {
+        StepButton {
             id: moveUpButton
             objectName: "moveUpButton"
             x: 2
@@ -123,11 +123,12 @@ Item {
             iconX: 9; iconY: 11
             enabled: row.moveUpEnabled
             locked: row.locked
-            accessibleName: Lang.pick("上移", "Move up", "上へ")
+            Accessible.role: Accessible.Button
+            Accessible.name: Lang.pick("上移", "Move up", "上へ")
             Accessible.description: row.buttonDescription
             onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
         }
-        StepIconButton {
+        StepButton {
             id: moveDownButton
             objectName: "moveDownButton"
             x: 30
@@ -137,11 +138,12 @@ Item {
             iconX: 9; iconY: 11
             enabled: row.moveDownEnabled
             locked: row.locked
-            accessibleName: Lang.pick("下移", "Move down", "下へ")
+            Accessible.role: Accessible.Button
+            Accessible.name: Lang.pick("下移", "Move down", "下へ")
             Accessible.description: row.buttonDescription
             onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveDown)
         }
-        StepIconButton {
+        StepButton {
             id: deleteStepButton
             objectName: "deleteStepButton"
             x: 58
@@ -149,7 +151,8 @@ Item {
             ringComponent: row.ringComponent
             iconX: 9; iconY: 9
             locked: row.locked
-            accessibleName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
+            Accessible.role: Accessible.Button
+            Accessible.name: Lang.pick("删除步骤", "Delete step", "ステップを削除")
             Accessible.description: row.buttonDescription
             onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)
         }
