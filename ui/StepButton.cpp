@@ -7,12 +7,9 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlExpression>
-#include <QQuickWindow>
-#include <QSGImageNode>
-#include <QSGRendererInterface>
-#include <QSGTextureProvider>
 
 #include "ui/AccessibleItem.h"
+#include "ui/TextureView.h"
 
 namespace vn {
 
@@ -209,42 +206,7 @@ void StepButton::updateOpacity() {
 }
 
 QSGNode* StepButton::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<QSGImageNode*>(old);
-    // Asked for here, where the scene graph lives.
-    QSGTextureProvider* provider = icon_ && icon_->isTextureProvider() ? icon_->textureProvider() : nullptr;
-    if (provider != provider_) {
-        if (provider_) disconnect(provider_, nullptr, this, nullptr);
-        provider_ = provider;
-        // An icon drawn again (or drawn for the first time) is shown again.
-        if (provider) connect(provider, &QSGTextureProvider::textureChanged, this, &QQuickItem::update);
-    }
-    QSGTexture* texture = provider ? provider->texture() : nullptr;
-    const QSizeF size = icon_ ? icon_->size() : QSizeF();
-    if (!texture || size.isEmpty()) {
-        delete node;
-        return nullptr;
-    }
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(false);
-    }
-    node->setTexture(texture);
-    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
-    node->setRect(QRectF(iconPosition_, size));
-    node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
-    // A ShaderEffectSource draws its texture mirrored as told (vertically by
-    // default) and undoes it as it shows it: so does the button. The
-    // hardware scene graphs keep a vertical mirroring in the texture's own
-    // orientation, which an image node already reads upright; the software
-    // one flips the pixels. Drawn upright instead, a shape rasterises a little
-    // differently.
-    const QVariant mirroring = icon_->property("textureMirroring");
-    int transform = mirroring.isValid() ? mirroring.toInt() : QSGImageNode::NoTransform;
-    if (window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
-        transform &= ~int(QSGImageNode::MirrorVertically);
-    node->setTextureCoordinatesTransform(QSGImageNode::TextureCoordinatesTransformMode(transform));
-    node->markDirty(QSGNode::DirtyMaterial);
-    return node;
+    return update_texture_node(this, icon_, provider_, old, icon_ ? QRectF(iconPosition_, icon_->size()) : QRectF());
 }
 
 }  // namespace vn

@@ -14,12 +14,8 @@ Item {
     required property int action
     required property int parameter
     required property bool sent
-    // The icons the buttons show, drawn once by the list.
-    property Item moveUpIcon: null
-    property Item moveDownIcon: null
-    property Item deleteIcon: null
-    // How a focused button's ring is made, once for every row.
-    property Component ringComponent: null
+    // What every row shows alike, drawn once by the list.
+    required property StepRowImages images
 
     readonly property int stepIndex: index
     // A row being removed is told -1 before it goes: it leaves the window at
@@ -55,11 +51,10 @@ Item {
         return null
     }
 
-    Rectangle {
+    TextureView {
         objectName: "stepBadge"
         x: 2; y: 6; width: 20; height: 20
-        radius: 10
-        color: row.sent ? Theme.stepBadgeSent : Theme.stepBadge
+        source: row.sent ? row.images.sentBadge : row.images.badge
 
         // Heard in the buttons' descriptions; as a text of its own, every
         // row below a deleted step would be renamed for a screen reader at once.
@@ -101,15 +96,12 @@ Item {
         Accessible.name: text
     }
 
-    Rectangle {
+    TextureView {
         objectName: "stepButtonGroup"
         x: row.width - 88
         width: 88
         height: 28
-        color: Theme.buttonHovered
-        border.width: 1
-        border.color: Theme.cardBorder
-        radius: 6
+        source: row.images.buttonGroup
 
         // Two pixels in from the group's ends.
         StepButton {
@@ -118,8 +110,8 @@ Item {
             x: 2
             // A step moved to the top keeps the focus in its row.
             focusHeir: moveDownButton
-            icon: row.moveUpIcon
-            ringComponent: row.ringComponent
+            icon: row.images.moveUpIcon
+            ringComponent: row.images.ring
             iconX: 9; iconY: 11
             enabled: row.moveUpEnabled
             locked: row.locked
@@ -133,8 +125,8 @@ Item {
             objectName: "moveDownButton"
             x: 30
             focusHeir: moveUpButton
-            icon: row.moveDownIcon
-            ringComponent: row.ringComponent
+            icon: row.images.moveDownIcon
+            ringComponent: row.images.ring
             iconX: 9; iconY: 11
             enabled: row.moveDownEnabled
             locked: row.locked
@@ -147,8 +139,8 @@ Item {
             id: deleteStepButton
             objectName: "deleteStepButton"
             x: 58
-            icon: row.deleteIcon
-            ringComponent: row.ringComponent
+            icon: row.images.deleteIcon
+            ringComponent: row.images.ring
             iconX: 9; iconY: 9
             locked: row.locked
             Accessible.role: Accessible.Button
