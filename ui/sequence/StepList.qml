@@ -9,11 +9,11 @@ ResultList {
     model: AppWindow.planSteps
     spacing: 2
     delegate: StepRow {
-        images: rowImages // qmllint disable unqualified
+        shared: rowShared // qmllint disable unqualified
     }
 
-    StepRowImages {
-        id: rowImages
+    StepRowShared {
+        id: rowShared
     }
 
     // The row button under a point of the content, if any.

@@ -14,24 +14,23 @@ Item {
     required property int action
     required property int parameter
     required property bool sent
-    // What every row shows alike, drawn once by the list.
-    required property StepRowImages images
+    // What every row shows and says alike, kept once by the list.
+    required property StepRowShared shared
 
     readonly property int stepIndex: index
     // A row being removed is told -1 before it goes: it leaves the window at
     // once, so what its buttons change on the way out reaches no screen reader.
     onIndexChanged: if (index < 0) parent = null
     readonly property string stepText: {
-        const word = action === StepAction.Tap ? Lang.pick("点按 ", "Tap ", "押して離す ")
-                   : action === StepAction.KeyDown ? Lang.pick("按下 ", "Key down ", "押下 ")
-                   : action === StepAction.KeyUp ? Lang.pick("松开 ", "Key up ", "解放 ")
-                   : Lang.pick("等待 ", "Wait ", "待機 ")
+        const word = action === StepAction.Tap ? shared.tapWord
+                   : action === StepAction.KeyDown ? shared.keyDownWord
+                   : action === StepAction.KeyUp ? shared.keyUpWord
+                   : shared.waitWord
         return word + (action === StepAction.Wait ? parameter + " ms" : keyLabel)
     }
     // Which step the row's buttons act on, for assistive clients: three
     // buttons of the same name in every row tell nothing else apart.
-    readonly property string buttonDescription: Lang.pick("第 %1 步：", "Step %1: ", "ステップ %1：").arg(stepIndex + 1)
-                                                + stepText
+    readonly property string buttonDescription: shared.stepNumbered.arg(stepIndex + 1) + stepText
     readonly property bool moveUpEnabled: stepIndex > 0
     readonly property bool moveDownEnabled: AppWindow.planSteps.count > stepIndex + 1
     // A running test locks every row's buttons without an event for each.
@@ -54,7 +53,7 @@ Item {
     TextureView {
         objectName: "stepBadge"
         x: 2; y: 6; width: 20; height: 20
-        source: row.sent ? row.images.sentBadge : row.images.badge
+        source: row.sent ? row.shared.sentBadge : row.shared.badge
 
         // Heard in the buttons' descriptions; as a text of its own, every
         // row below a deleted step would be renamed for a screen reader at once.
@@ -101,7 +100,7 @@ Item {
         x: row.width - 88
         width: 88
         height: 28
-        source: row.images.buttonGroup
+        source: row.shared.buttonGroup
 
         // Two pixels in from the group's ends.
         StepButton {
@@ -110,13 +109,13 @@ Item {
             x: 2
             // A step moved to the top keeps the focus in its row.
             focusHeir: moveDownButton
-            icon: row.images.moveUpIcon
-            ringComponent: row.images.ring
+            icon: row.shared.moveUpIcon
+            ringComponent: row.shared.ring
             iconX: 9; iconY: 11
             enabled: row.moveUpEnabled
             locked: row.locked
             Accessible.role: Accessible.Button
-            Accessible.name: Lang.pick("上移", "Move up", "上へ")
+            Accessible.name: row.shared.moveUpName
             Accessible.description: row.buttonDescription
             onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
         }
@@ -125,13 +124,13 @@ Item {
             objectName: "moveDownButton"
             x: 30
             focusHeir: moveUpButton
-            icon: row.images.moveDownIcon
-            ringComponent: row.images.ring
+            icon: row.shared.moveDownIcon
+            ringComponent: row.shared.ring
             iconX: 9; iconY: 11
             enabled: row.moveDownEnabled
             locked: row.locked
             Accessible.role: Accessible.Button
-            Accessible.name: Lang.pick("下移", "Move down", "下へ")
+            Accessible.name: row.shared.moveDownName
             Accessible.description: row.buttonDescription
             onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveDown)
         }
@@ -139,12 +138,12 @@ Item {
             id: deleteStepButton
             objectName: "deleteStepButton"
             x: 58
-            icon: row.images.deleteIcon
-            ringComponent: row.images.ring
+            icon: row.shared.deleteIcon
+            ringComponent: row.shared.ring
             iconX: 9; iconY: 9
             locked: row.locked
             Accessible.role: Accessible.Button
-            Accessible.name: Lang.pick("删除步骤", "Delete step", "ステップを削除")
+            Accessible.name: row.shared.deleteName
             Accessible.description: row.buttonDescription
             onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)
         }

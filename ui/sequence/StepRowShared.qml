@@ -1,10 +1,11 @@
 import QtQuick
 import Vornacle
 
-// What every step row shows alike, each drawn once into a texture that every
-// row shows (ui/TextureView.h): the badge (before and after a test sent the
-// step), the button group's ground and the buttons' icons; and how a focused
-// button's ring is made. A texture is drawn only while it is in the scene:
+// What every step row shows and says alike, kept once for all rows: the words
+// of its texts and names, how a focused button's ring is made, and its
+// images, each drawn once into a texture that every row shows
+// (ui/TextureView.h): the badge (before and after a test sent the step), the
+// button group's ground and the buttons' icons. A texture is drawn only while it is in the scene:
 // there, clipped to nothing. The rows' rectangles are shown as they are
 // drawn; the icons, paths, come upright from a mirrored texture, as they were
 // drawn on the rows before.
@@ -16,6 +17,16 @@ Item {
     readonly property Item moveDownIcon: moveDown
     readonly property Item deleteIcon: remove
     readonly property Component ring: focusRing
+
+    readonly property string tapWord: Lang.pick("点按 ", "Tap ", "押して離す ")
+    readonly property string keyDownWord: Lang.pick("按下 ", "Key down ", "押下 ")
+    readonly property string keyUpWord: Lang.pick("松开 ", "Key up ", "解放 ")
+    readonly property string waitWord: Lang.pick("等待 ", "Wait ", "待機 ")
+    // Which step a row's buttons act on: "Step 1: " before the step's text.
+    readonly property string stepNumbered: Lang.pick("第 %1 步：", "Step %1: ", "ステップ %1：")
+    readonly property string moveUpName: Lang.pick("上移", "Move up", "上へ")
+    readonly property string moveDownName: Lang.pick("下移", "Move down", "下へ")
+    readonly property string deleteName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
 
     Component {
         id: focusRing
