@@ -85,6 +85,13 @@ ResultList {
         color: !button ? Theme.buttonIdle : button === pointer.pressedButton ? Theme.buttonPressed : Theme.buttonHovered
         Behavior on color { ButtonStateAnimation {} }
     }
+    // The seams between a row's buttons lie over the fill: the group that
+    // holds the fill shows them again over its buttons (every group's ground
+    // shows them under the buttons).
+    StepButtonSeams {
+        parent: fill.shownIn ? fill.shownIn.parent : null
+        z: 1
+    }
 
     // An edit is heard as the step it changed, in its row's own words (where
     // it now stands; a deleted one as it stood), not as the whole plan. A

@@ -147,9 +147,5 @@ Item {
             Accessible.description: row.buttonDescription
             onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)
         }
-
-        // The seams between the buttons, drawn over them.
-        Rectangle { x: 29.5; y: 6; width: 1; height: 16; color: Theme.stepSeparator }
-        Rectangle { x: 57.5; y: 6; width: 1; height: 16; color: Theme.stepSeparator }
     }
 }

@@ -90,10 +90,9 @@ Item {
             border.width: 1
             border.color: Theme.cardBorder
             radius: 6
-            // The rows draw their seams over the buttons; here they are
-            // drawn again under them, for when the ground alone is drawn again.
-            Rectangle { x: 29.5; y: 6; width: 1; height: 16; color: Theme.stepSeparator }
-            Rectangle { x: 57.5; y: 6; width: 1; height: 16; color: Theme.stepSeparator }
+            // The buttons show nothing over them but their icons and the
+            // pointer's fill, over which the step list draws them again.
+            StepButtonSeams {}
         }
         FittedPath {
             id: moveUpPath
