@@ -17,7 +17,6 @@ Item {
     // What every row shows and says alike, kept once by the list.
     required property StepRowShared shared
 
-    readonly property int stepIndex: index
     // A row being removed is told -1 before it goes: it leaves the window at
     // once, so what its buttons change on the way out reaches no screen reader.
     onIndexChanged: if (index < 0) parent = null
@@ -30,11 +29,7 @@ Item {
     }
     // Which step the row's buttons act on, for assistive clients: three
     // buttons of the same name in every row tell nothing else apart.
-    readonly property string buttonDescription: shared.stepNumbered.arg(stepIndex + 1) + stepText
-    readonly property bool moveUpEnabled: stepIndex > 0
-    readonly property bool moveDownEnabled: AppWindow.planSteps.count > stepIndex + 1
-    // A running test locks every row's buttons without an event for each.
-    readonly property bool locked: !AppWindow.sequenceEditable
+    readonly property string buttonDescription: shared.stepNumbered.arg(index + 1) + stepText
 
     width: parent ? parent.width : 372
     height: 32
@@ -62,7 +57,7 @@ Item {
             x: (20 - width) / 2
             y: (20 - height) / 2
             visible: !row.sent
-            text: row.stepIndex + 1
+            text: row.index + 1
             color: Theme.textSecondary
             font.pixelSize: 10
             horizontalAlignment: Text.AlignHCenter
@@ -112,12 +107,13 @@ Item {
             icon: row.shared.moveUpIcon
             ringComponent: row.shared.ring
             iconX: 9; iconY: 11
-            enabled: row.moveUpEnabled
-            locked: row.locked
+            enabled: row.index > 0
+            // A running test locks every row's buttons.
+            locked: !AppWindow.sequenceEditable
             Accessible.role: Accessible.Button
             Accessible.name: row.shared.moveUpName
             Accessible.description: row.buttonDescription
-            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
+            onClicked: AppWindow.editStep(row.index, StepEditOp.MoveUp)
         }
         StepButton {
             id: moveDownButton
@@ -127,12 +123,12 @@ Item {
             icon: row.shared.moveDownIcon
             ringComponent: row.shared.ring
             iconX: 9; iconY: 11
-            enabled: row.moveDownEnabled
-            locked: row.locked
+            enabled: AppWindow.planSteps.count > row.index + 1
+            locked: !AppWindow.sequenceEditable
             Accessible.role: Accessible.Button
             Accessible.name: row.shared.moveDownName
             Accessible.description: row.buttonDescription
-            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveDown)
+            onClicked: AppWindow.editStep(row.index, StepEditOp.MoveDown)
         }
         StepButton {
             id: deleteStepButton
@@ -141,11 +137,11 @@ Item {
             icon: row.shared.deleteIcon
             ringComponent: row.shared.ring
             iconX: 9; iconY: 9
-            locked: row.locked
+            locked: !AppWindow.sequenceEditable
             Accessible.role: Accessible.Button
             Accessible.name: row.shared.deleteName
             Accessible.description: row.buttonDescription
-            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)
+            onClicked: AppWindow.editStep(row.index, StepEditOp.Remove)
         }
     }
 }
