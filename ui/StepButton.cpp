@@ -6,6 +6,7 @@
 #include <QPropertyAnimation>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQmlExpression>
 
 #include "ui/AccessibleItem.h"
@@ -122,12 +123,6 @@ void StepButton::setIconY(qreal y) {
     emit iconChanged();
 }
 
-void StepButton::setRingComponent(QQmlComponent* component) {
-    if (component == ringComponent_) return;
-    ringComponent_ = component;
-    emit ringComponentChanged();
-}
-
 void StepButton::click() {
     if (isEnabled() && !locked_) emit clicked();
 }
@@ -169,9 +164,13 @@ void StepButton::updateTabStop() { setActiveFocusOnTab((tabStop_ && !locked_) ||
 
 void StepButton::updateRing() {
     const bool shown = hasActiveFocus() && ringVisible_ && isEnabled();
-    if (shown && !ring_ && ringComponent_) {
-        QObject* made = ringComponent_->createWithInitialProperties(
-            {{QStringLiteral("target"), QVariant::fromValue<QObject*>(this)}, {QStringLiteral("inset"), 2}});
+    QQmlEngine* engine = shown && !ring_ ? qmlEngine(this) : nullptr;
+    if (engine) {
+        // From the module's compiled file, which the engine keeps once read.
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Vornacle/controls/FocusRing.qml")));
+        QObject* made = component.createWithInitialProperties(
+            {{QStringLiteral("target"), QVariant::fromValue<QObject*>(this)}, {QStringLiteral("inset"), 2}},
+            qmlContext(this));
         auto* ring = qobject_cast<QQuickItem*>(made);
         if (!ring) {
             delete made;

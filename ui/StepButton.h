@@ -3,7 +3,7 @@
 // outlined button's keys, focus ring, states and click path
 // (ui/controls/ProgramButton.qml) without a border or a label. What only one
 // button shows at a time is made while shown, or kept once for all rows: the
-// focus ring comes from `ringComponent` while the focus is to be shown, the
+// focus ring (ui/controls/FocusRing.qml) is made while the focus is to be shown, the
 // pointer's fill is the step list's (ui/sequence/StepList.qml), and the state
 // fade runs only while it changes. The icon is a texture drawn once for every
 // row (a ShaderEffectSource, or an item with a layer), shown by the button's
@@ -19,7 +19,6 @@
 #include "ui/FocusItem.h"
 
 class QPropertyAnimation;
-class QQmlComponent;
 class QSGTextureProvider;
 
 namespace vn {
@@ -38,9 +37,6 @@ class StepButton : public vn::FocusItem {
     Q_PROPERTY(QQuickItem* icon READ icon WRITE setIcon NOTIFY iconChanged FINAL)
     Q_PROPERTY(qreal iconX READ iconX WRITE setIconX NOTIFY iconChanged FINAL)
     Q_PROPERTY(qreal iconY READ iconY WRITE setIconY NOTIFY iconChanged FINAL)
-    // How the focus ring is made (one for every row's buttons): it gets
-    // `target` (this button) and `inset`.
-    Q_PROPERTY(QQmlComponent* ringComponent READ ringComponent WRITE setRingComponent NOTIFY ringComponentChanged FINAL)
     // The ring while it shows, else null.
     Q_PROPERTY(QQuickItem* ring READ ring NOTIFY ringChanged FINAL)
     Q_PROPERTY(QQuickItem* accessibleNode READ accessibleNode CONSTANT FINAL)
@@ -62,8 +58,6 @@ public:
     void setIconX(qreal x);
     qreal iconY() const { return iconPosition_.y(); }
     void setIconY(qreal y);
-    QQmlComponent* ringComponent() const { return ringComponent_; }
-    void setRingComponent(QQmlComponent* component);
     QQuickItem* ring() const { return ring_; }
     QQuickItem* accessibleNode() { return this; }
     static qreal radius() { return 4; }
@@ -79,7 +73,6 @@ signals:
     void tabStopChanged();
     void focusHeirChanged();
     void iconChanged();
-    void ringComponentChanged();
     void ringChanged();
     void clicked();
 
@@ -99,7 +92,6 @@ private:
     QPointer<QQuickItem> focusHeir_;
     QPointer<QQuickItem> icon_;
     QPointer<QSGTextureProvider> provider_;
-    QPointer<QQmlComponent> ringComponent_;
     QPointer<QQuickItem> ring_;
     QPointer<QPropertyAnimation> fade_;
     QPointF iconPosition_;

@@ -105,7 +105,6 @@ Item {
             // A step moved to the top keeps the focus in its row.
             focusHeir: moveDownButton
             icon: row.shared.moveUpIcon
-            ringComponent: row.shared.ring
             iconX: 9; iconY: 11
             enabled: row.index > 0
             // A running test locks every row's buttons.
@@ -121,7 +120,6 @@ Item {
             x: 30
             focusHeir: moveUpButton
             icon: row.shared.moveDownIcon
-            ringComponent: row.shared.ring
             iconX: 9; iconY: 11
             enabled: AppWindow.planSteps.count > row.index + 1
             locked: !AppWindow.sequenceEditable
@@ -135,7 +133,6 @@ Item {
             objectName: "deleteStepButton"
             x: 58
             icon: row.shared.deleteIcon
-            ringComponent: row.shared.ring
             iconX: 9; iconY: 9
             locked: !AppWindow.sequenceEditable
             Accessible.role: Accessible.Button

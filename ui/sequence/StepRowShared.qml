@@ -2,7 +2,7 @@ import QtQuick
 import Vornacle
 
 // What every step row shows and says alike, kept once for all rows: the words
-// of its texts and names, how a focused button's ring is made, and its
+// of its texts and names, and its
 // images, each drawn once into a texture that every row shows
 // (ui/TextureView.h): the badge (before and after a test sent the step), the
 // button group's ground and the buttons' icons. A texture is drawn only while it is in the scene:
@@ -16,7 +16,6 @@ Item {
     readonly property Item moveUpIcon: moveUp
     readonly property Item moveDownIcon: moveDown
     readonly property Item deleteIcon: remove
-    readonly property Component ring: focusRing
 
     readonly property string tapWord: Lang.pick("点按 ", "Tap ", "押して離す ")
     readonly property string keyDownWord: Lang.pick("按下 ", "Key down ", "押下 ")
@@ -27,11 +26,6 @@ Item {
     readonly property string moveUpName: Lang.pick("上移", "Move up", "上へ")
     readonly property string moveDownName: Lang.pick("下移", "Move down", "下へ")
     readonly property string deleteName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
-
-    Component {
-        id: focusRing
-        FocusRing {}
-    }
 
     Item {
         clip: true
