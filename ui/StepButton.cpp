@@ -32,11 +32,12 @@ QVariant themeValue(QQmlContext* context, QObject* scope, const char* name) {
 
 // A curve given as control point pairs, each segment ending where the next starts.
 QEasingCurve bezierCurve(const QVariantList& points) {
+    // A segment: its two control points and its end, x and y each.
+    constexpr qsizetype kSegment = 6;
+    const auto at = [&points](qsizetype i) { return QPointF(points[i].toReal(), points[i + 1].toReal()); };
     QEasingCurve curve(QEasingCurve::BezierSpline);
-    for (qsizetype i = 0; i + 5 < points.size(); i += 6)
-        curve.addCubicBezierSegment(QPointF(points[i].toReal(), points[i + 1].toReal()),
-                                    QPointF(points[i + 2].toReal(), points[i + 3].toReal()),
-                                    QPointF(points[i + 4].toReal(), points[i + 5].toReal()));
+    for (qsizetype i = 0; i + kSegment <= points.size(); i += kSegment)
+        curve.addCubicBezierSegment(at(i), at(i + 2), at(i + 4));
     return curve;
 }
 
@@ -205,7 +206,7 @@ void StepButton::updateOpacity() {
 }
 
 QSGNode* StepButton::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    return update_texture_node(this, icon_, provider_, old, icon_ ? QRectF(iconPosition_, icon_->size()) : QRectF());
+    return updateTextureNode(this, icon_, provider_, old, icon_ ? QRectF(iconPosition_, icon_->size()) : QRectF());
 }
 
 }  // namespace vn

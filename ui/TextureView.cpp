@@ -17,11 +17,11 @@ void TextureView::setSource(QQuickItem* source) {
 }
 
 QSGNode* TextureView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    return update_texture_node(this, source_, provider_, old, boundingRect());
+    return updateTextureNode(this, source_, provider_, old, boundingRect());
 }
 
-QSGNode* update_texture_node(QQuickItem* view, QQuickItem* source, QPointer<QSGTextureProvider>& provider, QSGNode* old,
-                             const QRectF& rect) {
+QSGNode* updateTextureNode(QQuickItem* view, QQuickItem* source, QPointer<QSGTextureProvider>& provider, QSGNode* old,
+                           const QRectF& rect) {
     auto* node = static_cast<QSGImageNode*>(old);
     // Asked for here, where the scene graph lives.
     QSGTextureProvider* current = source && source->isTextureProvider() ? source->textureProvider() : nullptr;

@@ -19,10 +19,10 @@ namespace vn {
 // view's coordinates), made or updated from `old`; null while the source has
 // no texture. `provider` remembers the source's provider: the view is
 // updated again whenever the source is drawn again.
-QSGNode* update_texture_node(QQuickItem* view, QQuickItem* source,
-                             QPointer<QSGTextureProvider>& provider,  // NOLINT(readability-identifier-naming): in the
-                                                                      // style of the window's other free functions
-                             QSGNode* old, const QRectF& rect);
+QSGNode* updateTextureNode(QQuickItem* view, QQuickItem* source,
+                           QPointer<QSGTextureProvider>& provider,  // NOLINT(readability-identifier-naming): in the
+                                                                    // style of the window's other free functions
+                           QSGNode* old, const QRectF& rect);
 
 class TextureView : public QQuickItem {
     Q_OBJECT
