@@ -20,6 +20,16 @@ signals:
     void countChanged();
 };
 
+// The one row the user edited in a list edited row by row. A comparison of
+// the old and new rows cannot find it where its neighbours are equal, or where
+// other rows changed with it (a test's marks cleared by the edit), and views
+// follow the edited row: its announcement, the focus kept in it.
+struct RowEdit {
+    enum class Kind { None, Remove, SwapWithNext };
+    Kind kind = Kind::None;
+    qsizetype row = 0;
+};
+
 // Row must provide: static QHash<int, QByteArray> roles(); QVariant value(int role) const;
 template <typename Row>
 class RowModel : public RowModelBase {
@@ -48,8 +58,21 @@ public:
     // removed, two neighbours swapped, records changed in place. The other
     // rows keep their items, so a focused button stays where it is, and a
     // screen reader is told of one row, not of the whole list again (it drops
-    // what comes in a flood). For a list that the user edits row by row.
-    void updateRows(const QList<Row>& rows) {
+    // what comes in a flood). For a list that the user edits row by row; the
+    // edit, when told, is heard as itself, then what else changed.
+    void updateRows(const QList<Row>& rows, RowEdit edit = {}) {
+        const qsizetype count = rows_.size();
+        if (edit.kind == RowEdit::Kind::Remove && edit.row >= 0 && edit.row < count && rows.size() == count - 1) {
+            beginRemoveRows({}, int(edit.row), int(edit.row));
+            rows_.remove(edit.row);
+            endRemoveRows();
+            emit countChanged();
+        } else if (edit.kind == RowEdit::Kind::SwapWithNext && edit.row >= 0 && edit.row + 1 < count &&
+                   rows.size() == count) {
+            beginMoveRows({}, int(edit.row + 1), int(edit.row + 1), {}, int(edit.row));
+            rows_.swapItemsAt(edit.row, edit.row + 1);
+            endMoveRows();
+        }
         const qsizetype before = rows_.size();
         const qsizetype after = rows.size();
         qsizetype head = 0;

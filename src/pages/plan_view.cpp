@@ -24,7 +24,7 @@ QString format_plan_summary(const SequencePlan& steps) {
     return parts.join(QStringLiteral(" → "));
 }
 
-void refresh_plan_view(AppWindow& window, const SequenceController& controller) {
+void refresh_plan_view(AppWindow& window, const SequenceController& controller, RowEdit edit) {
     const uint64_t completed = controller.last_result ? controller.last_result->completed : controller.completed_steps;
     QList<SequenceStepRow> rows;
     for (std::size_t i = 0; i < controller.steps.size(); ++i) {
@@ -32,14 +32,14 @@ void refresh_plan_view(AppWindow& window, const SequenceController& controller) 
         rows.append({step.action == StepAction::Wait ? QString() : key_name_lookup(step.key_code), int(step.action),
                      int(step.parameter), i < completed});
     }
-    window.planSteps()->updateRows(rows);
+    window.planSteps()->updateRows(rows, edit);
     window.setPlanSummary(format_plan_summary(controller.steps));
     const PlanFault fault = validate_plan(controller.steps);
     window.setPlanValid(!fault);
     window.setPlanMessage(fault ? translate_for_window(window, *fault) : QString());
 }
 
-void apply_plan_change(AppWindow& window, SequenceController& controller) {
+void apply_plan_change(AppWindow& window, SequenceController& controller, RowEdit edit) {
     controller.last_result.reset();
     controller.completed_steps = 0;
     // The step editor first: a result page emptied while still shown would
@@ -49,7 +49,7 @@ void apply_plan_change(AppWindow& window, SequenceController& controller) {
     window.set_response_rows({});
     window.setSequenceStatus(QString());
     window.setSequenceStarted(false);
-    refresh_plan_view(window, controller);
+    refresh_plan_view(window, controller, edit);
     if (window.professionalMode()) reset_sequence_status(window);
 }
 

@@ -13,8 +13,9 @@
 namespace vn {
 
 QString format_plan_summary(const SequencePlan& steps);
-void refresh_plan_view(AppWindow& window, const SequenceController& controller);
-void apply_plan_change(AppWindow& window, SequenceController& controller);
+// `edit`: the step the user moved or deleted, which the step list follows.
+void refresh_plan_view(AppWindow& window, const SequenceController& controller, RowEdit edit = {});
+void apply_plan_change(AppWindow& window, SequenceController& controller, RowEdit edit = {});
 void refresh_history_list(AppWindow& window, const PlanList& plans);
 
 // "0.125 s": milliseconds as seconds with three decimals.

@@ -90,15 +90,20 @@ void edit_sequence_step(AppWindow& window, SequenceController& controller, int i
     auto& steps = controller.steps;
     if (controller.running_test || window.get_picking_key() || index < 0 || std::size_t(index) >= steps.size()) return;
     const std::size_t i = std::size_t(index);
-    if (op == StepEditOp::MoveDown && i + 1 < steps.size())
+    RowEdit edit;
+    if (op == StepEditOp::MoveDown && i + 1 < steps.size()) {
         std::swap(steps[i], steps[i + 1]);
-    else if (op == StepEditOp::Remove)
+        edit = {RowEdit::Kind::SwapWithNext, index};
+    } else if (op == StepEditOp::Remove) {
         steps.erase(steps.begin() + index);
-    else if (op == StepEditOp::MoveUp && i > 0)
+        edit = {RowEdit::Kind::Remove, index};
+    } else if (op == StepEditOp::MoveUp && i > 0) {
         std::swap(steps[i], steps[i - 1]);
-    else
+        edit = {RowEdit::Kind::SwapWithNext, index - 1};
+    } else {
         return;
-    apply_plan_change(window, controller);
+    }
+    apply_plan_change(window, controller, edit);
 }
 
 void clear_sequence_steps(AppWindow& window, SequenceController& controller) {

@@ -87,7 +87,9 @@ TEST(RowModels, KeepTheModelContractThroughTheAppsChanges) {
 
 // What a view hears of each change of the plan: only the rows it touches, so
 // a row's item (and a button focused in it) lives on, and a screen reader is
-// not told of the whole list again. Steps are named by letters here.
+// not told of the whole list again. Steps are named by letters here, a sent
+// one in lower case; an edit the user made is heard as that edit even where
+// equal steps or cleared marks hide it from a comparison.
 TEST(RowModels, TellViewsOnlyWhatChanged) {
     int argc = 1;
     char name[] = "row_models_test";
@@ -96,14 +98,16 @@ TEST(RowModels, TellViewsOnlyWhatChanged) {
 
     const auto rows = [](const QString& letters) {
         QList<SequenceStepRow> out;
-        for (QChar c : letters) out.append({QString(c), 0, 0, false});
+        for (QChar c : letters) out.append({QString(c.toUpper()), 0, 0, c.isLower()});
         return out;
     };
     struct Case {
         const char* what;
         QString before, after;
         QStringList heard;  // the model's signals, in order, with their rows
+        RowEdit edit = {};
     };
+    using enum RowEdit::Kind;
     const Case cases[] = {
         {"a step added", u"AB"_s, u"ABC"_s, {u"insert 2-2"_s, u"count"_s}},
         {"a first step", u""_s, u"A"_s, {u"insert 0-0"_s, u"count"_s}},
@@ -116,6 +120,14 @@ TEST(RowModels, TellViewsOnlyWhatChanged) {
         {"another plan loaded", u"ABC"_s, u"XY"_s, {u"data 0-1"_s, u"remove 2-2"_s, u"count"_s}},
         {"a longer plan loaded", u"AB"_s, u"XYZ"_s, {u"data 0-1"_s, u"insert 2-2"_s, u"count"_s}},
         {"nothing changed", u"ABC"_s, u"ABC"_s, {}},
+        {"the first of equal steps deleted", u"AAB"_s, u"AB"_s, {u"remove 0-0"_s, u"count"_s}, {Remove, 0}},
+        {"equal steps traded", u"AAB"_s, u"AAB"_s, {u"move 1-1 to 0"_s}, {SwapWithNext, 0}},
+        {"a sent step moved, the marks cleared", u"abc"_s, u"ACB"_s, {u"move 2-2 to 1"_s, u"data 0-2"_s},
+         {SwapWithNext, 1}},
+        {"a sent step deleted, the marks cleared", u"abC"_s, u"AC"_s, {u"remove 1-1"_s, u"count"_s, u"data 0-0"_s},
+         {Remove, 1}},
+        {"an edit that does not fit the rows is compared", u"ABC"_s, u"AC"_s, {u"remove 1-1"_s, u"count"_s},
+         {SwapWithNext, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,7 +149,7 @@ TEST(RowModels, TellViewsOnlyWhatChanged) {
             heard << u"data "_s + span(from.row(), to.row());
         });
         QObject::connect(&model, &RowModelBase::countChanged, [&] { heard << u"count"_s; });
-        model.updateRows(rows(c.after));
+        model.updateRows(rows(c.after), c.edit);
         EXPECT_EQ(heard, c.heard);
         EXPECT_EQ(model.rows(), rows(c.after));
     }

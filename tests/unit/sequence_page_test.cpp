@@ -159,6 +159,25 @@ TEST_F(SequencePage, EditAndClearSteps) {
         EXPECT_EQ(controller_.last_result.has_value(), !c.after) << c.index << "/" << int(c.op);
     }
 
+    // Equal steps, and a test's marks that an edit clears, hide the edit from
+    // a comparison of the rows: the step list still hears the step moved or
+    // deleted, which its announcement and the kept focus follow.
+    QStringList heard;
+    QObject::connect(window_.planSteps(), &QAbstractItemModel::rowsMoved,
+                     [&](const QModelIndex&, int first, int, const QModelIndex&, int to) {
+                         heard << QStringLiteral("move %1 to %2").arg(first).arg(to);
+                     });
+    QObject::connect(window_.planSteps(), &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int) { heard << QStringLiteral("remove %1").arg(first); });
+    controller_.steps = {tap(0), tap(0), tap(8)};
+    controller_.completed_steps = 3;
+    refresh_plan_view(window_, controller_);
+    edit_sequence_step(window_, controller_, 1, StepEditOp::MoveUp);
+    edit_sequence_step(window_, controller_, 0, StepEditOp::MoveDown);
+    edit_sequence_step(window_, controller_, 0, StepEditOp::Remove);
+    EXPECT_EQ(heard, (QStringList{"move 1 to 0", "move 1 to 0", "remove 0"}));
+    EXPECT_EQ(controller_.steps, (SequencePlan{tap(0), tap(8)}));
+
     // Clearing an empty plan still resets the page.
     controller_.steps.clear();
     fake_result();
