@@ -24,8 +24,10 @@ QString preparedKey(const QFont& font, const QString& text) { return font.key() 
 
 // Lays `text` out on one line in `font`, which has its font engines load each
 // glyph's metrics; with `draw`, draws its glyph runs through the raster
-// engine too, which caches each glyph's image in the engine's glyph cache.
-// The glyphs are cached before they are clipped, so a one-pixel image does.
+// engine too, which has the engines keep each glyph's image where the run
+// places it (the glyphs are loaded before they are clipped, so a one-pixel
+// image does), and asks each glyph's image at a whole pixel, where the scene
+// graph measures its box.
 void prepareText(const QFont& font, const QString& text, bool draw) {
     constexpr qreal kUnbounded = 100000;
     QTextLayout layout(text, font);

@@ -1,10 +1,10 @@
 #pragma once
 // Texts a page may show next, prepared while the page waits: each is laid out
 // once in the face that will show it, and on the software scene graph drawn
-// once off screen as well. The face's font engine then holds the glyphs'
-// metrics and outlines and the raster engine's glyph cache, which every
-// painter of that face shares, their images: the frame that first shows the
-// text (a check's verdict, after the key) loads no glyph.
+// once off screen as well. The face's font engine, which every layout and
+// painter of that face shares, then holds the glyphs' metrics and images:
+// the frame that first shows the text (a check's verdict, after the key)
+// loads no glyph of it.
 //
 // A primer works only while `active`, one text per turn of the event loop,
 // starting after the window's next frame, so the frame that showed the wait
