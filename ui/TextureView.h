@@ -10,9 +10,19 @@
 #include <QPointer>
 #include <QQuickItem>
 
+class QSGNode;
 class QSGTextureProvider;
 
 namespace vn {
+
+// The node of `view` that shows the texture of `source` over `rect` (in the
+// view's coordinates), made or updated from `old`; null while the source has
+// no texture. `provider` remembers the source's provider: the view is
+// updated again whenever the source is drawn again.
+QSGNode* updateTextureNode(QQuickItem* view, QQuickItem* source,
+                           QPointer<QSGTextureProvider>& provider,  // NOLINT(readability-identifier-naming): in the
+                                                                    // style of the window's other free functions
+                           QSGNode* old, const QRectF& rect);
 
 class TextureView : public QQuickItem {
     Q_OBJECT

@@ -6,6 +6,5 @@ import Vornacle
 PropertyAnimation {
     duration: Theme.stateAnimationMs
     easing.type: Easing.Bezier
-    // Qt wants the curve as control point pairs ending at (1, 1).
-    easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+    easing.bezierCurve: Theme.stateEasingCurve
 }

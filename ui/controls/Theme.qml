@@ -44,6 +44,8 @@ QtObject {
     readonly property color buttonIdle: "#00F8FAFB"
     readonly property real disabledOpacity: 0.42
     readonly property int stateAnimationMs: 110
+    // Its ease-out, as control point pairs ending at (1, 1).
+    readonly property var stateEasingCurve: [0, 0, 0.58, 1, 1, 1]
 
     // Fixed geometry of the page.
     readonly property int windowWidth: 460

@@ -9,15 +9,11 @@ ResultList {
     model: AppWindow.planSteps
     spacing: 2
     delegate: StepRow {
-        moveUpIcon: moveUp // qmllint disable unqualified
-        moveDownIcon: moveDown // qmllint disable unqualified
-        deleteIcon: remove // qmllint disable unqualified
-        ringComponent: focusRing // qmllint disable unqualified
+        shared: rowShared // qmllint disable unqualified
     }
 
-    Component {
-        id: focusRing
-        FocusRing {}
+    StepRowShared {
+        id: rowShared
     }
 
     // The row button under a point of the content, if any.
@@ -89,48 +85,12 @@ ResultList {
         color: !button ? Theme.buttonIdle : button === pointer.pressedButton ? Theme.buttonPressed : Theme.buttonHovered
         Behavior on color { ButtonStateAnimation {} }
     }
-
-    // The three icons every row's buttons show, each drawn once into a
-    // texture that every row shows (ui/TextureView.h). A texture is drawn
-    // only while it is in the scene: there, clipped to nothing.
-    Item {
-        clip: true
-        ShaderEffectSource {
-            id: moveUp
-            width: 10; height: 6
-            sourceItem: moveUpPath
-        }
-        ShaderEffectSource {
-            id: moveDown
-            width: 10; height: 6
-            sourceItem: moveDownPath
-        }
-        ShaderEffectSource {
-            id: remove
-            width: 10; height: 10
-            sourceItem: removePath
-        }
-    }
-    Item {
-        visible: false
-        FittedPath {
-            id: moveUpPath
-            width: 10; height: 6
-            path: "M 0 6 L 5 1 L 10 6"
-            strokeColor: Theme.iconStroke
-        }
-        FittedPath {
-            id: moveDownPath
-            width: 10; height: 6
-            path: "M 0 0 L 5 5 L 10 0"
-            strokeColor: Theme.iconStroke
-        }
-        FittedPath {
-            id: removePath
-            width: 10; height: 10
-            path: "M 1 1 L 9 9 M 9 1 L 1 9"
-            strokeColor: Theme.iconStroke
-        }
+    // The seams between a row's buttons lie over the fill: the group that
+    // holds the fill shows them again over its buttons (every group's ground
+    // shows them under the buttons).
+    StepButtonSeams {
+        parent: fill.shownIn ? fill.shownIn.parent : null
+        z: 1
     }
 
     // An edit is heard as the step it changed, in its row's own words (where

@@ -14,32 +14,22 @@ Item {
     required property int action
     required property int parameter
     required property bool sent
-    // The icons the buttons show, drawn once by the list.
-    property Item moveUpIcon: null
-    property Item moveDownIcon: null
-    property Item deleteIcon: null
-    // How a focused button's ring is made, once for every row.
-    property Component ringComponent: null
+    // What every row shows and says alike, kept once by the list.
+    required property StepRowShared shared
 
-    readonly property int stepIndex: index
     // A row being removed is told -1 before it goes: it leaves the window at
     // once, so what its buttons change on the way out reaches no screen reader.
     onIndexChanged: if (index < 0) parent = null
     readonly property string stepText: {
-        const word = action === StepAction.Tap ? Lang.pick("点按 ", "Tap ", "押して離す ")
-                   : action === StepAction.KeyDown ? Lang.pick("按下 ", "Key down ", "押下 ")
-                   : action === StepAction.KeyUp ? Lang.pick("松开 ", "Key up ", "解放 ")
-                   : Lang.pick("等待 ", "Wait ", "待機 ")
+        const word = action === StepAction.Tap ? shared.tapWord
+                   : action === StepAction.KeyDown ? shared.keyDownWord
+                   : action === StepAction.KeyUp ? shared.keyUpWord
+                   : shared.waitWord
         return word + (action === StepAction.Wait ? parameter + " ms" : keyLabel)
     }
     // Which step the row's buttons act on, for assistive clients: three
     // buttons of the same name in every row tell nothing else apart.
-    readonly property string buttonDescription: Lang.pick("第 %1 步：", "Step %1: ", "ステップ %1：").arg(stepIndex + 1)
-                                                + stepText
-    readonly property bool moveUpEnabled: stepIndex > 0
-    readonly property bool moveDownEnabled: AppWindow.planSteps.count > stepIndex + 1
-    // A running test locks every row's buttons without an event for each.
-    readonly property bool locked: !AppWindow.sequenceEditable
+    readonly property string buttonDescription: shared.stepNumbered.arg(index + 1) + stepText
 
     width: parent ? parent.width : 372
     height: 32
@@ -55,11 +45,10 @@ Item {
         return null
     }
 
-    Rectangle {
+    TextureView {
         objectName: "stepBadge"
         x: 2; y: 6; width: 20; height: 20
-        radius: 10
-        color: row.sent ? Theme.stepBadgeSent : Theme.stepBadge
+        source: row.sent ? row.shared.sentBadge : row.shared.badge
 
         // Heard in the buttons' descriptions; as a text of its own, every
         // row below a deleted step would be renamed for a screen reader at once.
@@ -68,7 +57,7 @@ Item {
             x: (20 - width) / 2
             y: (20 - height) / 2
             visible: !row.sent
-            text: row.stepIndex + 1
+            text: row.index + 1
             color: Theme.textSecondary
             font.pixelSize: 10
             horizontalAlignment: Text.AlignHCenter
@@ -101,61 +90,55 @@ Item {
         Accessible.name: text
     }
 
-    Rectangle {
+    TextureView {
         objectName: "stepButtonGroup"
         x: row.width - 88
         width: 88
         height: 28
-        color: Theme.buttonHovered
-        border.width: 1
-        border.color: Theme.cardBorder
-        radius: 6
+        source: row.shared.buttonGroup
 
         // Two pixels in from the group's ends.
-        StepIconButton {
+        StepButton {
             id: moveUpButton
             objectName: "moveUpButton"
             x: 2
             // A step moved to the top keeps the focus in its row.
             focusHeir: moveDownButton
-            icon: row.moveUpIcon
-            ringComponent: row.ringComponent
+            icon: row.shared.moveUpIcon
             iconX: 9; iconY: 11
-            enabled: row.moveUpEnabled
-            locked: row.locked
-            accessibleName: Lang.pick("上移", "Move up", "上へ")
+            enabled: row.index > 0
+            // A running test locks every row's buttons.
+            locked: !AppWindow.sequenceEditable
+            Accessible.role: Accessible.Button
+            Accessible.name: row.shared.moveUpName
             Accessible.description: row.buttonDescription
-            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveUp)
+            onClicked: AppWindow.editStep(row.index, StepEditOp.MoveUp)
         }
-        StepIconButton {
+        StepButton {
             id: moveDownButton
             objectName: "moveDownButton"
             x: 30
             focusHeir: moveUpButton
-            icon: row.moveDownIcon
-            ringComponent: row.ringComponent
+            icon: row.shared.moveDownIcon
             iconX: 9; iconY: 11
-            enabled: row.moveDownEnabled
-            locked: row.locked
-            accessibleName: Lang.pick("下移", "Move down", "下へ")
+            enabled: AppWindow.planSteps.count > row.index + 1
+            locked: !AppWindow.sequenceEditable
+            Accessible.role: Accessible.Button
+            Accessible.name: row.shared.moveDownName
             Accessible.description: row.buttonDescription
-            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.MoveDown)
+            onClicked: AppWindow.editStep(row.index, StepEditOp.MoveDown)
         }
-        StepIconButton {
+        StepButton {
             id: deleteStepButton
             objectName: "deleteStepButton"
             x: 58
-            icon: row.deleteIcon
-            ringComponent: row.ringComponent
+            icon: row.shared.deleteIcon
             iconX: 9; iconY: 9
-            locked: row.locked
-            accessibleName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
+            locked: !AppWindow.sequenceEditable
+            Accessible.role: Accessible.Button
+            Accessible.name: row.shared.deleteName
             Accessible.description: row.buttonDescription
-            onClicked: AppWindow.editStep(row.stepIndex, StepEditOp.Remove)
+            onClicked: AppWindow.editStep(row.index, StepEditOp.Remove)
         }
-
-        // The seams between the buttons, drawn over them.
-        Rectangle { x: 29.5; y: 6; width: 1; height: 16; color: Theme.stepSeparator }
-        Rectangle { x: 57.5; y: 6; width: 1; height: 16; color: Theme.stepSeparator }
     }
 }

@@ -244,7 +244,9 @@ StepEditorCase {
         const rows = rowsOf(list)
         for (let i = 0; i < 4; ++i) {
             const sent = i < 2
-            verify(Qt.colorEqual(findChild(rows[i], "stepBadge").color, sent ? "#D8ECEB" : "#E2E8EB"), "row " + i)
+            // The badge shows the list's one drawing of its state.
+            verify(Qt.colorEqual(findChild(rows[i], "stepBadge").source.sourceItem.color, sent ? "#D8ECEB" : "#E2E8EB"),
+                   "row " + i)
             compare(part(rows[i], "stepSentMarkSlot") !== null, sent)
             const number = findChild(rows[i], "stepNumberLabel")
             compare(number.visible ? number.text : null, sent ? null : String(i + 1))

@@ -1,0 +1,105 @@
+#pragma once
+// One of a step row's three small buttons, built for a list of many rows: the
+// outlined button's keys, focus ring, states and click path
+// (ui/controls/ProgramButton.qml) without a border or a label. What only one
+// button shows at a time is made while shown, or kept once for all rows: the
+// focus ring (ui/controls/FocusRing.qml) is made while the focus is to be shown, the
+// pointer's fill is the step list's (ui/sequence/StepList.qml), and the state
+// fade runs only while it changes. The icon is a texture drawn once for every
+// row (a ShaderEffectSource, or an item with a layer), shown by the button's
+// own node at `iconX`, `iconY`: many views of one source draw one image
+// rendered once. The source renders only while it is in the scene: keep it
+// visible (it may be clipped away) for as long as a button shows it.
+//
+// The row declares the `Accessible` role, name and description; the
+// accessibility press takes the click path, as Space, Return and Enter do.
+#include <QtQml/qqmlregistration.h>
+#include <QPointer>
+
+#include "ui/FocusItem.h"
+
+class QPropertyAnimation;
+class QSGTextureProvider;
+
+namespace vn {
+
+// Named in full: the QML type registrar finds the base by the name written here.
+class StepButton : public vn::FocusItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // A running test locks every row's buttons without an event for each
+    // (read by the window's accessible interface, ui/AccessibleItem.h).
+    Q_PROPERTY(bool locked READ locked WRITE setLocked NOTIFY lockedChanged FINAL)
+    // The step list is one Tab stop; its arrows walk the buttons (ui/ListGrid.h).
+    Q_PROPERTY(bool tabStop READ tabStop WRITE setTabStop NOTIFY tabStopChanged FINAL)
+    // The button that takes the focus when this one is disabled under it (ui/FocusKeeper.h).
+    Q_PROPERTY(QQuickItem* focusHeir READ focusHeir WRITE setFocusHeir NOTIFY focusHeirChanged FINAL)
+    Q_PROPERTY(QQuickItem* icon READ icon WRITE setIcon NOTIFY iconChanged FINAL)
+    Q_PROPERTY(qreal iconX READ iconX WRITE setIconX NOTIFY iconChanged FINAL)
+    Q_PROPERTY(qreal iconY READ iconY WRITE setIconY NOTIFY iconChanged FINAL)
+    // The ring while it shows, else null.
+    Q_PROPERTY(QQuickItem* ring READ ring NOTIFY ringChanged FINAL)
+    Q_PROPERTY(QQuickItem* accessibleNode READ accessibleNode CONSTANT FINAL)
+    // The corners the ring and the pointer's fill follow.
+    Q_PROPERTY(qreal radius READ radius CONSTANT FINAL)
+
+public:
+    explicit StepButton(QQuickItem* parent = nullptr);
+
+    bool locked() const { return locked_; }
+    void setLocked(bool locked);
+    bool tabStop() const { return tabStop_; }
+    void setTabStop(bool tabStop);
+    QQuickItem* focusHeir() const { return focusHeir_; }
+    void setFocusHeir(QQuickItem* heir);
+    QQuickItem* icon() const { return icon_; }
+    void setIcon(QQuickItem* icon);
+    qreal iconX() const { return iconPosition_.x(); }
+    void setIconX(qreal x);
+    qreal iconY() const { return iconPosition_.y(); }
+    void setIconY(qreal y);
+    QQuickItem* ring() const { return ring_; }
+    QQuickItem* accessibleNode() { return this; }
+    static qreal radius() { return 4; }
+
+    // The click path of the pointer, the keys and the accessibility press:
+    // nothing while the button is disabled or locked.
+    Q_INVOKABLE void click();
+    // The pointer went down on the button: the ring hides, the focus stays.
+    Q_INVOKABLE void pointerPressed();
+
+signals:
+    void lockedChanged();
+    void tabStopChanged();
+    void focusHeirChanged();
+    void iconChanged();
+    void ringChanged();
+    void clicked();
+
+protected:
+    void componentComplete() override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
+private:
+    void focusMoved();
+    void updateTabStop();
+    void updateRing();
+    void updateOpacity();
+
+    QPointer<QQuickItem> focusHeir_;
+    QPointer<QQuickItem> icon_;
+    QPointer<QSGTextureProvider> provider_;
+    QPointer<QQuickItem> ring_;
+    QPointer<QPropertyAnimation> fade_;
+    QPointF iconPosition_;
+    bool locked_ = false;
+    bool tabStop_ = false;
+    // The ring shows for focus from the keyboard or the program, never for a
+    // pointer press, which hides it and leaves the focus.
+    bool ringVisible_ = false;
+};
+
+}  // namespace vn
