@@ -12,9 +12,10 @@ Item {
                                         || AppWindow.checkState === CheckState.locating
     readonly property bool anyTagSelected: AppWindow.controlSelected || AppWindow.optionSelected
                                            || AppWindow.shiftSelected || AppWindow.commandSelected
-    readonly property string badgeText: {
+    readonly property string badgeText: badgeOf(AppWindow.checkState)
+    function badgeOf(state: string): string {
         const macos = AppWindow.isMacos
-        switch (AppWindow.checkState) {
+        switch (state) {
         case CheckState.available: return macos ? "CHECKED" : "NO CONFLICT"
         case CheckState.ownerFound: return "OWNER"
         case CheckState.occupied: return "BLOCKED"
@@ -166,6 +167,7 @@ Item {
                 font.weight: 700
             }
             AccessibleText {
+                id: statusNote
                 objectName: "statusNote"
                 width: Math.min(implicitWidth, 368 - badge.width)
                 x: 368 - width
@@ -176,6 +178,20 @@ Item {
                 horizontalAlignment: Text.AlignRight
                 elide: Text.ElideRight
             }
+        }
+
+        // While a capture waits for its key, the badges and notes its verdict
+        // may show are prepared in their faces.
+        TextPrimer {
+            active: AppWindow.checkState === CheckState.waitingKey
+            font: badge.font
+            texts: [checkCard.badgeOf(CheckState.available), checkCard.badgeOf(CheckState.occupied),
+                    checkCard.badgeOf(CheckState.reserved)]
+        }
+        TextPrimer {
+            active: AppWindow.checkState === CheckState.waitingKey
+            font: statusNote.font
+            texts: AppWindow.textsAhead.statusNote
         }
     }
 }
