@@ -17,8 +17,9 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 # The server picks a free display itself and names it once it accepts
 # connections (no race between two servers starting at once); it dies with
-# this script however the script ends.
-coproc XVFB { exec setpriv --pdeathsig KILL Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$runtime/xvfb.log"; }
+# this script however the script ends. It does not reset when its last client
+# leaves, which would drop a program connecting meanwhile.
+coproc XVFB { exec setpriv --pdeathsig KILL Xvfb -displayfd 1 -noreset -screen 0 1280x1024x24 -nolisten tcp 2>"$runtime/xvfb.log"; }
 if ! read -r -t 120 display <&"${XVFB[0]}"; then
   echo "the X server did not start: $(cat "$runtime/xvfb.log")" >&2
   exit 1

@@ -34,11 +34,14 @@ public:
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         try {
             // The display number comes on descriptor 3; none of the test's output is held open.
-            process_.emplace(
-                Launch{.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                       .output = Stream::Null,
-                       .error = Stream::Null,
-                       .passed = {{3, fds[1]}}});
+            // Without -noreset the server resets as its last client leaves (a
+            // window ended between two of a test's starts), and drops the next
+            // program's connection if it comes meanwhile.
+            process_.emplace(Launch{
+                .argv = {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                .output = Stream::Null,
+                .error = Stream::Null,
+                .passed = {{3, fds[1]}}});
         } catch (const std::exception&) {
         }
         close(fds[1]);
