@@ -74,20 +74,23 @@ export FAKE=$fake PATH="$fake/bin:$PATH"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# A fresh machine: one package never seen, one removed with its configuration
-# kept, one caught mid-upgrade by another package manager that also holds the
-# lists' lock for the first update and then the package database's.
-echo qt6-base-dev >"$fake/never-seen"
+# A fresh machine: two packages never seen (one of them only another package's
+# recommendation, which an install without recommendations leaves out: the
+# window tests' xwininfo), one removed with its configuration kept, one
+# caught mid-upgrade by another package manager that also holds the lists'
+# lock for the first update and then the package database's.
+printf '%s\n' qt6-base-dev x11-utils >"$fake/never-seen"
 echo 'deinstall ok config-files' >"$fake/status/libplist-dev"
 echo 'install ok unpacked' >"$fake/status/xvfb"
 echo 1 >"$fake/locked-updates"
 touch "$fake/locked-database"
 if "$install_deps" >"$fake/out" 2>"$fake/err"; then :; else fail "exit status $? on a fresh machine: $(cat "$fake/err")"; fi
-grep -qxF 'Installing: qt6-base-dev libplist-dev' "$fake/err" || fail "did not say what it installs: $(cat "$fake/err")"
+grep -qxF 'Installing: qt6-base-dev libplist-dev x11-utils' "$fake/err" || fail "did not say what it installs: $(cat "$fake/err")"
 [ "$(grep -c 'Waiting for another package manager' "$fake/err")" -eq 1 ] || fail "the wait for the lock was not said once"
 installs=$(grep -E '(^| )install ' "$fake/apt.log" || true)
 [ "$(wc -l <<<"$installs")" -eq 1 ] || fail "expected one install, got: $installs"
-[ "${installs##* --no-upgrade }" = "qt6-base-dev libplist-dev" ] || fail "installed other than what was missing: $installs"
+[ "${installs##* --no-upgrade }" = "qt6-base-dev libplist-dev x11-utils" ] ||
+  fail "installed other than what was missing: $installs"
 [ "$(grep -c ' update ' "$fake/apt.log")" -eq 2 ] || fail "update not tried again after the lock: $(cat "$fake/apt.log")"
 grep -q 'DPkg::Lock::Timeout=[1-9]' <<<"$installs" || fail "install does not wait for the package database's lock"
 [ ! -f "$fake/locked-database" ] || fail "did not wait for the package database's lock"
