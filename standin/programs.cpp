@@ -13,11 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <string_view>
+#include <limits>
+#include <optional>
 #include <thread>
 
 #include "standin/Carbon.h"
@@ -134,21 +134,23 @@ constexpr const char* kLifeline = "VORNACLE_PROGRAM_LIFELINE";
 int openLifeline() {
     const char* value = std::getenv(kLifeline);
     if (!value || !*value) return -1;
-    const std::string_view text(value);
+    const std::string text(value);
     const size_t colon = text.find(':');
-    pid_t pid = 0;
-    uint64_t start = 0;
-    if (colon == std::string_view::npos ||
-        std::from_chars(text.data(), text.data() + colon, pid).ptr != text.data() + colon ||
-        std::from_chars(text.data() + colon + 1, text.data() + text.size(), start).ptr != text.data() + text.size() ||
-        pid <= 0)
-        throw WorldError(std::string(kLifeline) + " is not PID:START: " + value);
+    const std::optional<int64_t> id = vn::world::parseDecimal(text.substr(0, colon), false);
+    const std::optional<int64_t> start =
+        vn::world::parseDecimal(colon == std::string::npos ? std::string() : text.substr(colon + 1), false);
+    // A start of 0 is no process's: no look could prove it alive.
+    const int64_t ticks = start.value_or(0);
+    if (!id || *id <= 0 || *id > std::numeric_limits<pid_t>::max() || ticks <= 0)
+        throw WorldError(std::string(kLifeline) +
+                         " is not PID:START (a process id and its start time in clock ticks): " + value);
+    const pid_t pid = pid_t(*id);
     const int fd = int(syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0 && errno != ESRCH)
         throw WorldError(std::string("cannot watch process ") + value + ": " + std::strerror(errno));
     // Opened before its start is compared: a process id taken again since
     // is told by its start time.
-    const Liveness seen = fd < 0 ? Liveness::dead : look(Identity{pid, 0, start});
+    const Liveness seen = fd < 0 ? Liveness::dead : look(Identity{pid, 0, uint64_t(ticks)});
     if (seen != Liveness::alive) {
         const int error = errno;
         if (fd >= 0) close(fd);

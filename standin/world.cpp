@@ -63,21 +63,26 @@ bool plainDigits(std::string_view digits) {
            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::optional<uint64_t> parseNumber(const std::string& s) {
-    uint64_t v = 0;
-    if (!plainDigits(s) || std::from_chars(s.data(), s.data() + s.size(), v).ptr != s.data() + s.size())
-        return std::nullopt;
+// The whole text as a number of type T; one beyond T's range is none, where
+// from_chars alone would leave it 0.
+template <typename T>
+std::optional<T> wholeNumber(std::string_view text) {
+    T v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return v;
+}
+
+std::optional<uint64_t> parseNumber(const std::string& s) {
+    if (!plainDigits(s)) return std::nullopt;
+    return wholeNumber<uint64_t>(s);
 }
 }  // namespace
 
 std::optional<int64_t> parseDecimal(const std::string& text, bool negative) {
     const bool minus = negative && !text.empty() && text[0] == '-';
-    int64_t v = 0;
-    if (!plainDigits(std::string_view(text).substr(minus ? 1 : 0)) ||
-        std::from_chars(text.data(), text.data() + text.size(), v).ptr != text.data() + text.size())
-        return std::nullopt;
-    return v;
+    if (!plainDigits(std::string_view(text).substr(minus ? 1 : 0))) return std::nullopt;
+    return wholeNumber<int64_t>(text);
 }
 
 std::optional<uint16_t> parseKeyName(const std::string& name) {
@@ -445,7 +450,7 @@ std::optional<TapRule> parseTapRule(const std::string& text, std::string* error)
                 return fail("tap placement \"" + value + "\" is not head or tail");
         } else if (key == "mask") {
             auto v = parseNumber(value);
-            if (!v) return fail("tap mask \"" + value + "\" is not a number");
+            if (!v) return fail("tap mask \"" + value + "\" is not a whole number from 0 to 18446744073709551615");
             s.mask = *v;
         } else if (key == "target") {
             auto v = parseNumber(value);

@@ -65,6 +65,7 @@ std::optional<uint16_t> parseKeyName(const std::string& name);
 
 // A whole decimal number as people write it: digits with no leading zero,
 // a "-" in front only when `negative` is allowed; no "+", spaces, hex or octal.
+// Nothing for a number beyond 64 bits.
 std::optional<int64_t> parseDecimal(const std::string& text, bool negative);
 
 // ---- System switches --------------------------------------------------------

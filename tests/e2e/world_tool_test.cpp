@@ -76,6 +76,23 @@ TEST_F(WorldTool, BadArgumentsAreRefusedAndLeaveTheWorldUnchanged) {
         EXPECT_NE(r.err.find("vornacle-world: "), std::string::npos) << joined << r.err;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << joined;
     }
+    // A number beyond its type's range is refused by a line that says what the
+    // argument takes, not read as 0.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> beyond_range = {
+        {{"set", "tap-list-count", "9223372036854775808"}, "tap-list-count takes real or a whole number from 0 to"},
+        {{"hold", "keycode:18446744073709551616"}, "a key code 0-127"},
+        {{"fail", "CGEventTapCreate", "--status", "-9223372036854775809"},
+         "--status takes a whole number from -2147483648 to 2147483647, not \"-9223372036854775809\""},
+        {{"post", "cmd+k", "--marker", "9223372036854775808"},
+         "--marker takes a whole number from -9223372036854775808 to 9223372036854775807"},
+        {{"program", "start", "Other", "--tap", "listen,mask=18446744073709551616"},
+         "tap mask \"18446744073709551616\" is not a whole number from 0 to 18446744073709551615"},
+    };
+    for (const auto& [args, line] : beyond_range) {
+        auto r = tool(args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    }
     EXPECT_EQ(tool({"status"}).out, before);
     EXPECT_EQ(vn::world::programs().size(), 1u);  // "Other" never started
 }
@@ -224,6 +241,23 @@ TEST_F(WorldTool, StartedProgramKeepsNoneOfTheToolsStreamsAndEndsWithItsWorld) {
         size_t paren = state.rfind(')');
         return paren == std::string::npos || state[paren + 2] == 'Z';
     }));
+}
+
+// A lifeline that is not a process id and a start time (one beyond 64 bits, a
+// start of 0 that no process has) is refused as such, and starts nothing.
+TEST_F(WorldTool, ALifelineThatIsNotAProcessAndItsStartIsRefused) {
+    const std::string self = std::to_string(getpid());
+    for (const std::string& lifeline :
+         std::vector<std::string>{self + ":99999999999999999999999", self + ":0", "0:5", "99999999999:5", self}) {
+        ChildProcess run({.argv = {VORNACLE_WORLD_BIN, "program", "start", "Other"},
+                          .environment = {"VORNACLE_PROGRAM_LIFELINE=" + lifeline},
+                          .output = Stream::Pipe,
+                          .error = Stream::Pipe});
+        const auto result = run.finish();
+        EXPECT_EQ(result.code, 1) << lifeline;
+        EXPECT_NE(result.error.find("VORNACLE_PROGRAM_LIFELINE is not PID:START"), std::string::npos) << result.error;
+    }
+    EXPECT_TRUE(vn::world::programs().empty());
 }
 
 // What a program prints on its standard output until it ends (argv, no shell).

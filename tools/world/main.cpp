@@ -60,6 +60,18 @@ struct Usage {
 
 std::optional<int64_t> number(const std::string& s) { return w::parseDecimal(s, true); }
 
+// What a number argument takes, for the line that refuses one.
+std::string whole_number(int64_t low, int64_t high) {
+    return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+// The value of a numeric option, or a refusal that says what it takes.
+int64_t option_number(const std::string& option, const std::string& text, int64_t low, int64_t high) {
+    auto n = number(text);
+    if (!n || *n < low || *n > high) bad(option + " takes " + whole_number(low, high) + ", not \"" + text + "\"");
+    return *n;
+}
+
 w::Combo combo(const std::string& text) {
     auto c = w::parseCombo(text);
     if (!c) bad("\"" + text + "\" is not a key combination (write it like ctrl+option+k or cmd+space)");
@@ -156,7 +168,8 @@ Action parse_set(const Args& a) {
         std::optional<uint32_t> count;
         if (v != "real") {
             auto n = number(v);
-            if (!n || *n < 0 || *n > kMaxTapListCount) bad("tap-list-count takes a count or real, not \"" + v + "\"");
+            if (!n || *n < 0 || *n > kMaxTapListCount)
+                bad("tap-list-count takes real or " + whole_number(0, kMaxTapListCount) + ", not \"" + v + "\"");
             count = uint32_t(*n);
         }
         return [count] {
@@ -286,13 +299,10 @@ Action parse_fail(const Args& a) {
     for (size_t i = 2; i < a.size(); i += 2) {
         if (a[i] != "--status" && a[i] != "--times") bad("unexpected argument \"" + a[i] + "\"");
         if (i + 1 >= a.size()) bad(a[i] + " needs a value");
-        auto n = number(a[i + 1]);
-        if (!n || *n < INT32_MIN || *n > INT32_MAX || (a[i] == "--times" && *n <= 0))
-            bad("\"" + a[i + 1] + "\" is not a valid value for " + a[i]);
         if (a[i] == "--status")
-            status = int32_t(*n);
+            status = int32_t(option_number(a[i], a[i + 1], INT32_MIN, INT32_MAX));
         else
-            times = int(*n);
+            times = int(option_number(a[i], a[i + 1], 1, INT32_MAX));
     }
     w::Call c = *call;
     return [c, status, times] {
@@ -319,9 +329,8 @@ Action parse_post(const Args& a) {
     for (size_t i = 2; i < a.size(); ++i) {
         if (a[i] != "--marker") bad("unexpected argument \"" + a[i] + "\"");
         if (i + 1 >= a.size()) bad("--marker needs a value");
-        auto n = number(a[++i]);
-        if (!n) bad("\"" + a[i] + "\" is not a marker number");
-        marker = *n;
+        marker = option_number(a[i], a[i + 1], INT64_MIN, INT64_MAX);
+        ++i;
     }
     return [c, marker] {
         const CGEventFlags flags = vn::modifier_event_flags(c.modifiers);
