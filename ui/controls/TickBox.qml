@@ -95,6 +95,8 @@ FocusItem {
     MouseArea {
         id: touch
         anchors.fill: parent
+        // A drag that starts on the box never moves a list it is in.
+        preventStealing: true
         onPressed: box.forceActiveFocus(Qt.MouseFocusReason)
         onClicked: box.activate()
     }
