@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -169,6 +170,20 @@ public:
                                         m.value("parameter").toInt(), m.value("sent").toBool()};
         }
         return list;
+    }
+    // The window's pixels under `item`'s box, in device pixels, row by row: a
+    // test's grabImage() scales a window of another ratio down to its size.
+    Q_INVOKABLE QVariantMap devicePixels(QQuickItem* item) const {
+        QQuickWindow* shown = item ? item->window() : nullptr;
+        if (!shown) return {};
+        const QImage grabbed = shown->grabWindow();
+        const qreal ratio = qreal(grabbed.width()) / shown->width();
+        const QRect box = QRectF(item->mapRectToScene(item->boundingRect()).topLeft() * ratio,
+                                 item->size() * ratio).toAlignedRect().intersected(grabbed.rect());
+        QVariantList pixels;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) pixels << uint(grabbed.pixel(x, y));
+        return {{"width", box.width()}, {"height", box.height()}, {"ratio", ratio}, {"pixels", pixels}};
     }
     // Fills the key drop-down's names.
     Q_INVOKABLE void setKeyOptions(const QStringList& names) { window()->keyOptions()->setStringList(names); }

@@ -73,6 +73,7 @@ FocusItem {
         }
         Image {
             visible: box.checked
+            sourceSize.width: 14; sourceSize.height: 14
             source: "image://vornacle-assets/tick/"
                     + (box.enabled ? Theme.tickMark : Theme.tickMarkDisabled).toString().slice(1)
         }
