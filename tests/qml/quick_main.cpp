@@ -159,9 +159,15 @@ public:
     }
 
     // Replaces the plan's step rows with the given records: every row rebuilt,
-    // or, as an edit does, only the rows that changed.
+    // or, as an edit does, only the rows that changed; told as the user's
+    // edit of one row ("remove" or "swap" with the next) where `edit` names one.
     Q_INVOKABLE void setSteps(const QVariantList& rows) { window()->planSteps()->setRows(stepRows(rows)); }
-    Q_INVOKABLE void editSteps(const QVariantList& rows) { window()->planSteps()->updateRows(stepRows(rows)); }
+    Q_INVOKABLE void editSteps(const QVariantList& rows, const QString& edit = {}, int row = 0) {
+        const auto kind = edit == QLatin1String("remove") ? vn::RowEdit::Kind::Remove
+                          : edit == QLatin1String("swap") ? vn::RowEdit::Kind::SwapWithNext
+                                                          : vn::RowEdit::Kind::None;
+        window()->planSteps()->updateRows(stepRows(rows), {kind, row});
+    }
     static QList<vn::SequenceStepRow> stepRows(const QVariantList& rows) {
         QList<vn::SequenceStepRow> list;
         for (const QVariant& row : rows) {

@@ -176,6 +176,7 @@ Item {
         // The pages: each part exists only while its tab is chosen. The step
         // editor's own parts come in their slots.
         Loader {
+            id: stepListSlot
             objectName: "stepListSlot"
             x: 16; y: 154 + workspace.shift; width: 372; height: 160 - workspace.shift
             active: workspace.tab === SequenceTab.steps
@@ -194,7 +195,9 @@ Item {
             objectName: "addStepFormSlot"
             x: 16; y: 350; width: 372; height: 32
             active: workspace.tab === SequenceTab.steps
-            sourceComponent: AddStepForm {}
+            sourceComponent: AddStepForm {
+                onAdding: (button) => { if (stepListSlot.item) stepListSlot.item.doneBy = button } // qmllint disable
+            }
         }
         Loader {
             objectName: "stepEditorHintSlot"
