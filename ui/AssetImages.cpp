@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -32,16 +33,24 @@ void fillStroke(QPainter& painter, QPointF start, qreal angle, qreal length, con
     painter.restore();
 }
 
+// A transparent image `scale` times the logical size, in device pixels.
+QImage scaledCanvas(QSize logical, qreal scale, QImage::Format format) {
+    QImage image(qRound(logical.width() * scale), qRound(logical.height() * scale), format);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 // The language button's chevron in `color`: two strokes 1.4 wide from (0, 0)
 // to (4, 4) to (8, 0), the first with a square start cap, the second with a
 // square end cap, smoothed, drawn with a margin of kChevronMargin. An image,
 // so that both scene graphs show the same pixels: each rounds a turned
 // rectangle to pixels its own way.
-QImage drawChevron(const QColor& color) {
-    QImage image(8 + 2 * kChevronMargin, 4 + 2 * kChevronMargin, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+QImage drawChevron(const QColor& color, qreal scale) {
+    QImage image = scaledCanvas(QSize(kChevronWidth, 4 + 2 * kChevronMargin), scale,
+                                QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     painter.translate(kChevronMargin, kChevronMargin);
     // The first stroke's start cap, squared back along its own slope.
     constexpr qreal kCapInset = 0.495;
@@ -55,14 +64,13 @@ QImage drawChevron(const QColor& color) {
 // A check box's tick: one smoothed stroke 1.8 wide, down to the turn and up
 // again, squared at its ends and bevelled at the turn, in a 14 × 14 image,
 // laid over `color` (whose alpha it keeps).
-QImage drawTick(const QColor& color) {
-    constexpr int kSide = 14;
+QImage drawTick(const QColor& color, qreal scale) {
     constexpr qreal kPenWidth = 1.8;
     constexpr std::array<QPointF, 3> kTurns{{{5.39, 7.8}, {7, 11}, {9.23, 3.86}}};
-    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = scaledCanvas(QSize(kTickSide, kTickSide), scale, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     QPainterPath tick;
     tick.moveTo(kTurns[0]);
     tick.lineTo(kTurns[1]);
@@ -70,21 +78,36 @@ QImage drawTick(const QColor& color) {
     painter.setPen(QPen(Qt::black, kPenWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.drawPath(tick);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), color);
+    painter.fillRect(QRectF(0, 0, kTickSide, kTickSide), color);
     return image;
 }
 
 // The drop-down arrow: a small solid triangle pointing down, its slanted
-// edges half covered, as the toolkit's own arrow has always looked here.
-QImage drawArrow(const QColor& color) {
-    constexpr int kWidth = 10;
+// edges half covered, as the toolkit's own arrow has always looked here. At
+// other scales the same triangle, (1, 1) (9, 1) (5, 5), smoothed.
+QImage drawArrow(const QColor& color, qreal scale) {
+    constexpr int kWidth = kArrowWidth;
     constexpr int kHeight = 6;
+    constexpr int kCore = 0xb9;  // the coverage inside the triangle
+    if (scale != 1) {
+        QImage image = scaledCanvas(QSize(kWidth, kHeight), scale, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        QPainterPath triangle;
+        triangle.moveTo(1, 1);
+        triangle.lineTo(9, 1);
+        triangle.lineTo(5, 5);
+        triangle.closeSubpath();
+        painter.fillPath(triangle, QColor(color.red(), color.green(), color.blue(), kCore));
+        return image;
+    }
     // Coverage of each pixel, 0-255.
     static constexpr std::array<std::array<unsigned char, kWidth>, kHeight> kCoverage{{
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        {0, 0x56, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0x5c, 0},
-        {0, 0, 0x56, 0xb9, 0xb9, 0xb9, 0xb9, 0x5c, 0, 0},
-        {0, 0, 0, 0x56, 0xb9, 0xb9, 0x5c, 0, 0, 0},
+        {0, 0x56, kCore, kCore, kCore, kCore, kCore, kCore, 0x5c, 0},
+        {0, 0, 0x56, kCore, kCore, kCore, kCore, 0x5c, 0, 0},
+        {0, 0, 0, 0x56, kCore, kCore, 0x5c, 0, 0, 0},
         {0, 0, 0, 0, 0x5d, 0x5d, 0, 0, 0, 0},
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     }};
@@ -105,8 +128,19 @@ std::optional<QColor> colorAfter(const QString& id, const char* prefix, qsizetyp
     return hex.size() == digits ? QColor::fromString(QLatin1Char('#') + hex) : QColor();
 }
 
-// A drawn asset in `color`; nothing for a colour that is not one.
-QImage drawnIn(const QColor& color, QImage (*draw)(const QColor&)) { return color.isValid() ? draw(color) : QImage(); }
+// A drawn asset in `color`, `scale` times its logical size; nothing for a colour that is not one.
+QImage drawnIn(const QColor& color, qreal scale, QImage (*draw)(const QColor&, qreal)) {
+    return color.isValid() ? draw(color, scale) : QImage();
+}
+
+// The device pixels per logical pixel asked of a drawn asset `logicalWidth`
+// wide: an image that sets its source size (its logical size) is asked for it
+// times the screen's ratio. Bounded, and 1 when nothing is asked.
+qreal scaleAsked(const QSize& requested, int logicalWidth) {
+    constexpr qreal kMostScale = 8;
+    if (requested.width() <= 0) return 1;
+    return std::clamp(qreal(requested.width()) / logicalWidth, qreal(1), kMostScale);
+}
 
 QString assetPath(const QString& name) { return QStringLiteral(":/Vornacle/assets/") + name + QStringLiteral(".png"); }
 
@@ -150,15 +184,17 @@ QImage read_asset_image(const QString& name) {
     return image;
 }
 
-// The assets are drawn at their own size (the window scales none of them).
-QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QSize&) {
+// The drawn marks at the size asked for, so that they keep their logical size
+// at every device pixel ratio; the files at their own size.
+QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
     QImage image;
     if (const auto color = colorAfter(id, kChevronImage, kRgbDigits)) {
-        image = drawnIn(*color, drawChevron);  // "chevron/RRGGBB"
+        // "chevron/RRGGBB"
+        image = drawnIn(*color, scaleAsked(requestedSize, kChevronWidth), drawChevron);
     } else if (const auto color = colorAfter(id, kTickImage, kArgbDigits)) {
-        image = drawnIn(*color, drawTick);  // "tick/AARRGGBB"
+        image = drawnIn(*color, scaleAsked(requestedSize, kTickSide), drawTick);  // "tick/AARRGGBB"
     } else if (const auto color = colorAfter(id, kArrowImage, kRgbDigits)) {
-        image = drawnIn(*color, drawArrow);  // "arrow/RRGGBB"
+        image = drawnIn(*color, scaleAsked(requestedSize, kArrowWidth), drawArrow);  // "arrow/RRGGBB"
     } else {
         image = read_asset_image(id);
     }

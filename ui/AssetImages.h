@@ -20,11 +20,16 @@ inline constexpr const char* kAssetImageProvider = "vornacle-assets";
 // drawn in that colour; kChevronMargin pixels lie around its 8 × 4 box.
 inline constexpr const char* kChevronImage = "chevron/";
 inline constexpr int kChevronMargin = 2;
+inline constexpr int kChevronWidth = 8 + 2 * kChevronMargin;
 // "image://vornacle-assets/tick/AARRGGBB": a check box's 14 × 14 tick in that colour.
 inline constexpr const char* kTickImage = "tick/";
+inline constexpr int kTickSide = 14;
 // A drop-down's and a number field's arrow, pointing down, in the colour
 // given as RRGGBB: "arrow/RRGGBB" (10 × 6).
 inline constexpr const char* kArrowImage = "arrow/";
+inline constexpr int kArrowWidth = 10;
+// These marks are drawn at the size asked for: an image of one sets its
+// sourceSize to the mark's logical size, and is drawn sharp at any ratio.
 
 // The asset NAME.png, or a null image when there is none or it cannot be read.
 // NOLINTNEXTLINE(readability-identifier-naming): named in the style of the logic that calls it

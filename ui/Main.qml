@@ -342,22 +342,27 @@ Window {
             objectName: "guideScope"
             width: Theme.windowWidth; height: AppWindow.pageHeight
             enabled: AppWindow.guideOpen
-            // A press on the guide's blank area gives the focus to the host,
-            // as a click on a page does: a tab's focus, and its ring, go.
+            // A press on the guide's blank area or its page gives the focus to
+            // the host, as a click on a page does: a tab's focus, and its ring, go.
+            function takePointerFocus() {
+                guideScope.forceActiveFocus(Qt.MouseFocusReason)
+                for (let item = root.activeFocusItem; item && item !== guideScope; item = item.parent)
+                    item.focus = false
+            }
             MouseArea {
                 objectName: "guideHostArea"
                 width: guideScope.width; height: guideScope.height
-                onPressed: {
-                    guideScope.forceActiveFocus(Qt.MouseFocusReason)
-                    for (let item = root.activeFocusItem; item && item !== guideScope; item = item.parent)
-                        item.focus = false
-                }
+                onPressed: guideScope.takePointerFocus()
             }
             Loader {
                 id: usageGuidePanelSlot
                 objectName: "usageGuidePanelSlot"
                 active: AppWindow.guideOpen
                 source: "guide/UsageGuidePanel.qml"
+            }
+            Connections {
+                target: usageGuidePanelSlot.item
+                function onPagePressed() { guideScope.takePointerFocus() }
             }
         }
 

@@ -14,13 +14,11 @@ std::unique_ptr<QQuickWindow> create_main_window(QQmlEngine& engine) {
         for (const QQmlError& error : component.errors()) qWarning("%s", qPrintable(error.toString()));
         return nullptr;
     }
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    if (!window) {
+    if (!qobject_cast<QQuickWindow*>(root.get())) {
         qWarning("vornacle: Main.qml does not make a window");
         return nullptr;
     }
-    root.release();
-    return std::unique_ptr<QQuickWindow>(window);
+    return std::unique_ptr<QQuickWindow>(static_cast<QQuickWindow*>(root.release()));
 }
 
 }  // namespace vn

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -158,9 +159,15 @@ public:
     }
 
     // Replaces the plan's step rows with the given records: every row rebuilt,
-    // or, as an edit does, only the rows that changed.
+    // or, as an edit does, only the rows that changed; told as the user's
+    // edit of one row ("remove" or "swap" with the next) where `edit` names one.
     Q_INVOKABLE void setSteps(const QVariantList& rows) { window()->planSteps()->setRows(stepRows(rows)); }
-    Q_INVOKABLE void editSteps(const QVariantList& rows) { window()->planSteps()->updateRows(stepRows(rows)); }
+    Q_INVOKABLE void editSteps(const QVariantList& rows, const QString& edit = {}, int row = 0) {
+        const auto kind = edit == QLatin1String("remove") ? vn::RowEdit::Kind::Remove
+                          : edit == QLatin1String("swap") ? vn::RowEdit::Kind::SwapWithNext
+                                                          : vn::RowEdit::Kind::None;
+        window()->planSteps()->updateRows(stepRows(rows), {kind, row});
+    }
     static QList<vn::SequenceStepRow> stepRows(const QVariantList& rows) {
         QList<vn::SequenceStepRow> list;
         for (const QVariant& row : rows) {
@@ -169,6 +176,20 @@ public:
                                         m.value("parameter").toInt(), m.value("sent").toBool()};
         }
         return list;
+    }
+    // The window's pixels under `item`'s box, in device pixels, row by row: a
+    // test's grabImage() scales a window of another ratio down to its size.
+    Q_INVOKABLE QVariantMap devicePixels(QQuickItem* item) const {
+        QQuickWindow* shown = item ? item->window() : nullptr;
+        if (!shown) return {};
+        const QImage grabbed = shown->grabWindow();
+        const qreal ratio = qreal(grabbed.width()) / shown->width();
+        const QRect box = QRectF(item->mapRectToScene(item->boundingRect()).topLeft() * ratio,
+                                 item->size() * ratio).toAlignedRect().intersected(grabbed.rect());
+        QVariantList pixels;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) pixels << uint(grabbed.pixel(x, y));
+        return {{"width", box.width()}, {"height", box.height()}, {"ratio", ratio}, {"pixels", pixels}};
     }
     // Fills the key drop-down's names.
     Q_INVOKABLE void setKeyOptions(const QStringList& names) { window()->keyOptions()->setStringList(names); }

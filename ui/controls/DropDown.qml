@@ -181,6 +181,7 @@ FocusItem {
         y: (box.height - height) / 2
         width: 20
         fillMode: Image.Pad
+        sourceSize.width: 10; sourceSize.height: 6
         source: "image://vornacle-assets/arrow/"
                 + (box.enabled ? Theme.tickBoxText : Theme.tickBoxTextDisabled).toString().slice(1)
     }

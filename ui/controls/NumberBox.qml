@@ -159,6 +159,7 @@ FocusScope {
             height: parent.height
             opacity: arrow.dimmed ? 0.5 : 1.0
             fillMode: Image.Pad
+            sourceSize.width: 10; sourceSize.height: 6
             source: "image://vornacle-assets/arrow/" + Theme.tickBoxText.toString().slice(1)
         }
     }

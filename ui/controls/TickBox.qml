@@ -73,6 +73,7 @@ FocusItem {
         }
         Image {
             visible: box.checked
+            sourceSize.width: 14; sourceSize.height: 14
             source: "image://vornacle-assets/tick/"
                     + (box.enabled ? Theme.tickMark : Theme.tickMarkDisabled).toString().slice(1)
         }
@@ -95,6 +96,8 @@ FocusItem {
     MouseArea {
         id: touch
         anchors.fill: parent
+        // A drag that starts on the box never moves a list it is in.
+        preventStealing: true
         onPressed: box.forceActiveFocus(Qt.MouseFocusReason)
         onClicked: box.activate()
     }

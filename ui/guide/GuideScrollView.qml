@@ -6,49 +6,42 @@ import Vornacle
 // the area sits centred and does not scroll, a taller one scrolls by exactly
 // its excess. The offset is AppWindow.guideScrollY, negated (0 at the top,
 // negative further down), so a panel built again opens where the last one was.
-FocusScope {
+ScrollArea {
     id: view
 
     // The page to show; replacing it builds the new page and drops the old one.
     property Component page
-    readonly property alias flickable: flick
     readonly property alias pageItem: pageSlot.item
-    readonly property alias verticalBar: bar
 
     width: 364
     height: 342
+    contentWidth: 348
+    contentHeight: Math.max(342, pageSlot.implicitHeight)
+    alwaysOn: true
+    flickable.flickableDirection: Flickable.VerticalFlick
+    flickable.boundsBehavior: Flickable.StopAtBounds
+    flickable.pixelAligned: false
 
-    Flickable {
-        id: flick
-        width: view.width
-        height: view.height
-        contentWidth: 348
-        contentHeight: Math.max(342, pageSlot.implicitHeight)
-        flickableDirection: Flickable.VerticalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        // One value with the window's offset, both ways; a Binding element
-        // stays in force whoever else moves the view.
-        Binding on contentY { value: -AppWindow.guideScrollY }
-        onContentYChanged: {
-            if (AppWindow.guideScrollY !== -contentY)
-                AppWindow.guideScrollY = -contentY
-        }
-
-        Loader {
-            id: pageSlot
-            objectName: "guidePageSlot"
-            width: 348
-            y: (flick.contentHeight - implicitHeight) / 2
-            sourceComponent: view.page
+    // One value with the window's offset, both ways; a Binding element stays
+    // in force whoever else moves the view.
+    Binding {
+        target: view.flickable
+        property: "contentY"
+        value: -AppWindow.guideScrollY
+    }
+    Connections {
+        target: view.flickable
+        function onContentYChanged() {
+            if (AppWindow.guideScrollY !== -view.flickable.contentY)
+                AppWindow.guideScrollY = -view.flickable.contentY
         }
     }
 
-    ScrollRail {
-        id: bar
-        x: view.width - width
-        height: view.height
-        flickable: flick
-        alwaysOn: true
+    Loader {
+        id: pageSlot
+        objectName: "guidePageSlot"
+        width: 348
+        y: (view.contentHeight - implicitHeight) / 2
+        sourceComponent: view.page
     }
 }

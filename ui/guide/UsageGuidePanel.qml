@@ -15,6 +15,9 @@ Item {
     // The tab whose page is shown: it takes the focus as the guide opens.
     readonly property Item chosenTab: AppWindow.guideSequenceTab ? sequenceTab : normalTab
 
+    // A press on the page, which a press beside the card is too: the host takes the focus.
+    signal pagePressed()
+
     CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
 
     Rectangle {
@@ -70,6 +73,7 @@ Item {
             objectName: "guideScrollView"
             x: 20; y: 106
             page: AppWindow.guideSequenceTab ? sequencePage : normalPage
+            onPressed: panel.pagePressed()
         }
 
         AccessibleText {

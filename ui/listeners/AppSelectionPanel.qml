@@ -103,8 +103,17 @@ Rectangle {
                 Component.onCompleted: panel.rowBuilt() // qmllint disable unqualified
                 onBacktabPressed: (event) => panel.wrapFocus(event, checkBox, false)
             }
+            // Beneath the rows: takes every press they do not, so a drag
+            // never moves the list; the wheel passes to the list.
+            MouseArea {
+                y: list.originY
+                width: list.width
+                height: Math.max(list.height, list.contentHeight)
+                preventStealing: true
+            }
         }
         ScrollRail {
+            objectName: "verticalScrollBar"
             x: Theme.panelContentWidth - width
             height: 232
             flickable: list

@@ -16,6 +16,9 @@ Item {
     // Add takes the wait the field shows: a number typed but not yet confirmed
     // is confirmed first (a pointer click on Add leaves the focus in the field).
     signal confirmTypedWait()
+    // Around an add: the Add button's name, then "" after (the step list
+    // tells the new step as its doing).
+    signal adding(string button)
 
     width: 372
     height: 32
@@ -97,6 +100,11 @@ Item {
         // At the limit the addStep handler refuses with its message; a screen reader's
         // press still reaches it, and so does a key while Add keeps the focus.
         handlerRefuses: true
-        onClicked: { form.confirmTypedWait(); AppWindow.addStep() }
+        onClicked: {
+            form.confirmTypedWait()
+            form.adding(text)
+            AppWindow.addStep()
+            form.adding("")
+        }
     }
 }

@@ -106,33 +106,13 @@ Item {
                 AccessibleText {
                     id: planSummary
                     objectName: "planSummary"
-                    // Wrapped at its size while it fits the area; a longer plan's
-                    // summary shrinks towards the floor to fit it, and what still
-                    // does not fit ends on the last whole line with an ellipsis.
-                    // Its accessible name is always the whole summary.
-                    readonly property bool overflows: wrappedWhole.implicitHeight > summaryArea.height
                     width: 372
-                    height: overflows ? summaryArea.height : wrappedWhole.implicitHeight
                     text: AppWindow.planSummary !== "" ? AppWindow.planSummary
                                                        : Lang.pick("在下方添加按键步骤", "Add key steps below", "下でキーステップを追加")
                     color: Theme.ink
                     font.pixelSize: 13
                     font.weight: 650
-                    fontSizeMode: overflows ? Text.Fit : Text.FixedSize
-                    minimumPixelSize: Theme.textFloor
                     wrapMode: Text.WordWrap
-                    elide: Text.ElideRight
-
-                    // The summary wrapped whole at its own size.
-                    Text {
-                        id: wrappedWhole
-                        visible: false
-                        width: 372
-                        text: planSummary.text
-                        font: planSummary.font
-                        wrapMode: Text.WordWrap
-                        Accessible.ignored: true
-                    }
                 }
                 AccessibleText {
                     objectName: "countdownNote"
@@ -196,6 +176,7 @@ Item {
         // The pages: each part exists only while its tab is chosen. The step
         // editor's own parts come in their slots.
         Loader {
+            id: stepListSlot
             objectName: "stepListSlot"
             x: 16; y: 154 + workspace.shift; width: 372; height: 160 - workspace.shift
             active: workspace.tab === SequenceTab.steps
@@ -214,7 +195,9 @@ Item {
             objectName: "addStepFormSlot"
             x: 16; y: 350; width: 372; height: 32
             active: workspace.tab === SequenceTab.steps
-            sourceComponent: AddStepForm {}
+            sourceComponent: AddStepForm {
+                onAdding: (button) => { if (stepListSlot.item) stepListSlot.item.doneBy = button } // qmllint disable
+            }
         }
         Loader {
             objectName: "stepEditorHintSlot"

@@ -17,6 +17,14 @@ Item {
     // What every row shows and says alike, kept once by the list.
     required property StepRowShared shared
 
+    // Around an edit by one of its buttons: the button's name, then "" after.
+    signal editing(string button)
+    function edit(op: int, button: string) {
+        row.editing(button)
+        AppWindow.editStep(row.index, op)
+        row.editing("")
+    }
+
     // A row being removed is told -1 before it goes: it leaves the window at
     // once, so what its buttons change on the way out reaches no screen reader.
     onIndexChanged: if (index < 0) parent = null
@@ -112,7 +120,7 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: row.shared.moveUpName
             Accessible.description: row.buttonDescription
-            onClicked: AppWindow.editStep(row.index, StepEditOp.MoveUp)
+            onClicked: row.edit(StepEditOp.MoveUp, row.shared.moveUpName)
         }
         StepButton {
             id: moveDownButton
@@ -126,7 +134,7 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: row.shared.moveDownName
             Accessible.description: row.buttonDescription
-            onClicked: AppWindow.editStep(row.index, StepEditOp.MoveDown)
+            onClicked: row.edit(StepEditOp.MoveDown, row.shared.moveDownName)
         }
         StepButton {
             id: deleteStepButton
@@ -138,7 +146,7 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: row.shared.deleteName
             Accessible.description: row.buttonDescription
-            onClicked: AppWindow.editStep(row.index, StepEditOp.Remove)
+            onClicked: row.edit(StepEditOp.Remove, row.shared.deleteName)
         }
     }
 }

@@ -25,6 +25,8 @@ Item {
     readonly property string moveUpName: Lang.pick("上移", "Move up", "上へ")
     readonly property string moveDownName: Lang.pick("下移", "Move down", "下へ")
     readonly property string deleteName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
+    // An edit heard: the name of the button that made it, then the row.
+    readonly property string editTold: Lang.pick("%1，%2", "%1, %2", "%1、%2")
 
     Item {
         clip: true

@@ -53,6 +53,7 @@ Item {
         // graphs show its pixels alike.
         Image {
             x: 94 - (width - 8) / 2; y: 13 - (height - 4) / 2
+            sourceSize.width: 12; sourceSize.height: 8
             source: "image://vornacle-assets/chevron/" + Theme.textSecondary.toString().slice(1)
         }
 

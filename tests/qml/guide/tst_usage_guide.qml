@@ -153,6 +153,37 @@ TestCase {
         verify(button.activeFocus)
     }
 
+    // A press anywhere on the guide but its buttons gives the focus to the
+    // guide's host: the tab's focus, and its ring, go.
+    function test_press_gives_the_host_the_focus_data() {
+        return [
+            { tag: "beside the card", x: 10, y: 300 },
+            { tag: "the card's blank", x: 60, y: 560 },
+            { tag: "the page's top", x: 100, y: 200 },
+            { tag: "the page's middle", x: 200, y: 350 },
+        ]
+    }
+    function test_press_gives_the_host_the_focus(data) {
+        const win = createTemporaryObject(mainComponent, null)
+        win.show()
+        win.requestActivate()
+        tryCompare(win, "active", true)
+        find(win, "guideButton").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        const guide = findChild(win, "usageGuidePanel")
+        verify(guide !== null)
+        const tab = find(guide, "guideNormalTab")
+        tryVerify(() => tab.activeFocus)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Backtab)
+        verify(tab.activeFocus && tab.ring !== null)
+        const scope = find(win, "guideScope")
+        mouseClick(scope, data.x, data.y)
+        compare(win.activeFocusItem, scope)
+        verify(!tab.activeFocus)
+        compare(tab.ring, null)
+    }
+
     // A language chosen from the menu re-reads the page from its top.
     function test_language_choice_scrolls_the_guide_to_the_top() {
         const win = createTemporaryObject(mainComponent, null)

@@ -188,6 +188,76 @@ StepEditorCase {
         compare(announceSpy.count, 4)
     }
 
+    // An edit made by a button is heard as that button's doing: its name, then
+    // the step's row; a delete is told apart from a move of the same rows.
+    // The handlers stand in for the page's: they edit the plan at once.
+    Connections {
+        id: planEdits
+        enabled: false
+        target: AppWindow
+        property var plan: []
+        function onAddStep() {
+            plan = plan.concat([{ keyLabel: "K", action: 0, parameter: 0, sent: false }])
+            VnTest.editSteps(plan)
+        }
+        function onEditStep(index: int, op: int) {
+            const p = plan.slice()
+            if (op === StepEditOp.Remove)
+                p.splice(index, 1)
+            else
+                p.splice(index + op, 0, p.splice(index, 1)[0])
+            plan = p
+            if (op === StepEditOp.Remove)
+                VnTest.editSteps(plan, "remove", index)
+            else
+                VnTest.editSteps(plan, "swap", Math.min(index, index + op))
+        }
+    }
+    function test_an_edit_is_heard_with_its_button_data() {
+        return [
+            { tag: "zh", lang: "zh", heard: ["添加，第 3 步：点按 K", "下移，第 3 步：点按 S", "上移，第 1 步：点按 K",
+                                             "删除步骤，第 1 步：点按 K"] },
+            { tag: "en", lang: "en", heard: ["Add, Step 3: Tap K", "Move down, Step 3: Tap S", "Move up, Step 1: Tap K",
+                                             "Delete step, Step 1: Tap K"] },
+        ]
+    }
+    function test_an_edit_is_heard_with_its_button(data) {
+        AppWindow.language = data.lang
+        planEdits.plan = [{ keyLabel: "D", action: 0, parameter: 0, sent: false },
+                          { keyLabel: "S", action: 0, parameter: 0, sent: false }]
+        VnTest.setSteps(planEdits.plan)
+        planEdits.enabled = true
+        try {
+            const ed = editor()
+            const heard = () => announceSpy.signalArguments.filter((a) => a[0] === Topic.Steps).map((a) => a[1])
+            announceSpy.clear()
+            const add = findChild(ed.form, "addButton")
+            add.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryCompare(announceSpy, "count", 1)
+            // Step 2 moved down by the keyboard, then the new step up by the reader.
+            const moveDown = findChild(rowsOf(ed.list)[1], "moveDownButton")
+            moveDown.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryCompare(announceSpy, "count", 2)
+            verify(VnTest.accessibleDefaultAction(findChild(rowsOf(ed.list)[1], "moveUpButton")))
+            tryCompare(announceSpy, "count", 3)
+            // Step 1 deleted by the pointer: heard as a delete, not as the row now in its place.
+            const first = rowsOf(ed.list)[0]
+            tryCompare(first, "y", 0)
+            mouseClick(findChild(first, "deleteStepButton"))
+            tryCompare(announceSpy, "count", 4)
+            compare(heard(), data.heard)
+            // A plan put in place is no button's doing.
+            planEdits.plan = planEdits.plan.concat([{ keyLabel: "J", action: 0, parameter: 0, sent: false }])
+            VnTest.editSteps(planEdits.plan)
+            tryCompare(announceSpy, "count", 5)
+            compare(heard()[4], data.lang === "en" ? "Step 3: Tap J" : "第 3 步：点按 J")
+        } finally {
+            planEdits.enabled = false
+        }
+    }
+
     function test_key_combo_and_spin_box_accessibility() {
         AppWindow.language = "en"
         AppWindow.selectedKeyIndex = 3

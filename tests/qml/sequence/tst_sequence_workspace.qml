@@ -428,25 +428,34 @@ TestCase {
         compare(part(bar, "actionsRunHintSlot").text, data.hint)
     }
 
-    // A summary that fits the area keeps its size, wrapped whole; a longer one
-    // shrinks within the area, and what does not fit even at the floor ends on
-    // the last whole line. Its accessible name is always the whole summary.
-    function test_plan_summary_ends_on_a_whole_line_data() {
+    // The summary keeps 13 px, wrapped whole at 372 px, with the countdown
+    // note 5 px below it; a summary longer than its area scrolls there.
+    function test_plan_summary_scrolls_when_longer_data() {
         return [
-            { tag: "one step", steps: 1, shrinks: false, elided: false },
-            { tag: "the longest plan", steps: 32, shrinks: true, elided: false },
-            { tag: "beyond the floor", steps: 80, shrinks: true, elided: true },
+            { tag: "one step", steps: 1, scrolls: false },
+            { tag: "the longest plan", steps: 32, scrolls: true },
         ]
     }
-    function test_plan_summary_ends_on_a_whole_line(data) {
+    function test_plan_summary_scrolls_when_longer(data) {
         const card = workspace()
         const summary = findChild(card, "planSummary")
+        const area = findChild(card, "summaryArea")
         const text = Array(data.steps).fill("K ↕").join(" → ")
         AppWindow.planSummary = text
-        const seen = [summary.contentHeight <= findChild(card, "summaryArea").height, summary.fontInfo.pixelSize < 13,
-                      summary.truncated, summary.fontInfo.pixelSize, summary.Accessible.name]
-        AppWindow.planSummary = ""
-        compare(seen, [true, data.shrinks, data.elided, data.elided ? Theme.textFloor : seen[3], text])
+        try {
+            compare([summary.fontInfo.pixelSize, summary.width, summary.truncated, summary.Accessible.name],
+                    [13, 372, false, text])
+            compare(summary.height, summary.contentHeight)
+            tryCompare(findChild(card, "countdownNote"), "y", summary.height + 5)
+            compare(area.flickable.contentHeight > area.height, data.scrolls)
+            if (data.scrolls) {
+                verify(summary.lineCount > 3)
+                mouseWheel(area, 100, 20, 0, -120)
+                tryVerify(() => area.flickable.contentY > 0, 60000, "the wheel did not scroll the summary")
+            }
+        } finally {
+            AppWindow.planSummary = ""
+        }
     }
 
     function test_step_hint_rules_data() {
