@@ -108,55 +108,40 @@ Request read_request(std::string& line) {
     }
 }
 
-bool equal_but_enabled(TapRecord a, const TapRecord& b) {
-    a.enabled = b.enabled;
-    return a == b;
-}
-
-// A process that no longer exists has no record to wait for. Any other
-// answer (one not ours to signal included) proves nothing: the read is tried
-// again until the deadline.
+// A process that no longer exists has nothing to wait for. Any other answer
+// (one not ours to signal included) proves nothing: the read is tried again
+// until the deadline.
 bool process_gone(int32_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
-// The live record of `pid`. A read that fails while the process exists is
+// The live session of `pid`. A read that fails while the process exists is
 // tried again in slices until `deadline`: one failed read must not leave
 // another program's taps switched off.
-std::optional<ProcessRecord> reread_record(int32_t pid, double deadline, BundleCache* bundles) {
+std::optional<ProcessRecord> reread_session(int32_t pid, double deadline) {
     for (;;) {
-        if (auto fresh = read_process(pid, bundles)) return fresh;
+        if (auto fresh = read_session(pid)) return fresh;
         if (process_gone(pid) || monotonic_seconds() >= deadline) return std::nullopt;
         poll(nullptr, 0, kSliceMs);
     }
 }
 
-// Switches each of `taps` back on where the request's process, still the same
-// one by pid and start time, holds it unchanged but for "enabled"; then
-// checks that the process reads exactly as in the request. A tap that cannot
-// be switched on does not stop the others. True when the restore failed in
-// any of these ways; which one is not kept, since the application shows one
-// message for every failed restore. `bundles`: the guardian's, or none.
-bool restore_failed(const ProcessRecord& request, const std::vector<TapRecord>& taps, TapSwitch tapSwitch,
-                    BundleCache* bundles) {
+// Switches each of `taps` back on in the process the request was taken from,
+// proven by its pid, start time and taps, whatever became of its files (an
+// app renamed, moved or updated during the hold gets its taps back). A
+// process that is gone, another one on the same pid, or one whose taps
+// changed is not touched. Then checks that the process reads with every tap
+// as in the request. True when the restore failed in any of these ways; which
+// one is not kept, since the application shows one message for every failed
+// restore.
+bool restore_failed(const ProcessRecord& request, const std::vector<TapRecord>& taps, TapSwitch tapSwitch) {
     const double deadline = monotonic_seconds() + kRestoreSeconds;
-    const int32_t pid = request.pid;
+    const auto fresh = reread_session(request.pid, deadline);
+    if (!fresh || !session_describes(request, *fresh, false)) return true;
     bool failed = false;
-    for (const auto& tap : taps) {
-        const auto fresh = reread_record(pid, deadline, bundles);
-        if (!fresh || !same_process(*fresh, request, false)) {
-            failed = true;  // the process changed
-            continue;
-        }
-        const bool found = std::any_of(fresh->taps.begin(), fresh->taps.end(),
-                                       [&](const TapRecord& t) { return equal_but_enabled(t, tap); });
-        if (!found) {
-            failed = true;  // the tap changed
-            continue;
-        }
+    for (const auto& tap : taps)
         if (tapSwitch(tap.id, 1) != 0) failed = true;
-    }
     if (failed) return true;
-    const auto fresh = reread_record(pid, deadline, bundles);
-    return !fresh || !record_describes(request, *fresh, false);
+    const auto after = reread_session(request.pid, deadline);
+    return !after || !session_describes(request, *after, true);
 }
 
 // The tap switch, its library loaded once and kept for the process's life: a
@@ -267,8 +252,7 @@ int32_t guardian() {
 
     const char* reason = ready ? hold_until_released(*request, start, bundles, watched, own) : kReasonControl;
 
-    watched.woke();
-    const bool ok = !restore_failed(*request, touched, tapSwitch, &bundles);
+    const bool ok = !restore_failed(*request, touched, tapSwitch);
     print_guardian_line(json{{kKind, kKindRestored}, {kOk, ok}, {kReason, reason}});
     return ok ? VN_GUARDIAN_RESTORED : VN_GUARDIAN_NOT_RESTORED;
 }
@@ -290,7 +274,26 @@ extern "C" int32_t vn_filter_restore(const char* record) {
             if (tap.active()) active.push_back(tap);
         const TapSwitch tapSwitch = open_tap_switch();
         if (!tapSwitch) return 1;
-        return restore_failed(*request, active, tapSwitch, nullptr) ? 1 : 0;
+        return restore_failed(*request, active, tapSwitch) ? 1 : 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+extern "C" int32_t vn_filter_verify_restored(const char* records, uint32_t count) {
+    using namespace vn::native;
+    try {
+        AutoreleasePool pool;
+        const auto parsed = parse_json_c_string(records);
+        if (!parsed || !parsed->is_array() || parsed->size() != count) return 1;
+        const auto list = read_tap_list();
+        if (!list) return 1;
+        for (const auto& record : *parsed) {
+            const auto stored = stored_record(record);
+            const auto fresh = stored ? read_session(stored->pid, *list) : std::nullopt;
+            if (!fresh || !session_describes(*stored, *fresh, true)) return 1;
+        }
+        return 0;
     } catch (...) {
         return 1;
     }

@@ -227,6 +227,28 @@ std::string display_name(const BundleInfo& bundle, const std::string& directory)
     return lossy_utf8(last_component(directory));
 }
 
+// The global key taps that `pid` holds, in id order, equal ids as listed: an
+// insertion into a list of a few taps, which takes no buffer as a stable sort does.
+void key_taps(int32_t pid, const std::vector<CGEventTapInformation>& list, std::vector<TapRecord>& taps) {
+    for (const auto& entry : list) {
+        if (int32_t(entry.tappingProcess) != pid || entry.processBeingTapped != 0 ||
+            !(entry.eventsOfInterest & kKeyMask))
+            continue;
+        const TapRecord tap{uint32_t(entry.eventTapID), int32_t(entry.processBeingTapped), uint32_t(entry.tapPoint),
+                            uint32_t(entry.options),    uint64_t(entry.eventsOfInterest),  bool(entry.enabled)};
+        const auto at = std::upper_bound(taps.begin(), taps.end(), tap.id,
+                                         [](uint32_t id, const TapRecord& t) { return id < t.id; });
+        taps.insert(at, tap);
+    }
+}
+
+// The process `pid` as its information tells it: its id and start time.
+void started_as(int32_t pid, const proc_bsdinfo& info, ProcessRecord& record) {
+    record.pid = pid;
+    record.seconds = uint64_t(info.pbi_start_tvsec);
+    record.microseconds = uint64_t(info.pbi_start_tvusec);
+}
+
 // The record of one process, its name only when `named`: no comparison reads it.
 std::optional<ProcessRecord> read_live(int32_t pid, const std::vector<CGEventTapInformation>& list,
                                        BundleCache* bundles, bool* could_not_look, const OwnIds* own, bool named) {
@@ -263,24 +285,9 @@ std::optional<ProcessRecord> read_live(int32_t pid, const std::vector<CGEventTap
     if (!bundle) return std::nullopt;
     if (bundle->identifier && starts_with(*bundle->identifier, "com.apple.")) return std::nullopt;
 
-    // In id order, equal ids as listed: an insertion into a list of a few
-    // taps, which takes no buffer as a stable sort does.
-    for (const auto& entry : list) {
-        if (int32_t(entry.tappingProcess) != pid || entry.processBeingTapped != 0 ||
-            !(entry.eventsOfInterest & kKeyMask))
-            continue;
-        const TapRecord tap{uint32_t(entry.eventTapID), int32_t(entry.processBeingTapped), uint32_t(entry.tapPoint),
-                            uint32_t(entry.options),    uint64_t(entry.eventsOfInterest),  bool(entry.enabled)};
-        const auto at = std::upper_bound(record.taps.begin(), record.taps.end(), tap.id,
-                                         [](uint32_t id, const TapRecord& t) { return id < t.id; });
-        record.taps.insert(at, tap);
-    }
-
+    key_taps(pid, list, record.taps);
     if (named) record.name = display_name(*bundle, *bundleDir);
-
-    record.pid = pid;
-    record.seconds = uint64_t(info.pbi_start_tvsec);
-    record.microseconds = uint64_t(info.pbi_start_tvusec);
+    started_as(pid, info, record);
     return record;
 }
 
@@ -289,6 +296,22 @@ std::optional<ProcessRecord> read_live(int32_t pid, const std::vector<CGEventTap
 std::optional<ProcessRecord> read_process(int32_t pid, const std::vector<CGEventTapInformation>& list,
                                           BundleCache* bundles, bool* could_not_look, const OwnIds* own) {
     return read_live(pid, list, bundles, could_not_look, own, true);
+}
+
+std::optional<ProcessRecord> read_session(int32_t pid, const std::vector<CGEventTapInformation>& list) {
+    proc_bsdinfo info{};
+    if (pid <= 0 || proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info))
+        return std::nullopt;
+    ProcessRecord session;
+    started_as(pid, info, session);
+    key_taps(pid, list, session.taps);
+    return session;
+}
+
+std::optional<ProcessRecord> read_session(int32_t pid) {
+    const auto list = read_tap_list();
+    if (!list) return std::nullopt;
+    return read_session(pid, *list);
 }
 
 std::optional<json> process_record(int32_t pid, BundleCache* bundles) {
@@ -304,9 +327,8 @@ std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInfo
     return record_json(*record);
 }
 
-bool same_process(const ProcessRecord& fresh, const ProcessRecord& stored, bool with_pid) {
-    return (!with_pid || fresh.pid == stored.pid) && fresh.path == stored.path && fresh.seconds == stored.seconds &&
-           fresh.microseconds == stored.microseconds;
+bool same_process(const ProcessRecord& fresh, const ProcessRecord& stored) {
+    return fresh.pid == stored.pid && fresh.seconds == stored.seconds && fresh.microseconds == stored.microseconds;
 }
 
 bool record_matches(const json& stored, bool expect_disabled, BundleCache* bundles) {
@@ -325,16 +347,32 @@ bool record_matches(const ProcessRecord& stored, bool expect_disabled, const std
     return fresh && record_describes(stored, *fresh, expect_disabled);
 }
 
-bool record_describes(const ProcessRecord& stored, const ProcessRecord& fresh, bool expect_disabled) {
-    if (!same_process(fresh, stored, true) || fresh.taps.size() != stored.taps.size()) return false;
-    // The fresh taps equal the stored ones, each active one read switched off
-    // when expect_disabled.
-    for (std::size_t i = 0; i < stored.taps.size(); ++i) {
-        TapRecord expected = stored.taps[i];
-        if (expect_disabled && expected.active()) expected.enabled = false;
-        if (!(fresh.taps[i] == expected)) return false;
+namespace {
+
+// How a fresh tap's "enabled" is held against the stored tap's.
+enum class Enabled { as_stored, active_off, any };
+
+bool taps_read_as(const std::vector<TapRecord>& stored, const std::vector<TapRecord>& fresh, Enabled enabled) {
+    if (fresh.size() != stored.size()) return false;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        TapRecord expected = stored[i];
+        if (enabled == Enabled::active_off && expected.active()) expected.enabled = false;
+        if (enabled == Enabled::any) expected.enabled = fresh[i].enabled;
+        if (!(fresh[i] == expected)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool record_describes(const ProcessRecord& stored, const ProcessRecord& fresh, bool expect_disabled) {
+    return same_process(fresh, stored) && fresh.path == stored.path &&
+           taps_read_as(stored.taps, fresh.taps, expect_disabled ? Enabled::active_off : Enabled::as_stored);
+}
+
+bool session_describes(const ProcessRecord& stored, const ProcessRecord& fresh, bool with_enabled) {
+    return same_process(fresh, stored) &&
+           taps_read_as(stored.taps, fresh.taps, with_enabled ? Enabled::as_stored : Enabled::any);
 }
 
 }  // namespace vn::native

@@ -143,6 +143,12 @@ std::optional<json> process_record(int32_t pid, const std::vector<CGEventTapInfo
                                    BundleCache* bundles = nullptr, bool* could_not_look = nullptr);
 std::optional<json> process_record(int32_t pid, BundleCache* bundles = nullptr);
 
+// The process `pid` as what proves it the one a record was taken from,
+// whatever became of its files: its start time and its key taps, read
+// without the candidate rules; no path or name. Nothing when it cannot be read.
+std::optional<ProcessRecord> read_session(int32_t pid, const std::vector<CGEventTapInformation>& list);
+std::optional<ProcessRecord> read_session(int32_t pid);
+
 // Whether a stored record still describes the live process; with
 // expect_disabled, with its active taps reading switched off.
 bool record_matches(const ProcessRecord& stored, bool expect_disabled, const std::vector<CGEventTapInformation>& list,
@@ -153,8 +159,12 @@ bool record_matches(const ProcessRecord& stored, bool expect_disabled, BundleCac
 bool record_matches(const json& stored, bool expect_disabled, BundleCache* bundles = nullptr);
 // The same test against a record already read.
 bool record_describes(const ProcessRecord& stored, const ProcessRecord& fresh, bool expect_disabled);
+// Whether `fresh` (a record or a session) is the process `stored` was taken
+// from: the same pid and start time (which exec keeps) and each tap the same
+// (which exec does not keep), "enabled" compared only when with_enabled.
+bool session_describes(const ProcessRecord& stored, const ProcessRecord& fresh, bool with_enabled);
 
-// Same pid, path and start time; the pid only when with_pid.
-bool same_process(const ProcessRecord& fresh, const ProcessRecord& stored, bool with_pid);
+// Same pid and start time.
+bool same_process(const ProcessRecord& fresh, const ProcessRecord& stored);
 
 }  // namespace vn::native

@@ -67,11 +67,16 @@ enum {
     VN_GUARDIAN_UNSUPPORTED = 69, /* the private tap switch is missing */
     VN_GUARDIAN_NO_OUTPUT = 71    /* its standard output cannot be set up */
 };
-/* Switches back on every active tap of a record that reads switched off, when
-   the record still describes the same process (pid and start time); 0 when the
-   process then reads exactly as in the record, else 1. For a guardian that
+/* Switches back on every active tap of a record, in the process the record
+   was taken from (the same pid and start time, and every tap the same but for
+   its enabled state; its path and bundle do not matter); 0 when the process
+   then reads with every tap as in the record, else 1. For a guardian that
    ended without restoring. */
 int32_t vn_filter_restore(const char* record);
+/* 0 when the process of each of the `count` records of a JSON array, still
+   the one the record was taken from as vn_filter_restore tells it, reads with
+   every tap as in the record; else 1. The last look at a check's restore. */
+int32_t vn_filter_verify_restored(const char* records, uint32_t count);
 /* Posts the combination `key_code` with `flags`, marked, and watches on the
    calling thread which taps and processes it reaches: {"mask": ..., "receivers":
    [{"pid", "path"}, ...]}, or a native error text (no permission, secure input,

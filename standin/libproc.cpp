@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,22 +20,36 @@ using namespace vn::standin::detail;
 using vn::world::Call;
 
 namespace {
-uint64_t bootTime() {
-    static uint64_t boot = [] {
-        std::ifstream in("/proc/stat");
-        std::string word;
-        while (in >> word) {
-            if (word == "btime") {
-                uint64_t b = 0;
-                in >> b;
-                return b;
-            }
-        }
-        return uint64_t(0);
-    }();
-    return boot;
+// Seconds added to the machine's wall clock, read from the file that
+// VORNACLE_WALL_CLOCK names; 0 without one, and for anything but a number of
+// at most about thirty years either way.
+double wallClockStep() {
+    // Asked once: the environment does not change.
+    static const char* const file = std::getenv("VORNACLE_WALL_CLOCK");
+    if (!file || !*file) return 0;
+    FILE* f = std::fopen(file, "re");
+    if (!f) return 0;
+    constexpr double kLimit = 1e9;
+    double seconds = 0;
+    if (std::fscanf(f, "%lf", &seconds) != 1 || !(std::fabs(seconds) <= kLimit)) seconds = 0;
+    std::fclose(f);
+    return seconds;
+}
+
+int64_t clockNs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 }  // namespace
+
+namespace vn::standin::detail {
+uint64_t bootTimeNowNs() {
+    // The time since boot counts suspended time too, as the start times in /proc do.
+    const int64_t wall = clockNs(CLOCK_REALTIME) + int64_t(std::llround(wallClockStep() * 1e9));
+    return uint64_t(std::max<int64_t>(0, wall - clockNs(CLOCK_BOOTTIME)));
+}
+}  // namespace vn::standin::detail
 
 namespace {
 // /proc/PID/stat and /proc/PID/status read through descriptors kept for the
@@ -195,8 +211,14 @@ int proc_pidinfo(int pid, int flavor, uint64_t, void* buffer, int buffersize) {
     ids("\nGid:", info.pbi_rgid, info.pbi_gid);
     static const long hz = sysconf(_SC_CLK_TCK);
     info.pbi_pid = uint32_t(pid);
-    info.pbi_start_tvsec = bootTime() + starttime / uint64_t(hz);
-    info.pbi_start_tvusec = (starttime % uint64_t(hz)) * 1000000ull / uint64_t(hz);
+    // Boot as the world was made with it: every process of the world agrees
+    // on a start time, whatever the wall clock did since.
+    const WorldData* w = recentWorldOrNull();
+    const uint64_t boot = w ? __atomic_load_n(&w->bootNs, __ATOMIC_RELAXED) : bootTimeNowNs();
+    const uint64_t ticks = uint64_t(hz);
+    const uint64_t started = boot + starttime / ticks * 1000000000ull + starttime % ticks * 1000000000ull / ticks;
+    info.pbi_start_tvsec = started / 1000000000ull;
+    info.pbi_start_tvusec = started % 1000000000ull / 1000ull;
     std::memcpy(buffer, &info, sizeof info);
     return int(sizeof info);
 }

@@ -275,12 +275,16 @@ ListenerFailure restore_all(ListenerCheckRun& run) {
         child.reset();
     }
     if (restoreError) return restoreError;
-    std::vector<CandidateEntry> switched;
+    json switched = json::array();
     for (size_t i = 0; i < run.job.entries.size(); ++i)
-        if (run.started[i]) switched.push_back(run.job.entries[i]);
+        if (run.started[i]) switched.push_back(run.job.entries[i].record);
     // Nothing was switched off: there is nothing to verify, and a failed read
-    // of the tap list must not hide why the check ended.
-    if (!switched.empty() && !candidates_still_match(switched, {})) return listener_error(ListenerFault::NotRestored);
+    // of the tap list must not hide why the check ended. The programs are
+    // known by what proves them the same processes, not by their files: one
+    // renamed or updated during the check has its listeners back all the same.
+    const std::string text = switched.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (!switched.empty() && vn_filter_verify_restored(text.c_str(), uint32_t(switched.size())) != 0)
+        return listener_error(ListenerFault::NotRestored);
     return std::nullopt;
 }
 

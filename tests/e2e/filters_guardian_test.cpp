@@ -20,7 +20,7 @@
 #include "standin/internal.h"
 #include "tests/support/guardian_clock.h"
 #include "tests/support/listener_check.h"
-#include "tests/support/wait_until.h"
+#include "tests/support/waits.h"
 #include "tests/support/world_programs.h"
 
 namespace vn {
@@ -33,6 +33,7 @@ using test_support::program_tap_states;
 using test_support::start_program;
 using test_support::tap;
 using test_support::TempWorld;
+using test_support::wait_for;
 using test_support::wait_until;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -106,6 +107,37 @@ TEST_F(GuardianRestore, AGuardianThatEndsAbnormallyIsRestoredByTheApplication) {
         EXPECT_EQ(finish_listener_guardian(*child), ListenerFault::StateChanged);
         EXPECT_EQ(program_tap_states(), before);
     }
+}
+
+// An app renamed, moved or updated in place while its listeners are held
+// off: they come back on, by the guardian's restore once it sees the change,
+// or by the application's when the guardian was killed before it could see
+// it; either way the check learns that the program's state changed.
+TEST_F(GuardianRestore, AnAppChangedDuringTheHoldGetsItsListenersBack) {
+    int n = 0;
+    for (const auto& change : test_support::app_changes())
+        for (const bool byApplication : {false, true}) {
+            SCOPED_TRACE(std::string(change.name) + (byApplication ? ", the guardian killed" : ""));
+            const std::string name = "Tool" + std::to_string(++n);
+            const pid_t owner = start_program(name, {"active:pass", "active:drop,at=hid", "listen"});
+            const auto before = program_tap_states();
+            const CandidateEntry entry = entry_of(owner);
+            auto started = start_listener_guardian(entry, make_cancel_flag());
+            ASSERT_TRUE(started.ok()) << int(started.error().code);
+            auto child = std::move(*started);
+            const pid_t guardian = child->pid();
+            if (byApplication) stop_outside_the_world_lock(guardian);
+            change.make(entry.path.toStdString());
+            if (byApplication) kill(guardian, SIGKILL);
+            wait_for("the guardian's end", [&] {
+                siginfo_t info{};
+                return waitid(P_PID, id_t(guardian), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                       info.si_pid == guardian;
+            });
+            EXPECT_EQ(finish_listener_guardian(*child), ListenerFault::StateChanged);
+            EXPECT_EQ(program_tap_states(), before);
+            world::stopProgram(name);
+        }
 }
 
 // A guardian still running when the release stops waiting is reaped once it

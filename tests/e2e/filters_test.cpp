@@ -150,6 +150,51 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
     ::unsetenv("VN_TEST_GUARDIAN_GATE");
 }
 
+// Changes while the check holds a listener off. An app renamed ends the
+// check with the changed-state message; a step of the wall clock, which
+// processes' start times do not follow, changes nothing. Either way every
+// listener ends on.
+TEST_F(ListenerCheck, ChangesWhileAListenerIsHeldOff) {
+    test_support::WallClock wallClock;
+    start_program("Owner", {}, {"ctrl+option+k"});
+    const struct {
+        const char* name;
+        std::function<void(const std::string& executable)> change;
+        std::optional<ListenerFault> fault;  // nothing: the check is done
+    } cases[] = {
+        {"app renamed", test_support::app_changes().front().make, ListenerFault::StateChanged},
+        {"wall clock stepped", [&](const std::string&) { wallClock.advance("1"); }, std::nullopt},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Dropper" + std::to_string(++n);
+        const pid_t dropper = start_program(name, {"active:drop:ctrl+option+k", "active:pass,at=hid"});
+        const auto before = program_tap_states();
+        std::thread changer([&] {
+            // Its listeners off, the check observes with its own taps.
+            wait_for("the listeners off and the check's own taps", [dropper] {
+                return test_support::all_taps(dropper, false) && !test_support::tap_states(getpid()).empty();
+            });
+            c.change(program_path(dropper));
+        });
+        std::vector<CandidateEntry> entries;
+        for (auto& entry : listed_entries())
+            if (entry.pid == uint32_t(dropper)) entries.push_back(entry);
+        const ListenerCheckOutcome outcome = check_listeners(job_for(entries, make_cancel_flag()));
+        changer.join();
+        const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+        if (c.fault) {
+            ASSERT_NE(failed, nullptr);
+            EXPECT_EQ(failed->fault, *c.fault);
+        } else {
+            EXPECT_EQ(failed, nullptr) << int(failed->fault);
+        }
+        EXPECT_EQ(program_tap_states(), before);
+        world::stopProgram(name);
+    }
+}
+
 TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
     const pid_t dropper = start_program("Dropper", {"active:drop:ctrl+option+k"});
     const auto entries = listed_entries();

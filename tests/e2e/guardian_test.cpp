@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "native/records.h"
@@ -304,36 +303,55 @@ TEST_F(Guardian, FaultsAsATable) {
     }
 }
 
-// The program's Info.plist comes to name a system bundle during the hold,
-// written in place or put there by a rename: the next pass sees the program
-// refused and ends the hold; the taps come back once the file is as it was.
-TEST_F(Guardian, AnInfoPlistThatChangesDuringTheHoldEndsIt) {
-    const struct {
-        const char* name;
-        bool byRename;
-    } cases[] = {{"written in place", false}, {"replaced by a rename", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const pid_t owner = start("Tool", {"active:pass"});
+// The program's app renamed, moved or updated in place during the hold: the
+// next pass sees the program no longer as listed and ends the hold, and the
+// restore gives the taps back to the same process all the same.
+TEST_F(Guardian, AnAppChangedDuringTheHoldGetsItsTapsBack) {
+    int n = 0;
+    for (const auto& change : test_support::app_changes()) {
+        SCOPED_TRACE(change.name);
+        const std::string name = "Tool" + std::to_string(++n);
+        const pid_t owner = start(name, {"active:pass", "active:drop,at=hid", "listen"});
         const auto before = program_tap_states();
         const json record = record_of(owner);
-        const std::string plist =
-            native::bundle_directory(record.at("path").get<std::string>()) + "/Contents/Info.plist";
-        std::stringstream original;
-        original << std::ifstream(plist).rdbuf();
         auto process = guardian();
         process->write(record.dump() + "\n");
         expect_ready(read_json(*process), *process);
-        const std::string written = c.byRename ? plist + ".new" : plist;
-        std::ofstream(written, std::ios::trunc)
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-               "<key>CFBundleIdentifier</key><string>com.apple.tool</string></dict></plist>\n";
-        if (c.byRename) std::filesystem::rename(written, plist);
-        EXPECT_EQ(read_json(*process), restored(false, "changed"));
-        EXPECT_EQ(process->wait(), 3);
-        std::ofstream(plist, std::ios::trunc) << original.str();
-        EXPECT_EQ(vn_filter_restore(record.dump().c_str()), 0);
+        change.make(record.at("path").get<std::string>());
+        EXPECT_EQ(read_json(*process), restored(true, "changed"));
+        EXPECT_EQ(process->wait(), 0);
         EXPECT_EQ(program_tap_states(), before);
+        world::stopProgram(name);
+    }
+}
+
+// The application's restore after a guardian that left taps off touches only
+// the process they were taken from, known by its pid, start time and taps,
+// not by its files.
+TEST_F(Guardian, TheRestoreTouchesOnlyTheProcessTheTapsWereTakenFrom) {
+    const struct {
+        const char* name;
+        std::function<void(json&)> recorded;  // how the request differs from the live process
+        bool restored;
+    } cases[] = {
+        {"the process as recorded", [](json&) {}, true},
+        {"its app elsewhere now", [](json& r) { r["path"] = "/Elsewhere/Tool.app/Contents/MacOS/Tool"; }, true},
+        {"another process on the same pid",
+         [](json& r) { r["microseconds"] = (r["microseconds"].get<uint64_t>() + 1) % 1000000; }, false},
+        {"a tap changed", [](json& r) { r["taps"][1]["mask"] = 1024; }, false},
+        {"a tap added since", [](json& r) { r["taps"].erase(1); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t owner = start("Tool", {"active:pass", "active:drop,at=hid"});
+        const auto before = program_tap_states();
+        json request = record_of(owner);
+        c.recorded(request);
+        // As a guardian that ended in its hold leaves them.
+        for (const auto& [id, on] : before) world::setTapEnabled(id, false);
+        const auto off = program_tap_states();
+        EXPECT_EQ(vn_filter_restore(request.dump().c_str()), c.restored ? 0 : 1);
+        EXPECT_EQ(program_tap_states(), c.restored ? before : off);
         world::stopProgram("Tool");
     }
 }

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                  "Tool", {{3, 0, 0, 0, 3072, true}}};
     (void)vn::native::record_describes(*request, fresh, false);
     (void)vn::native::record_describes(*request, fresh, true);
-    (void)vn::native::same_process(fresh, *request, true);
+    (void)vn::native::session_describes(*request, fresh, false);
+    (void)vn::native::session_describes(*request, fresh, true);
     (void)vn::native::record_json(*request);
     return 0;
 }

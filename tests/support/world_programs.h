@@ -72,6 +72,48 @@ inline std::string program_path(pid_t pid) {
     return {};
 }
 
+// A change to a running program's app, as an update or its user makes one:
+// the process and its taps stay as they were, but the program no longer
+// reads as listed (by its path, or its bundle as a system one).
+struct AppChange {
+    const char* name;
+    void (*make)(const std::filesystem::path& executable);
+};
+
+inline const std::vector<AppChange>& app_changes() {
+    // The executable lies in <bundle>.app/Contents/MacOS.
+    static const auto bundle_of = [](const std::filesystem::path& executable) {
+        return executable.parent_path().parent_path().parent_path();
+    };
+    static const std::vector<AppChange> changes = {
+        {"renamed",
+         [](const std::filesystem::path& executable) {
+             const auto bundle = bundle_of(executable);
+             std::filesystem::rename(bundle, bundle.parent_path() / ("Renamed " + bundle.filename().string()));
+         }},
+        {"moved",
+         [](const std::filesystem::path& executable) {
+             const auto bundle = bundle_of(executable);
+             const auto elsewhere = bundle.parent_path().parent_path() / "moved";
+             std::filesystem::create_directories(elsewhere);
+             std::filesystem::rename(bundle, elsewhere / bundle.filename());
+         }},
+        {"executable replaced in place",
+         [](const std::filesystem::path& executable) {
+             const auto update = executable.string() + ".update";
+             std::ofstream(update) << "the next version\n";
+             std::filesystem::rename(update, executable);
+         }},
+        {"identifier changed in place",
+         [](const std::filesystem::path& executable) {
+             std::ofstream(bundle_of(executable) / "Contents/Info.plist", std::ios::trunc)
+                 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                    "<key>CFBundleIdentifier</key><string>com.apple.tool</string></dict></plist>\n";
+         }},
+    };
+    return changes;
+}
+
 // Events delivered to the first tap of `owner`.
 inline uint64_t delivered(pid_t owner) {
     for (const auto& t : vn::world::taps())
