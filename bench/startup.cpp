@@ -17,10 +17,12 @@
 //   4. the child modes: exec until the sequence host's handshake and until
 //      the guardian's first answer, against exec until /bin/true is reaped.
 //
-//   bench_startup [rounds] [idle-seconds] [PROGRAM...]
-//        idle-seconds 0: the first two parts only; each PROGRAM, another build
-//        of the window (such as the one before a change), is timed in the
-//        same rounds on both backends and counted beside the others
+//   bench_startup [rounds] [idle-seconds] [counted-rounds] [PROGRAM...]
+//        (20, 20 and 3 by default) idle-seconds 0: the first two parts only;
+//        counted-rounds 0: no callgrind; each PROGRAM, another build of the
+//        window (such as the one before a change), or a script that ends by
+//        executing one, is timed in the same rounds on both backends and
+//        counted beside the others
 
 // Before X11's headers, whose macros (Bool, Status) break Qt's.
 #include "native/vornacle_native.h"
@@ -302,9 +304,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     XSetErrorHandler(vnbench::ignoreXError);
-    const Plan plan = makePlan(std::vector<std::string>(argv + std::min(argc, 3), argv + argc));
+    const int countedRounds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 3;
+    const Plan plan = makePlan(std::vector<std::string>(argv + std::min(argc, 4), argv + argc));
     startupRounds(display, plan, rounds);
-    instructionRounds(display, plan, 3);
+    if (countedRounds > 0) instructionRounds(display, plan, countedRounds);
     if (idleSeconds > 0) {
         idleWakeups(display, plan, idleSeconds);
         childModes(rounds * 3);
