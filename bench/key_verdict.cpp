@@ -2,10 +2,16 @@
 // a bare Qt Quick window's text, on one X server of the benchmark's own, both
 // on the software scene graph (run by hand, not a test):
 //
-//   bench_key_verdict [rounds] [presses] [PROGRAM...]
-//                               (7 rounds of 4 presses by default; each PROGRAM,
+//   bench_key_verdict [--defaults] [rounds] [presses] [PROGRAM...]
+//                               (20 rounds of 4 presses by default; each PROGRAM,
 //                               another build of the window, such as the one
 //                               before a change, is timed beside the others)
+//
+// Qt holds a window's repaint for its update timer (5 ms by default,
+// QT_QPA_UPDATE_IDLE_TIME); every window here runs with that timer off, the
+// same for all, and --defaults adds the bare window and the program each left
+// to Qt's default, compared apart and labelled so. VN_BENCH_KEEP_DUMPS=DIR
+// keeps the callgrind dumps (below) in DIR, for callgrind_annotate.
 //
 // Each round starts the bare window and the program (each window in each
 // place in turn), each fresh, and times `presses` presses of K in each: the key goes in through
@@ -19,7 +25,11 @@
 // in all and the largest frame's; so is the window's processor time from the
 // key to its first frame, which a busy machine stretches less than the time.
 // Medians of the first press of each window and of the later ones are shown
-// apart, since the first verdict also loads what the verdict shows.
+// apart, since the first verdict also loads what the verdict shows; a ratio
+// is the median of the ratios of the presses paired by round and place. Then
+// one window of each program runs under callgrind, and the instructions from
+// the start of each wait (the click that starts the check) until the window
+// is still after the key are counted, the first apart.
 // Before X11's headers, whose macros (Bool, Status) break Qt's.
 #include "tests/support/x_window.h"
 
@@ -39,7 +49,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -284,68 +296,151 @@ struct Config {
     std::string path;
     const char* title;
     bool product;
+    bool defaultTimer = false;  // Qt's own update timer; otherwise off
 };
+
+std::vector<std::string> windowEnv(const Config& config, const vnbench::TempHome& home) {
+    auto env = home.env();
+    env.push_back("QT_QUICK_BACKEND=software");
+    if (!config.defaultTimer) env.push_back("QT_QPA_UPDATE_IDLE_TIME=0");
+    return env;
+}
+const std::vector<std::string> kUnset{"QSG_RHI_BACKEND", "QT_QPA_UPDATE_IDLE_TIME"};
 
 // The program's controls, in window coordinates.
 constexpr int kActionX = 28 + 250 + 77, kActionY = 354 + 22;
 constexpr int kControlTagX = 28 + 18 + 39, kControlTagY = 178 + 17 + 15;
 constexpr int kVerdictHeight = 468;
 
-// Starts one window fresh and times `presses` presses of K in it.
-// NOLINTNEXTLINE(readability-function-size): one window's whole life, start to end
-std::vector<Press> runWindow(Display* display, XLink& x, const Config& config, int presses) {
-    const vnbench::TempHome home;
-    auto env = home.env();
-    env.push_back("QT_QUICK_BACKEND=software");
-    auto program = vnbench::start({config.path}, env, {"QSG_RHI_BACKEND"});
-    std::vector<Press> results;
-    if (!program) return results;
-    const Window window = vnbench::waitForFirstFrame(display, config.title, 30s);
-    if (!window) {
-        std::fprintf(stderr, "%s: no window within 30 s\n", config.name.c_str());
-        return results;
-    }
-    const auto [left, top] = x.origin(window);
-    const auto clickAt = [&, left = left, top = top](int wx, int wy) {
-        x.pointerTo(left + wx, top + wy);
-        x.click();
+// A started window, found on the display, focused and watched for damage,
+// with the clicks that drive the program's check.
+class Session {
+public:
+    // `quiet`: how long the window must draw nothing before it counts as
+    // still; `counted`: run under callgrind, which writes home()/callgrind.out.N.
+    Session(Display* display, XLink& x, const Config& config, Clock::duration quiet = kQuiet, bool counted = false)
+        : x_(x), config_(config), quiet_(quiet) {
+        std::vector<std::string> args{config.path};
+        if (counted)
+            args.insert(args.begin(), {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + home() + "/callgrind.out"});
+        program_ = vnbench::start(args, windowEnv(config, home_), kUnset);
+        if (!program_) return;
+        window_ = vnbench::waitForFirstFrame(display, config.title, program_->pid(), 600s).window;
+        if (!window_) {
+            std::fprintf(stderr, "%s: no window of its own\n", config.name.c_str());
+            return;
+        }
+        std::tie(left_, top_) = x.origin(window_);
         x.pointerTo(kParkX, kParkY);
-        x.collect(kQuiet);
-    };
-    x.pointerTo(kParkX, kParkY);
-    x.focus(window);
-    x.watch(window);
-    x.collect(kQuiet);
-    for (int i = 0; i < presses; ++i) {
-        if (config.product) {
-            if (i > 0) {
-                // Back to rest: a tag's click resets the check; twice leaves the tags as they were.
-                clickAt(kControlTagX, kControlTagY);
-                clickAt(kControlTagX, kControlTagY);
-            }
-            clickAt(kActionX, kActionY);  // start the check: it waits for a key
-            x.focus(window);
-        }
-        Press press = measure(x, kWidth * x.height(window), program->pid());
-        if (config.product && x.height(window) != kVerdictHeight) {
-            std::fprintf(stderr, "%s: no verdict after press %d\n", config.name.c_str(), i + 1);
-            press.drawnMs = -1;
-        }
-        results.push_back(press);
+        x.focus(window_);
+        x.watch(window_);
+        x.collect(quiet_);
     }
-    x.unwatch();
-    program->stop();
+    ~Session() {
+        if (window_) x_.unwatch();
+        if (program_) program_->stop();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool ready() const { return window_ != 0; }
+    pid_t pid() const { return program_->pid(); }
+    const std::string& home() const { return home_.path(); }
+
+    // The program back at rest (from the second press on) and its check
+    // started, waiting for a key; nothing for the bare window.
+    void arm(int press) {
+        if (!config_.product) return;
+        if (press > 0) {
+            // Back to rest: a tag's click resets the check; twice leaves the tags as they were.
+            clickAt(kControlTagX, kControlTagY);
+            clickAt(kControlTagX, kControlTagY);
+        }
+        clickAt(kActionX, kActionY);  // start the check: it waits for a key
+        x_.focus(window_);
+    }
+    Press press(int index) {
+        Press taken = measure(x_, kWidth * x_.height(window_), program_->pid());
+        if (config_.product && x_.height(window_) != kVerdictHeight) {
+            std::fprintf(stderr, "%s: no verdict after press %d\n", config_.name.c_str(), index + 1);
+            taken.drawnMs = -1;
+        }
+        return taken;
+    }
+
+private:
+    void clickAt(int wx, int wy) {
+        x_.pointerTo(left_ + wx, top_ + wy);
+        x_.click();
+        x_.pointerTo(kParkX, kParkY);
+        x_.collect(quiet_);
+    }
+
+    XLink& x_;
+    const Config& config_;
+    Clock::duration quiet_;
+    vnbench::TempHome home_;
+    std::optional<vn::test_support::ChildProcess> program_;
+    Window window_ = 0;
+    int left_ = 0, top_ = 0;
+};
+
+// Starts one window fresh and times `presses` presses of K in it.
+std::vector<Press> runWindow(Display* display, XLink& x, const Config& config, int presses) {
+    Session session(display, x, config);
+    std::vector<Press> results;
+    if (!session.ready()) return results;
+    for (int i = 0; i < presses; ++i) {
+        session.arm(i);
+        results.push_back(session.press(i));
+    }
     return results;
 }
 
-double loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    double load = -1;
-    in >> load;
-    return load;
+// One window under callgrind: for each press, the instructions of the wait
+// (from the click that starts the program's check until the window is still)
+// and of the key (from the press until the window is still again), millions;
+// empty when it failed. Each is a dump of its own, home()/callgrind.out.N, kept
+// with the functions' costs while the window lives.
+std::vector<std::pair<double, double>> countPresses(Display* display, XLink& x, const Config& config, int presses) {
+    constexpr auto kSlowQuiet = 3s;  // callgrind makes every frame tens of times slower
+    Session session(display, x, config, kSlowQuiet, true);
+    std::vector<std::pair<double, double>> counts;
+    if (!session.ready()) return counts;
+    const auto control = [&](const char* what) {
+        vn::test_support::ChildProcess(vn::test_support::Launch{
+                                           .argv = {"callgrind_control", what, std::to_string(session.pid())},
+                                           .output = vn::test_support::Stream::Null,
+                                           .error = vn::test_support::Stream::Null})
+            .wait();
+    };
+    const auto dumped = [&](int n) {
+        control("--dump");
+        return vnbench::callgrindTotal(session.home() + "/callgrind.out." + std::to_string(n)) / 1e6;
+    };
+    for (int i = 0; i < presses; ++i) {
+        control("--zero");
+        session.arm(i);
+        const double wait = dumped(2 * i + 1);
+        x.keyK(true);
+        x.collect(kSlowQuiet, 120s, 1);
+        x.keyK(false);
+        x.collect(kSlowQuiet, 120s);
+        counts.emplace_back(wait, dumped(2 * i + 2));
+    }
+    if (const char* keep = std::getenv("VN_BENCH_KEEP_DUMPS")) {
+        std::string name = config.name;
+        std::replace(name.begin(), name.end(), '/', '_');
+        std::error_code ignored;
+        for (int n = 1; n <= 2 * presses; ++n)
+            std::filesystem::copy_file(session.home() + "/callgrind.out." + std::to_string(n),
+                                       std::string(keep) + "/" + name + ".out." + std::to_string(n),
+                                       std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+    return counts;
 }
 
-// NOLINTNEXTLINE(readability-function-size): the rounds, then the table of every window side by side
+// NOLINTNEXTLINE(readability-function-size): the rounds, the table of every window side by side, the counts
 int run(const std::vector<Config>& configs, int rounds, int presses) {
     Display* display = XOpenDisplay(nullptr);
     XLink x;
@@ -355,53 +450,74 @@ int run(const std::vector<Config>& configs, int rounds, int presses) {
     }
     XSetErrorHandler(vnbench::ignoreXError);
     const std::size_t n = configs.size();
-    // [window][0: first press, 1: later presses]
-    std::vector<std::array<std::vector<Press>, 2>> samples(n);
+    // [window][round][press]; a press that failed keeps its place with drawnMs -1.
+    std::vector<std::vector<std::vector<Press>>> samples(n, std::vector<std::vector<Press>>(rounds));
     std::vector<double> loads;
     for (int round = 0; round < rounds; ++round) {
-        loads.push_back(loadAverage());
+        loads.push_back(vnbench::loadAverage());
         std::printf("round %d (load %.2f):", round + 1, loads.back());
         for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t i = (k + round) % n;  // each window takes each place in turn
-            const auto taken = runWindow(display, x, configs[i], presses);
+            const std::size_t i = (k + std::size_t(round)) % n;  // each window takes each place in turn
+            samples[i][round] = runWindow(display, x, configs[i], presses);
             std::printf("  %s", configs[i].name.c_str());
-            for (std::size_t p = 0; p < taken.size(); ++p) {
-                std::printf(" %.1f", taken[p].drawnMs);
-                if (taken[p].drawnMs >= 0) samples[i][p == 0 ? 0 : 1].push_back(taken[p]);
-            }
+            for (const Press& p : samples[i][round]) std::printf(" %.1f", p.drawnMs);
             std::printf(" ms");
             std::fflush(stdout);
         }
         std::printf("\n");
     }
-    const auto field = [](const std::vector<Press>& values, auto member) {
-        std::vector<double> picked;
-        for (const Press& p : values) picked.push_back(double(p.*member));
-        return median(picked);
+    // One measure of window i's presses, first (which 0) or later (1), and
+    // the ratios against window `bare`'s press of the same round and place.
+    const auto pick = [&](std::size_t i, std::size_t bare, int which, auto member) {
+        std::array<std::vector<double>, 2> taken;  // values, ratios
+        for (int round = 0; round < rounds; ++round)
+            for (std::size_t p = 0; p < samples[i][round].size(); ++p) {
+                if ((p == 0) != (which == 0)) continue;
+                const Press& mine = samples[i][round][p];
+                if (mine.drawnMs < 0) continue;
+                taken[0].push_back(double(mine.*member));
+                if (p < samples[bare][round].size() && samples[bare][round][p].drawnMs >= 0 &&
+                    samples[bare][round][p].*member > 0)
+                    taken[1].push_back(double(mine.*member) / double(samples[bare][round][p].*member));
+            }
+        return taken;
     };
-    loads.push_back(loadAverage());
+    loads.push_back(vnbench::loadAverage());
     std::printf("\nmedians over %d rounds (load average %.2f to %.2f)\n", rounds,
                 *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
-    std::printf("%-14s %-22s %8s %6s %8s %6s %8s %7s %9s %8s %4s\n", "", "", "drawn ms", "ratio", "cpu ms", "ratio",
+    std::printf("%-14s %-34s %8s %6s %8s %6s %8s %7s %9s %8s %4s\n", "", "", "drawn ms", "ratio", "cpu ms", "ratio",
                 "still ms", "frames", "repainted", "largest", "n");
-    for (int which = 0; which < 2; ++which) {
-        const double bare = field(samples[0][which], &Press::drawnMs);
-        const double bareCpu = field(samples[0][which], &Press::cpuMs);
+    for (int which = 0; which < 2; ++which)
         for (std::size_t i = 0; i < n; ++i) {
-            const auto& values = samples[i][which];
-            const double drawn = field(values, &Press::drawnMs);
-            const double cpu = field(values, &Press::cpuMs);
-            std::printf("%-14s %-22s %8.1f %6.2f %8.2f %6.2f %8.1f %7.0f %9.2f %8.3f %4zu\n",
-                        which == 0 ? "first press" : "later presses", configs[i].name.substr(0, 22).c_str(), drawn,
-                        bare > 0 ? drawn / bare : 0.0, cpu, bareCpu > 0 ? cpu / bareCpu : 0.0,
-                        field(values, &Press::stillMs), field(values, &Press::framesAfter),
-                        field(values, &Press::pixelsAfter), field(values, &Press::largestAfter), values.size());
+            // Against the bare window under the same timer.
+            std::size_t bare = 0;
+            for (std::size_t b = 0; b < n; ++b)
+                if (!configs[b].product && configs[b].defaultTimer == configs[i].defaultTimer) bare = b;
+            const auto drawn = pick(i, bare, which, &Press::drawnMs);
+            const auto cpu = pick(i, bare, which, &Press::cpuMs);
+            const std::string name = configs[i].name + (configs[i].defaultTimer ? " (Qt's 5 ms timer)" : "");
+            std::printf("%-14s %-34s %8.1f %6.2f %8.2f %6.2f %8.1f %7.0f %9.2f %8.3f %4zu\n",
+                        which == 0 ? "first press" : "later presses", name.substr(0, 34).c_str(), median(drawn[0]),
+                        median(drawn[1]), median(cpu[0]), median(cpu[1]),
+                        median(pick(i, bare, which, &Press::stillMs)[0]),
+                        median(pick(i, bare, which, &Press::framesAfter)[0]),
+                        median(pick(i, bare, which, &Press::pixelsAfter)[0]),
+                        median(pick(i, bare, which, &Press::largestAfter)[0]), drawn[0].size());
         }
-    }
     std::printf(
-        "drawn: key press to the first frame; cpu: the window's processor time meanwhile; ratio: against the\n"
-        "bare window's; after the first frame: the frames until the window is still, what they repaint in\n"
-        "all and the largest of them, in windows\n");
+        "drawn: key press to the first frame; cpu: the window's processor time meanwhile; ratio: the median of\n"
+        "the ratios against the bare window's press of the same round and place, under the same update timer;\n"
+        "after the first frame: the frames until the window is still, what they repaint in all and the largest\n"
+        "of them, in windows\n");
+    std::printf("\ninstructions under callgrind, millions, each press: the wait (the check's start until the window\n"
+                "is still) + the key (the press until the window is still again) (load %.2f)\n",
+                vnbench::loadAverage());
+    for (const Config& config : configs) {
+        if (config.defaultTimer) continue;
+        std::printf("  %-34s", config.name.substr(0, 34).c_str());
+        for (const auto& [wait, key] : countPresses(display, x, config, presses)) std::printf("  %.2f + %.2f", wait, key);
+        std::printf("\n");
+    }
     XCloseDisplay(display);
     return 0;
 }
@@ -409,12 +525,19 @@ int run(const std::vector<Config>& configs, int rounds, int presses) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const int presses = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+    int first = 1;
+    const bool defaults = argc > 1 && std::strcmp(argv[1], "--defaults") == 0;
+    if (defaults) ++first;
+    const int rounds = argc > first ? std::max(1, std::atoi(argv[first])) : 20;
+    const int presses = argc > first + 1 ? std::max(1, std::atoi(argv[first + 1])) : 4;
     std::vector<Config> configs{{"bare", BARE_BIN, "Bare window", false},
                                 {"vornacle", VORNACLE_BIN, "Vornacle v", true}};
     // Further builds of the program, such as the one before a change, side by side.
-    for (int i = 3; i < argc; ++i) configs.push_back({argv[i], argv[i], "Vornacle v", true});
+    for (int i = first + 2; i < argc; ++i) configs.push_back({argv[i], argv[i], "Vornacle v", true});
+    if (defaults) {
+        configs.push_back({"bare", BARE_BIN, "Bare window", false, true});
+        configs.push_back({"vornacle", VORNACLE_BIN, "Vornacle v", true, true});
+    }
     // A server of its own, large enough that the pointer can rest beside the window.
     vn::test_support::XServer server;
     if (!server.ready()) {

@@ -13,11 +13,13 @@
 //                                       language menu, the mode switch and
 //                                       the Add button are driven with xdotool)
 //   bench_window_shot verdicts DIR [PROGRAM]
-//                                       the normal check's states, each
-//                                       settled: DIR/{idle,waiting,available,
-//                                       reserved}.png (K alone, then ⌃Space;
-//                                       the Control tag, the action button
-//                                       and the keys driven with xdotool)
+//                                       the normal check's states in each
+//                                       language, each settled:
+//                                       DIR/{idle,waiting,available,reserved}-
+//                                       {zh,en,ja}.png (K alone, then ⌃Space;
+//                                       the Control tag, the action button,
+//                                       the language menu and the keys driven
+//                                       with xdotool)
 //   bench_window_shot compare A.png B.png [X Y W H]
 //                                       the largest difference of one colour
 //                                       channel and how many pixels differ,
@@ -74,8 +76,16 @@ void click(Window window, int x, int y) {
     xdotool({"mousemove", "--window", id, "230", "20"});
 }
 
-// The normal check from rest to two verdicts, each picture taken once its
-// animations have ended.
+// The next language of the menu: it opens on the current one.
+void nextLanguage(Window window, const std::function<void()>& settle) {
+    click(window, 338, 41);
+    settle();
+    xdotool({"key", "Down", "Return"});
+    settle();
+}
+
+// The normal check from rest to two verdicts in each language, each picture
+// taken once its animations have ended.
 int verdicts(Display* display, Window window, const QString& dir, const std::function<void()>& settle) {
     const std::string id = std::to_string(window);
     const auto startCheck = [&] {
@@ -83,18 +93,29 @@ int verdicts(Display* display, Window window, const QString& dir, const std::fun
         xdotool({"windowfocus", "--sync", id});
         settle();
     };
-    int code = grab(display, window, dir + "/idle.png") ? 0 : 1;
-    startCheck();
-    code |= grab(display, window, dir + "/waiting.png") ? 0 : 1;
-    xdotool({"key", "k"});
-    settle();
-    code |= grab(display, window, dir + "/available.png") ? 0 : 1;
-    click(window, 85, 210);  // the Control tag, which also resets the check
-    settle();
-    startCheck();
-    xdotool({"key", "space"});  // ⌃Space: a system shortcut
-    settle();
-    code |= grab(display, window, dir + "/reserved.png") ? 0 : 1;
+    int code = 0;
+    for (const char* language : {"zh", "en", "ja"}) {
+        const auto shot = [&](const char* state) {
+            return grab(display, window, dir + "/" + state + "-" + language + ".png") ? 0 : 1;
+        };
+        if (std::string(language) != "zh") {
+            click(window, 85, 210);  // the Control tag off again, which also resets the check
+            settle();
+            nextLanguage(window, settle);
+        }
+        code |= shot("idle");
+        startCheck();
+        code |= shot("waiting");
+        xdotool({"key", "k"});
+        settle();
+        code |= shot("available");
+        click(window, 85, 210);  // the Control tag, which also resets the check
+        settle();
+        startCheck();
+        xdotool({"key", "space"});  // ⌃Space: a system shortcut
+        settle();
+        code |= shot("reserved");
+    }
     return code;
 }
 
@@ -117,7 +138,7 @@ int shot(const char* out, const char* program, Mode mode) {
         XCloseDisplay(display);
         return 1;
     }
-    const Window window = vnbench::waitForFirstFrame(display, "Vornacle v", std::chrono::seconds(20));
+    const Window window = vnbench::waitForFirstFrame(display, "Vornacle v", app->pid(), std::chrono::seconds(20)).window;
     const auto settle = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
     settle();
     int code = 1;
@@ -131,13 +152,7 @@ int shot(const char* out, const char* program, Mode mode) {
         const QString dir = QString::fromLocal8Bit(out);
         code = 0;
         for (const char* language : {"zh", "en", "ja"}) {
-            if (std::string(language) != "zh") {
-                // The next language: the menu opens on the current one.
-                click(window, 338, 41);
-                settle();
-                xdotool({"key", "Down", "Return"});
-                settle();
-            }
+            if (std::string(language) != "zh") nextLanguage(window, settle);
             code |= grab(display, window, dir + "/normal-" + language + ".png") ? 0 : 1;
             click(window, 200, 88);  // Professional
             settle();

@@ -1,13 +1,15 @@
 #pragma once
 // Shared by the whole-process benchmarks: starting a program with a fresh
-// world and home, watching its window appear on the X display through Xlib
-// in 2 ms slices (so the watching costs the program next to nothing), and
-// reading its /proc figures.
+// world and home, watching its own window (the one it says it owns) appear
+// on the X display through Xlib in 2 ms slices (so the watching costs the
+// program next to nothing), and reading its /proc figures.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -31,22 +34,52 @@ inline constexpr unsigned long kBackground = 0xDCE2E5;
 // Windows come and go while the tree is walked; a vanished one is no failure.
 inline int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
-// The first window below `parent` whose name starts with `prefix`.
-inline Window findWindow(Display* display, Window parent, const char* prefix) {
+// The process that says it owns a window (_NET_WM_PID, which Qt sets on each
+// of its windows), 0 when the window names none.
+inline pid_t windowPid(Display* display, Window window) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count == 1)
+        pid = pid_t(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return pid;
+}
+
+// What a walk of the display found: the window of the process it looks for,
+// and the windows of that name another process (or none) owns, refused.
+struct WindowSearch {
+    Window own = 0;
+    std::vector<std::pair<Window, pid_t>> foreign;
+};
+
+// The first window below `parent` whose name starts with `prefix` and that
+// process `pid` owns; a window of that name it does not own is noted, never taken.
+inline void findWindow(Display* display, Window parent, const char* prefix, pid_t pid, WindowSearch& search) {
     Window root, up, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return;
+    for (unsigned i = 0; i < count && !search.own; ++i) {
         char* name = nullptr;
         if (XFetchName(display, children[i], &name) && name) {
-            if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) found = children[i];
+            if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) {
+                const pid_t owner = windowPid(display, children[i]);
+                if (owner == pid)
+                    search.own = children[i];
+                else
+                    search.foreign.emplace_back(children[i], owner);
+            }
             XFree(name);
         }
-        if (!found) found = findWindow(display, children[i], prefix);
+        if (!search.own) findWindow(display, children[i], prefix, pid, search);
     }
     if (children) XFree(children);
-    return found;
 }
 
 inline bool cornerShowsBackground(Display* display, Window window) {
@@ -59,16 +92,36 @@ inline bool cornerShowsBackground(Display* display, Window window) {
     return value == kBackground;
 }
 
-// Waits for the named window's first frame; 0 when none came in time.
-inline Window waitForFirstFrame(Display* display, const char* prefix, Clock::duration limit) {
+// What waiting for a first frame saw: the process's own window once its
+// first frame showed (0 when none came in time), and each window of that
+// name it does not own that was on the display meanwhile, which a detector
+// not asking for the owner would have taken.
+struct FirstFrame {
+    Window window = 0;
+    std::vector<std::pair<Window, pid_t>> refused;
+};
+
+// Waits for the first frame of the named window of process `pid`.
+inline FirstFrame waitForFirstFrame(Display* display, const char* prefix, pid_t pid, Clock::duration limit) {
     const auto started = Clock::now();
+    FirstFrame seen;
     Window window = 0;
     while (Clock::now() - started < limit) {
-        if (!window) window = findWindow(display, DefaultRootWindow(display), prefix);
-        if (window && cornerShowsBackground(display, window)) return window;
+        if (!window) {
+            WindowSearch search;
+            findWindow(display, DefaultRootWindow(display), prefix, pid, search);
+            window = search.own;
+            for (const auto& other : search.foreign)
+                if (std::find(seen.refused.begin(), seen.refused.end(), other) == seen.refused.end())
+                    seen.refused.push_back(other);
+        }
+        if (window && cornerShowsBackground(display, window)) {
+            seen.window = window;
+            return seen;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return 0;
+    return seen;
 }
 
 // A fresh home and world for one run, removed afterwards.
@@ -81,6 +134,7 @@ public:
     }
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
+    const std::string& path() const { return dir_; }
     std::vector<std::string> env() const {
         return {"VORNACLE_WORLD=" + dir_ + "/world", "HOME=" + dir_, "QT_QPA_PLATFORM=xcb"};
     }
@@ -111,6 +165,23 @@ inline long statusField(const std::string& path, const char* field) {
     const std::size_t n = std::strlen(field);
     while (std::getline(status, line))
         if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+// The machine's load average over the last minute.
+inline double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = -1;
+    in >> load;
+    return load;
+}
+
+// The instructions a callgrind dump counted (its "totals:" line); -1 without one.
+inline double callgrindTotal(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("totals:", 0) == 0) return std::atof(line.c_str() + 7);
     return -1;
 }
 

@@ -4,10 +4,14 @@
 // and HarfBuzz from touching cmap, charstrings and layout tables they never
 // need at every start.
 //
-//   vornacle-window-font chars OUTPUT FILE...
-//       every code point above U+007E found in the UTF-8 FILEs, sorted, as one
-//       line of UTF-8; OUTPUT is left untouched when it already says that, so
-//       nothing after it is rebuilt for an edit that adds no character
+//   vornacle-window-font chars OUTPUT DEPFILE FOLDER...
+//       every code point above U+007E found in the UTF-8 sources (.qml, .cpp,
+//       .h) below the FOLDERs, sorted, as one line of UTF-8; OUTPUT is left
+//       untouched when it already says that, so nothing after it is rebuilt
+//       for an edit that adds no character. DEPFILE names every source and
+//       folder read, for the build tool: an edited source or a source added
+//       to or removed from a folder (which changes the folder) runs it again,
+//       with no list of files kept by the build's configuration
 //   vornacle-window-font subset HB_SUBSET FONT FAMILY CHARS NEW_FAMILY OUTPUT [UNICODES]
 //       the face of FONT (a collection or a single font) named FAMILY, cut
 //       down by HB_SUBSET to the characters of CHARS and the code points or
@@ -23,6 +27,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -91,13 +96,44 @@ Failure collect(const std::string& path, const Bytes& text, std::set<char32_t>& 
     return std::nullopt;
 }
 
-Failure chars(int argc, char** argv) {
-    std::set<char32_t> found;
-    for (int i = 3; i < argc; ++i) {
-        const auto text = read_file(argv[i]);
-        if (!text) return std::string("cannot read ") + argv[i];
-        if (Failure failure = collect(argv[i], *text, found)) return failure;
+// A path as a depfile writes it: its spaces and number signs escaped, its dollars doubled.
+void append_dependency(Bytes& out, const std::string& path) {
+    out += " \\\n  ";
+    for (char c : path) {
+        if (c == ' ' || c == '#') out += '\\';
+        if (c == '$') out += '$';
+        out += c;
     }
+}
+
+Failure chars(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::set<char32_t> found;
+    std::set<std::string> read;  // sorted, so the depfile is the same for the same tree
+    for (int i = 4; i < argc; ++i) {
+        std::error_code error;
+        read.insert(fs::path(argv[i]).lexically_normal().string());
+        for (fs::recursive_directory_iterator it(argv[i], error), end; !error && it != end; it.increment(error)) {
+            const fs::path& path = it->path();
+            const std::string extension = path.extension().string();
+            if (it->is_directory(error))
+                read.insert(path.string());
+            else if (extension == ".qml" || extension == ".cpp" || extension == ".h")
+                read.insert(path.string());
+        }
+        if (error) return std::string("cannot walk ") + argv[i] + ": " + error.message();
+    }
+    for (const std::string& path : read) {
+        if (fs::is_directory(path)) continue;
+        const auto text = read_file(path);
+        if (!text) return "cannot read " + path;
+        if (Failure failure = collect(path, *text, found)) return failure;
+    }
+    Bytes dependencies = argv[2];
+    dependencies += ':';
+    for (const std::string& path : read) append_dependency(dependencies, path);
+    dependencies += '\n';
+    if (Failure failure = write_file(argv[3], dependencies)) return failure;
     Bytes line;
     for (char32_t c : found) append_utf8(line, c);
     line += '\n';
@@ -391,7 +427,7 @@ Failure subset(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if ((command == "chars" && argc >= 3) ||
+    if ((command == "chars" && argc >= 4) ||
         (command == "subset" && (argc == kSubsetArgc || argc == kSubsetArgc + 1))) {
         const Failure failure = command == "chars" ? chars(argc, argv) : subset(argc, argv);
         if (!failure) return 0;
@@ -399,7 +435,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(stderr,
-                 "usage: vornacle-window-font chars OUTPUT FILE...\n"
+                 "usage: vornacle-window-font chars OUTPUT DEPFILE FOLDER...\n"
                  "       vornacle-window-font subset HB_SUBSET FONT FAMILY CHARS NEW_FAMILY OUTPUT [UNICODES]\n");
     return 2;
 }

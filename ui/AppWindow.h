@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QStringList>
 #include <QStringListModel>
 #include <functional>
 
@@ -66,24 +65,6 @@ private:                                                 \
 // NOLINTEND(bugprone-macro-parentheses)
 
 namespace vn {
-
-// The texts the running check's next state may write to the properties of
-// the same names: the window prepares them while it waits (ui/TextPrimer.h).
-struct TextsAhead {
-    Q_GADGET
-    QML_VALUE_TYPE(textsAhead)
-    Q_PROPERTY(QStringList statusTitle MEMBER statusTitle FINAL)
-    Q_PROPERTY(QStringList statusDetail MEMBER statusDetail FINAL)
-    Q_PROPERTY(QStringList statusNote MEMBER statusNote FINAL)
-    Q_PROPERTY(QStringList actionLabel MEMBER actionLabel FINAL)
-
-public:
-    QStringList statusTitle;
-    QStringList statusDetail;
-    QStringList statusNote;
-    QStringList actionLabel;
-    bool operator==(const TextsAhead&) const = default;
-};
 
 using CandidateModel = RowModel<ListenerCandidateRow>;
 using StepModel = RowModel<SequenceStepRow>;
@@ -142,7 +123,6 @@ class AppWindow : public QObject {
     VN_PROPERTY(QString, statusDetail, StatusDetail,
                 QStringLiteral("单击 Ctrl、Alt、Shift、Win；开始后只按一个目标键。"))
     VN_PROPERTY(QString, statusTitle, StatusTitle, QStringLiteral("选择修饰键"))
-    VN_PROPERTY(vn::TextsAhead, textsAhead, TextsAhead, {})
     VN_PROPERTY(bool, commandSelected, CommandSelected, false)
 
 public:

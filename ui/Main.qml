@@ -270,13 +270,6 @@ Window {
                     active: AppWindow.checkState !== CheckState.ownerFound
                     sourceComponent: CheckHintLine {}
                 }
-                // While a capture waits for its key, the action its verdict may
-                // offer is prepared in the button's face.
-                TextPrimer {
-                    active: AppWindow.checkState === CheckState.waitingKey
-                    font: actionButton.font
-                    texts: AppWindow.textsAhead.actionLabel
-                }
                 PrimaryButton {
                     id: actionButton
                     objectName: "actionButton"

@@ -38,22 +38,6 @@ VerdictTexts verdict_texts(const CaptureOutcome& outcome) {
             status_color::failure};
 }
 
-// What a verdict of each outcome known ahead may write: a failure's
-// explanation comes from the failure itself.
-TextsAhead verdict_texts_ahead(LanguageIndex language) {
-    TextsAhead ahead;
-    for (const CaptureOutcome& outcome :
-         {CaptureOutcome::available(), CaptureOutcome::occupied(), CaptureOutcome::reserved()}) {
-        const VerdictTexts texts = verdict_texts(outcome);
-        ahead.statusTitle << translate_message(language, texts.title);
-        ahead.statusDetail << translate_message(language, texts.detail);
-        ahead.statusNote << translate_message(language, verdict_note_text(outcome));
-        ahead.actionLabel << translate_message(language, texts.action);
-    }
-    ahead.actionLabel.removeDuplicates();
-    return ahead;
-}
-
 }  // namespace
 
 MessageText verdict_note_text(const CaptureOutcome& outcome) {
@@ -93,7 +77,6 @@ void start_normal_check(const WindowRef& ref, const CapturedCell& captured, bool
     const MessageText badge = glyphs.isEmpty()
                                   ? MessageText(Message::PressAKey)
                                   : shown_as_is(glyphs.join(QStringLiteral(" + ")) + QStringLiteral(" + …"));
-    window->setTextsAhead(verdict_texts_ahead(window_language_index(*window)));
     set_check_status(*window, check_state::waitingKey, Message::PressOneTargetKey, Message::PressTargetKeyDetail, badge,
                      {}, Message::Cancel, QColor(status_color::waiting));
 }

@@ -78,15 +78,6 @@ protected:
         EXPECT_FALSE(up(code));
     }
 
-    // The verdict wrote only texts the wait had handed the window to prepare.
-    void expectPreparedAhead() {
-        const TextsAhead ahead = window.textsAhead();
-        EXPECT_TRUE(ahead.statusTitle.contains(window.statusTitle())) << window.statusTitle().toStdString();
-        EXPECT_TRUE(ahead.statusDetail.contains(window.statusDetail())) << window.statusDetail().toStdString();
-        EXPECT_TRUE(ahead.statusNote.contains(window.statusNote())) << window.statusNote().toStdString();
-        EXPECT_TRUE(ahead.actionLabel.contains(window.actionLabel())) << window.actionLabel().toStdString();
-    }
-
     bool ourRegistrations() {
         for (const auto& r : vn::world::registrations())
             if (r.owner == getpid()) return true;
@@ -180,7 +171,6 @@ TEST_F(CaptureTest, EnabledSystemShortcutIsReservedWithoutRegistering) {
     EXPECT_EQ(window.statusColor(), QColor("#8B6B16"));
     EXPECT_EQ(window.combinationLabel(), "⌘ + Space");
     EXPECT_TRUE(window.combinationReady());
-    expectPreparedAhead();
 
     // Disabled in the settings, the same shortcut no longer counts.
     vn::world::addShortcut({49, 0x100, false, false});
@@ -203,7 +193,6 @@ TEST_F(CaptureTest, CombinationHeldExclusivelyElsewhereIsOccupied) {
     EXPECT_EQ(window.combinationLabel(), "⌃ + ⌥ + K");
     EXPECT_EQ(*captured, (CapturedCombination{"K", 0x1800, 40}));
     EXPECT_TRUE(window.combinationReady());
-    expectPreparedAhead();
 }
 
 TEST_F(CaptureTest, FreeCombinationIsAvailableAndReleased) {
@@ -218,7 +207,6 @@ TEST_F(CaptureTest, FreeCombinationIsAvailableAndReleased) {
     EXPECT_EQ(*captured, (CapturedCombination{"K", 0x1800, 40}));
     EXPECT_TRUE(window.combinationReady());
     EXPECT_FALSE(ourRegistrations());
-    expectPreparedAhead();
 }
 
 TEST_F(CaptureTest, FailuresEndInErrorWithTheirStatus) {

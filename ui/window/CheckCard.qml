@@ -12,10 +12,9 @@ Item {
                                         || AppWindow.checkState === CheckState.locating
     readonly property bool anyTagSelected: AppWindow.controlSelected || AppWindow.optionSelected
                                            || AppWindow.shiftSelected || AppWindow.commandSelected
-    readonly property string badgeText: badgeOf(AppWindow.checkState)
-    function badgeOf(state: string): string {
+    readonly property string badgeText: {
         const macos = AppWindow.isMacos
-        switch (state) {
+        switch (AppWindow.checkState) {
         case CheckState.available: return macos ? "CHECKED" : "NO CONFLICT"
         case CheckState.ownerFound: return "OWNER"
         case CheckState.occupied: return "BLOCKED"
@@ -167,7 +166,6 @@ Item {
                 font.weight: 700
             }
             AccessibleText {
-                id: statusNote
                 objectName: "statusNote"
                 width: Math.min(implicitWidth, 368 - badge.width)
                 x: 368 - width
@@ -178,20 +176,6 @@ Item {
                 horizontalAlignment: Text.AlignRight
                 elide: Text.ElideRight
             }
-        }
-
-        // While a capture waits for its key, the badges and notes its verdict
-        // may show are prepared in their faces.
-        TextPrimer {
-            active: AppWindow.checkState === CheckState.waitingKey
-            font: badge.font
-            texts: [checkCard.badgeOf(CheckState.available), checkCard.badgeOf(CheckState.occupied),
-                    checkCard.badgeOf(CheckState.reserved)]
-        }
-        TextPrimer {
-            active: AppWindow.checkState === CheckState.waitingKey
-            font: statusNote.font
-            texts: AppWindow.textsAhead.statusNote
         }
     }
 }

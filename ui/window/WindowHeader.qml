@@ -78,7 +78,6 @@ Item {
         id: statusArea
         visible: !AppWindow.guideOpen
         FittedText {
-            id: statusTitle
             objectName: "statusTitle"
             x: 0; y: 90; width: Theme.contentWidth; height: 30
             text: AppWindow.statusTitle
@@ -90,7 +89,6 @@ Item {
     Item {
         visible: !AppWindow.guideOpen
         FittedText {
-            id: statusDetail
             objectName: "statusDetail"
             // A second line, where needed, takes the free band down to the card.
             x: 0; y: 123; width: Theme.contentWidth; height: wraps ? Theme.cardY - 24 - 123 : 16
@@ -99,18 +97,5 @@ Item {
             font.pixelSize: 13
             lines: 2
         }
-    }
-
-    // While a capture waits for its key, the titles and explanations its
-    // verdict may show are prepared in their faces.
-    TextPrimer {
-        active: AppWindow.checkState === CheckState.waitingKey
-        font: statusTitle.font
-        texts: AppWindow.textsAhead.statusTitle
-    }
-    TextPrimer {
-        active: AppWindow.checkState === CheckState.waitingKey
-        font: statusDetail.font
-        texts: AppWindow.textsAhead.statusDetail
     }
 }
