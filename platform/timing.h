@@ -16,7 +16,8 @@ public:
     PreciseWaits& operator=(const PreciseWaits&) = delete;
 
 private:
-    long previous_;
+    // The timer slack to restore where waits have one (Linux); a Mac keeps none.
+    [[maybe_unused]] long previous_;
 };
 
 // Sleeps until `deadline`, whatever interrupts the sleep; at once when it has passed.
