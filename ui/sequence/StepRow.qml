@@ -109,8 +109,7 @@ Item {
             enabled: row.index > 0
             // A running test locks every row's buttons.
             locked: !AppWindow.sequenceEditable
-            Accessible.role: Accessible.Button
-            Accessible.name: row.shared.moveUpName
+            accessibleName: row.shared.moveUpName
             Accessible.description: row.buttonDescription
             onClicked: AppWindow.editStep(row.index, StepEditOp.MoveUp)
         }
@@ -123,8 +122,7 @@ Item {
             iconX: 9; iconY: 11
             enabled: AppWindow.planSteps.count > row.index + 1
             locked: !AppWindow.sequenceEditable
-            Accessible.role: Accessible.Button
-            Accessible.name: row.shared.moveDownName
+            accessibleName: row.shared.moveDownName
             Accessible.description: row.buttonDescription
             onClicked: AppWindow.editStep(row.index, StepEditOp.MoveDown)
         }
@@ -135,8 +133,7 @@ Item {
             icon: row.shared.deleteIcon
             iconX: 9; iconY: 9
             locked: !AppWindow.sequenceEditable
-            Accessible.role: Accessible.Button
-            Accessible.name: row.shared.deleteName
+            accessibleName: row.shared.deleteName
             Accessible.description: row.buttonDescription
             onClicked: AppWindow.editStep(row.index, StepEditOp.Remove)
         }
