@@ -257,6 +257,9 @@ FocusItem {
                 clip: true
                 // Rows exist only while the list is open.
                 model: layer.visible ? box.count : 0
+                // Every entry is built while open, out of view too: an
+                // assistive client finds each one without scrolling the list.
+                cacheBuffer: box.count * 40
                 boundsBehavior: Flickable.StopAtBounds
                 delegate: DropDownEntry {
                     required property int index
