@@ -7,39 +7,34 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "ui/FocusItem.h"
+#include "ui/NumberItem.h"
+
 namespace vn {
 
 namespace {
 
 const QString kExpandAction = QStringLiteral("Expand");
-const char kValueProperty[] = "accessibleValue";
-const char kExpandedProperty[] = "accessibleExpanded";
-const char kRoleProperty[] = "accessibleRole";
-const char kAvailableProperty[] = "available";
-// Read when asked, never reported as it changes (a whole list locks at once).
-const char kLockedProperty[] = "locked";
 // Set on the item that holds a list's rows: the names inside them are told as
 // a control takes the focus, not as they change.
 const char kNamedOnFocusProperty[] = "namedOnFocus";
 
-// The item's `Accessible` attached object: the toolkit makes it a child of the
-// item. A control can carry two, the one its C++ class made and the one its
-// QML sets; the one with a role is the one that describes it.
+// The item's `Accessible` attached object: the toolkit makes it a child of the item.
 QObject* attachedOf(QObject* item) {
-    QObject* found = nullptr;
-    for (QObject* child : item->children()) {
-        if (!child->inherits("QQuickAccessibleAttached")) continue;
-        found = child;
-        if (child->property("role").toInt() != QAccessible::NoRole) break;
-    }
-    return found;
+    for (QObject* child : item->children())
+        if (child->inherits("QQuickAccessibleAttached")) return child;
+    return nullptr;
 }
 
-// The role an item announces: its own `accessibleRole` where it declares one
-// (a Qt Quick control resets its attached role to its class's), else the attached role.
+// One of the window's controls that describes itself (ui/FocusItem.h).
+FocusItem* controlOf(QObject* item) {
+    auto* control = qobject_cast<FocusItem*>(item);
+    return control && control->accessibleRole() != QAccessible::NoRole ? control : nullptr;
+}
+
+// The role an item announces: a control's own, else the attached role (a text, a list row).
 QAccessible::Role roleOf(QObject* item, QObject* attached) {
-    const QVariant own = item->property(kRoleProperty);
-    if (own.isValid()) return QAccessible::Role(own.toInt());
+    if (FocusItem* control = controlOf(item)) return QAccessible::Role(control->accessibleRole());
     return attached ? QAccessible::Role(attached->property("role").toInt()) : QAccessible::NoRole;
 }
 
@@ -50,7 +45,7 @@ bool isNode(QQuickItem* item) {
     // actions would still reach them.
     if (!item->isVisible()) return false;
     QObject* attached = attachedOf(item);
-    if (!attached || attached->property("ignored").toBool()) return false;
+    if (!controlOf(item) && (!attached || attached->property("ignored").toBool())) return false;
     const QAccessible::Role role = roleOf(item, attached);
     return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton ||
            role == QAccessible::ComboBox || role == QAccessible::SpinBox || role == QAccessible::ListItem ||
@@ -65,37 +60,6 @@ QQuickItem* focusedNodeOf(const QQuickWindow* window) {
     for (QQuickItem* item = window ? window->activeFocusItem() : nullptr; item; item = item->parentItem())
         if (isNode(item)) return item;
     return nullptr;
-}
-
-// The toolkit's own drop-down and spin box need no declarations: a combo box's
-// value is its shown text and it is expanded while its list is open; a spin
-// box's value is its number.
-QObject* popupOf(QObject* item) { return item->property("popup").value<QObject*>(); }
-
-QString valueOf(QQuickItem* item, QAccessible::Role role) {
-    const QVariant own = item->property(kValueProperty);
-    if (own.isValid()) return own.toString();
-    if (role == QAccessible::ComboBox) return item->property("displayText").toString();
-    if (role == QAccessible::SpinBox) return item->property("value").toString();
-    return {};
-}
-
-bool expandedOf(QQuickItem* item) {
-    const QVariant own = item->property(kExpandedProperty);
-    if (own.isValid()) return own.toBool();
-    QObject* popup = popupOf(item);
-    return popup && popup->property("visible").toBool();
-}
-
-// Connects the notify signal of `object`'s property `name`, if it has one, to `slot` of `receiver`.
-bool connectPropertyNotify(QObject* object, const char* name, QObject* receiver, const char* slot) {
-    if (!object) return false;
-    const QMetaObject* meta = object->metaObject();
-    const int index = meta->indexOfProperty(name);
-    if (index < 0 || !meta->property(index).hasNotifySignal()) return false;
-    const QMetaObject* target = receiver->metaObject();
-    return bool(QObject::connect(object, meta->property(index).notifySignal(), receiver,
-                                 target->method(target->indexOfSlot(slot))));
 }
 
 // The nodes inside an item: each child that is a node, else the nodes inside it.
@@ -179,15 +143,15 @@ public:
     QAccessible::Role role() const override { return roleOf(item(), attached()); }
 
     QString text(QAccessible::Text t) const override {
+        FocusItem* control = controlOf(item());
         QObject* a = attached();
-        if (!a) return {};
         switch (t) {
         case QAccessible::Name: {
-            const QString name = a->property("name").toString();
+            const QString name = control ? control->accessibleName() : a ? a->property("name").toString() : QString();
             return name.isEmpty() && role() == QAccessible::ListItem ? textsInside() : name;
         }
-        case QAccessible::Description: return a->property("description").toString();
-        case QAccessible::Value: return valueOf(item(), role());
+        case QAccessible::Description: return a ? a->property("description").toString() : QString();
+        case QAccessible::Value: return control ? control->accessibleValue() : QString();
         default: return {};
         }
     }
@@ -208,22 +172,20 @@ public:
         const QQuickWindow* w = it->window();
         if (!w || !w->isVisible() || !it->isVisible() || qFuzzyIsNull(it->opacity())) st.invisible = true;
         // A button that keeps the focus while it cannot act reads disabled.
-        st.disabled = !it->isEnabled() || it->property(kAvailableProperty) == QVariant(false) ||
-                      it->property(kLockedProperty) == QVariant(true);
+        FocusItem* control = controlOf(it);
+        st.disabled = !it->isEnabled() || (control && (!control->available() || control->locked()));
         const QAccessible::Role r = role();
         // A menu holds the focused row; only the row reports the focus.
         if (r == QAccessible::StaticText || r == QAccessible::Notification || r == QAccessible::PopupMenu) return st;
         // A list's cells are reached by its arrows, though only one is a Tab stop.
         st.focusable = it->activeFocusOnTab() || it->hasActiveFocus() || list_grid_of(it);
         st.focused = it->hasActiveFocus() || (w && focusedNodeOf(w) == it);
-        QObject* a = attached();
-        st.checkable =
-            r == QAccessible::CheckBox || r == QAccessible::RadioButton || (a && a->property("checkable").toBool());
-        st.checked = st.checkable && a && a->property("checked").toBool();
+        st.checkable = r == QAccessible::CheckBox || r == QAccessible::RadioButton || (control && control->checkable());
+        st.checked = st.checkable && control && control->checked();
         if (r == QAccessible::ComboBox) {
             st.expandable = true;
             st.hasPopup = true;
-            st.expanded = expandedOf(it);
+            st.expanded = control && control->expanded();
             st.collapsed = !st.expanded;
         }
         return st;
@@ -256,7 +218,7 @@ public:
         if (type == QAccessible::TextInterface &&
             (role() == QAccessible::StaticText || role() == QAccessible::ComboBox))
             return static_cast<QAccessibleTextInterface*>(this);
-        if (type == QAccessible::ValueInterface && role() == QAccessible::SpinBox)
+        if (type == QAccessible::ValueInterface && number())
             return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleObject::interface_cast(type);
     }
@@ -268,29 +230,23 @@ public:
         case QAccessible::RadioButton:
         case QAccessible::MenuItem: return {pressAction()};
         // A drop-down's entry is chosen by a press; a result row only reads out.
-        case QAccessible::ListItem:
-            return item()->metaObject()->indexOfSignal("clicked()") >= 0 ? QStringList{pressAction()} : QStringList{};
+        case QAccessible::ListItem: return controlOf(item()) ? QStringList{pressAction()} : QStringList{};
         case QAccessible::CheckBox: return {toggleAction()};
         case QAccessible::ComboBox: return {pressAction(), kExpandAction};
-        case QAccessible::SpinBox: return {increaseAction(), decreaseAction()};
+        case QAccessible::SpinBox: return number() ? QStringList{increaseAction(), decreaseAction()} : QStringList{};
         default: return {};
         }
     }
+    // The control decides; a disabled one ignores its actions.
     void doAction(const QString& name) override {
-        QObject* a = attached();
-        if (!a || !actionNames().contains(name)) return;
-        if (role() == QAccessible::SpinBox) {
-            stepSpinBox(name == increaseAction() ? 1 : -1);
-            return;
-        }
-        // A drop-down's entry is chosen as by a click: its list listens to the entry's click.
-        if (role() == QAccessible::ListItem) {
-            if (item()->isEnabled()) QMetaObject::invokeMethod(item(), "clicked");
-            return;
-        }
-        // The QML handlers decide; a disabled control ignores its actions there.
-        const char* signal = name == toggleAction() ? "toggleAction" : "pressAction";
-        QMetaObject::invokeMethod(a, signal);
+        FocusItem* control = controlOf(item());
+        if (!control || !actionNames().contains(name)) return;
+        if (NumberItem* field = number())
+            field->step(name == increaseAction() ? 1 : -1);
+        else if (name == toggleAction())
+            emit control->toggleAction();
+        else
+            emit control->pressAction();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     QString localizedActionName(const QString& name) const override {
@@ -301,24 +257,15 @@ public:
                                      : QAccessibleActionInterface::localizedActionDescription(name);
     }
 
-    // ---- Value: a spin box's number. A change made here is the user's own
-    // change, so the box reports it as modified and its bindings write it back.
-    QVariant currentValue() const override { return item()->property("value"); }
-    QVariant maximumValue() const override { return item()->property("to"); }
-    QVariant minimumValue() const override { return item()->property("from"); }
-    QVariant minimumStepSize() const override { return item()->property("stepSize"); }
+    // ---- Value: a number field's. A number set here is the user's own,
+    // offered to the field's owner as a typed one is.
+    NumberItem* number() const { return qobject_cast<NumberItem*>(controlOf(item())); }
+    QVariant currentValue() const override { return number()->value(); }
+    QVariant maximumValue() const override { return number()->to(); }
+    QVariant minimumValue() const override { return number()->from(); }
+    QVariant minimumStepSize() const override { return number()->stepSize(); }
     void setCurrentValue(const QVariant& value) override {
-        if (value.canConvert<int>()) setSpinValue(value.toInt());
-    }
-    void stepSpinBox(int direction) { setSpinValue(currentValue().toInt() + direction * minimumStepSize().toInt()); }
-    // A value outside the range is ignored, as a typed one is, where the box
-    // itself would clamp it to the bound.
-    void setSpinValue(int value) {
-        QQuickItem* it = item();
-        if (!it->isEnabled() || value < minimumValue().toInt() || value > maximumValue().toInt()) return;
-        const QVariant before = currentValue();
-        it->setProperty("value", value);
-        if (currentValue() != before) QMetaObject::invokeMethod(it, "valueModified");
+        if (value.canConvert<int>()) number()->offer(value.toInt());
     }
 
     // ---- Text: a text's label, or a combo box's value. Read-only, no selection.
@@ -355,7 +302,7 @@ public:
 QAccessibleInterface* factory(const QString&, QObject* object) {
     if (auto* window = qobject_cast<QQuickWindow*>(object)) return new AccessibleWindow(window);
     auto* item = qobject_cast<QQuickItem*>(object);
-    return item && attachedOf(item) ? new AccessibleItem(item) : nullptr;
+    return item && (attachedOf(item) || qobject_cast<FocusItem*>(item)) ? new AccessibleItem(item) : nullptr;
 }
 
 // What changed on an item that clients cannot see (a label inside a button, a
@@ -471,14 +418,13 @@ void install_accessible_items() {
 
 AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(item), item_(item) {
     connect(item, &QQuickItem::enabledChanged, this, &AccessibleStateNotifier::enabledChanged);
-    connectPropertyNotify(item, kAvailableProperty, this, "enabledChanged()");
-    if (!connectPropertyNotify(item, kExpandedProperty, this, "expandedChanged()"))
-        // The combo box is down while its list is open; its popup is not asked
-        // for here, which would build it before the box is complete.
-        connectPropertyNotify(item, "down", this, "expandedChanged()");
-    if (!connectPropertyNotify(item, kValueProperty, this, "valueChanged()") &&
-        !connectPropertyNotify(item, "displayText", this, "valueChanged()"))
-        connectPropertyNotify(item, "value", this, "valueChanged()");
+    auto* control = qobject_cast<FocusItem*>(item);
+    if (!control) return;
+    connect(control, &FocusItem::availableChanged, this, &AccessibleStateNotifier::enabledChanged);
+    connect(control, &FocusItem::expandedChanged, this, &AccessibleStateNotifier::expandedChanged);
+    connect(control, &FocusItem::accessibleValueChanged, this, &AccessibleStateNotifier::valueChanged);
+    if (auto* number = qobject_cast<NumberItem*>(control))
+        connect(number, &NumberItem::valueShownAgain, this, &AccessibleStateNotifier::valueChanged);
 }
 
 void AccessibleStateNotifier::enabledChanged() {
@@ -508,9 +454,9 @@ void AccessibleStateNotifier::valueChanged() {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item_);
     if (!iface) return;
     if (iface->role() == QAccessible::ComboBox) emit comboValueChanged(iface->text(QAccessible::Value));
-    QAccessibleValueChangeEvent event(item_, iface->role() == QAccessible::SpinBox
-                                                 ? item_->property("value")
-                                                 : QVariant(iface->text(QAccessible::Value)));
+    auto* number = qobject_cast<NumberItem*>(item_);
+    QAccessibleValueChangeEvent event(item_,
+                                      number ? QVariant(number->value()) : QVariant(iface->text(QAccessible::Value)));
     QAccessible::updateAccessibility(&event);
 }
 

@@ -1,18 +1,17 @@
 #pragma once
 // What assistive clients see of the window's items: Qt 6.4's own interface
 // reports no disabled, expanded or value state, lists a button's press twice
-// and offers every focusable node a focus action. Items with an `Accessible`
-// attached object, and the window, get this one; its role is `accessibleRole`
-// where declared (a control resets its attached role), else the attached one.
+// and offers every focusable node a focus action. The window's controls
+// (ui/FocusItem.h) describe themselves; other items with an `Accessible`
+// attached object (texts, list rows), and the window, get this interface too.
 // Other roles, ignored and hidden items are transparent. All report name,
 // description, enabled and focus; a radio button checkable and checked too
 // (Qt 6.4 drops checkable on a push button, and readers skip its checked state).
-//   Button       + `available`, `locked` (read, never reported)  press
+//   Button       + available, locked (read, never reported)       press
 //   RadioButton, MenuItem (language menu)                        press
 //   CheckBox     + checkable, checked                            toggle
-//   ComboBox     + `accessibleValue`, `accessibleExpanded`; the
-//                  toolkit's: its shown text, its popup          press, expand
-//   SpinBox      + value, range, step (the toolkit's)            step up, down
+//   ComboBox     + value, expanded                               press, expand
+//   SpinBox      + value, range, step (ui/NumberItem.h)          step up, down
 //   ListItem     a drop-down's entry; a result row (focusable,
 //                named by its texts unless it names itself)      press; none
 //   StaticText, PopupMenu, Notification (the announcer)          none
@@ -42,7 +41,8 @@ inline constexpr char kListGridProperty[] = "listGrid";
 QObject* list_grid_of(const QQuickItem* item);  // NOLINT(readability-identifier-naming): as above
 
 // Tells assistive clients when an item's enabled or expanded state or its
-// value changes (the toolkit reports name and checked changes itself).
+// value changes (name and checked changes go out through the item's
+// `Accessible` object, ui/FocusItem.h).
 class AccessibleStateNotifier : public QObject {
     Q_OBJECT
 public:

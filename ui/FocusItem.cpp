@@ -2,8 +2,21 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QQmlContext>
+#include <QQmlProperty>
 
 namespace vn {
+
+namespace {
+
+// Focus from the keyboard or the program shows; the pointer's, or a
+// window's coming back, does not.
+bool showsFocusFor(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
+           reason == Qt::OtherFocusReason;
+}
+
+}  // namespace
 
 bool isActivationKey(const QKeyEvent& event) {
     const int key = event.key();
@@ -13,14 +26,114 @@ bool isActivationKey(const QKeyEvent& event) {
 
 FocusItem::FocusItem(QQuickItem* parent) : QQuickItem(parent) { setActiveFocusOnTab(true); }
 
+void FocusItem::setAccessibleRole(int role) {
+    if (role == accessibleRole_) return;
+    accessibleRole_ = role;
+    describeToToolkit();
+    emit accessibleRoleChanged();
+}
+
+void FocusItem::setAccessibleName(const QString& name) {
+    if (name == accessibleName_) return;
+    accessibleName_ = name;
+    describeToToolkit();
+    emit accessibleNameChanged();
+}
+
+void FocusItem::setAccessibleValue(const QString& value) {
+    if (value == accessibleValue_) return;
+    accessibleValue_ = value;
+    emit accessibleValueChanged();
+}
+
+void FocusItem::setCheckable(bool checkable) {
+    if (checkable == checkable_) return;
+    checkable_ = checkable;
+    describeToToolkit();
+    emit checkableChanged();
+}
+
+void FocusItem::setChecked(bool checked) {
+    if (checked == checked_) return;
+    checked_ = checked;
+    describeToToolkit();
+    emit checkedChanged();
+}
+
+void FocusItem::setExpanded(bool expanded) {
+    if (expanded == expanded_) return;
+    expanded_ = expanded;
+    emit expandedChanged();
+}
+
+void FocusItem::setAvailable(bool available) {
+    if (available == available_) return;
+    available_ = available;
+    emit availableChanged();
+}
+
+void FocusItem::setLocked(bool locked) {
+    if (locked == locked_) return;
+    locked_ = locked;
+    emit lockedChanged();
+}
+
+void FocusItem::componentComplete() {
+    QQuickItem::componentComplete();
+    describeToToolkit();
+}
+
+// The toolkit tells clients of the focus only for an item with its
+// `Accessible` object, and tells them itself of that object's name and
+// checked state as they change: it gets them from here, so each is declared once.
+void FocusItem::describeToToolkit() {
+    if (!isComponentComplete() || accessibleRole_ == 0) return;
+    QQmlContext* context = qmlContext(this);
+    if (!context) return;
+    const auto write = [this, context](const char* name, const QVariant& value) {
+        QQmlProperty(this, QLatin1String("Accessible.") + QLatin1String(name), context).write(value);
+    };
+    write("role", accessibleRole_);
+    write("name", accessibleName_);
+    write("checkable", checkable_);
+    write("checked", checked_);
+}
+
 void FocusItem::focusInEvent(QFocusEvent* event) {
+    pointerPressed_ = false;
     setFocusReason(event->reason());
+    updateVisualFocus();
     QQuickItem::focusInEvent(event);
 }
 
 void FocusItem::focusOutEvent(QFocusEvent* event) {
     setFocusReason(event->reason());
     QQuickItem::focusOutEvent(event);
+}
+
+// A focus scope (a control with a field inside) hears of no focus event: the
+// field takes them. Its focus came from the keyboard or the program unless
+// the pointer pressed it.
+void FocusItem::itemChange(ItemChange change, const ItemChangeData& data) {
+    QQuickItem::itemChange(change, data);
+    if (change != ItemActiveFocusHasChanged) return;
+    if (!data.boolValue) {
+        pointerPressed_ = false;
+        if (isFocusScope()) setFocusReason(Qt::OtherFocusReason);
+    }
+    updateVisualFocus();
+}
+
+void FocusItem::pointerPressed() {
+    pointerPressed_ = true;
+    updateVisualFocus();
+}
+
+void FocusItem::updateVisualFocus() {
+    const bool shown = hasActiveFocus() && !pointerPressed_ && showsFocusFor(focusReason_);
+    if (shown == visualFocus_) return;
+    visualFocus_ = shown;
+    emit visualFocusChanged();
 }
 
 // Acts on the press, as the pointer acts on its click; the repeats of a held

@@ -1,10 +1,15 @@
 #pragma once
-// An item that takes the keyboard focus by Tab and remembers how its focus last
-// came or went, for the window's own buttons, which show their focus ring only
-// for keyboard focus. Space, Return and Enter activate it as a click does: the
-// item reports `keyActivated` and its button runs its one click path. A plain
-// item, not a toolkit control: a control takes the platform theme's font
-// instead of the window's, and the idle page then needs no control library at all.
+// The base of the window's own controls. It owns the one rule for showing the
+// focus: focus brought by the keyboard or by the program shows, the pointer's
+// never does (a press on the focused control hides it and leaves the focus).
+// It holds what assistive clients learn of the control, declared once by each
+// control and read through this type by the window's accessible interface
+// (ui/AccessibleItem.h): role, name, value, checked and expanded state,
+// availability. Their actions come back as `pressAction` and `toggleAction`.
+// Space, Return and Enter report `keyActivated` for a button's one click path;
+// a control with keys of its own takes them first. A plain item, not a toolkit
+// control: a control takes the platform theme's font instead of the window's,
+// and the window then needs no control library at all.
 #include <QtQml/qqmlregistration.h>
 #include <QQuickItem>
 
@@ -14,25 +19,90 @@ class FocusItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Qt::FocusReason focusReason READ focusReason NOTIFY focusReasonChanged FINAL)
+    Q_PROPERTY(bool visualFocus READ visualFocus NOTIFY visualFocusChanged FINAL)
+    // An `Accessible` role; none leaves the item to its `Accessible` attached object.
+    Q_PROPERTY(int accessibleRole READ accessibleRole WRITE setAccessibleRole NOTIFY accessibleRoleChanged FINAL)
+    Q_PROPERTY(QString accessibleName READ accessibleName WRITE setAccessibleName NOTIFY accessibleNameChanged FINAL)
+    Q_PROPERTY(
+        QString accessibleValue READ accessibleValue WRITE setAccessibleValue NOTIFY accessibleValueChanged FINAL)
+    Q_PROPERTY(bool checkable READ checkable WRITE setCheckable NOTIFY checkableChanged FINAL)
+    Q_PROPERTY(bool checked READ checked WRITE setChecked NOTIFY checkedChanged FINAL)
+    Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged FINAL)
+    // Whether the control can act now: one that keeps the focus while it
+    // cannot reads disabled.
+    Q_PROPERTY(bool available READ available WRITE setAvailable NOTIFY availableChanged FINAL)
+    // Whether the list around it keeps it from acting (a running test locks
+    // every row at once): read disabled when asked, never reported as it changes.
+    Q_PROPERTY(bool locked READ locked WRITE setLocked NOTIFY lockedChanged FINAL)
 
 public:
     explicit FocusItem(QQuickItem* parent = nullptr);
     Qt::FocusReason focusReason() const { return focusReason_; }
+    bool visualFocus() const { return visualFocus_; }
+    int accessibleRole() const { return accessibleRole_; }
+    void setAccessibleRole(int role);
+    QString accessibleName() const { return accessibleName_; }
+    void setAccessibleName(const QString& name);
+    QString accessibleValue() const { return accessibleValue_; }
+    void setAccessibleValue(const QString& value);
+    bool checkable() const { return checkable_; }
+    void setCheckable(bool checkable);
+    bool checked() const { return checked_; }
+    void setChecked(bool checked);
+    bool expanded() const { return expanded_; }
+    void setExpanded(bool expanded);
+    bool available() const { return available_; }
+    void setAvailable(bool available);
+    bool locked() const { return locked_; }
+    void setLocked(bool locked);
+
+    // The pointer went down on the control: its focus is no longer shown,
+    // and is not shown if the press brings it.
+    Q_INVOKABLE void pointerPressed();
 
 signals:
     void focusReasonChanged();
+    void visualFocusChanged();
+    void accessibleRoleChanged();
+    void accessibleNameChanged();
+    void accessibleValueChanged();
+    void checkableChanged();
+    void checkedChanged();
+    void expandedChanged();
+    void availableChanged();
+    void lockedChanged();
     // Space, Return or Enter went down on the focused item (never for a repeat).
     void keyActivated();
+    // An assistive client's press or toggle.
+    void pressAction();
+    void toggleAction();
 
 protected:
+    void componentComplete() override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void setFocusReason(Qt::FocusReason reason);
+    void updateVisualFocus();
+    // The toolkit's `Accessible` object of the item, which tells clients of
+    // the focus, the name and the checked state as they change.
+    void describeToToolkit();
+
     Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
+    bool visualFocus_ = false;
+    bool pointerPressed_ = false;
+    int accessibleRole_ = 0;
+    QString accessibleName_;
+    QString accessibleValue_;
+    bool checkable_ = false;
+    bool checked_ = false;
+    bool expanded_ = false;
+    bool available_ = true;
+    bool locked_ = false;
 };
 
 // Whether a key press activates a button: Space, Return or Enter with no

@@ -56,7 +56,7 @@ Window {
     }
 
     // Written by the instructions button's own focus handlers.
-    property alias guideButtonRingVisible: guideButton.ringVisible
+    property alias guideButtonRingVisible: guideButton.visualFocus
 
     readonly property var languageCodes: [LanguageCode.chinese, LanguageCode.english, LanguageCode.japanese]
     readonly property var languageNames: ["简体中文", "English", "日本語"]

@@ -1,15 +1,13 @@
 #include "ui/StepButton.h"
 
+#include <QAccessible>
 #include <QEasingCurve>
-#include <QFocusEvent>
-#include <QMetaMethod>
 #include <QPropertyAnimation>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
 
-#include "ui/AccessibleItem.h"
 #include "ui/TextureView.h"
 
 namespace vn {
@@ -54,11 +52,6 @@ const StateFade& stateFadeOf(QObject* button) {
     return fade;
 }
 
-bool showsRingFor(Qt::FocusReason reason) {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
-           reason == Qt::OtherFocusReason;
-}
-
 }  // namespace
 
 StepButton::StepButton(QQuickItem* parent) : FocusItem(parent) {
@@ -66,28 +59,20 @@ StepButton::StepButton(QQuickItem* parent) : FocusItem(parent) {
     setFlag(ItemHasContents);
     setActiveFocusOnTab(false);
     setSize(QSizeF(kSide, kSide));
+    setAccessibleRole(QAccessible::Button);
     connect(this, &FocusItem::keyActivated, this, &StepButton::click);
+    connect(this, &FocusItem::pressAction, this, &StepButton::click);
+    connect(this, &FocusItem::visualFocusChanged, this, &StepButton::updateRing);
+    connect(this, &FocusItem::lockedChanged, this, [this] {
+        updateTabStop();
+        updateOpacity();
+    });
 }
 
 void StepButton::componentComplete() {
     FocusItem::componentComplete();
-    // The accessibility press takes the click path.
-    if (QObject* attached = accessible_attached(this)) {
-        const QMetaObject* meta = attached->metaObject();
-        const int press = meta->indexOfSignal("pressAction()");
-        if (press >= 0)
-            connect(attached, meta->method(press), this, metaObject()->method(metaObject()->indexOfMethod("click()")));
-    }
     // The first state is shown at once, not faded into.
-    if (!isEnabled() || locked_) setOpacity(stateFadeOf(this).disabledOpacity);
-}
-
-void StepButton::setLocked(bool locked) {
-    if (locked == locked_) return;
-    locked_ = locked;
-    updateTabStop();
-    updateOpacity();
-    emit lockedChanged();
+    if (!isEnabled() || locked()) setOpacity(stateFadeOf(this).disabledOpacity);
 }
 
 void StepButton::setTabStop(bool tabStop) {
@@ -125,46 +110,23 @@ void StepButton::setIconY(qreal y) {
 }
 
 void StepButton::click() {
-    if (isEnabled() && !locked_) emit clicked();
-}
-
-void StepButton::pointerPressed() {
-    ringVisible_ = false;
-    updateRing();
-}
-
-// The focus reason may change before or after the focus flag itself; both
-// orders end in the same ring state.
-void StepButton::focusInEvent(QFocusEvent* event) {
-    FocusItem::focusInEvent(event);
-    focusMoved();
-}
-
-void StepButton::focusOutEvent(QFocusEvent* event) {
-    FocusItem::focusOutEvent(event);
-    focusMoved();
-}
-
-void StepButton::focusMoved() {
-    ringVisible_ = hasActiveFocus() && showsRingFor(focusReason());
-    updateTabStop();
-    updateRing();
+    if (isEnabled() && !locked()) emit clicked();
 }
 
 void StepButton::itemChange(ItemChange change, const ItemChangeData& data) {
     FocusItem::itemChange(change, data);
     if (change == ItemActiveFocusHasChanged) {
-        focusMoved();
+        updateTabStop();
     } else if (change == ItemEnabledHasChanged) {
         updateRing();
         updateOpacity();
     }
 }
 
-void StepButton::updateTabStop() { setActiveFocusOnTab((tabStop_ && !locked_) || hasActiveFocus()); }
+void StepButton::updateTabStop() { setActiveFocusOnTab((tabStop_ && !locked()) || hasActiveFocus()); }
 
 void StepButton::updateRing() {
-    const bool shown = hasActiveFocus() && ringVisible_ && isEnabled();
+    const bool shown = visualFocus() && isEnabled();
     QQmlEngine* engine = shown && !ring_ ? qmlEngine(this) : nullptr;
     if (engine) {
         // From the module's compiled file, which the engine keeps once read.
@@ -194,7 +156,7 @@ void StepButton::updateRing() {
 void StepButton::updateOpacity() {
     if (!isComponentComplete()) return;
     const StateFade& fade = stateFadeOf(this);
-    const qreal target = isEnabled() && !locked_ ? 1.0 : fade.disabledOpacity;
+    const qreal target = isEnabled() && !locked() ? 1.0 : fade.disabledOpacity;
     if (fade_) fade_->stop();
     if (qFuzzyCompare(opacity(), target)) return;
     auto* animation = new QPropertyAnimation(this, "opacity", this);

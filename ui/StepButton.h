@@ -11,7 +11,7 @@
 // rendered once. The source renders only while it is in the scene: keep it
 // visible (it may be clipped away) for as long as a button shows it.
 //
-// The row declares the `Accessible` role, name and description; the
+// The row declares the accessible name and the `Accessible` description; the
 // accessibility press takes the click path, as Space, Return and Enter do.
 #include <QtQml/qqmlregistration.h>
 #include <QPointer>
@@ -27,9 +27,6 @@ namespace vn {
 class StepButton : public vn::FocusItem {
     Q_OBJECT
     QML_ELEMENT
-    // A running test locks every row's buttons without an event for each
-    // (read by the window's accessible interface, ui/AccessibleItem.h).
-    Q_PROPERTY(bool locked READ locked WRITE setLocked NOTIFY lockedChanged FINAL)
     // The step list is one Tab stop; its arrows walk the buttons (ui/ListGrid.h).
     Q_PROPERTY(bool tabStop READ tabStop WRITE setTabStop NOTIFY tabStopChanged FINAL)
     // The button that takes the focus when this one is disabled under it (ui/FocusKeeper.h).
@@ -46,8 +43,6 @@ class StepButton : public vn::FocusItem {
 public:
     explicit StepButton(QQuickItem* parent = nullptr);
 
-    bool locked() const { return locked_; }
-    void setLocked(bool locked);
     bool tabStop() const { return tabStop_; }
     void setTabStop(bool tabStop);
     QQuickItem* focusHeir() const { return focusHeir_; }
@@ -65,11 +60,8 @@ public:
     // The click path of the pointer, the keys and the accessibility press:
     // nothing while the button is disabled or locked.
     Q_INVOKABLE void click();
-    // The pointer went down on the button: the ring hides, the focus stays.
-    Q_INVOKABLE void pointerPressed();
 
 signals:
-    void lockedChanged();
     void tabStopChanged();
     void focusHeirChanged();
     void iconChanged();
@@ -78,13 +70,10 @@ signals:
 
 protected:
     void componentComplete() override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
-    void focusMoved();
     void updateTabStop();
     void updateRing();
     void updateOpacity();
@@ -95,11 +84,7 @@ private:
     QPointer<QQuickItem> ring_;
     QPointer<QPropertyAnimation> fade_;
     QPointF iconPosition_;
-    bool locked_ = false;
     bool tabStop_ = false;
-    // The ring shows for focus from the keyboard or the program, never for a
-    // pointer press, which hides it and leaves the focus.
-    bool ringVisible_ = false;
 };
 
 }  // namespace vn

@@ -263,6 +263,14 @@ public:
         return true;
     }
 
+    // Sets the node's value, as an assistive client would; false when it has none.
+    Q_INVOKABLE bool accessibleSetValue(QObject* item, const QVariant& value) const {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        if (!iface || !iface->valueInterface()) return false;
+        iface->valueInterface()->setCurrentValue(value);
+        return true;
+    }
+
     // Holds the animation clock (true) or lets it follow real time again.
     // While held, an endless animation keeps the driver running: a stopped
     // driver would let the animation system fall back on real time.

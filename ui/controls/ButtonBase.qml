@@ -2,15 +2,15 @@ import QtQuick
 import Vornacle
 
 // What both button forms share: an opacity layer over a rounded body with a
-// centred one-line label, a touch area, a conditional focus ring, and one
-// click path for the pointer, Space, Return and the accessibility default action.
+// centred one-line label, a touch area, the focus ring while the focus is
+// shown, and one click path for the pointer, Space, Return and the
+// accessibility default action. Assistive clients see a button named by its
+// label unless a place names it by what it does.
 // Use ProgramButton or PrimaryButton, not this.
 FocusItem {
     id: control
 
     property string text
-    // What assistive clients announce: the label, or a longer description.
-    property string accessibleName: text
     property real radius: Theme.buttonRadius
     property color fillColor: "transparent"
     property bool animateFill: false
@@ -18,37 +18,24 @@ FocusItem {
     property real borderWidth: 1
     property color labelColor: Theme.buttonLabel
     property real ringInset: 2
-    // For buttons that show a selection (the mode switch, the guide's tabs):
-    // reported to assistive clients under `accessibleRole`, the role under
-    // which a screen reader speaks that state (a radio button's checked); a
-    // push button's checked state is not spoken.
-    property bool checkable: false
-    property bool checked: false
-    // The role assistive clients see; the window's accessible interface reads it.
-    property int accessibleRole: Accessible.Button
     // A button whose handler refuses by itself, with a message, is pressed by
     // its accessibility action even while disabled, so the message is shown.
     property bool handlerRefuses: false
-    // Whether the button can act now; it is enabled while it can. One whose
-    // handler refuses keeps the focus when it becomes unavailable under it
-    // (its own press reached a limit): it looks and reads disabled, and Space
-    // or Return there is answered with the refusal. Tab no longer stops on it.
-    property bool available: true
-    // Whether the list around the button keeps its rows from acting (a running
-    // test locks every row at once). Unlike `available`, assistive clients are
-    // not told of it button by button, which for a long list would be more
-    // events than a screen reader keeps: a locked button reads disabled when
-    // asked, looks disabled, refuses and is passed by Tab.
-    property bool locked: false
+    // It is enabled while `available`; one whose handler refuses keeps the
+    // focus when it becomes unavailable under it (its own press reached a
+    // limit): it looks and reads disabled, and Space or Return there is
+    // answered with the refusal. Tab no longer stops on it. A `locked` one
+    // looks disabled, refuses and is passed by Tab.
+    enabled: available || (handlerRefuses && activeFocus)
+
     // Whether Tab stops on the button: a list's cells are not stops of their
     // own, the list makes one of them its stop (ui/ListGrid.h).
     property bool tabStop: true
-    // Whether the focus ring exists; each form binds its own condition.
-    property bool ringShown: false
+    // Whether the focus ring exists.
+    readonly property bool ringShown: visualFocus && enabled
 
     readonly property bool pressed: touch.pressed && enabled && !locked
     readonly property bool hasHover: touch.containsMouse && enabled && !locked
-    readonly property bool hasFocus: activeFocus
     readonly property alias label: label
     // The label's face: the window's font at the button's size and weight.
     property alias font: label.font
@@ -59,7 +46,7 @@ FocusItem {
 
     signal clicked()
     // The pointer went down on the button (before the click on release).
-    signal pointerPressed()
+    signal pointerDown()
 
     function click() {
         if (enabled && !locked)
@@ -71,7 +58,6 @@ FocusItem {
             clicked()
     }
 
-    enabled: available || (handlerRefuses && activeFocus)
     // The toolkit refuses to take Tab focus from the focused item; a locked
     // button that holds the focus gives it up to Tab once the focus moves on.
     activeFocusOnTab: (tabStop && !locked) || activeFocus
@@ -80,11 +66,9 @@ FocusItem {
 
     Behavior on opacity { ButtonStateAnimation {} }
 
-    Accessible.role: accessibleRole
-    Accessible.name: accessibleName
-    Accessible.checkable: checkable
-    Accessible.checked: checked
-    Accessible.onPressAction: press()
+    accessibleRole: Accessible.Button
+    accessibleName: text
+    onPressAction: press()
     onKeyActivated: click()
 
     Rectangle {
@@ -122,7 +106,7 @@ FocusItem {
             acceptedButtons: Qt.LeftButton
             // A drag that starts on a button never moves a list around it.
             preventStealing: true
-            onPressed: control.pointerPressed()
+            onPressed: { control.pointerPressed(); control.pointerDown() }
             onClicked: control.click()
         }
 

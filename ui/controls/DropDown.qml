@@ -8,9 +8,11 @@ import Vornacle
 // arrows walk the list, Space or Return chooses, Escape closes choosing
 // nothing. Closed, Space and Return open it on their release (so the release
 // does not choose in the list it has just opened) and the arrows choose the
-// next entry at once. `activated` tells of a choice by the user;
+// next entry at once. The list never writes `currentIndex`: `activated`
+// offers the owner the user's choice, and the owner's binding shows it.
 // `highlightedIndex` is the entry the arrows or the pointer reach, -1 while
-// closed. It carries no accessible role or name of its own.
+// closed. Assistive clients see a combo box whose value is the chosen entry;
+// its press and its expand action open the list.
 FocusItem {
     id: box
 
@@ -28,10 +30,6 @@ FocusItem {
     readonly property bool down: layer.visible || touch.pressed || keyHeld
     property bool keyHeld: false
     readonly property bool hovered: touch.containsMouse
-    readonly property bool visualFocus: activeFocus && (focusReason === Qt.TabFocusReason
-                                                        || focusReason === Qt.BacktabFocusReason
-                                                        || focusReason === Qt.ShortcutFocusReason)
-    readonly property bool accessibleExpanded: layer.visible
 
     signal activated(int index)
 
@@ -43,10 +41,8 @@ FocusItem {
         return model.data(model.index(index, 0)) ?? ""
     }
     function choose(index: int) {
-        if (index < 0 || index >= count)
-            return
-        currentIndex = index
-        activated(index)
+        if (index >= 0 && index < count)
+            activated(index)
     }
     // Closes the list, choosing the highlighted entry when `accept`.
     function hide(accept: bool) {
@@ -80,6 +76,10 @@ FocusItem {
     implicitWidth: 120
     implicitHeight: 24
     activeFocusOnTab: true
+    accessibleRole: Accessible.ComboBox
+    accessibleValue: displayText
+    expanded: layer.visible
+    onPressAction: layer.open()
 
     onActiveFocusChanged: if (!activeFocus) { keyHeld = false; layer.close() }
     onEnabledChanged: if (!enabled) layer.close()
@@ -189,7 +189,7 @@ FocusItem {
         id: touch
         anchors.fill: parent
         hoverEnabled: true
-        onPressed: box.forceActiveFocus(Qt.MouseFocusReason)
+        onPressed: { box.pointerPressed(); box.forceActiveFocus(Qt.MouseFocusReason) }
         onReleased: if (containsMouse) { if (layer.visible) box.hide(false); else layer.open() }
     }
 
@@ -258,6 +258,9 @@ FocusItem {
                 clip: true
                 // Rows exist only while the list is open.
                 model: layer.visible ? box.count : 0
+                // Every entry is built while open, out of view too: an
+                // assistive client finds each one without scrolling the list.
+                cacheBuffer: box.count * 40
                 boundsBehavior: Flickable.StopAtBounds
                 delegate: DropDownEntry {
                     required property int index

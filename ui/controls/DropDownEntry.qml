@@ -5,7 +5,7 @@ import Vornacle
 // item) or on the list's own (a menu item, the chosen one heavier), filled
 // with the highlight when the arrows or the pointer reach it. A click or an
 // assistive client's press chooses it.
-Item {
+FocusItem {
     id: entry
 
     property string text
@@ -20,10 +20,11 @@ Item {
 
     implicitHeight: Math.max(20, label.implicitHeight + 12)
 
-    readonly property int accessibleRole: menuEntry ? Accessible.MenuItem : Accessible.ListItem
-    Accessible.role: menuEntry ? Accessible.MenuItem : Accessible.ListItem
-    Accessible.name: text
-    Accessible.onPressAction: entry.clicked()
+    // The focus stays on the list's box.
+    activeFocusOnTab: false
+    accessibleRole: menuEntry ? Accessible.MenuItem : Accessible.ListItem
+    accessibleName: text
+    onPressAction: clicked()
 
     Rectangle {
         anchors.fill: parent

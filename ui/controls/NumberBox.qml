@@ -6,16 +6,11 @@ import Vornacle
 // strip at the right. Up and Down step it, and so does a press on an arrow,
 // which repeats while held; a step that would leave the range is ignored. A
 // typed number is taken on Return or as the focus leaves, through
-// `valueFromText`; the field then shows the value again. `valueModified`
-// tells of a change by the user. It carries no accessible role or name of
-// its own; assistive clients step it by writing `value` and calling `valueModified`.
-FocusScope {
+// `valueFromText`; the field then shows the value again. The field never
+// writes `value`: `valueModified` offers the owner the user's number.
+NumberItem {
     id: spin
 
-    property int from: 0
-    property int to: 99
-    property int stepSize: 1
-    property int value: 0
     property var locale: Qt.locale()
     readonly property string displayText: textFromValue(value, locale)
     readonly property alias contentItem: field
@@ -29,42 +24,33 @@ FocusScope {
         readonly property bool pressed: downArea.pressed
         readonly property bool hovered: downArea.containsMouse
     }
-    property bool pointerFocus: false
-    readonly property bool visualFocus: activeFocus && !pointerFocus
-
-    signal valueModified()
 
     // How a value reads, and the value a text reads as; a place may declare its own.
     function textFromValue(value: int, locale): string { return Number(value).toLocaleString(locale, 'f', 0) }
     function valueFromText(text: string, locale): int { return Number.fromLocaleString(locale, text) }
-    function step(direction: int) {
-        const next = value + direction * stepSize
-        if (!enabled || next < from || next > to)
-            return
-        value = next
-        valueModified()
-    }
     function takePointerFocus() {
         if (spin.activeFocus)
             return
-        pointerFocus = true
+        pointerPressed()
         field.forceActiveFocus(Qt.MouseFocusReason)
     }
-    // Takes the typed number; a refused one leaves the value as it was.
+    // Offers the typed number; the field shows the value again, and a client
+    // hears it again when the number was not taken.
     function commit() {
         const typed = valueFromText(field.text, locale)
-        if (typed !== value && Number.isInteger(typed) && typed >= from && typed <= to) {
-            value = typed
-            valueModified()
-        }
+        const shown = field.text === displayText
+        if (!(Number.isInteger(typed) && offer(typed)) && !shown)
+            valueShownAgain()
         field.text = Qt.binding(() => spin.displayText)
     }
 
+    accessibleRole: Accessible.SpinBox
+    accessibleValue: displayText
     implicitWidth: 120
     implicitHeight: 24
     activeFocusOnTab: true
 
-    onActiveFocusChanged: if (!activeFocus) { pointerFocus = false; commit() }
+    onActiveFocusChanged: if (!activeFocus) commit()
     Keys.onUpPressed: step(1)
     Keys.onDownPressed: step(-1)
 

@@ -2,7 +2,7 @@ import QtQuick
 import Vornacle
 
 // The filled button of a page's one main action. It takes the focus by Tab
-// and by click and shows its ring whenever it is enabled and focused.
+// and by click, and shows its ring as every control does.
 ButtonBase {
     id: button
 
@@ -15,9 +15,8 @@ ButtonBase {
     labelColor: Theme.inkInverse
     opacity: !enabled || !available ? Theme.disabledOpacity : pressed ? 0.78 : hasHover ? 0.9 : 1.0
     ringInset: 3
-    ringShown: hasFocus && enabled
 
-    onPointerPressed: {
+    onPointerDown: {
         if (focusOnClick)
             forceActiveFocus(Qt.MouseFocusReason)
     }

@@ -4,38 +4,34 @@ import Vornacle
 // A check box: a 14 px box, the tick when checked, and its label after it,
 // 6 px of padding all round. Space toggles it (on the release, as a click
 // does), and so does a click, which also gives it the focus; the outline
-// shows the focus only when the keyboard brought it. It carries no role of
-// its own: the place that uses it names it for assistive clients. A toggle
-// writes `checked`, which ends a binding on it: a place that binds it binds
-// it again in onToggled.
+// shows the focus only when the keyboard or the program brought it.
+// Assistive clients see a check box named by its text. The box never writes
+// `checked`: `toggled` offers the owner the other state, and the owner's
+// binding shows it.
 FocusItem {
     id: box
 
     property string text
-    property bool checked: false
     property alias font: label.font
     // The box is held down by the pointer or by Space.
     readonly property bool down: (touch.pressed && touch.containsMouse) || spaceHeld
     property bool spaceHeld: false
-    readonly property bool visualFocus: activeFocus && (focusReason === Qt.TabFocusReason
-                                                        || focusReason === Qt.BacktabFocusReason
-                                                        || focusReason === Qt.ShortcutFocusReason)
 
-    // The checked state changed by the user (a click, Space or toggle()).
-    signal toggled()
-    signal clicked()
+    // The user asks for the other state (a click, Space or a client's toggle).
+    signal toggled(bool checked)
 
-    function toggle() { checked = !checked }
     function activate() {
-        const before = checked
-        toggle()
-        if (checked !== before)
-            toggled()
-        clicked()
+        if (enabled)
+            toggled(!checked)
     }
 
     implicitHeight: Math.max(label.implicitHeight, 14) + 12
     implicitWidth: label.implicitWidth + 12
+    accessibleRole: Accessible.CheckBox
+    accessibleName: text
+    checkable: true
+    onPressAction: activate()
+    onToggleAction: activate()
 
     onActiveFocusChanged: if (!activeFocus) spaceHeld = false
     Keys.onPressed: (event) => {
@@ -98,7 +94,7 @@ FocusItem {
         anchors.fill: parent
         // A drag that starts on the box never moves a list it is in.
         preventStealing: true
-        onPressed: box.forceActiveFocus(Qt.MouseFocusReason)
+        onPressed: { box.pointerPressed(); box.forceActiveFocus(Qt.MouseFocusReason) }
         onClicked: box.activate()
     }
 }

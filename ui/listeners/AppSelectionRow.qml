@@ -33,30 +33,9 @@ Column {
         // The panel's list makes one row its Tab stop (ui/ListGrid.h).
         activeFocusOnTab: false
 
-        function relay() {
-            AppWindow.appRowToggled(row.index, checked)
-            // Show what the model holds, also when the handler refused the toggle.
-            checked = Qt.binding(function() { return row.selected })
-        }
-        onToggled: relay()
+        // The model row comes back changed, or unchanged when the handler refuses.
+        onToggled: (checked) => AppWindow.appRowToggled(row.index, checked)
         Keys.onBacktabPressed: (event) => row.backtabPressed(event)
-
-        Accessible.role: Accessible.CheckBox
-        Accessible.name: text
-        Accessible.checkable: true
-        Accessible.checked: checked
-        Accessible.onPressAction: {
-            if (enabled) {
-                toggle()
-                relay()
-            }
-        }
-        Accessible.onToggleAction: {
-            if (enabled) {
-                toggle()
-                relay()
-            }
-        }
     }
 
     Text {

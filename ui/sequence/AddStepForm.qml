@@ -30,12 +30,9 @@ Item {
         model: form.actionNames
         currentIndex: AppWindow.stepActionIndex
         enabled: AppWindow.sequenceEditable
-        onActivated: AppWindow.stepActionIndex = currentIndex
-        readonly property int accessibleRole: Accessible.ComboBox
-        Accessible.role: Accessible.ComboBox
+        onActivated: (index) => AppWindow.stepActionIndex = index
         // Named by the title over it; the chosen action is its value.
-        Accessible.name: Lang.pick("动作", "Action", "操作")
-        Accessible.onPressAction: popup.open()
+        accessibleName: Lang.pick("动作", "Action", "操作")
         // The open list keeps the focus on the box: a screen reader hears the entry the arrows reach.
         onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.Value, textAt(highlightedIndex))
     }
@@ -51,11 +48,8 @@ Item {
             menuEntries: true
             currentIndex: AppWindow.selectedKeyIndex
             enabled: AppWindow.sequenceEditable
-            onActivated: AppWindow.selectedKeyIndex = currentIndex
-            readonly property int accessibleRole: Accessible.ComboBox
-            Accessible.role: Accessible.ComboBox
-            Accessible.name: Lang.pick("按键", "Key", "キー")
-            Accessible.onPressAction: popup.open()
+            onActivated: (index) => AppWindow.selectedKeyIndex = index
+            accessibleName: Lang.pick("按键", "Key", "キー")
             onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.Value, textAt(highlightedIndex))
         }
     }
@@ -77,7 +71,7 @@ Item {
                 try { typed = Number.fromLocaleString(locale, text) } catch (e) {}
                 return Number.isInteger(typed) && typed >= from && typed <= to ? typed : value
             }
-            onValueModified: AppWindow.waitMs = value
+            onValueModified: (value) => AppWindow.waitMs = value
             Connections {
                 target: form // qmllint disable unqualified
                 function onConfirmTypedWait() {
@@ -85,9 +79,7 @@ Item {
                     if (typed !== waitSpin.value) AppWindow.waitMs = typed
                 }
             }
-            readonly property int accessibleRole: Accessible.SpinBox
-            Accessible.role: Accessible.SpinBox
-            Accessible.name: Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
+            accessibleName: Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
         }
     }
 

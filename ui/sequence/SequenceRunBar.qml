@@ -34,18 +34,7 @@ Item {
             text: Lang.pick("以管理员权限监听", "Listen as administrator", "管理者権限で監視")
             // One value with listenAsAdmin: the property wins when the box is built.
             checked: AppWindow.listenAsAdmin
-            onToggled: {
-                AppWindow.listenAsAdmin = checked
-                // The toggle wrote the box's own value: bound to the property again.
-                checked = Qt.binding(function() { return AppWindow.listenAsAdmin })
-            }
-            // Named for assistive clients: the box carries no role of its own.
-            Accessible.role: Accessible.CheckBox
-            Accessible.name: text
-            Accessible.checkable: true
-            Accessible.checked: checked
-            Accessible.onPressAction: { toggle(); toggled() }
-            Accessible.onToggleAction: { toggle(); toggled() }
+            onToggled: (checked) => AppWindow.listenAsAdmin = checked
         }
     }
 

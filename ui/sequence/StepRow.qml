@@ -117,8 +117,7 @@ Item {
             enabled: row.index > 0
             // A running test locks every row's buttons.
             locked: !AppWindow.sequenceEditable
-            Accessible.role: Accessible.Button
-            Accessible.name: row.shared.moveUpName
+            accessibleName: row.shared.moveUpName
             Accessible.description: row.buttonDescription
             onClicked: row.edit(StepEditOp.MoveUp, row.shared.moveUpName)
         }
@@ -131,8 +130,7 @@ Item {
             iconX: 9; iconY: 11
             enabled: AppWindow.planSteps.count > row.index + 1
             locked: !AppWindow.sequenceEditable
-            Accessible.role: Accessible.Button
-            Accessible.name: row.shared.moveDownName
+            accessibleName: row.shared.moveDownName
             Accessible.description: row.buttonDescription
             onClicked: row.edit(StepEditOp.MoveDown, row.shared.moveDownName)
         }
@@ -143,8 +141,7 @@ Item {
             icon: row.shared.deleteIcon
             iconX: 9; iconY: 9
             locked: !AppWindow.sequenceEditable
-            Accessible.role: Accessible.Button
-            Accessible.name: row.shared.deleteName
+            accessibleName: row.shared.deleteName
             Accessible.description: row.buttonDescription
             onClicked: row.edit(StepEditOp.Remove, row.shared.deleteName)
         }

@@ -63,14 +63,12 @@ Item {
             objectName: "languageButtonFocus"
             width: Theme.languageButtonWidth
             height: Theme.controlHeight
-            // Read by the window's accessible interface (ui/AccessibleItem.h).
-            readonly property string accessibleValue: button.text
-            readonly property bool accessibleExpanded: button.expanded
-            readonly property int accessibleRole: Accessible.ComboBox
-            Accessible.role: Accessible.ComboBox
-            Accessible.name: button.accessibleLabel
+            accessibleRole: Accessible.ComboBox
+            accessibleName: button.accessibleLabel
+            accessibleValue: button.text
+            expanded: button.expanded
             // The default and the expand action both open the menu, as do Space and Return.
-            Accessible.onPressAction: button.activated()
+            onPressAction: button.activated()
             onKeyActivated: button.activated()
             onActiveFocusChanged: {
                 if (activeFocus)

@@ -68,7 +68,6 @@ T.Popup {
         onActiveFocusChanged: menu.scopeFocusChanged(activeFocus)
         // A screen reader tells of the opened menu as it enters it: the toolkit
         // sends no expanded state of the language button.
-        readonly property int accessibleRole: Accessible.PopupMenu
         Accessible.role: Accessible.PopupMenu
         Accessible.name: menu.accessibleLabel
         Keys.onUpPressed: menu.step(-1)

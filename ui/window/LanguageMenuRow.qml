@@ -44,10 +44,9 @@ Rectangle {
         height: 32
         // Inside the menu the arrows move; Tab is the menu's.
         activeFocusOnTab: false
-        readonly property int accessibleRole: Accessible.MenuItem
-        Accessible.role: Accessible.MenuItem
-        Accessible.name: row.label
-        Accessible.onPressAction: row.activated()
+        accessibleRole: Accessible.MenuItem
+        accessibleName: row.label
+        onPressAction: row.activated()
         onKeyActivated: row.activated()
     }
 

@@ -60,14 +60,12 @@ Item {
             width: tag.width
             height: Theme.controlHeight
             // A check box, not a button: a screen reader speaks a check box's
-            // state and no push button's. Read by the window's accessible
-            // interface (ui/AccessibleItem.h).
-            readonly property int accessibleRole: Accessible.CheckBox
-            Accessible.role: Accessible.CheckBox
-            Accessible.name: tag.accessibleLabel
-            Accessible.checkable: true
-            Accessible.checked: tag.selected
-            Accessible.onToggleAction: tag.activated()
+            // state and no push button's.
+            accessibleRole: Accessible.CheckBox
+            accessibleName: tag.accessibleLabel
+            checkable: true
+            checked: tag.selected
+            onToggleAction: tag.activated()
             onKeyActivated: tag.activated()
         }
 

@@ -99,7 +99,7 @@ Item {
             VnTest.accessibleDefaultAction(start.accessibleNode)
             compare(startSpy.count, data.enabled ? 2 : 0)
             compare(start.activeFocus, data.enabled)
-            compare(start.ring !== null, data.enabled)
+            compare(start.ring, null)
             AppWindow.selectedAppCount = 0
         }
 
@@ -249,9 +249,14 @@ Item {
             mouseClick(panel.refreshButton)
             verify(!panel.refreshButton.activeFocus)
             compare(panel.refreshButton.ring, null)
-            // Start check takes the focus on click and keeps its ring until it is disabled.
+            // Start check takes the focus on click, without a ring, and shows
+            // its ring for focus from the keyboard until it is disabled.
             toggle(panel, 0)
             mouseClick(panel.startButton)
+            verify(panel.startButton.activeFocus)
+            compare(panel.startButton.ring, null)
+            panel.forceActiveFocus()
+            panel.startButton.forceActiveFocus(Qt.TabFocusReason)
             verify(panel.startButton.ring !== null)
             compare(panel.startButton.ring.width, panel.startButton.width + 6)
             compare(panel.startButton.ring.height, 50)

@@ -50,7 +50,7 @@ TestCase {
             { tag: "program popup", kind: "program", how: "popup", focus: true, ring: false },
             { tag: "primary Tab", kind: "primary", how: "tab", focus: true, ring: true },
             { tag: "primary programmatic", kind: "primary", how: "code", focus: true, ring: true },
-            { tag: "primary pointer click", kind: "primary", how: "click", focus: true, ring: true },
+            { tag: "primary pointer click", kind: "primary", how: "click", focus: true, ring: false },
         ]
     }
     function test_ring_by_focus_reason(data) {

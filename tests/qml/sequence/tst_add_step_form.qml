@@ -82,6 +82,56 @@ StepEditorCase {
         compare(AppWindow.selectedKeyIndex, 10)
     }
 
+    // A choice by the user is offered to the window, never written into the
+    // control: a value the logic sets afterwards (a picked key, a wait set
+    // elsewhere) shows at once, in the control and to assistive clients, and
+    // is the one Add takes.
+    function test_logic_write_after_a_user_choice_data() {
+        return [
+            { tag: "key list by keys", slot: "stepKeyComboBoxSlot", how: "keys", chosen: 2, later: 10, shown: "K" },
+            { tag: "key list by pointer", slot: "stepKeyComboBoxSlot", how: "pointer", chosen: 3, later: 10, shown: "K" },
+            { tag: "key list by a client", slot: "stepKeyComboBoxSlot", how: "client", chosen: 2, later: 10, shown: "K" },
+            { tag: "action list by keys", slot: "actionComboBox", how: "keys", chosen: 2, later: 1, shown: "Key down" },
+            { tag: "wait by keys", slot: "waitDurationSpinBoxSlot", how: "keys", chosen: 80, later: 700, shown: "700" },
+            { tag: "wait typed", slot: "waitDurationSpinBoxSlot", how: "typed", chosen: 300, later: 700, shown: "700" },
+            { tag: "wait by a client", slot: "waitDurationSpinBoxSlot", how: "client", chosen: 400, later: 700, shown: "700" },
+        ]
+    }
+    function test_logic_write_after_a_user_choice(data) {
+        const wait = data.slot === "waitDurationSpinBoxSlot"
+        const action = data.slot === "actionComboBox"
+        AppWindow.stepActionIndex = wait ? 3 : 0
+        const ed = editor()
+        const box = action ? findChild(ed.form, data.slot) : part(ed.form, data.slot)
+        const owned = () => wait ? AppWindow.waitMs : action ? AppWindow.stepActionIndex : AppWindow.selectedKeyIndex
+        const setOwned = (v) => { if (wait) AppWindow.waitMs = v; else if (action) AppWindow.stepActionIndex = v;
+                                  else AppWindow.selectedKeyIndex = v }
+        box.forceActiveFocus(Qt.TabFocusReason)
+        if (data.how === "keys") {
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+        } else if (data.how === "typed") {
+            box.contentItem.selectAll()
+            keyClick(Qt.Key_3); keyClick(Qt.Key_0); keyClick(Qt.Key_0); keyClick(Qt.Key_Return)
+        } else if (wait) {
+            verify(VnTest.accessibleSetValue(box, data.chosen))
+        } else {
+            if (data.how === "pointer") mouseClick(box)
+            else verify(VnTest.accessibleAction(box, "Press"))
+            tryCompare(box.popup, "opened", true)
+            const entry = box.popup.contentItem.itemAtIndex(data.chosen)
+            if (data.how === "pointer") mouseClick(entry)
+            else verify(VnTest.accessibleAction(entry, "Press"))
+            tryCompare(box.popup, "visible", false)
+        }
+        compare(owned(), data.chosen, "the user's choice reached the window")
+        setOwned(data.later)
+        compare(box.displayText, data.shown)
+        compare(VnTest.accessible(box).value, data.shown)
+        compare(owned(), data.later)
+    }
+
     // Return opens a closed list as Space does, on its release, choosing
     // nothing; in the open list it chooses.
     function test_return_opens_the_lists() {

@@ -510,10 +510,16 @@ TestCase {
         const node = VnTest.accessible(button.accessibleNode)
         compare(node.role, Accessible.Button)
         compare(node.name, "Test sequence")
-        // A click takes the focus and shows the ring only while enabled; a
-        // disabled button takes no click.
+        // A click takes the focus, without a ring, only while enabled; a
+        // disabled button takes no click. Focus from the keyboard shows the ring.
         mouseClick(button)
         compare(startSpy.count, on ? 1 : 0)
+        compare(button.activeFocus, on)
+        compare(button.ring, null)
+        if (on) {
+            button.parent.forceActiveFocus()
+            button.forceActiveFocus(Qt.TabFocusReason)
+        }
         compare(button.ring !== null, on)
         if (on) {
             compare(Qt.rect(button.ring.x, button.ring.y, button.ring.width, button.ring.height), Qt.rect(-3, -3, 160, 46))
@@ -523,12 +529,12 @@ TestCase {
             mousePress(button, 10, 10)
             tryCompare(button, "opacity", 0.78)
             mouseRelease(button, 10, 10)
-            // A cancel under way: the button keeps the focus and its ring, looks
-            // and reads disabled, and a key there reaches the handler, which
-            // says again what is under way.
+            // A cancel under way: the button keeps the focus (its ring hidden
+            // by the press), looks and reads disabled, and a key there reaches
+            // the handler, which says again what is under way.
             AppWindow.actionEnabled = false
             verify(button.activeFocus)
-            verify(button.ring !== null)
+            compare(button.ring, null)
             tryCompare(button, "opacity", 0.42)
             compare(VnTest.accessible(button.accessibleNode).enabled, false)
             const pressed = startSpy.count

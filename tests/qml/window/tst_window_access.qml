@@ -67,9 +67,7 @@ MainWindowCase {
         node = VnTest.accessible(language.accessibleNode)
         compare(node.role, roleComboBox)
         compare(node.name, "语言")
-        // Qt 6.4 lists no press action for a combo box node, so an assistive
-        // client's press arrives as the attached action signal.
-        language.accessibleNode.Accessible.pressAction()
+        verify(VnTest.accessibleDefaultAction(language.accessibleNode))
         verify(win.languageMenuPopup !== null)
         const rows = menuRows(win.languageMenuPopup)
         compare(rows.map(r => VnTest.accessible(r.focusTarget).role), [roleMenuItem, roleMenuItem, roleMenuItem])
