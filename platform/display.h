@@ -20,4 +20,9 @@ struct DisplayFacts {
 // run before the window exists.
 DisplayFacts read_display_facts();
 
+// Whether the X display that DISPLAY names cannot be reached: asked only once
+// the toolkit failed to start, so a start that works pays nothing for it.
+// False where this system has no such display.
+bool x_display_unreachable();
+
 }  // namespace vn::platform

@@ -45,6 +45,15 @@ void read_x_extensions(xcb_connection_t* connection, DisplayFacts& facts) {
 
 }  // namespace
 
+bool x_display_unreachable() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return false;
+    xcb_connection_t* connection = xcb_connect(name, nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    return failed;
+}
+
 DisplayFacts read_display_facts() {
     DisplayFacts facts;
     facts.renderNode = render_node_exists();

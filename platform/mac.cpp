@@ -179,4 +179,7 @@ std::optional<BundleInfo> read_bundle_info(const std::string& directory) {
 // Every Mac draws its windows on a GPU: Qt Quick's default scene graph.
 DisplayFacts read_display_facts() { return DisplayFacts{.alwaysGpu = true}; }
 
+// A Mac's windows go to its own window server, never to an X display.
+bool x_display_unreachable() { return false; }
+
 }  // namespace vn::platform

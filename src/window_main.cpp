@@ -26,6 +26,7 @@
 #include <QSocketNotifier>
 
 #include "base/fd_io.h"
+#include "platform/display.h"
 #include "platform/key_monitor.h"
 #include "platform/process.h"
 #include "src/pages/capture_page.h"
@@ -60,9 +61,31 @@ std::atomic<bool> g_starting{false};  // read by the message handler on any thre
 std::mutex g_heldMutex;
 bool g_holding = false;
 QStringList g_held;
+// Set before the toolkit starts: the program's name for the no-display line,
+// and whether the window goes to the X display that DISPLAY names.
+const char* g_program = "vornacle";
+bool g_xDisplay = false;
+
+// The one line that refuses a start without a display, `why` saying what is
+// wrong with the one given.
+void say_no_display(const char* why) {
+    std::fprintf(stderr,
+                 "Error: The window needs a display, and %s; on a machine without one, start it on a virtual X "
+                 "server: scripts/run, or xvfb-run -a %s\n",
+                 why, g_program);
+    std::fflush(stderr);
+}
 
 void report_start_failure(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg && g_starting) {
+        // The toolkit's own words for a display it cannot reach are advice to
+        // reinstall the program.
+        if (g_xDisplay && vn::platform::x_display_unreachable()) {
+            const std::string why =
+                std::string("the one DISPLAY names (") + std::getenv("DISPLAY") + ") cannot be reached";
+            say_no_display(why.c_str());
+            _exit(1);
+        }
         QString line = message.section(u'\n', 0, 0).trimmed();
         {
             std::lock_guard<std::mutex> lock(g_heldMutex);
@@ -225,28 +248,34 @@ std::unique_ptr<QSocketNotifier> close_on_end_signals(int endSignals, QQuickWind
     return notifier;
 }
 
-// Whether the toolkit has a display to open the window on: an X or Wayland
-// one, or a platform chosen by the environment or the command line.
-bool has_display(int argc, char** argv) {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+// What the toolkit opens the window on: an X display, another one (Wayland,
+// or a platform chosen by the environment or the command line), or none.
+enum class DisplayGiven { none, x, other };
+
+DisplayGiven display_given(int argc, char** argv) {
+    const auto set = [](const char* name) {
         const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
+        return value && *value;
+    };
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return true;
-    return false;
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
+            return DisplayGiven::other;
+    if (set("WAYLAND_DISPLAY") || (set("QT_QPA_PLATFORM") && std::strcmp(std::getenv("QT_QPA_PLATFORM"), "xcb") != 0))
+        return DisplayGiven::other;
+    if (set("DISPLAY")) return DisplayGiven::x;
+    return set("QT_QPA_PLATFORM") ? DisplayGiven::other : DisplayGiven::none;
 }
 
 // Refuses a start that could show no window or would run out of room, then
 // sets what turns a failure from here on into one line.
 bool prepare_windowed_start(int argc, char** argv) {
-    if (!has_display(argc, argv)) {
-        std::fprintf(stderr,
-                     "Error: The window needs a display, and none is set (DISPLAY or WAYLAND_DISPLAY); on a machine "
-                     "without one, start it on a virtual X server: scripts/run, or xvfb-run -a %s\n",
-                     argc > 0 ? argv[0] : "vornacle");
+    if (argc > 0) g_program = argv[0];
+    const DisplayGiven display = display_given(argc, argv);
+    if (display == DisplayGiven::none) {
+        say_no_display("none is set (DISPLAY or WAYLAND_DISPLAY)");
         return false;
     }
+    g_xDisplay = display == DisplayGiven::x;
     if (address_space_too_small()) return false;
     std::set_new_handler(end_out_of_memory);
     std::set_terminate(on_terminate);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -37,6 +38,36 @@ using Value = std::unique_ptr<const void, Release>;
 
 Value number(int64_t i) { return Value(CFNumberCreate(nullptr, kCFNumberSInt64Type, &i)); }
 Value number(double d) { return Value(CFNumberCreate(nullptr, kCFNumberDoubleType, &d)); }
+// A decimal real that from_chars found beyond a double's range, read as
+// strtod reads it: infinite when its magnitude is too large, zero when too
+// small, with its sign. Which one follows from the place of its first
+// significant digit and its exponent (the text is well formed).
+double beyondRange(std::string_view t) {
+    const bool negative = t.front() == '-';
+    int64_t place = 0;  // the first significant digit's power of ten, plus one
+    bool significant = false, fraction = false;
+    size_t i = negative ? 1 : 0;
+    for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+        if (t[i] == '.') {
+            fraction = true;
+        } else if (!significant && t[i] == '0') {
+            if (fraction) --place;
+        } else {
+            significant = true;
+            if (!fraction) ++place;
+        }
+    }
+    int64_t exponent = 0;
+    if (i < t.size()) {
+        const bool down = t[i + 1] == '-';
+        for (size_t j = i + 1 + (t[i + 1] == '-' || t[i + 1] == '+'); j < t.size(); ++j)
+            exponent = std::min<int64_t>(exponent * 10 + (t[j] - '0'), 1'000'000);
+        if (down) exponent = -exponent;
+    }
+    const double magnitude = place + exponent > 0 ? HUGE_VAL : 0.0;
+    return negative ? -magnitude : magnitude;
+}
+
 Value boolean(bool b) { return Value(CFRetain(b ? kCFBooleanTrue : kCFBooleanFalse)); }
 Value text(std::string s) {
     if (s.size() > kMaxText || !validUtf8(s)) return nullptr;
@@ -577,7 +608,8 @@ private:
             if (last - first > 1 && first[0] == '+' && first[1] != '-') ++first;
             double d = 0;
             const auto [end, error] = std::from_chars(first, last, d);
-            return error == std::errc() && end == last ? number(d) : nullptr;
+            if (end != last || (error != std::errc() && error != std::errc::result_out_of_range)) return nullptr;
+            return number(error == std::errc() ? d : beyondRange(std::string_view(first, size_t(last - first))));
         }
         throw Unusable{};  // a key where a value belongs, or an unknown element
     }

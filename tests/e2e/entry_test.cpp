@@ -195,22 +195,35 @@ TEST_F(EntryDispatch, ChildModesLoadNoToolkit) {
     }
 }
 
-// Without a display the window mode ends at once, saying in one line what
-// it needs and how to get one, instead of the toolkit's platform failure.
+// Without a display, or with one that cannot be reached, the window mode
+// ends at once, saying in one line what it needs and how to get one, instead
+// of the toolkit's platform failure.
 TEST_F(EntryDispatch, WindowWithoutADisplaySaysWhatItNeeds) {
-    ChildProcess process(Launch{.argv = {VORNACLE_BIN},
-                                .unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
-                                .input = Stream::Null,
-                                .output = Stream::Pipe,
-                                .error = Stream::Pipe});
-    const ChildProcess::Result run = process.finish();
-    EXPECT_GT(run.code, 0) << "ended by a signal, or never";
-    EXPECT_EQ(run.output, "");
-    ASSERT_FALSE(run.error.empty());
-    EXPECT_EQ(run.error.find('\n'), run.error.size() - 1) << "more than one line: " << run.error;
-    EXPECT_EQ(run.error.rfind("Error: The window needs a display", 0), 0u) << run.error;
-    EXPECT_NE(run.error.find("xvfb-run"), std::string::npos) << run.error;
-    EXPECT_EQ(run.error.find("Qt"), std::string::npos) << run.error;
+    struct Case {
+        std::vector<std::string> environment;
+        const char* why;
+    };
+    // No X server of this machine takes display 7777 (they count up from 0,
+    // xvfb-run's from 99).
+    const Case cases[] = {
+        {{}, "none is set (DISPLAY or WAYLAND_DISPLAY)"},
+        {{"DISPLAY=:7777"}, "the one DISPLAY names (:7777) cannot be reached"},
+        {{"DISPLAY=:7777", "QT_QPA_PLATFORM=xcb"}, "the one DISPLAY names (:7777) cannot be reached"},
+    };
+    for (const Case& c : cases) {
+        ChildProcess process(Launch{.argv = {VORNACLE_BIN},
+                                    .environment = c.environment,
+                                    .unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+                                    .input = Stream::Null,
+                                    .output = Stream::Pipe,
+                                    .error = Stream::Pipe});
+        const ChildProcess::Result run = process.finish();
+        EXPECT_EQ(run.code, 1) << c.why;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.error, std::string("Error: The window needs a display, and ") + c.why +
+                                 "; on a machine without one, start it on a virtual X server: scripts/run, or "
+                                 "xvfb-run -a " VORNACLE_BIN "\n");
+    }
 }
 
 // Under an address-space limit the toolkit cannot live with (300 MB), the

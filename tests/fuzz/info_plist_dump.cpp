@@ -1,6 +1,9 @@
 // Prints what the stand-in reads from each Info.plist given, as one JSON line
-// per file ({"file": …, "read": the top dictionary, or null when unusable}),
-// for comparison with another reader of the format.
+// per file ({"file": …, "read": the top dictionary, or null when unusable,
+// "reals": {JSON pointer: "inf", "-inf" or "nan"}}), for comparison with
+// another reader of the format. JSON has no infinite or NaN number: such a
+// real reads as null under "read", and "reals" says where it was and which.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,7 +16,9 @@
 #include "standin/internal.h"
 
 namespace {
-nlohmann::json toJson(CFTypeRef v) {
+using Pointer = nlohmann::json::json_pointer;
+
+nlohmann::json toJson(CFTypeRef v, const Pointer& at, nlohmann::json& reals) {
     const CFTypeID type = CFGetTypeID(v);
     if (type == CFStringGetTypeID()) return vn::standin::stringFromCF(static_cast<CFStringRef>(v));
     if (type == CFBooleanGetTypeID()) return bool(CFBooleanGetValue(static_cast<CFBooleanRef>(v)));
@@ -22,20 +27,25 @@ nlohmann::json toJson(CFTypeRef v) {
         if (CFNumberGetValue(static_cast<CFNumberRef>(v), kCFNumberSInt64Type, &i)) return i;
         double d = 0;
         CFNumberGetValue(static_cast<CFNumberRef>(v), kCFNumberDoubleType, &d);
+        if (std::isnan(d)) reals[at.to_string()] = "nan";
+        if (std::isinf(d)) reals[at.to_string()] = d > 0 ? "inf" : "-inf";
         return d;
     }
     if (type == CFArrayGetTypeID()) {
         auto a = static_cast<CFArrayRef>(v);
         nlohmann::json out = nlohmann::json::array();
-        for (CFIndex i = 0; i < CFArrayGetCount(a); ++i) out.push_back(toJson(CFArrayGetValueAtIndex(a, i)));
+        for (CFIndex i = 0; i < CFArrayGetCount(a); ++i)
+            out.push_back(toJson(CFArrayGetValueAtIndex(a, i), at / size_t(i), reals));
         return out;
     }
     auto d = static_cast<CFDictionaryRef>(v);
     std::vector<const void*> keys(size_t(CFDictionaryGetCount(d))), values(keys.size());
     CFDictionaryGetKeysAndValues(d, keys.data(), values.data());
     nlohmann::json out = nlohmann::json::object();
-    for (size_t i = 0; i < keys.size(); ++i)
-        out[vn::standin::stringFromCF(static_cast<CFStringRef>(keys[i]))] = toJson(values[i]);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const std::string key = vn::standin::stringFromCF(static_cast<CFStringRef>(keys[i]));
+        out[key] = toJson(values[i], at / key, reals);
+    }
     return out;
 }
 }  // namespace
@@ -45,9 +55,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::ifstream file(argv[i], std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        nlohmann::json line{{"file", argv[i]}, {"read", nullptr}};
+        nlohmann::json line{{"file", argv[i]}, {"read", nullptr}, {"reals", nlohmann::json::object()}};
         if (CFDictionaryRef info = vn::standin::detail::infoDictionaryFromBytes(bytes)) {
-            line["read"] = toJson(info);
+            line["read"] = toJson(info, Pointer(), line["reals"]);
             CFRelease(info);
         }
         std::printf("%s\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());

@@ -11,12 +11,15 @@ reading is brought to the same before comparing. Entries whose key is not a
 text (binary files may have numbers, data or null as keys) are left out as a
 bundle's dictionary drops them. Binary files are read with plistlib's reader
 set to read as CoreFoundation where the two differ (16-byte integers, a key
-given again). Where plistlib refuses a file, the stand-in may
-read it. Where plistlib reads a file that CoreFoundation refuses, the stand-in
+given again); XML files with plistlib's reader leaving out a number written
+in a form only Python takes. Infinite and NaN reals, which JSON cannot hold,
+come from the dump apart and are compared as plistlib reads them. Where
+plistlib refuses a file, the stand-in may read it. Where plistlib reads a file that CoreFoundation refuses, the stand-in
 refuses it too, for a reason listed in KNOWN_REFUSALS; any other difference
 fails."""
 import io
 import json
+import math
 import os
 import plistlib
 import subprocess
@@ -29,7 +32,19 @@ MAX_TEXT = 4096
 DROP = object()
 
 
+class NaN:
+    """A NaN real, on both sides: one NaN is not equal to another, NAN is."""
+
+    def __str__(self):
+        return "NaN"
+
+
+NAN = NaN()
+
+
 def kept(v):
+    if isinstance(v, float) and math.isnan(v):
+        return NAN
     if isinstance(v, bool) or isinstance(v, float):
         return v
     if isinstance(v, int):
@@ -131,6 +146,37 @@ def object_end(fp, offset, token, ref_size):
     return start + low * unit
 
 
+def python_only(raw):
+    """A number written in a form only Python's int() and float() take: an
+    underscore between digits, digits or white space of other scripts."""
+    return "_" in raw or any(ord(c) > 127 for c in raw)
+
+
+class StandInXml(plistlib._PlistParser):
+    """plistlib's XML reader, leaving out a number in a form only Python
+    takes: CoreFoundation's number scanner takes none of them (it refuses the
+    file), and the stand-in leaves out such a value as any number it cannot
+    read."""
+
+    def __init__(self):
+        super().__init__(dict_type=dict)
+
+    def end_integer(self):
+        raw = self.get_data()
+        if python_only(raw):
+            self.add_object(DROP)
+        else:
+            self.add_object(int(raw, 16) if raw.startswith(("0x", "0X")) else int(raw))
+
+    def end_real(self):
+        raw = self.get_data()
+        self.add_object(DROP if python_only(raw) else float(raw))
+
+
+def read_xml(data):
+    return StandInXml().parse(io.BytesIO(data))
+
+
 def read_binary(data):
     parser = CoreFoundationBinary()
     return parser.parse(io.BytesIO(data)), parser.overruns
@@ -179,6 +225,22 @@ def stray_text(data):
     return bool(found)
 
 
+def unknown_entity(data):
+    """A reference to an entity the file does not define: plistlib's expat
+    skips it where a DOCTYPE names an external DTD, CoreFoundation refuses the
+    file ("Encountered unknown ampersand-escape sequence")."""
+    if data.startswith(b"bplist00"):
+        return False
+    parser = xml.parsers.expat.ParserCreate()
+    skipped = []
+    parser.SkippedEntityHandler = lambda name, is_parameter_entity: skipped.append(name)
+    try:
+        parser.Parse(data, True)
+    except xml.parsers.expat.ExpatError:
+        return False
+    return bool(skipped)
+
+
 # Files plistlib reads that CoreFoundation refuses, so the stand-in refuses them
 # too: (reason, test of the file's bytes).
 KNOWN_REFUSALS = [
@@ -188,7 +250,23 @@ KNOWN_REFUSALS = [
      "each object's end against it: \"binary data is corrupt\")", overruns_offset_table),
     ("a binary file whose length is not the offset table's end plus the 32-byte trailer (CoreFoundation's "
      "binary reader checks the length before reading anything)", length_off_trailer),
+    ("a reference to an undefined entity (expat skips it where a DOCTYPE names an external DTD; CoreFoundation's "
+     "XML reader knows only the five predefined entities and character references: \"Encountered unknown "
+     "ampersand-escape sequence\")", unknown_entity),
 ]
+
+
+def with_reals(record):
+    """What the stand-in read, its infinite and NaN reals (null in JSON) put
+    back where the record's "reals" says."""
+    read = record["read"]
+    for pointer, kind in record["reals"].items():
+        *path, last = [p.replace("~1", "/").replace("~0", "~") for p in pointer.split("/")[1:]]
+        container = read
+        for step in path:
+            container = container[int(step) if isinstance(container, list) else step]
+        container[int(last) if isinstance(container, list) else last] = NAN if kind == "nan" else float(kind)
+    return read
 
 
 def main():
@@ -196,13 +274,13 @@ def main():
     files = sorted(os.path.join(f, n) for f in folders for n in os.listdir(f))
     # One record a line, split on "\n" only: a text may hold other line breaks (U+0085, U+2028).
     output = subprocess.run([dump, *files], check=True, capture_output=True).stdout.decode()
-    ours = {r["file"]: r["read"] for r in map(json.loads, output.split("\n")[:-1])}
+    ours = {r["file"]: with_reals(r) for r in map(json.loads, output.split("\n")[:-1])}
     failures = 0
     for path in files:
         data = open(path, "rb").read()
         fmt = plistlib.FMT_BINARY if data.startswith(b"bplist00") else plistlib.FMT_XML
         try:
-            theirs = read_binary(data)[0] if fmt == plistlib.FMT_BINARY else plistlib.loads(data, fmt=fmt)
+            theirs = read_binary(data)[0] if fmt == plistlib.FMT_BINARY else read_xml(data)
         except Exception as e:  # a file plistlib refuses: the stand-in may read it
             print(f"{path}: plistlib refuses it ({type(e).__name__}); the stand-in "
                   f"{'reads it' if ours[path] is not None else 'refuses it too'}")
@@ -218,7 +296,7 @@ def main():
                 print(f"{path}: plistlib reads it; refused as CoreFoundation refuses it: {known[0]}")
                 continue
             failures += 1
-            print(f"{path}: the stand-in reads {json.dumps(ours[path])[:400]}\n"
+            print(f"{path}: the stand-in reads {json.dumps(ours[path], default=str)[:400]}\n"
                   f"  plistlib reads {json.dumps(expected, default=str)[:400]}")
     print(f"{len(files)} files, {failures} differing")
     return 1 if failures else 0

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPoint>
-#include <QStandardPaths>
 #include <chrono>
 #include <optional>
 
@@ -101,9 +100,9 @@ protected:
 class WindowTest : public AppWindowTest {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
-            QStandardPaths::findExecutable("xwd").isEmpty())
-            GTEST_SKIP() << "needs an X server with xdotool and xwd (run the suite under xvfb-run)";
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X server (run the suite under xvfb-run)";
+        if (const QString missing = missingTool({"xdotool", "xwd", "xwininfo"}); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         dir = QString::fromStdString(vn::test_support::make_temp_folder("vn-window-e2e"));
         // The simulated programs a test starts through the world tool end with
         // this process, also when it is killed.
@@ -153,8 +152,8 @@ protected:
 class OwnServerWindowTest : public AppWindowTest {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"})
-            if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwininfo";
+        if (const QString missing = missingTool({"Xvfb", "xdotool", "xwd", "xwininfo"}); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         server.emplace();
         ASSERT_TRUE(server->ready()) << "Xvfb did not start";
         world.emplace();

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QByteArray>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -101,6 +103,15 @@ inline Output run(const QString& program, const QStringList& args, const Environ
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// A skip's line naming the first of the programs that is not installed
+// (windowHeight reads xwininfo, WindowDump xwd); empty when every one is.
+inline QString missingTool(std::initializer_list<const char*> programs) {
+    for (const char* program : programs)
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return QStringLiteral("needs %1, which scripts/install-deps installs").arg(program);
+    return {};
 }
 
 inline int windowHeight(const QString& id) {
