@@ -72,8 +72,8 @@ TestCase {
         for (let step = 1; step <= 12; ++step)
             mouseMove(s.area, data.x, data.y - 10 * step)
         mouseRelease(s.area, data.x, data.y - 120)
-        verify(!s.flick.moving)
-        compare(s.flick.contentY, top)
+        compare(s.flick.contentY - top, 0, "the drag moved the content")
+        verify(!s.flick.moving, "the content still moves")
     }
 
     // ---- Wheel, bar and keys move it -----------------------------------------
