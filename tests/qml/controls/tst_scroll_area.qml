@@ -76,6 +76,13 @@ TestCase {
         verify(!s.flick.moving, "the content still moves")
     }
 
+    // What keeps the content still keeps no press from the controls in it.
+    function test_click_reaches_a_row() {
+        const s = make("candidates")
+        mouseClick(s.area.itemAtIndex(0).checkBox)
+        compare(VnTest.candidate(0).selected, true)
+    }
+
     // ---- Wheel, bar and keys move it -----------------------------------------
 
     function test_wheel_moves_the_content_data() {
