@@ -46,8 +46,8 @@ QImage scaledCanvas(QSize logical, qreal scale, QImage::Format format) {
 // so that both scene graphs show the same pixels: each rounds a turned
 // rectangle to pixels its own way.
 QImage drawChevron(const QColor& color, qreal scale) {
-    QImage image = scaledCanvas(QSize(kChevronWidth, 4 + 2 * kChevronMargin), scale,
-                                QImage::Format_ARGB32_Premultiplied);
+    QImage image =
+        scaledCanvas(QSize(kChevronWidth, 4 + 2 * kChevronMargin), scale, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(scale, scale);

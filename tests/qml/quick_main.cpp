@@ -184,8 +184,9 @@ public:
         if (!shown) return {};
         const QImage grabbed = shown->grabWindow();
         const qreal ratio = qreal(grabbed.width()) / shown->width();
-        const QRect box = QRectF(item->mapRectToScene(item->boundingRect()).topLeft() * ratio,
-                                 item->size() * ratio).toAlignedRect().intersected(grabbed.rect());
+        const QRect box = QRectF(item->mapRectToScene(item->boundingRect()).topLeft() * ratio, item->size() * ratio)
+                              .toAlignedRect()
+                              .intersected(grabbed.rect());
         QVariantList pixels;
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x) pixels << uint(grabbed.pixel(x, y));

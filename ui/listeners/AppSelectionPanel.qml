@@ -106,6 +106,8 @@ Rectangle {
             // Beneath the rows: takes every press they do not, so a drag
             // never moves the list; the wheel passes to the list.
             MouseArea {
+                parent: list.contentItem
+                z: -1
                 y: list.originY
                 width: list.width
                 height: Math.max(list.height, list.contentHeight)

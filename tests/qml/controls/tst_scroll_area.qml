@@ -72,8 +72,15 @@ TestCase {
         for (let step = 1; step <= 12; ++step)
             mouseMove(s.area, data.x, data.y - 10 * step)
         mouseRelease(s.area, data.x, data.y - 120)
-        verify(!s.flick.moving)
-        compare(s.flick.contentY, top)
+        compare(s.flick.contentY - top, 0, "the drag moved the content")
+        verify(!s.flick.moving, "the content still moves")
+    }
+
+    // What keeps the content still keeps no press from the controls in it.
+    function test_click_reaches_a_row() {
+        const s = make("candidates")
+        mouseClick(s.area.itemAtIndex(0).checkBox)
+        compare(VnTest.candidate(0).selected, true)
     }
 
     // ---- Wheel, bar and keys move it -----------------------------------------
