@@ -241,7 +241,7 @@ struct DeliveryLog {
 };
 
 constexpr uint64_t kMagic = 0x564e574f524c4431ull;  // "VNWORLD1"
-constexpr uint32_t kVersion = 8;
+constexpr uint32_t kVersion = 9;
 
 // Every lock walks the tables (sanitize, cleanup of dead processes), so they
 // lie together in the first pages. What is large and read only for one entry,
@@ -268,6 +268,7 @@ struct WorldData {
     uint64_t nextSeq;
     uint64_t nextToken;
     uint64_t lastCleanupNs;
+    uint64_t bootSeconds;  // set when the world is made (bootTimeNow), never after
     uint32_t nextTapId;
     uint32_t shortcutCount;
     uint8_t held[128];
@@ -407,6 +408,13 @@ int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32
                        uint32_t signature, uint32_t hotkeyId, uint64_t* token);
 
 uint64_t monotonicNs();
+// When the machine started, in seconds since the epoch, on the wall clock as
+// the stand-in sees it now: the kernel's boot time, which moves when the
+// machine's clock is stepped, moved further by the seconds in the file that
+// VORNACLE_WALL_CLOCK names (tests step it without touching the machine's). A
+// world keeps the one it was made with, so the start times built on it never
+// move with the wall clock, as a Mac kernel's do not.
+uint64_t bootTimeNow();
 
 // Runs f(world) under the world's lock.
 template <typename F>

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -18,22 +20,34 @@ using namespace vn::standin::detail;
 using vn::world::Call;
 
 namespace {
-uint64_t bootTime() {
-    static uint64_t boot = [] {
-        std::ifstream in("/proc/stat");
-        std::string word;
-        while (in >> word) {
-            if (word == "btime") {
-                uint64_t b = 0;
-                in >> b;
-                return b;
-            }
-        }
-        return uint64_t(0);
-    }();
-    return boot;
+// Seconds added to the machine's wall clock, read from the file that
+// VORNACLE_WALL_CLOCK names; 0 without one, and for anything but a number of
+// at most about thirty years either way.
+int64_t wallClockStep() {
+    // Asked once: the environment does not change.
+    static const char* const file = std::getenv("VORNACLE_WALL_CLOCK");
+    if (!file || !*file) return 0;
+    FILE* f = std::fopen(file, "re");
+    if (!f) return 0;
+    constexpr double kLimit = 1e9;
+    double seconds = 0;
+    if (std::fscanf(f, "%lf", &seconds) != 1 || !(std::fabs(seconds) <= kLimit)) seconds = 0;
+    std::fclose(f);
+    return std::llround(seconds);
 }
 }  // namespace
+
+namespace vn::standin::detail {
+uint64_t bootTimeNow() {
+    // The kernel's, which it works out from its wall clock at each read.
+    std::ifstream in("/proc/stat");
+    std::string word;
+    uint64_t boot = 0;
+    while (in >> word)
+        if (word == "btime" && in >> boot) break;
+    return uint64_t(std::max<int64_t>(0, int64_t(boot) + wallClockStep()));
+}
+}  // namespace vn::standin::detail
 
 namespace {
 // /proc/PID/stat and /proc/PID/status read through descriptors kept for the
@@ -195,7 +209,11 @@ int proc_pidinfo(int pid, int flavor, uint64_t, void* buffer, int buffersize) {
     ids("\nGid:", info.pbi_rgid, info.pbi_gid);
     static const long hz = sysconf(_SC_CLK_TCK);
     info.pbi_pid = uint32_t(pid);
-    info.pbi_start_tvsec = bootTime() + starttime / uint64_t(hz);
+    // Boot as the world was made with it: every process of the world agrees
+    // on a start time, whatever the wall clock did since.
+    const WorldData* w = recentWorldOrNull();
+    const uint64_t boot = w ? __atomic_load_n(&w->bootSeconds, __ATOMIC_RELAXED) : bootTimeNow();
+    info.pbi_start_tvsec = boot + starttime / uint64_t(hz);
     info.pbi_start_tvusec = (starttime % uint64_t(hz)) * 1000000ull / uint64_t(hz);
     std::memcpy(buffer, &info, sizeof info);
     return int(sizeof info);

@@ -151,8 +151,11 @@ TEST_F(ListenerCheck, CancelledAtEachStageStillRestoresEveryTap) {
 }
 
 // Changes while the check holds a listener off. An app renamed ends the
-// check with the changed-state message, every listener on.
+// check with the changed-state message; a step of the wall clock, which
+// processes' start times do not follow, changes nothing. Either way every
+// listener ends on.
 TEST_F(ListenerCheck, ChangesWhileAListenerIsHeldOff) {
+    test_support::WallClock wallClock;
     start_program("Owner", {}, {"ctrl+option+k"});
     const struct {
         const char* name;
@@ -160,6 +163,7 @@ TEST_F(ListenerCheck, ChangesWhileAListenerIsHeldOff) {
         std::optional<ListenerFault> fault;  // nothing: the check is done
     } cases[] = {
         {"app renamed", test_support::app_changes().front().make, ListenerFault::StateChanged},
+        {"wall clock stepped", [&](const std::string&) { wallClock.advance("1"); }, std::nullopt},
     };
     int n = 0;
     for (const auto& c : cases) {

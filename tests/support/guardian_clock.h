@@ -1,7 +1,8 @@
 #pragma once
-// The guardian's clock for tests: a file named by VORNACLE_GUARDIAN_CLOCK
-// (inherited by every guardian started while this lives) whose number of
-// seconds the guardian adds to its monotonic clock.
+// Clocks for tests, each a file named by an environment variable (inherited by
+// every process started while it lives) whose number of seconds the reader
+// adds to its clock: the guardian's monotonic clock (VORNACLE_GUARDIAN_CLOCK),
+// or the wall clock the stand-in sees (VORNACLE_WALL_CLOCK).
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -11,21 +12,21 @@
 
 namespace vn::test_support {
 
-class GuardianClock {
+class ClockFile {
 public:
-    GuardianClock() {
+    explicit ClockFile(const char* variable) : variable_(variable) {
         const int fd = mkstemp(file_.data());
         if (fd >= 0) close(fd);
-        ::setenv("VORNACLE_GUARDIAN_CLOCK", file_.c_str(), 1);
+        ::setenv(variable_, file_.c_str(), 1);
     }
-    ~GuardianClock() {
-        ::unsetenv("VORNACLE_GUARDIAN_CLOCK");
+    ~ClockFile() {
+        ::unsetenv(variable_);
         std::remove(file_.c_str());
     }
-    GuardianClock(const GuardianClock&) = delete;
-    GuardianClock& operator=(const GuardianClock&) = delete;
+    ClockFile(const ClockFile&) = delete;
+    ClockFile& operator=(const ClockFile&) = delete;
 
-    // Written aside and renamed over, so a guardian never reads a half-written file.
+    // Written aside and renamed over, so a reader never reads a half-written file.
     void advance(const char* seconds) {
         const std::string aside = file_ + ".new";
         std::ofstream(aside) << seconds;
@@ -33,7 +34,16 @@ public:
     }
 
 private:
-    std::string file_ = temp_pattern("vn-guardian-clock");
+    const char* variable_;
+    std::string file_ = temp_pattern("vn-clock");
+};
+
+struct GuardianClock : ClockFile {
+    GuardianClock() : ClockFile("VORNACLE_GUARDIAN_CLOCK") {}
+};
+
+struct WallClock : ClockFile {
+    WallClock() : ClockFile("VORNACLE_WALL_CLOCK") {}
 };
 
 }  // namespace vn::test_support
