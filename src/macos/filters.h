@@ -78,7 +78,8 @@ public:
     // The guardian ended before its release without its own restore: the
     // check it served could not finish. Any thread.
     bool lost() const;
-    // Once released: it was ended by a signal, before or during its release.
+    // Once released: it was ended by a signal, before or during its release,
+    // one it could not catch or one it caught and then restored after.
     bool killed() const;
 
 private:
@@ -92,6 +93,7 @@ private:
     UniqueFd input_;
     std::shared_ptr<GuardianEnd> end_;
     bool finished_ = false;
+    bool signalled_ = false;  // its restored line said a signal ended its hold
 };
 
 // Starts a guardian for the entry and waits until it reports ready.

@@ -86,41 +86,45 @@ TEST_F(GuardianEnd, AKilledGuardiansListenersAreBackBeforeItsRelease) {
     EXPECT_EQ(program_tap_states(), before);
 }
 
-// Three programs ticked, the newest guardian killed while all three hold
-// their listeners off (it is the last to be released): the check ends as an
-// interrupted observation, with every listener on.
-TEST_F(GuardianEnd, AGuardianKilledMidCheckEndsItAsInterrupted) {
+// Three programs ticked, the newest guardian ended by a signal while all
+// three hold their listeners off (it is the last to be released): whether
+// the signal is one it cannot catch or one after which it restores by
+// itself, the check ends as an interrupted observation, with every listener on.
+TEST_F(GuardianEnd, AGuardianSignalledMidCheckEndsItAsInterrupted) {
     for (const char* name : {"Alpha", "Beta", "Gamma"}) test_support::start_program(name, {"active:pass", "listen"});
     std::vector<pid_t> owners;
     for (const auto& program : world::programs()) owners.push_back(program.pid);
     const auto before = program_tap_states();
     ASSERT_TRUE(every_tap_reads(before, true));
-    ListenerCheckJob job = job_for(listed_entries(), make_cancel_flag());
-    ASSERT_EQ(job.entries.size(), 3u);
+    for (const int signal : {SIGKILL, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        ListenerCheckJob job = job_for(listed_entries(), make_cancel_flag());
+        ASSERT_EQ(job.entries.size(), 3u);
 
-    ListenerCheckOutcome outcome;
-    std::thread worker([&] { outcome = check_listeners(job); });
-    std::vector<pid_t> guardians;
-    const bool held = wait_until([&] {
-        guardians = test_support::pids_in_mode(world.folder(), VN_FILTER_GUARDIAN_FLAG);
-        return guardians.size() == 3 && every_active_tap_off(owners);
-    });
-    if (held) {
-        const pid_t newest = *std::max_element(guardians.begin(), guardians.end(), [](pid_t a, pid_t b) {
-            return started_at(a) < started_at(b) || (started_at(a) == started_at(b) && a < b);
+        ListenerCheckOutcome outcome;
+        std::thread worker([&] { outcome = check_listeners(job); });
+        std::vector<pid_t> guardians;
+        const bool held = wait_until([&] {
+            guardians = test_support::pids_in_mode(world.folder(), VN_FILTER_GUARDIAN_FLAG);
+            return guardians.size() == 3 && every_active_tap_off(owners);
         });
-        kill(newest, SIGKILL);
-    } else {
-        job.cancel->store(true);
-    }
-    worker.join();
-    ASSERT_TRUE(held);
+        if (held) {
+            const pid_t newest = *std::max_element(guardians.begin(), guardians.end(), [](pid_t a, pid_t b) {
+                return started_at(a) < started_at(b) || (started_at(a) == started_at(b) && a < b);
+            });
+            kill(newest, signal);
+        } else {
+            job.cancel->store(true);
+        }
+        worker.join();
+        ASSERT_TRUE(held);
 
-    const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
-    ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->fault, ListenerFault::ObservationBroken) << int(failed->message);
-    EXPECT_EQ(program_tap_states(), before);
-    EXPECT_TRUE(wait_until([&] { return test_support::running_guardians(world.folder()) == 0; }));
+        const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->fault, ListenerFault::ObservationBroken) << int(failed->message);
+        EXPECT_EQ(program_tap_states(), before);
+        EXPECT_TRUE(wait_until([&] { return test_support::running_guardians(world.folder()) == 0; }));
+    }
 }
 
 // A guardian killed at each point of its life during a check over one
