@@ -268,7 +268,7 @@ struct WorldData {
     uint64_t nextSeq;
     uint64_t nextToken;
     uint64_t lastCleanupNs;
-    uint64_t bootNs;  // set when the world is made (bootTimeNowNs), never after
+    uint64_t bootSeconds;  // set when the world is made (bootTimeNow), never after
     uint32_t nextTapId;
     uint32_t shortcutCount;
     uint8_t held[128];
@@ -408,12 +408,13 @@ int32_t registerHotkey(WorldData& w, const Identity& owner, uint32_t key, uint32
                        uint32_t signature, uint32_t hotkeyId, uint64_t* token);
 
 uint64_t monotonicNs();
-// When the machine started, in nanoseconds since the epoch, on the wall clock
-// as the stand-in sees it now: the machine's, moved by the seconds in the file
-// that VORNACLE_WALL_CLOCK names (tests step it without touching the
-// machine's). A world keeps the one it was made with, so the start times built
-// on it never move with the wall clock, as a Mac kernel's do not.
-uint64_t bootTimeNowNs();
+// When the machine started, in seconds since the epoch, on the wall clock as
+// the stand-in sees it now: the kernel's boot time, which moves when the
+// machine's clock is stepped, moved further by the seconds in the file that
+// VORNACLE_WALL_CLOCK names (tests step it without touching the machine's). A
+// world keeps the one it was made with, so the start times built on it never
+// move with the wall clock, as a Mac kernel's do not.
+uint64_t bootTimeNow();
 
 // Runs f(world) under the world's lock.
 template <typename F>

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ namespace {
 // Seconds added to the machine's wall clock, read from the file that
 // VORNACLE_WALL_CLOCK names; 0 without one, and for anything but a number of
 // at most about thirty years either way.
-double wallClockStep() {
+int64_t wallClockStep() {
     // Asked once: the environment does not change.
     static const char* const file = std::getenv("VORNACLE_WALL_CLOCK");
     if (!file || !*file) return 0;
@@ -33,21 +33,19 @@ double wallClockStep() {
     double seconds = 0;
     if (std::fscanf(f, "%lf", &seconds) != 1 || !(std::fabs(seconds) <= kLimit)) seconds = 0;
     std::fclose(f);
-    return seconds;
-}
-
-int64_t clockNs(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return std::llround(seconds);
 }
 }  // namespace
 
 namespace vn::standin::detail {
-uint64_t bootTimeNowNs() {
-    // The time since boot counts suspended time too, as the start times in /proc do.
-    const int64_t wall = clockNs(CLOCK_REALTIME) + int64_t(std::llround(wallClockStep() * 1e9));
-    return uint64_t(std::max<int64_t>(0, wall - clockNs(CLOCK_BOOTTIME)));
+uint64_t bootTimeNow() {
+    // The kernel's, which it works out from its wall clock at each read.
+    std::ifstream in("/proc/stat");
+    std::string word;
+    uint64_t boot = 0;
+    while (in >> word)
+        if (word == "btime" && in >> boot) break;
+    return uint64_t(std::max<int64_t>(0, int64_t(boot) + wallClockStep()));
 }
 }  // namespace vn::standin::detail
 
@@ -214,11 +212,9 @@ int proc_pidinfo(int pid, int flavor, uint64_t, void* buffer, int buffersize) {
     // Boot as the world was made with it: every process of the world agrees
     // on a start time, whatever the wall clock did since.
     const WorldData* w = recentWorldOrNull();
-    const uint64_t boot = w ? __atomic_load_n(&w->bootNs, __ATOMIC_RELAXED) : bootTimeNowNs();
-    const uint64_t ticks = uint64_t(hz);
-    const uint64_t started = boot + starttime / ticks * 1000000000ull + starttime % ticks * 1000000000ull / ticks;
-    info.pbi_start_tvsec = started / 1000000000ull;
-    info.pbi_start_tvusec = started % 1000000000ull / 1000ull;
+    const uint64_t boot = w ? __atomic_load_n(&w->bootSeconds, __ATOMIC_RELAXED) : bootTimeNow();
+    info.pbi_start_tvsec = boot + starttime / uint64_t(hz);
+    info.pbi_start_tvusec = (starttime % uint64_t(hz)) * 1000000ull / uint64_t(hz);
     std::memcpy(buffer, &info, sizeof info);
     return int(sizeof info);
 }

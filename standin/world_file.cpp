@@ -236,7 +236,7 @@ void createWorldFile(const std::string& folder, const std::string& file) {
         throw WorldError("cannot map the world file in " + folder);
     }
     resetContents(*d);
-    d->bootNs = bootTimeNowNs();
+    d->bootSeconds = bootTimeNow();
     d->size = sizeof(WorldData);
     d->version = kVersion;
     __atomic_store_n(&d->magic, kMagic, __ATOMIC_RELEASE);

@@ -168,9 +168,10 @@ TEST_F(GuardianRestore, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
     ASSERT_TRUE(started.ok()) << int(started.error().code);
     auto late = std::move(*started);
     stop_outside_the_world_lock(late->pid());
-    // Its taps come back on without it (as if its restore ran before it stalled).
+    // Its taps come back on without it (as if its restore ran before it
+    // stalled): the release, though it ends without it, finds them on.
     for (const auto& [id, on] : before) world::setTapEnabled(id, on);
-    EXPECT_EQ(finish_listener_guardian(*late), ListenerFault::NotRestored);
+    EXPECT_EQ(finish_listener_guardian(*late), std::nullopt);
 
     const CandidateEntry again = entry_of(owner);
     started = start_listener_guardian(again, make_cancel_flag());
@@ -246,19 +247,42 @@ TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
     ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
 }
 
+// A guardian that has not ended 4 s after its release is left running, and
+// reaped once it ends. Its restore is not confirmed unless its program's
+// listeners read as they were: a busy machine may keep a guardian that
+// switched nothing off from ending in time.
 TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
-    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
-    // Sleeps well past the 4 s the release waits for its exit.
-    ::setenv("VN_TEST_GUARDIAN_SCRIPT", R"({"kind":"ready"}|WAIT|SLEEP:8000|EXIT:0)", 1);
-    auto started = start_listener_guardian(entry, make_cancel_flag());
-    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
-    auto& child = **started;
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(finish_listener_guardian(child), ListenerFault::NotRestored);
-    EXPECT_GE(timer.elapsed(), 3900);
-    EXPECT_EQ(kill(child.pid(), 0), 0);                          // not killed
-    EXPECT_TRUE(wait_until([&] { return gone(child.pid()); }));  // reaped once it ends, no zombie left
+    TempWorld world;
+    const pid_t owner = start_program("Tool", {"active:pass", "listen"});
+    const auto before = program_tap_states();
+    const CandidateEntry listed = entry_of(owner);
+    const CandidateEntry unknown{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    // Each sleeps well past the 4 s the release waits for its exit.
+    const struct {
+        const char* name;
+        const CandidateEntry& entry;
+        const char* script;
+        std::optional<ListenerFault> finish;
+    } cases[] = {
+        {"its program unknown", unknown, R"({"kind":"ready"}|WAIT|SLEEP:8000|EXIT:0)", ListenerFault::NotRestored},
+        {"its listeners off", listed, R"(OFF|{"kind":"ready"}|WAIT|SLEEP:8000|ON|EXIT:0)", ListenerFault::NotRestored},
+        {"its listeners as they were", listed, R"({"kind":"ready"}|WAIT|SLEEP:8000|EXIT:0)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("VN_TEST_GUARDIAN_SCRIPT", c.script, 1);
+        auto started = start_listener_guardian(c.entry, make_cancel_flag());
+        ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+        ASSERT_TRUE(started.ok()) << int(started.error().code);
+        auto& child = **started;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(finish_listener_guardian(child), c.finish);
+        EXPECT_GE(timer.elapsed(), 3900);
+        EXPECT_EQ(kill(child.pid(), 0), 0);                          // not killed
+        EXPECT_TRUE(wait_until([&] { return gone(child.pid()); }));  // reaped once it ends, no zombie left
+        EXPECT_EQ(program_tap_states(), before);
+    }
 }
 
 TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
