@@ -235,8 +235,7 @@ void idleWakeups(Display* display, const Plan& plan, int seconds) {
     std::printf("\nidle wake-ups over %d s (voluntary context switches, all threads)\n", seconds);
     for (std::size_t i = 0; i < programs.size(); ++i) {
         const long woke = vnbench::voluntarySwitches(programs[i]->pid()) - before[i];
-        std::printf("  %-40s %6ld  (%.2f per second)\n", label(plan.configs[i]).c_str(), woke,
-                    double(woke) / seconds);
+        std::printf("  %-40s %6ld  (%.2f per second)\n", label(plan.configs[i]).c_str(), woke, double(woke) / seconds);
         programs[i]->stop();
     }
 }
