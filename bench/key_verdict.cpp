@@ -322,7 +322,8 @@ public:
         : x_(x), config_(config), quiet_(quiet) {
         std::vector<std::string> args{config.path};
         if (counted)
-            args.insert(args.begin(), {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + home() + "/callgrind.out"});
+            args.insert(args.begin(), {"valgrind", "--tool=callgrind", vgdbPrefix(),
+                                       "--callgrind-out-file=" + home() + "/callgrind.out"});
         program_ = vnbench::start(args, windowEnv(config, home_), kUnset);
         if (!program_) return;
         window_ = vnbench::waitForFirstFrame(display, config.title, program_->pid(), 600s).window;
@@ -346,6 +347,8 @@ public:
     bool ready() const { return window_ != 0; }
     pid_t pid() const { return program_->pid(); }
     const std::string& home() const { return home_.path(); }
+    // Valgrind's pipes for callgrind_control in the window's own folder, which goes with it.
+    std::string vgdbPrefix() const { return "--vgdb-prefix=" + home() + "/vgdb"; }
 
     // The program back at rest (from the second press on) and its check
     // started, waiting for a key; nothing for the bare window.
@@ -408,10 +411,10 @@ std::vector<std::pair<double, double>> countPresses(Display* display, XLink& x, 
     std::vector<std::pair<double, double>> counts;
     if (!session.ready()) return counts;
     const auto control = [&](const char* what) {
-        vn::test_support::ChildProcess(vn::test_support::Launch{
-                                           .argv = {"callgrind_control", what, std::to_string(session.pid())},
-                                           .output = vn::test_support::Stream::Null,
-                                           .error = vn::test_support::Stream::Null})
+        vn::test_support::ChildProcess(vn::test_support::Launch{.argv = {"callgrind_control", session.vgdbPrefix(),
+                                                                         what, std::to_string(session.pid())},
+                                                                .output = vn::test_support::Stream::Null,
+                                                                .error = vn::test_support::Stream::Null})
             .wait();
     };
     const auto dumped = [&](int n) {
@@ -509,13 +512,15 @@ int run(const std::vector<Config>& configs, int rounds, int presses) {
         "the ratios against the bare window's press of the same round and place, under the same update timer;\n"
         "after the first frame: the frames until the window is still, what they repaint in all and the largest\n"
         "of them, in windows\n");
-    std::printf("\ninstructions under callgrind, millions, each press: the wait (the check's start until the window\n"
-                "is still) + the key (the press until the window is still again) (load %.2f)\n",
-                vnbench::loadAverage());
+    std::printf(
+        "\ninstructions under callgrind, millions, each press: the wait (the check's start until the window\n"
+        "is still) + the key (the press until the window is still again) (load %.2f)\n",
+        vnbench::loadAverage());
     for (const Config& config : configs) {
         if (config.defaultTimer) continue;
         std::printf("  %-34s", config.name.substr(0, 34).c_str());
-        for (const auto& [wait, key] : countPresses(display, x, config, presses)) std::printf("  %.2f + %.2f", wait, key);
+        for (const auto& [wait, key] : countPresses(display, x, config, presses))
+            std::printf("  %.2f + %.2f", wait, key);
         std::printf("\n");
     }
     XCloseDisplay(display);

@@ -185,13 +185,15 @@ double instructionsToFirstFrame(Display* display, const Config& config) {
     const std::string out = home.path() + "/callgrind.out";
     auto env = home.env();
     env.push_back("QT_QUICK_BACKEND=software");
-    auto program = vnbench::start({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, config.path}, env,
-                                  kBackendVariables);
+    // Valgrind's pipes for callgrind_control in the run's own folder, which goes with it.
+    const std::string vgdb = "--vgdb-prefix=" + home.path() + "/vgdb";
+    auto program = vnbench::start({"valgrind", "--tool=callgrind", vgdb, "--callgrind-out-file=" + out, config.path},
+                                  env, kBackendVariables);
     if (!program) return -1;
     const vnbench::FirstFrame seen = vnbench::waitForFirstFrame(display, config.title, program->pid(), 600s);
     reportRefused(seen, program->pid());
     if (!seen.window) return -1;
-    ChildProcess(Launch{.argv = {"callgrind_control", "--dump", std::to_string(program->pid())},
+    ChildProcess(Launch{.argv = {"callgrind_control", vgdb, "--dump", std::to_string(program->pid())},
                         .environment = env,
                         .output = Stream::Null,
                         .error = Stream::Null})
@@ -235,8 +237,7 @@ void idleWakeups(Display* display, const Plan& plan, int seconds) {
     std::printf("\nidle wake-ups over %d s (voluntary context switches, all threads)\n", seconds);
     for (std::size_t i = 0; i < programs.size(); ++i) {
         const long woke = vnbench::voluntarySwitches(programs[i]->pid()) - before[i];
-        std::printf("  %-40s %6ld  (%.2f per second)\n", label(plan.configs[i]).c_str(), woke,
-                    double(woke) / seconds);
+        std::printf("  %-40s %6ld  (%.2f per second)\n", label(plan.configs[i]).c_str(), woke, double(woke) / seconds);
         programs[i]->stop();
     }
 }

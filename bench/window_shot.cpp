@@ -138,7 +138,8 @@ int shot(const char* out, const char* program, Mode mode) {
         XCloseDisplay(display);
         return 1;
     }
-    const Window window = vnbench::waitForFirstFrame(display, "Vornacle v", app->pid(), std::chrono::seconds(20)).window;
+    const Window window =
+        vnbench::waitForFirstFrame(display, "Vornacle v", app->pid(), std::chrono::seconds(20)).window;
     const auto settle = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
     settle();
     int code = 1;

@@ -3,8 +3,8 @@
 // world and home, watching its own window (the one it says it owns) appear
 // on the X display through Xlib in 2 ms slices (so the watching costs the
 // program next to nothing), and reading its /proc figures.
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdlib.h>
 #include <unistd.h>

@@ -116,9 +116,7 @@ Failure chars(int argc, char** argv) {
         for (fs::recursive_directory_iterator it(argv[i], error), end; !error && it != end; it.increment(error)) {
             const fs::path& path = it->path();
             const std::string extension = path.extension().string();
-            if (it->is_directory(error))
-                read.insert(path.string());
-            else if (extension == ".qml" || extension == ".cpp" || extension == ".h")
+            if (it->is_directory(error) || extension == ".qml" || extension == ".cpp" || extension == ".h")
                 read.insert(path.string());
         }
         if (error) return std::string("cannot walk ") + argv[i] + ": " + error.message();

@@ -4,10 +4,13 @@
 # real ones do. Every machine that runs this suite already has the packages,
 # so only this shows whether the first set-up command works.
 set -euo pipefail
-install_deps=$1
 fake=$(mktemp -d)
 trap 'rm -rf "$fake"' EXIT
 mkdir "$fake/bin" "$fake/status"
+# A copy in a tree of its own: the look it remembers goes to that tree's build/.
+mkdir -p "$fake/tree/scripts"
+cp "$1" "$fake/tree/scripts/install-deps"
+install_deps=$fake/tree/scripts/install-deps
 touch "$fake/apt.log"
 
 # Each package's status lives in status/NAME; a package with no file is
@@ -105,5 +108,14 @@ if "$install_deps" >"$fake/out" 2>"$fake/err"; then :; else fail "exit status $?
 [ "$(wc -l <"$fake/dpkg-query.log")" -eq 1 ] || fail "package database asked more than once: $(cat "$fake/dpkg-query.log")"
 grep -q ' qt6-base-dev .* python3-pyatspi$' "$fake/dpkg-query.log" || fail "not asked about the whole list at once: $(cat "$fake/dpkg-query.log")"
 
-[ "$failures" -eq 0 ] && echo "install-deps: 2 cases passed"
+# Asked again with nothing changed: the look above is remembered and the
+# package database is not asked; a changed list asks it again.
+: >"$fake/dpkg-query.log"
+"$install_deps" >/dev/null 2>&1 || fail "exit status $? on a second run"
+[ ! -s "$fake/dpkg-query.log" ] || fail "package database asked again with nothing changed"
+touch "$install_deps"
+"$install_deps" >/dev/null 2>&1 || fail "exit status $? after the list changed"
+[ "$(wc -l <"$fake/dpkg-query.log")" -eq 1 ] || fail "package database not asked after the list changed"
+
+[ "$failures" -eq 0 ] && echo "install-deps: 3 cases passed"
 exit $((failures > 0))
