@@ -4,6 +4,10 @@
 # or run with it: the check reads the units from the compile database and
 # compiles and links them itself.
 set(CMAKE_SYSTEM_NAME Darwin)
+# On a Mac, CMake gives run paths (-rpath) once sw_vers says 10.5 or later;
+# here there is no sw_vers to ask, so the link lines show them all the same.
+set(CMAKE_SHARED_LIBRARY_RUNTIME_CXX_FLAG "-Wl,-rpath,")
+set(CMAKE_SHARED_LIBRARY_RUNTIME_OBJCXX_FLAG "-Wl,-rpath,")
 set(CMAKE_SYSTEM_PROCESSOR arm64)
 set(CMAKE_OSX_ARCHITECTURES arm64)
 set(CMAKE_OSX_SYSROOT ${VORNACLE_MACOS_SYSROOT})
