@@ -218,8 +218,7 @@ public:
         if (type == QAccessible::TextInterface &&
             (role() == QAccessible::StaticText || role() == QAccessible::ComboBox))
             return static_cast<QAccessibleTextInterface*>(this);
-        if (type == QAccessible::ValueInterface && number())
-            return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::ValueInterface && number()) return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleObject::interface_cast(type);
     }
 

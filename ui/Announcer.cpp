@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 
 #include "ui/AccessibleItem.h"
+#include "ui/FocusItem.h"
 #include "ui/SharedValues.h"
 
 namespace vn {
@@ -177,7 +178,10 @@ void Announcer::followFocus() {
         disconnect(focusedName_);
         disconnect(focusedValue_);
         focused_ = item;
-        focusedName_ = connect(attached, SIGNAL(nameChanged()), this, SLOT(focusedNameChanged()));
+        if (auto* control = qobject_cast<FocusItem*>(item))
+            focusedName_ = connect(control, &FocusItem::accessibleNameChanged, this, &Announcer::focusedNameChanged);
+        else
+            focusedName_ = connect(attached, SIGNAL(nameChanged()), this, SLOT(focusedNameChanged()));
         QAccessible::queryAccessibleInterface(item);  // makes the item's state notifier
         if (auto* notifier = item->findChild<AccessibleStateNotifier*>(QString(), Qt::FindDirectChildrenOnly))
             focusedValue_ = connect(notifier, &AccessibleStateNotifier::comboValueChanged, this,
@@ -188,8 +192,8 @@ void Announcer::followFocus() {
 
 void Announcer::focusedNameChanged() {
     if (!focused_ || !focused_->isVisible()) return;
-    QObject* attached = sender();
-    if (attached) announce(Topic::Focus, attached->property("name").toString());
+    if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(focused_.data()))
+        announce(Topic::Focus, node->text(QAccessible::Name));
 }
 
 }  // namespace vn

@@ -1,5 +1,6 @@
 #include "ui/FocusItem.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QQmlContext>
@@ -36,7 +37,10 @@ void FocusItem::setAccessibleRole(int role) {
 void FocusItem::setAccessibleName(const QString& name) {
     if (name == accessibleName_) return;
     accessibleName_ = name;
-    describeToToolkit();
+    if (isComponentComplete() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
     emit accessibleNameChanged();
 }
 
@@ -49,14 +53,18 @@ void FocusItem::setAccessibleValue(const QString& value) {
 void FocusItem::setCheckable(bool checkable) {
     if (checkable == checkable_) return;
     checkable_ = checkable;
-    describeToToolkit();
     emit checkableChanged();
 }
 
 void FocusItem::setChecked(bool checked) {
     if (checked == checked_) return;
     checked_ = checked;
-    describeToToolkit();
+    if (isComponentComplete() && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     emit checkedChanged();
 }
 
@@ -83,20 +91,12 @@ void FocusItem::componentComplete() {
     describeToToolkit();
 }
 
-// The toolkit tells clients of the focus only for an item with its
-// `Accessible` object, and tells them itself of that object's name and
-// checked state as they change: it gets them from here, so each is declared once.
+// The toolkit tells clients of the focus only for an item with an
+// `Accessible` object of the role. Name and checked changes are told from
+// here, once the control is complete: its first state is no change.
 void FocusItem::describeToToolkit() {
-    if (!isComponentComplete() || accessibleRole_ == 0) return;
-    QQmlContext* context = qmlContext(this);
-    if (!context) return;
-    const auto write = [this, context](const char* name, const QVariant& value) {
-        QQmlProperty(this, QLatin1String("Accessible.") + QLatin1String(name), context).write(value);
-    };
-    write("role", accessibleRole_);
-    write("name", accessibleName_);
-    write("checkable", checkable_);
-    write("checked", checked_);
+    QQmlContext* context = isComponentComplete() && accessibleRole_ != 0 ? qmlContext(this) : nullptr;
+    if (context) QQmlProperty(this, QStringLiteral("Accessible.role"), context).write(accessibleRole_);
 }
 
 void FocusItem::focusInEvent(QFocusEvent* event) {

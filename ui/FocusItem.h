@@ -88,8 +88,8 @@ protected:
 private:
     void setFocusReason(Qt::FocusReason reason);
     void updateVisualFocus();
-    // The toolkit's `Accessible` object of the item, which tells clients of
-    // the focus, the name and the checked state as they change.
+    // The toolkit's `Accessible` object of the item, by which the toolkit
+    // tells clients of the focus.
     void describeToToolkit();
 
     Qt::FocusReason focusReason_ = Qt::OtherFocusReason;

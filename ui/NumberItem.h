@@ -38,8 +38,10 @@ signals:
     void valueShownAgain();
 
 private:
+    // The range of a field that names none: two digits, as the toolkit's spin box.
+    static constexpr int kDefaultTo = 99;
     int from_ = 0;
-    int to_ = 99;
+    int to_ = kDefaultTo;
     int stepSize_ = 1;
     int value_ = 0;
 };

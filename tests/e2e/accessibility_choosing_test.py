@@ -9,7 +9,7 @@ list's value and in the added row. Every wait polls under a generous ceiling.
 """
 import sys
 
-from atspi_support import Atspi, available, do, has, session, text_of, wait_for
+from atspi_support import Atspi, available, do, english_professional_by_actions, has, session, text_of, wait_for
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 BUTTON, COMBO, RADIO = Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.RADIO_BUTTON
@@ -21,13 +21,7 @@ def main():
     if not available():
         return 77
     with session(VORNACLE, WORLD_TOOL, [("Holder", "--hotkey", "ctrl+option+k")]) as (w, window_id, world):
-        language = w.find("语言", COMBO)
-        do(language, "Expand")
-        do(w.find("English", Atspi.Role.MENU_ITEM), "Press")
-        wait_for(lambda: language.get_name() == "Language", "the English window")
-        professional = w.find("Professional", RADIO)
-        do(professional, "Press")
-        wait_for(lambda: has(professional, Atspi.StateType.CHECKED), "the Professional mode")
+        english_professional_by_actions(w)
 
         def choose(name, entry):
             combo = w.find(name, COMBO)

@@ -9,7 +9,8 @@ Every wait polls for the state it needs under a generous ceiling.
 """
 import sys
 
-from atspi_support import Atspi, actions, available, do, enabled, has, key, session, text_of, wait_for
+from atspi_support import (Atspi, actions, available, do, enabled, english_professional_by_actions, has, key, session,
+                           text_of, wait_for)
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 BUTTON, COMBO, LIST_ITEM, RADIO = (Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.LIST_ITEM,
@@ -41,14 +42,7 @@ def main():
     if not available():
         return 77
     with session(VORNACLE, WORLD_TOOL, [("Holder", "--hotkey", "ctrl+option+k")]) as (w, window_id, world):
-        language = w.find("语言", COMBO)
-        do(language, "Expand")
-        do(w.find("English", Atspi.Role.MENU_ITEM), "Press")
-        wait_for(lambda: language.get_name() == "Language", "the English window")
-        # A radio button: its checked state is what a screen reader speaks.
-        professional = w.find("Professional", Atspi.Role.RADIO_BUTTON)
-        do(professional, "Press")
-        wait_for(lambda: has(professional, Atspi.StateType.CHECKED), "the Professional mode")
+        english_professional_by_actions(w)
 
         # ---- Empty plan: Clear and the run button are disabled, the editor is ready.
         w.find("Add key steps below")
@@ -157,6 +151,7 @@ def main():
 
         # ---- Another language renames every control of the editor at once.
         do(w.find("Sequence", RADIO), "Press")
+        language = w.find("Language", COMBO)
         do(language, "Expand")
         do(w.find("日本語", Atspi.Role.MENU_ITEM), "Press")
         for name in ("上へ", "下へ", "ステップを削除", "追加", "キーを入力", "消去"):

@@ -283,6 +283,18 @@ def session(vornacle, world_tool, programs, history=(), app_log=None):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+def english_professional_by_actions(w):
+    """From the start, by the controls' actions: English chosen, then the Professional mode."""
+    language = w.find("语言", Atspi.Role.COMBO_BOX)
+    do(language, "Expand")
+    do(w.find("English", Atspi.Role.MENU_ITEM), "Press")
+    wait_for(lambda: language.get_name() == "Language", "the English window")
+    # A radio button: its checked state is what a screen reader speaks.
+    professional = w.find("Professional", Atspi.Role.RADIO_BUTTON)
+    do(professional, "Press")
+    wait_for(lambda: has(professional, Atspi.StateType.CHECKED), "the Professional mode")
+
+
 STEP = re.compile(r"(Tap|Key down|Key up) .+|Wait \d+ ms")
 STEP_BUTTONS = ["Move up", "Move down", "Delete step"]
 

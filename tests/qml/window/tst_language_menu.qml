@@ -63,10 +63,10 @@ MainWindowCase {
             tagline: find("tagline").text,
             hint: find("modifierHint").text,
             language: find("languageButton").text,
-            languageLabel: find("languageButton").accessibleNode.Accessible.name,
-            guideLabel: find("guideButton").accessibleNode.Accessible.name,
-            control: find("controlTag").accessibleNode.Accessible.name,
-            command: find("commandTag").accessibleNode.Accessible.name,
+            languageLabel: VnTest.accessible(find("languageButton").accessibleNode).name,
+            guideLabel: VnTest.accessible(find("guideButton").accessibleNode).name,
+            control: VnTest.accessible(find("controlTag").accessibleNode).name,
+            command: VnTest.accessible(find("commandTag").accessibleNode).name,
         }
     }
 
@@ -118,7 +118,7 @@ MainWindowCase {
         AppWindow.language = "fr"
         compare(find("languageButton").text, "简体中文")
         compare(find("tagline").text, "一按，找到快捷键冲突")
-        compare(find("languageButton").accessibleNode.Accessible.name, "语言")
+        compare(VnTest.accessible(find("languageButton").accessibleNode).name, "语言")
     }
 
 

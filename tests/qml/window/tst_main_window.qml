@@ -85,11 +85,11 @@ MainWindowCase {
         const command = find("commandTag")
         compare(control.width, 78)
         compare(command.x, 255)
-        compare(control.accessibleNode.Accessible.name, "添加 ⌃ Ctrl")
+        compare(VnTest.accessible(control.accessibleNode).name, "添加 ⌃ Ctrl")
         AppWindow.isMacos = false
         compare(control.width, 58)
         tryCompare(command, "x", 195)
-        compare(command.accessibleNode.Accessible.name, "添加 Win")
+        compare(VnTest.accessible(command.accessibleNode).name, "添加 Win")
         compare(find("badge").text, "STANDBY")
     }
 
@@ -241,7 +241,7 @@ MainWindowCase {
         compare(ring.border.width, 2)
         compare(String(ring.border.color), "#c9342a")
         compare(ring.radius, 11)
-        compare(shift.accessibleNode.Accessible.checked, true)
+        compare(VnTest.accessible(shift.accessibleNode).checked, true)
         mouseClick(shift)
         verify(!AppWindow.shiftSelected)
         compare(resetSpy.count, 2)
@@ -392,7 +392,7 @@ MainWindowCase {
         verify(!AppWindow.pickingKey)
         verify(find("guideScope").activeFocus)
         compare(find("guideButton").text, "×")
-        compare(find("guideButton").accessibleNode.Accessible.name, "关闭使用说明")
+        compare(VnTest.accessible(find("guideButton").accessibleNode).name, "关闭使用说明")
         mouseClick(find("guideButton"))
         verify(!AppWindow.guideOpen)
         compare(cancelSpy.count, 0)
