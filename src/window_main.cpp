@@ -250,7 +250,7 @@ std::unique_ptr<QSocketNotifier> close_on_end_signals(int endSignals, QQuickWind
 
 // What the toolkit opens the window on: an X display, another one (Wayland,
 // or a platform chosen by the environment or the command line), or none.
-enum class DisplayGiven { none, x, other };
+enum class DisplayGiven { None, X, Other };
 
 DisplayGiven display_given(int argc, char** argv) {
     const auto set = [](const char* name) {
@@ -259,11 +259,11 @@ DisplayGiven display_given(int argc, char** argv) {
     };
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
-            return DisplayGiven::other;
+            return DisplayGiven::Other;
     if (set("WAYLAND_DISPLAY") || (set("QT_QPA_PLATFORM") && std::strcmp(std::getenv("QT_QPA_PLATFORM"), "xcb") != 0))
-        return DisplayGiven::other;
-    if (set("DISPLAY")) return DisplayGiven::x;
-    return set("QT_QPA_PLATFORM") ? DisplayGiven::other : DisplayGiven::none;
+        return DisplayGiven::Other;
+    if (set("DISPLAY")) return DisplayGiven::X;
+    return set("QT_QPA_PLATFORM") ? DisplayGiven::Other : DisplayGiven::None;
 }
 
 // Refuses a start that could show no window or would run out of room, then
@@ -271,11 +271,11 @@ DisplayGiven display_given(int argc, char** argv) {
 bool prepare_windowed_start(int argc, char** argv) {
     if (argc > 0) g_program = argv[0];
     const DisplayGiven display = display_given(argc, argv);
-    if (display == DisplayGiven::none) {
+    if (display == DisplayGiven::None) {
         say_no_display("none is set (DISPLAY or WAYLAND_DISPLAY)");
         return false;
     }
-    g_xDisplay = display == DisplayGiven::x;
+    g_xDisplay = display == DisplayGiven::X;
     if (address_space_too_small()) return false;
     std::set_new_handler(end_out_of_memory);
     std::set_terminate(on_terminate);

@@ -329,8 +329,8 @@ Action parse_post(const Args& a) {
     for (size_t i = 2; i < a.size(); ++i) {
         if (a[i] != "--marker") bad("unexpected argument \"" + a[i] + "\"");
         if (i + 1 >= a.size()) bad("--marker needs a value");
-        marker = option_number(a[i], a[i + 1], INT64_MIN, INT64_MAX);
-        ++i;
+        const std::string& value = a[++i];
+        marker = option_number("--marker", value, INT64_MIN, INT64_MAX);
     }
     return [c, marker] {
         const CGEventFlags flags = vn::modifier_event_flags(c.modifiers);
