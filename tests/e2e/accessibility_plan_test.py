@@ -40,8 +40,15 @@ def plan(size):
 
 
 def count_event(event):
+    # A control that becomes unavailable or usable again under the focus is
+    # told anew as a node of its own, and its former node is dropped: read
+    # after that, the former node may still answer its role from the bus's
+    # cache, with no name, and says it is defunct. It is gone, not an unnamed control.
     try:
-        SENT.append((event.type, event.source.get_role_name(), event.source.get_name()))
+        source = event.source
+        role, name = source.get_role_name(), source.get_name()
+        gone = not name and source.get_state_set().contains(Atspi.StateType.DEFUNCT)
+        SENT.append((event.type, "gone", "") if gone else (event.type, role, name))
     except GLib.Error:
         SENT.append((event.type, "gone", ""))
 
