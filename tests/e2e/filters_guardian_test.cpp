@@ -64,6 +64,13 @@ CandidateEntry entry_of(pid_t pid) {
     throw std::runtime_error("not listed");
 }
 
+// A guardian ready, holding the entry's listeners off.
+std::unique_ptr<GuardianChild> holding(const CandidateEntry& entry) {
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    if (!started) throw std::runtime_error("no guardian got ready: fault " + std::to_string(int(started.error().code)));
+    return std::move(*started);
+}
+
 // A guardian that dies by a signal it cannot catch, or gives up on reads that
 // keep failing, leaves taps off: the application restores them, and says that
 // the programs' state changed.
@@ -122,9 +129,7 @@ TEST_F(GuardianRestore, AnAppChangedDuringTheHoldGetsItsListenersBack) {
             const pid_t owner = start_program(name, {"active:pass", "active:drop,at=hid", "listen"});
             const auto before = program_tap_states();
             const CandidateEntry entry = entry_of(owner);
-            auto started = start_listener_guardian(entry, make_cancel_flag());
-            ASSERT_TRUE(started.ok()) << int(started.error().code);
-            auto child = std::move(*started);
+            const auto child = holding(entry);
             const pid_t guardian = child->pid();
             if (byApplication) stop_outside_the_world_lock(guardian);
             change.make(entry.path.toStdString());
@@ -146,9 +151,7 @@ TEST_F(GuardianRestore, ALateGuardianIsReapedAndWhatItLeftOffIsRestored) {
     const pid_t owner = start_program("Tool", {"active:pass", "active:drop,at=hid"});
     const auto before = program_tap_states();
     const CandidateEntry entry = entry_of(owner);
-    auto started = start_listener_guardian(entry, make_cancel_flag());
-    ASSERT_TRUE(started.ok()) << int(started.error().code);
-    auto child = std::move(*started);
+    const auto child = holding(entry);
     const pid_t guardian = child->pid();
     stop_outside_the_world_lock(guardian);
     EXPECT_EQ(finish_listener_guardian(*child), ListenerFault::NotRestored);
