@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "base/fd_io.h"
@@ -33,6 +35,13 @@ std::optional<PipedChild> spawn_piped_child(const std::string& executable, const
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
+        const std::string parentEntry = std::string(kParentIdVariable) + "=" + std::to_string(::getpid());
+        const std::size_t nameLength = parentEntry.find('=') + 1;
+        std::vector<char*> envp;
+        for (char** entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, parentEntry.c_str(), nameLength) != 0) envp.push_back(*entry);
+        envp.push_back(const_cast<char*>(parentEntry.c_str()));
+        envp.push_back(nullptr);
         posix_spawnattr_t attributes;
         rc = posix_spawnattr_init(&attributes);
         if (rc == 0 && !blocked.empty()) {
@@ -43,13 +52,19 @@ std::optional<PipedChild> spawn_piped_child(const std::string& executable, const
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
         }
         if (rc == 0) {
-            rc = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+            rc = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
             posix_spawnattr_destroy(&attributes);
         }
         posix_spawn_file_actions_destroy(&actions);
     }
     if (rc != 0) return std::nullopt;
     return PipedChild{pid, std::move(input), std::move(output)};
+}
+
+int wait_status_of(int code, int status) {
+    if (code != CLD_KILLED && code != CLD_DUMPED) return (status & 0xff) << 8;
+    const int signal = status > 0 && status < 0x7f ? status : SIGKILL;
+    return signal | (code == CLD_DUMPED ? 0x80 : 0);
 }
 
 void reap_when_ended(pid_t pid, std::function<void(int status)> ended) {
@@ -59,10 +74,7 @@ void reap_when_ended(pid_t pid, std::function<void(int status)> ended) {
         while ((r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
         }
         if (r == 0 && info.si_pid == pid && ended) {
-            const int status = info.si_code == CLD_EXITED
-                                   ? (info.si_status & 0xff) << 8
-                                   : (info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
-            ended(status);
+            ended(wait_status_of(info.si_code, info.si_status));
         }
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }

@@ -17,13 +17,24 @@ struct PipedChild {
     UniqueFd output;  // our end of the child's standard output
 };
 
-// Starts `executable` with `args` (argv[1] on). Every pipe end is
+// The environment variable that gives a started child its parent's process id:
+// a child that must learn of its parent's end compares its parent with it,
+// since a parent gone before the child looked leaves it another parent.
+inline constexpr char kParentIdVariable[] = "VORNACLE_PARENT_PID";
+
+// Starts `executable` with `args` (argv[1] on), kParentIdVariable set to this
+// process's id. Every pipe end is
 // close-on-exec and the child's ends are closed here, so no other child ever
 // holds this child's input open. Nothing is left open on failure. The child
 // starts with `blocked` blocked (for signals it must outlive from its first
 // instruction on, until it has set them aside).
 std::optional<PipedChild> spawn_piped_child(const std::string& executable, const std::vector<std::string>& args,
                                             const std::vector<int>& blocked = {});
+
+// The wait status of a child's end from waitid's si_code and si_status. The
+// end's kind is the code alone: a killed child's si_status was 0 on some
+// Darwin releases, and a signal end whose signal went untold counts as a kill.
+int wait_status_of(int code, int status);
 
 // For a child that outlives the wait its parent gave it: a detached thread
 // waits for that one child by its id, hands its wait status to `ended` (on

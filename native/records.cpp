@@ -255,12 +255,18 @@ std::optional<ProcessRecord> read_live(int32_t pid, const std::vector<CGEventTap
     if (could_not_look) *could_not_look = false;
     const OwnIds ids = own ? *own : OwnIds::now();
     if (pid <= 0 || pid == ids.self || pid == ids.parent) return std::nullopt;
-    // Only a process that is gone is left out for failing to be read.
+    // Only a process that is gone, or another user's, is left out for failing
+    // to be read.
     const auto unread = [&] {
-        if (could_not_look && errno != ESRCH) *could_not_look = true;
+        if (could_not_look && errno != ESRCH && errno != EPERM) *could_not_look = true;
         return std::nullopt;
     };
 
+    // The system gives the full record of another user's process to no one
+    // but root (EPERM); the short one tells whose it is.
+    proc_bsdshortinfo brief{};
+    if (proc_pidinfo(pid, PROC_PIDT_SHORTBSDINFO, 0, &brief, int(sizeof brief)) != int(sizeof brief)) return unread();
+    if (brief.pbsi_uid != own_uid()) return std::nullopt;
     proc_bsdinfo info{};
     if (proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info)) return unread();
     if (info.pbi_uid != own_uid()) return std::nullopt;

@@ -59,16 +59,14 @@ std::string own_executable_path() {
 // Darwin has no parent-death signal: a kqueue watches the parent process for
 // its exit (NOTE_EXIT), on a thread of its own that waits for nothing else.
 // It follows the parent process, not the thread that started this one.
-void signal_when_parent_ends(int signal) {
-    const pid_t parent = ::getppid();
+void watch_parent_end(pid_t parent, int signal) {
     const int queue = ::kqueue();
     if (queue < 0) return;
     struct kevent watch {};
     EV_SET(&watch, parent, EVFILT_PROC, EV_ADD | EV_ONESHOT, NOTE_EXIT, 0, nullptr);
     if (::kevent(queue, &watch, 1, nullptr, 0, nullptr) != 0) {
+        // ESRCH: the parent has gone already, which the caller sees.
         ::close(queue);
-        // ESRCH: the parent has gone already.
-        if (errno == ESRCH) ::kill(::getpid(), signal);
         return;
     }
     std::thread([queue, signal] {
@@ -138,20 +136,6 @@ const char* tap_switch_library_path(const char* systemPath) { return systemPath;
 PreciseWaits::PreciseWaits() : previous_(0) {}
 
 PreciseWaits::~PreciseWaits() = default;
-
-// libc++'s steady clock is the Mach absolute clock in nanoseconds.
-void sleep_until(std::chrono::steady_clock::time_point deadline) {
-    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    if (since <= 0) return;
-    mach_timebase_info_data_t base{};
-    if (::mach_timebase_info(&base) != KERN_SUCCESS || base.numer == 0) {
-        std::this_thread::sleep_until(deadline);
-        return;
-    }
-    const uint64_t ticks = uint64_t((unsigned __int128)since * base.denom / base.numer);
-    while (::mach_wait_until(ticks) == KERN_ABORTED) {
-    }
-}
 
 namespace {
 

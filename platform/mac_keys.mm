@@ -19,7 +19,10 @@ namespace {
 class KeySourceRecorder : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "NSEvent") return false;
+        // Qt's Cocoa platform hands application filters every NSEvent as
+        // "mac_generic_NSEvent" (qcocoaapplication.mm, qt_filterEvent); the
+        // plain "NSEvent" is kept for any release that names it so.
+        if (type != "mac_generic_NSEvent" && type != "NSEvent") return false;
         NSEvent* event = (__bridge NSEvent*)message;
         if (event.type == NSEventTypeKeyDown || event.type == NSEventTypeKeyUp)
             lastUserData = event.CGEvent ? CGEventGetIntegerValueField(event.CGEvent, kCGEventSourceUserData) : 0;

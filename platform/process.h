@@ -1,5 +1,7 @@
 #pragma once
 // Facts about the running program that each system answers its own way.
+#include <sys/types.h>
+
 #include <string>
 
 namespace vn::platform {
@@ -13,6 +15,10 @@ std::string own_executable_path();
 // child's input) close only once its last thread has gone, which a killed
 // process on a busy machine can take seconds to reach.
 void signal_when_parent_ends(int signal);
+
+// The system's own watch behind signal_when_parent_ends: `signal` once the
+// parent `parent` ends; what it does for a parent already gone is not relied on.
+void watch_parent_end(pid_t parent, int signal);
 
 // Gives the heap's free memory back to the system, so that what a burst of
 // work allocated and freed (a window's start-up) stops counting as resident.

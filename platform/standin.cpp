@@ -35,7 +35,8 @@ std::string own_executable_path() {
     return std::string(buffer, std::size_t(n));
 }
 
-void signal_when_parent_ends(int signal) { ::prctl(PR_SET_PDEATHSIG, signal); }
+// The kernel signals when the thread that started this process ends.
+void watch_parent_end(pid_t, int signal) { ::prctl(PR_SET_PDEATHSIG, signal); }
 
 // glibc keeps freed memory in its arenas; trimming returns their whole free
 // pages as well as the free top.
@@ -83,15 +84,6 @@ void become_accessory_application() {
     NSApplication* app = NSApplication::sharedApplication();
     app->setActivationPolicy(NSApplicationActivationPolicyAccessory);
     app->finishLaunching();
-}
-
-void sleep_until(std::chrono::steady_clock::time_point deadline) {
-    // The steady clock is the monotonic clock here.
-    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    if (since <= 0) return;
-    const timespec at{time_t(since / 1000000000), long(since % 1000000000)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
 }
 
 }  // namespace vn::platform

@@ -144,3 +144,8 @@ void CGEventPost(CGEventTapLocation tap, CGEventRef event);
 // (vn::world::Status::accessRequests) and returns the current answer, which
 // it does not change.
 bool CGRequestPostEventAccess();
+// The listen grant (Input Monitoring), which the world holds apart from trust:
+// without it listen-only taps at the HID level see no keyboard event. The
+// request asks the user and returns the current answer, which it does not change.
+bool CGPreflightListenEventAccess();
+bool CGRequestListenEventAccess();

@@ -139,7 +139,37 @@ bool CGRequestPostEventAccess() {
     return w->trusted != 0;
 }
 
-uint64_t mach_absolute_time() { return monotonicNs(); }
+namespace {
+uint64_t sleptNs() {
+    WorldData* w = recentWorldOrNull();
+    return w ? __atomic_load_n(&w->sleptNs, __ATOMIC_ACQUIRE) : 0;
+}
+}  // namespace
+
+bool CGPreflightListenEventAccess() {
+    WorldData* w = worldOrNull();
+    return w && __atomic_load_n(&w->listenGranted, __ATOMIC_ACQUIRE) != 0;
+}
+
+bool CGRequestListenEventAccess() { return CGPreflightListenEventAccess(); }
+
+uint64_t mach_absolute_time() {
+    const uint64_t now = monotonicNs(), slept = sleptNs();
+    return now > slept ? now - slept : 0;
+}
+
+kern_return_t mach_wait_until(uint64_t deadline) {
+    // In slices, so that sleep the world is told of while waiting counts.
+    constexpr uint64_t kSliceNs = 100000000;
+    for (;;) {
+        const uint64_t now = monotonicNs(), slept = sleptNs();
+        const uint64_t at = deadline > UINT64_MAX - slept ? UINT64_MAX : deadline + slept;
+        if (now >= at) return KERN_SUCCESS;
+        const uint64_t until = std::min(at, now + kSliceNs);
+        const timespec ts{time_t(until / 1000000000ull), long(until % 1000000000ull)};
+        if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) return KERN_ABORTED;
+    }
+}
 
 kern_return_t mach_timebase_info(mach_timebase_info_t info) {
     if (!info) return KERN_FAILURE;
@@ -496,8 +526,11 @@ bool walk(WorldData& w, WireEvent& e, uint32_t from, std::vector<uint32_t*>& wak
         const TapSlot& y = w.taps[b];
         return x.location != y.location ? x.location < y.location : x.order < y.order;
     });
+    // Without the listen grant a listen-only tap at the HID level gets no keyboard event.
+    const bool unheard = keyboard && !w.listenGranted;
     for (int k = 0; k < n; ++k) {
         TapSlot& t = w.taps[order[k]];
+        if (unheard && t.location == kCGHIDEventTap && t.options == kCGEventTapOptionListenOnly) continue;
         recordDelivery(w, t, e);
         if (t.options == kCGEventTapOptionListenOnly || !t.simulated) {
             deliverCopy(w, t, e, wake);

@@ -200,9 +200,11 @@ struct ShortcutSlot {
 
 struct ProgramSlot {
     uint32_t used;
-    uint32_t pad;
+    uint32_t foreign;  // runs as the user `uid`, not as the world's own user
     Identity owner;
     char name[64];
+    uint32_t uid;
+    uint32_t pad;
 };
 
 struct Bell {
@@ -241,7 +243,7 @@ struct DeliveryLog {
 };
 
 constexpr uint64_t kMagic = 0x564e574f524c4431ull;  // "VNWORLD1"
-constexpr uint32_t kVersion = 9;
+constexpr uint32_t kVersion = 10;
 
 // Every lock walks the tables (sanitize, cleanup of dead processes), so they
 // lie together in the first pages. What is large and read only for one entry,
@@ -259,7 +261,10 @@ struct WorldData {
     uint32_t lockWaiters;  // processes about to sleep on lockWake
     Identity lockHolder;   // set while held: one left set died inside the lock
     uint32_t trusted;
+    uint32_t listenGranted;  // the listen grant (Input Monitoring), apart from trust
     uint32_t secureInput;
+    uint32_t pad;
+    uint64_t sleptNs;  // how long the machine has slept: the Mach clock stood still
     uint32_t tapSwitch;
     uint32_t shape;
     int64_t tapListCount;  // -1: the real count

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,8 +174,25 @@ bool parseStat(const char* text, proc_bsdinfo& info, uint64_t& starttime) {
 }
 }  // namespace
 
+namespace {
+// The user a simulated program of the world runs as, when it is not the
+// world's own (looked at without the lock: slots are taken and let go whole).
+std::optional<uint32_t> simulatedUser(int pid) {
+    WorldData* w = recentWorldOrNull();
+    if (!w) return std::nullopt;
+    for (const auto& p : w->programs)
+        if (__atomic_load_n(&p.used, __ATOMIC_ACQUIRE) != 0 && __atomic_load_n(&p.foreign, __ATOMIC_RELAXED) != 0 &&
+            __atomic_load_n(&p.owner.pid, __ATOMIC_RELAXED) == pid)
+            return __atomic_load_n(&p.uid, __ATOMIC_RELAXED);
+    return std::nullopt;
+}
+}  // namespace
+
 int proc_pidinfo(int pid, int flavor, uint64_t, void* buffer, int buffersize) {
-    if (flavor != PROC_PIDTBSDINFO || !buffer || buffersize < int(sizeof(proc_bsdinfo)) || pid <= 0) {
+    const int size = flavor == PROC_PIDTBSDINFO         ? int(sizeof(proc_bsdinfo))
+                     : flavor == PROC_PIDT_SHORTBSDINFO ? int(sizeof(proc_bsdshortinfo))
+                                                        : 0;
+    if (size == 0 || !buffer || buffersize < size || pid <= 0) {
         errno = EINVAL;
         return 0;
     }
@@ -207,8 +225,26 @@ int proc_pidinfo(int pid, int flavor, uint64_t, void* buffer, int buffersize) {
     };
     ids("\nUid:", info.pbi_ruid, info.pbi_uid);
     ids("\nGid:", info.pbi_rgid, info.pbi_gid);
-    static const long hz = sysconf(_SC_CLK_TCK);
+    if (const auto user = simulatedUser(pid)) info.pbi_uid = info.pbi_ruid = *user;
     info.pbi_pid = uint32_t(pid);
+    if (flavor == PROC_PIDT_SHORTBSDINFO) {
+        proc_bsdshortinfo brief{};
+        brief.pbsi_pid = info.pbi_pid;
+        brief.pbsi_ppid = info.pbi_ppid;
+        brief.pbsi_status = info.pbi_status;
+        std::memcpy(brief.pbsi_comm, info.pbi_comm, sizeof brief.pbsi_comm);
+        brief.pbsi_uid = info.pbi_uid;
+        brief.pbsi_ruid = info.pbi_ruid;
+        brief.pbsi_gid = info.pbi_gid;
+        brief.pbsi_rgid = info.pbi_rgid;
+        std::memcpy(buffer, &brief, sizeof brief);
+        return int(sizeof brief);
+    }
+    if (const uid_t self = geteuid(); self != 0 && info.pbi_uid != self) {
+        errno = EPERM;
+        return 0;
+    }
+    static const long hz = sysconf(_SC_CLK_TCK);
     // Boot as the world was made with it: every process of the world agrees
     // on a start time, whatever the wall clock did since.
     const WorldData* w = recentWorldOrNull();

@@ -72,6 +72,7 @@ nlohmann::json setupJson(const ProgramSetup& setup) {
     nlohmann::json j;
     j["name"] = setup.name;
     j["bundleIdentifier"] = setup.bundleIdentifier;
+    if (setup.user) j["user"] = *setup.user;
     j["hotkeys"] = nlohmann::json::array();
     for (auto& c : setup.hotkeys) j["hotkeys"].push_back(comboJson(c));
     j["sharedHotkeys"] = nlohmann::json::array();
@@ -347,6 +348,8 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
                 }
             if (!slot) throw WorldError(noRoomFor(Table::programs));
             slot->owner = self;
+            slot->foreign = setup.user ? 1 : 0;
+            slot->uid = setup.user.value_or(0);
             std::snprintf(slot->name, sizeof slot->name, "%s", setup.name.c_str());
             std::snprintf(pathOf(w, *slot), sizeof w.programPaths[0], "%s", path.c_str());
             __atomic_store_n(&slot->used, 1u, __ATOMIC_RELEASE);
@@ -445,6 +448,7 @@ ProgramSetup programSetupFromJson(const std::string& text) {
     ProgramSetup s;
     s.name = j.at("name").get<std::string>();
     s.bundleIdentifier = j.value("bundleIdentifier", "");
+    if (j.contains("user")) s.user = j.at("user").get<uint32_t>();
     for (auto& c : j.at("hotkeys")) s.hotkeys.push_back(comboFrom(c));
     for (auto& c : j.at("sharedHotkeys")) s.sharedHotkeys.push_back(comboFrom(c));
     for (auto& t : j.at("taps")) {

@@ -150,6 +150,12 @@ std::string formatCombo(const Combo& combo) {
 void setTrusted(bool on) {
     locked([&](WorldData& w) { __atomic_store_n(&w.trusted, on ? 1u : 0u, __ATOMIC_RELEASE); });
 }
+void setListenGranted(bool on) {
+    locked([&](WorldData& w) { __atomic_store_n(&w.listenGranted, on ? 1u : 0u, __ATOMIC_RELEASE); });
+}
+void addSleep(uint64_t ns) {
+    locked([&](WorldData& w) { __atomic_fetch_add(&w.sleptNs, ns, __ATOMIC_ACQ_REL); });
+}
 void setSecureInput(bool on) {
     locked([&](WorldData& w) { __atomic_store_n(&w.secureInput, on ? 1u : 0u, __ATOMIC_RELEASE); });
 }
@@ -489,7 +495,9 @@ nlohmann::json statusJson() {
     locked([&](WorldData& w) {
         j["location"] = location();
         j["trusted"] = w.trusted != 0;
+        j["listenGranted"] = w.listenGranted != 0;
         j["secureInput"] = w.secureInput != 0;
+        j["sleptNs"] = w.sleptNs;
         j["tapSwitch"] = w.tapSwitch == uint32_t(TapSwitch::present)         ? "on"
                          : w.tapSwitch == uint32_t(TapSwitch::missingSymbol) ? "no-symbol"
                                                                              : "off";

@@ -73,8 +73,15 @@ std::optional<int64_t> parseDecimal(const std::string& text, bool negative);
 enum class TapSwitch { present, missingLibrary, missingSymbol };
 
 void setTrusted(bool on);
+// The listen grant (Input Monitoring) is the user's apart from Accessibility:
+// without it, listen-only taps at the HID level see no keyboard event.
+void setListenGranted(bool on);
 void setSecureInput(bool on);
 void setTapSwitch(TapSwitch state);
+
+// The machine slept for `ns` more: the Mach absolute clock (which stands still
+// in sleep) falls that much behind the steady clock (which counts it).
+void addSleep(uint64_t ns);
 
 // Hardware key state (kCGEventSourceStateHIDSystemState), codes 0-127.
 void holdKey(uint16_t keyCode);
@@ -210,6 +217,8 @@ struct ProgramSetup {
     std::vector<Combo> sharedHotkeys;  // registered without the exclusive option
     std::vector<TapRule> taps;
     std::string bundleIdentifier;  // default "org.vornacle.sim.<name>"
+    // The user it runs as in libproc's answers; none: the world's own user.
+    std::optional<uint32_t> user;
 };
 // Starts a simulated program: a real process running the world tool inside
 // <world>/programs/<name>.app/Contents/MacOS/<name> (with an Info.plist).
@@ -239,7 +248,7 @@ std::vector<ProgramInfo> programs();
 
 // ---- Whole world ------------------------------------------------------------
 
-// The world as JSON: trusted, secureInput, tapSwitch, heldKeys, shortcuts,
+// The world as JSON: trusted, listenGranted, secureInput, sleptNs, tapSwitch, heldKeys, shortcuts,
 // registrations, taps, programs, faults, tapListCount, accessRequests.
 nlohmann::json statusJson();
 

@@ -317,7 +317,9 @@ bool faultFires(vn::world::Call call, int32_t* status) {
 
 void resetContents(WorldData& w) {
     w.trusted = 1;
+    w.listenGranted = 1;
     w.secureInput = 0;
+    w.sleptNs = 0;
     w.tapSwitch = uint32_t(vn::world::TapSwitch::present);
     w.shape = uint32_t(vn::world::ShortcutTableShape::array);
     w.tapListCount = -1;

@@ -6,9 +6,10 @@ namespace vn {
 
 bool accessibility_trusted() { return AXIsProcessTrusted(); }
 
-bool ensure_posting_access() {
+bool ensure_posting_access(Access access) {
     if (AXIsProcessTrusted()) return true;
     CGRequestPostEventAccess();
+    if (access == Access::PostAndListen) CGRequestListenEventAccess();
     return false;
 }
 

@@ -126,10 +126,23 @@ Result<json, ListenerError> verify_listener_states(const std::vector<CandidateEn
 
 // One bit for each of the observation's six taps.
 constexpr int64_t kAllTapsMask = 0x3F;
+// The first two of them are at the HID level.
+constexpr int64_t kHidTapsMask = 0x3;
 
-bool all_taps_saw_key(const json& observation) {
+int64_t taps_that_saw_key(const json& observation) {
     const auto mask = observation.find(kMask);
-    return mask != observation.end() && mask->is_number_integer() && mask->get<int64_t>() == kAllTapsMask;
+    return mask != observation.end() && mask->is_number_integer() ? mask->get<int64_t>() : 0;
+}
+
+bool all_taps_saw_key(const json& observation) { return taps_that_saw_key(observation) == kAllTapsMask; }
+
+// Keyboard listen-only taps need the listen grant (Input Monitoring) on
+// 10.15 and later, which Accessibility may not carry: without it the
+// HID-level taps see nothing, and the check could tell nothing apart.
+bool listen_grant_missing(const json& baseline) {
+    if ((taps_that_saw_key(baseline) & kHidTapsMask) != 0 || CGPreflightListenEventAccess()) return false;
+    CGRequestListenEventAccess();
+    return true;
 }
 
 }  // namespace
@@ -206,7 +219,9 @@ struct ListenerCheckRun {
 ListenerFailure check_before_start(const ListenerCheckJob& job) {
     if (job.cancel->load()) return listener_error(ListenerFault::CannotStart);
     if (!candidates_still_match(job.entries, {})) return listener_error(ListenerFault::StateChanged);
-    if (auto baseline = observe_combination(job.modifiers, job.keyCode, job.cancel); !baseline) return baseline.error();
+    auto baseline = observe_combination(job.modifiers, job.keyCode, job.cancel);
+    if (!baseline) return baseline.error();
+    if (listen_grant_missing(*baseline)) return listener_error(ListenerFault::AllowListening);
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@ enum class ListenerFault {
     ReleaseKeys,
     SecureInput,
     AllowAccessibility,
+    AllowListening,  // the listen grant: refused as Accessibility is, shown with its texts
     ObservationBroken,
     StillBlocked,
     Inconsistent,
@@ -32,7 +33,8 @@ inline ListenerError listener_error(ListenerFault fault) {
     case ListenerFault::StateChanged: return {fault, Message::ListenerStateChanged};
     case ListenerFault::ReleaseKeys: return {fault, Message::ReleaseKeysBeforeLocating};
     case ListenerFault::SecureInput: return {fault, Message::SecureInputEnabled};
-    case ListenerFault::AllowAccessibility: return {fault, Message::AllowAccessibilityRetry};
+    case ListenerFault::AllowAccessibility:
+    case ListenerFault::AllowListening: return {fault, Message::AllowAccessibilityRetry};
     case ListenerFault::ObservationBroken: return {fault, Message::ObservationInterrupted};
     case ListenerFault::StillBlocked: return {fault, Message::StillBlocked};
     case ListenerFault::Inconsistent: return {fault, Message::ChecksInconsistent};

@@ -12,6 +12,7 @@
 #include "src/macos/owner_probe.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
+#include "src/pages/openers.h"
 #include "src/pages/posting_check.h"
 #include "ui/SharedValues.h"
 
@@ -86,6 +87,7 @@ void show_listener_result(const ListenerCheckOutcome& outcome, const CancelFlag&
         return;
     }
     if (failed) {
+        if (failed->fault == ListenerFault::AllowListening) open_input_monitoring_settings();
         set_check_status(*window, check_state::error, Message::ListenerCheckIncomplete, failed->message,
                          shown_as_is(label), Message::NoAttribution, Message::RunAgain,
                          QColor::fromRgb(status_color::failure));
@@ -123,7 +125,8 @@ void start_listener_check(const WindowRef& windowRef, const CapturedCell& captur
     if (!captured->has_value()) return;
     const LanguageIndex language = window_language_index(*window);
     const bool trusted = accessibility_gate(
-        [&] { window->setAppPanelStatus(translate_message(language, Message::AllowThenStartCheck)); });
+        [&] { window->setAppPanelStatus(translate_message(language, Message::AllowThenStartCheck)); },
+        Access::PostAndListen);
     if (!trusted) return;
 
     std::vector<CandidateEntry> chosen = selected_candidates(*entries, *window->listenerCandidates());

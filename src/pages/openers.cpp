@@ -23,12 +23,16 @@ void open_repository_link() {
         std::fprintf(stderr, "Could not open GitHub: %s\n", error->c_str());
 }
 
+// Failures are ignored on purpose: the window already shows the permission
+// texts, which say where to grant it, so a settings page that did not open
+// leaves the user nothing the window has not told them.
 void open_accessibility_settings() {
-    // Ignored on purpose: the window already shows the permission texts,
-    // which say where to grant it, so a settings page that did not open
-    // leaves the user nothing the window has not told them.
     (void)start_opener(
         {QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")});
+}
+
+void open_input_monitoring_settings() {
+    (void)start_opener({QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent")});
 }
 
 Failure start_opener(const QStringList& arguments) {

@@ -1,6 +1,6 @@
 #pragma once
 // What the window opens through the system's opener: the repository page, a
-// found program's file location, the Accessibility settings.
+// found program's file location, the Accessibility and Input Monitoring settings.
 #include <QStringList>
 
 #include "base/result.h"
@@ -17,6 +17,10 @@ void open_repository_link();
 // Opens the system settings' Accessibility page; a failure to start the opener
 // is ignored.
 void open_accessibility_settings();
+
+// Opens the system settings' Input Monitoring page (the listen grant), as the
+// Accessibility page above.
+void open_input_monitoring_settings();
 
 // Starts the system's opener with these arguments (argv, no shell), detached
 // and never waited for. Returns the system's description of the error when it

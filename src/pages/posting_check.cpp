@@ -5,8 +5,8 @@
 
 namespace vn {
 
-bool accessibility_gate(const std::function<void()>& show_texts) {
-    if (ensure_posting_access()) return true;
+bool accessibility_gate(const std::function<void()>& show_texts, Access access) {
+    if (ensure_posting_access(access)) return true;
     show_texts();
     open_accessibility_settings();
     return false;

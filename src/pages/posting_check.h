@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+#include "src/macos/accessibility.h"
 #include "src/worker_cells.h"
 #include "ui/AppWindow.h"
 #include "ui/UiThread.h"
@@ -12,9 +13,9 @@
 namespace vn {
 
 // The Accessibility gate before posting key events: true when trusted;
-// otherwise requests event-posting access, calls show_permission_texts and
-// opens the Accessibility settings, and returns false.
-bool accessibility_gate(const std::function<void()>& show_permission_texts);
+// otherwise requests `access`, calls show_permission_texts and opens the
+// Accessibility settings, and returns false.
+bool accessibility_gate(const std::function<void()>& show_permission_texts, Access access = Access::Post);
 
 // The worker thread's part of the check: the check's body, where anything it
 // throws ends it as `otherwise`, then the hand-over of the outcome to `show` on

@@ -28,12 +28,6 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
         window->stepActionIndex() != int(StepAction::Wait) && window->checkState() != check_state::sequenceTesting;
     if (!picking_allowed) window->setPickingKey(false);
 
-    // The keys the sequence test posts reach the frontmost window, which may be
-    // this one: they never act on a control, nor count as held or taken here.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        if (posted_by_this_program(platform::source_user_data(*static_cast<QKeyEvent*>(event)))) return true;
-    }
-
     switch (event->type()) {
     case QEvent::FocusOut:
     case QEvent::WindowDeactivate:
@@ -41,37 +35,48 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
         consumed_keys_.clear();
         window->setPickingKey(false);
         return false;
+    case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-        auto* key_event = static_cast<QKeyEvent*>(event);
-        const quint32 key = key_event->nativeScanCode();
-        // X11 reports a held key's repeats as release/press pairs marked as
-        // repeats: the key is still down, and a taken key stays taken.
-        if (key_event->isAutoRepeat()) return consumed_keys_.contains(key);
-        held_keys_.remove(key);
-        return consumed_keys_.remove(key);
-    }
-    case QEvent::KeyPress: {
-        auto* key_event = static_cast<QKeyEvent*>(event);
-        const quint32 key = key_event->nativeScanCode();
-        const bool was_held = held_keys_.contains(key);
-        held_keys_.insert(key);
-        if (consumed_keys_.contains(key)) return true;
-        if (!window->get_picking_key()) return false;
-        if (was_held) return true;
-        consumed_keys_.insert(key);
-        // Only the platform tells a repeat: a screen reader's bridge hands
-        // every key event back with time 0, so equal times prove nothing.
-        if (key_event->isAutoRepeat()) return true;
-        const auto code = platform::mac_key_code(*key_event);
-        if (!code || key_name_position(*code) < 0) {
-            window->setKeyNotListed(true);
-            return true;
-        }
-        emit window->pickerKeyPressed(int(*code));
-        return true;
+        const auto& key_event = *static_cast<QKeyEvent*>(event);
+        return filter_key(key_event, {platform::source_user_data(key_event), platform::mac_key_code(key_event)});
     }
     default: return false;
     }
+}
+
+bool KeyPickFilter::filter_key(const QKeyEvent& key_event, const PlatformKeyFacts& facts) {
+    AppWindow* window = window_.get();
+    if (!window) return false;
+    // The keys the sequence test posts reach the frontmost window, which may be
+    // this one: they never act on a control, nor count as held or taken here.
+    if (posted_by_this_program(facts.sourceUserData)) return true;
+
+    // A key a Mac keyboard lacks (no code: only here, never on a Mac) keeps
+    // its scan code apart from every code.
+    constexpr quint32 kWithoutCode = 0x10000;
+    const quint32 key = facts.keyCode ? quint32(*facts.keyCode) : kWithoutCode | key_event.nativeScanCode();
+    if (key_event.type() == QEvent::KeyRelease) {
+        // X11 reports a held key's repeats as release/press pairs marked as
+        // repeats: the key is still down, and a taken key stays taken.
+        if (key_event.isAutoRepeat()) return consumed_keys_.contains(key);
+        held_keys_.remove(key);
+        return consumed_keys_.remove(key);
+    }
+    const bool was_held = held_keys_.contains(key);
+    held_keys_.insert(key);
+    if (consumed_keys_.contains(key)) return true;
+    if (!window->get_picking_key()) return false;
+    if (was_held) return true;
+    consumed_keys_.insert(key);
+    // Only the platform tells a repeat: a screen reader's bridge hands
+    // every key event back with time 0, so equal times prove nothing.
+    if (key_event.isAutoRepeat()) return true;
+    if (!facts.keyCode || key_name_position(*facts.keyCode) < 0) {
+        window->setKeyNotListed(true);
+        return true;
+    }
+    emit window->pickerKeyPressed(int(*facts.keyCode));
+    return true;
 }
 
 Failure install_key_pick_filter(AppWindow& window) {

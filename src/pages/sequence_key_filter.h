@@ -2,11 +2,14 @@
 // The key-picking window-event filter of the sequence page. UI thread only.
 #include <QObject>
 #include <QSet>
+#include <cstdint>
+#include <optional>
 
 #include "base/result.h"
 #include "ui/AppWindow.h"
 
 class QEvent;
+class QKeyEvent;
 
 namespace vn {
 
@@ -14,15 +17,25 @@ namespace vn {
 // when the window has none.
 Failure install_key_pick_filter(AppWindow& window);
 
+// What the platform seam tells of a key event: the mark of the program that
+// posted it (0 for a typed key) and its macOS virtual key code.
+struct PlatformKeyFacts {
+    int64_t sourceUserData = 0;
+    std::optional<uint16_t> keyCode;
+};
+
 // Takes the next real key press while picking; ends picking when it no longer
 // applies; stops every key event this program posted. Keys are told apart by
-// their native scan code.
+// their virtual key code: on a Mac the native scan code is one constant.
 class KeyPickFilter : public QObject {
 public:
     explicit KeyPickFilter(AppWindow* window, QObject* parent = nullptr);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The body of the filter; true when the toolkit must not see the event.
     bool filter_test_window_event(QEvent* event);
+    // The decision on a key press or release, from the event and what the
+    // platform tells of it; true when the toolkit must not see it.
+    bool filter_key(const QKeyEvent& event, const PlatformKeyFacts& facts);
 
 private:
     WindowRef window_;

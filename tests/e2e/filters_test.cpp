@@ -225,6 +225,40 @@ TEST_F(ListenerCheck, FailuresBeforeAnyTapIsTouched) {
     (void)dropper;
 }
 
+// Without the listen grant, which the world holds apart from Accessibility,
+// the HID-level taps see nothing of the check's own key: the check ends as a
+// refused permission ends, and opens the Input Monitoring page.
+TEST_F(ListenerCheck, WithoutTheListenGrantEndsAsARefusedPermission) {
+    start_program("Dropper", {"active:drop:ctrl+option+k"});
+    const auto entries = listed_entries();
+    const auto before = program_tap_states();
+    const std::string opened = world.root() + "/opened";
+    const std::string stub = world.root() + "/opener";
+    std::ofstream(stub) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << opened << ".part' && mv '" << opened << ".part' '"
+                        << opened << "'\n";
+    ASSERT_EQ(::chmod(stub.c_str(), 0700), 0);
+    ::setenv("VORNACLE_OPENER", stub.c_str(), 1);
+    world::setListenGranted(false);
+
+    const CancelFlag cancel = make_cancel_flag();
+    const ListenerCheckOutcome outcome = check_listeners(job_for(entries, cancel));
+    const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->fault, ListenerFault::AllowListening);
+    EXPECT_EQ(failed->message, listener_error(ListenerFault::AllowAccessibility).message);
+    EXPECT_EQ(program_tap_states(), before) << "nothing was switched off";
+
+    AppWindow window;
+    show_listener_outcome(window, outcome, cancel);
+    EXPECT_EQ(window.checkState(), u"error"_s);
+    EXPECT_EQ(window.statusDetail(), shown_text(Message::AllowAccessibilityRetry));
+    ASSERT_TRUE(wait_for("the opener to run", [&] { return ::access(opened.c_str(), F_OK) == 0; }));
+    std::string address;
+    std::getline(std::ifstream(opened), address);
+    EXPECT_EQ(address, "x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent");
+    ::unsetenv("VORNACLE_OPENER");
+}
+
 // With nothing switched off there is nothing to verify at the end: a tap list
 // that cannot be read then neither hides why the check ended nor turns a
 // cancel into an error.

@@ -178,9 +178,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         using vn::test_support::combo;
         using vn::test_support::tap;
-        vn::world::startProgram({"HotkeyDemo", {combo("ctrl+option+k")}, {}, {}, {}});
+        vn::world::startProgram({"HotkeyDemo", {combo("ctrl+option+k")}, {}, {}, {}, {}});
         remapperPid = vn::world::startProgram(
-            {"KeyRemapper", {}, {}, {tap("active:drop:ctrl+option+k"), tap("active:pass,at=hid")}, {}});
+            {"KeyRemapper", {}, {}, {tap("active:drop:ctrl+option+k"), tap("active:pass,at=hid")}, {}, {}});
         before = vn::test_support::program_tap_states();
     }
 

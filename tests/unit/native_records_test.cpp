@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "native/records.h"
 #include "native/vornacle_native.h"
@@ -31,11 +32,13 @@ std::vector<int32_t> candidate_pids() {
     return pids;
 }
 
-pid_t start(const std::string& name, const std::vector<std::string>& taps, std::string bundleId = {}) {
+pid_t start(const std::string& name, const std::vector<std::string>& taps, std::string bundleId = {},
+            std::optional<uint32_t> user = {}) {
     world::ProgramSetup setup;
     setup.name = name;
     for (const auto& t : taps) setup.taps.push_back(tap(t));
     setup.bundleIdentifier = std::move(bundleId);
+    setup.user = user;
     return world::startProgram(setup);
 }
 
@@ -95,6 +98,7 @@ TEST_F(NativeRecords, CandidateRulesAsATable) {
         std::vector<std::string> taps;
         const char* bundleId;
         bool listed;
+        std::optional<uint32_t> user = {};
     } cases[] = {
         {"Active", {"active:pass"}, "", true},
         {"ListenOnly", {"listen"}, "", false},
@@ -105,11 +109,13 @@ TEST_F(NativeRecords, CandidateRulesAsATable) {
         {"KeyUpOnly", {"active:pass,mask=2048"}, "", true},
         {"Vendor", {"active:pass"}, "com.apple.vendor", false},
         {"NoTaps", {}, "", false},
+        // Whose full record the system refuses: left out, and the listing stands.
+        {"OtherUser", {"active:pass"}, "", false, uint32_t(geteuid() + 1)},
     };
     std::map<pid_t, std::string> names;
     std::vector<int32_t> expected;
     for (const auto& c : cases) {
-        const pid_t pid = start(c.name, c.taps, c.bundleId);
+        const pid_t pid = start(c.name, c.taps, c.bundleId, c.user);
         names[pid] = c.name;
         if (c.listed) expected.push_back(pid);
     }

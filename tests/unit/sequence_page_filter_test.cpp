@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <fstream>
 
+#include "native/marked_events.h"
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
 #include "src/pages/plan_view.h"
@@ -160,6 +161,50 @@ TEST_F(SequencePage, WindowEventFilter) {
         QEvent move(QEvent::MouseMove);
         EXPECT_FALSE(f.filter_test_window_event(&move));
         EXPECT_FALSE(w.get_picking_key());
+    }
+}
+
+// Key events as Qt's Cocoa platform makes them: one scan code for every key,
+// the key told by the virtual key code the platform seam reads.
+TEST_F(SequencePage, KeysToldApartByTheirVirtualKeyCode) {
+    constexpr quint32 kOneScanCode = 1;
+    constexpr uint16_t kCodeA = 0, kCodeS = 1, kCodeD = 2;
+    std::vector<int> picked;
+    window_.install(&AppWindow::pickerKeyPressed, [&](int code) { picked.push_back(code); });
+    KeyPickFilter filter(&window_);
+    const auto feed = [&](QEvent::Type type, uint16_t code, int64_t mark = 0) {
+        const QKeyEvent e(type, 0, Qt::NoModifier, kOneScanCode, code, 0);
+        return filter.filter_key(e, {mark, code});
+    };
+    const int64_t posted = make_event_marker();
+    const struct {
+        const char* what;
+        QEvent::Type type;
+        uint16_t code;
+        int64_t mark;
+        bool picking;  // set before the event
+        bool stopped;
+        std::vector<int> picked;
+    } steps[] = {
+        {"S held before picking", QEvent::KeyPress, kCodeS, 0, false, false, {}},
+        {"a fresh A picks while S is held", QEvent::KeyPress, kCodeA, 0, true, true, {kCodeA}},
+        {"S's release was never taken", QEvent::KeyRelease, kCodeS, 0, false, false, {kCodeA}},
+        {"a key posted by this program", QEvent::KeyPress, kCodeD, posted, true, true, {kCodeA}},
+        {"its release", QEvent::KeyRelease, kCodeD, posted, false, true, {kCodeA}},
+        {"D typed picks: the posted D never counted as held",
+         QEvent::KeyPress,
+         kCodeD,
+         0,
+         true,
+         true,
+         {kCodeA, kCodeD}},
+        {"A's release is taken", QEvent::KeyRelease, kCodeA, 0, false, true, {kCodeA, kCodeD}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.picking) window_.setPickingKey(true);
+        EXPECT_EQ(feed(step.type, step.code, step.mark), step.stopped);
+        EXPECT_EQ(picked, step.picked);
     }
 }
 

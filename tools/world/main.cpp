@@ -27,13 +27,14 @@ constexpr int64_t kMaxTapListCount = 100000;
 const char* kUsage =
     "usage: vornacle-world COMMAND\n"
     "  status                                   the world as JSON\n"
-    "  set trusted|secure-input on|off\n"
+    "  set trusted|listen|secure-input on|off    listen: the listen grant (Input Monitoring)\n"
     "  set tap-switch on|off|no-symbol\n"
     "  set tap-list-count N|real\n"
     "  shortcut add COMBO [--disabled]          e.g. cmd+space, ctrl+option+k\n"
     "  shortcut remove COMBO\n"
     "  shortcut list\n"
     "  program start NAME [--hotkey COMBO]... [--shared-hotkey COMBO]... [--tap RULE]...\n"
+    "                [--user UID]               --user: libproc reads it as that user's\n"
     "  program stop NAME\n"
     "  program list\n"
     "  tap switch-off ID [--user-input]         the system switches a tap off\n"
@@ -148,6 +149,13 @@ Action parse_set(const Args& a) {
             return 0;
         };
     }
+    if (what == "listen") {
+        bool on = on_off(what, v);
+        return [on] {
+            w::setListenGranted(on);
+            return 0;
+        };
+    }
     if (what == "secure-input") {
         bool on = on_off(what, v);
         return [on] {
@@ -177,7 +185,7 @@ Action parse_set(const Args& a) {
             return 0;
         };
     }
-    bad("cannot set \"" + what + "\" (trusted, secure-input, tap-switch, tap-list-count)");
+    bad("cannot set \"" + what + "\" (trusted, listen, secure-input, tap-switch, tap-list-count)");
 }
 
 Action parse_shortcut(const Args& a) {
@@ -246,14 +254,19 @@ Action parse_program(const Args& a) {
             bad("\"" + setup.name + "\" is not a usable program name (letters, digits, space, - _ . only)");
         for (size_t i = 3; i < a.size(); ++i) {
             const std::string& opt = a[i];
-            if (opt != "--hotkey" && opt != "--shared-hotkey" && opt != "--tap") bad("unknown option \"" + opt + "\"");
+            if (opt != "--hotkey" && opt != "--shared-hotkey" && opt != "--tap" && opt != "--user")
+                bad("unknown option \"" + opt + "\"");
             if (i + 1 >= a.size()) bad(opt + " needs a value");
             const std::string& v = a[++i];
             if (opt == "--hotkey")
                 setup.hotkeys.push_back(combo(v));
             else if (opt == "--shared-hotkey")
                 setup.sharedHotkeys.push_back(combo(v));
-            else {
+            else if (opt == "--user") {
+                auto n = number(v);
+                if (!n || *n < 0 || *n > INT32_MAX) bad("--user takes a user id, not \"" + v + "\"");
+                setup.user = uint32_t(*n);
+            } else {
                 std::string why;
                 auto t = w::parseTapRule(v, &why);
                 if (!t) bad(why);
