@@ -356,14 +356,14 @@ bool record_matches(const ProcessRecord& stored, bool expect_disabled, const std
 namespace {
 
 // How a fresh tap's "enabled" is held against the stored tap's.
-enum class Enabled { as_stored, active_off, any };
+enum class Enabled { AsStored, ActiveOff, Any };
 
 bool taps_read_as(const std::vector<TapRecord>& stored, const std::vector<TapRecord>& fresh, Enabled enabled) {
     if (fresh.size() != stored.size()) return false;
     for (std::size_t i = 0; i < stored.size(); ++i) {
         TapRecord expected = stored[i];
-        if (enabled == Enabled::active_off && expected.active()) expected.enabled = false;
-        if (enabled == Enabled::any) expected.enabled = fresh[i].enabled;
+        if (enabled == Enabled::ActiveOff && expected.active()) expected.enabled = false;
+        if (enabled == Enabled::Any) expected.enabled = fresh[i].enabled;
         if (!(fresh[i] == expected)) return false;
     }
     return true;
@@ -373,12 +373,12 @@ bool taps_read_as(const std::vector<TapRecord>& stored, const std::vector<TapRec
 
 bool record_describes(const ProcessRecord& stored, const ProcessRecord& fresh, bool expect_disabled) {
     return same_process(fresh, stored) && fresh.path == stored.path &&
-           taps_read_as(stored.taps, fresh.taps, expect_disabled ? Enabled::active_off : Enabled::as_stored);
+           taps_read_as(stored.taps, fresh.taps, expect_disabled ? Enabled::ActiveOff : Enabled::AsStored);
 }
 
 bool session_describes(const ProcessRecord& stored, const ProcessRecord& fresh, bool with_enabled) {
     return same_process(fresh, stored) &&
-           taps_read_as(stored.taps, fresh.taps, with_enabled ? Enabled::as_stored : Enabled::any);
+           taps_read_as(stored.taps, fresh.taps, with_enabled ? Enabled::AsStored : Enabled::Any);
 }
 
 }  // namespace vn::native
