@@ -240,7 +240,8 @@ int proc_pidinfo(int pid, int flavor, uint64_t, void* buffer, int buffersize) {
         std::memcpy(buffer, &brief, sizeof brief);
         return int(sizeof brief);
     }
-    if (const uid_t self = geteuid(); self != 0 && info.pbi_uid != self) {
+    // The world is one user's session: root's exemption is not modelled.
+    if (info.pbi_uid != geteuid()) {
         errno = EPERM;
         return 0;
     }

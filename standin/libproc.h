@@ -49,8 +49,9 @@ static_assert(sizeof(proc_bsdshortinfo) == 64);  // NOLINT(readability-magic-num
 // PROC_PIDTBSDINFO or PROC_PIDT_SHORTBSDINFO: fills the record and returns
 // its size when buffersize holds it; 0 otherwise (no such process, other
 // flavour, small buffer), with errno set. As on a Mac, the full record of
-// another user's process is refused (EPERM) unless the caller is root. A
-// simulated program started as another user reads as that user's.
+// another user's process is refused (EPERM); the caller counts as the
+// session's user even when it is root. A simulated program started as
+// another user reads as that user's.
 int proc_pidinfo(int pid, int flavor, uint64_t arg, void* buffer, int buffersize);
 // Writes the executable's path with a NUL and returns its length; 0 when the
 // path cannot be read or does not fit, with errno set.
