@@ -1,5 +1,8 @@
 #include "ui/AccessibleItem.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QGuiApplication>
@@ -49,16 +52,27 @@ bool isNode(QQuickItem* item) {
     const QAccessible::Role role = roleOf(item, attached);
     return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton ||
            role == QAccessible::ComboBox || role == QAccessible::SpinBox || role == QAccessible::ListItem ||
-           role == QAccessible::PopupMenu || role == QAccessible::MenuItem || role == QAccessible::StaticText ||
-           role == QAccessible::Notification;
+           role == QAccessible::List || role == QAccessible::PopupMenu || role == QAccessible::MenuItem ||
+           role == QAccessible::StaticText || role == QAccessible::Notification;
+}
+
+// A node the control hands the reader's focus to, if any (ui/FocusItem.h).
+QQuickItem* handedFocusOf(QQuickItem* item) {
+    FocusItem* control = controlOf(item);
+    QQuickItem* node = control ? control->accessibleFocus() : nullptr;
+    return node && isNode(node) ? node : nullptr;
 }
 
 // The node that stands for the item holding the keyboard focus: the item
 // itself or the node around it (a control's inner text field, the key
-// capture inside the main action button).
+// capture inside the main action button), or the node that item hands the
+// reader's focus to (an open list's highlighted entry).
 QQuickItem* focusedNodeOf(const QQuickWindow* window) {
     for (QQuickItem* item = window ? window->activeFocusItem() : nullptr; item; item = item->parentItem())
-        if (isNode(item)) return item;
+        if (isNode(item)) {
+            QQuickItem* handed = handedFocusOf(item);
+            return handed ? handed : item;
+        }
     return nullptr;
 }
 
@@ -74,7 +88,16 @@ void collectNodes(QQuickItem* parent, QList<QQuickItem*>& out) {
 
 QList<QQuickItem*> nodesIn(QQuickItem* parent) {
     QList<QQuickItem*> out;
-    if (parent) collectNodes(parent, out);
+    if (!parent) return out;
+    collectNodes(parent, out);
+    // A list's entries in the order shown, whatever order the view built them
+    // in: a reader tells an entry's position by its index.
+    if (roleOf(parent, attachedOf(parent)) == QAccessible::List) {
+        QList<std::pair<qreal, QQuickItem*>> placed;
+        for (QQuickItem* node : out) placed.append({node->mapToItem(parent, QPointF()).y(), node});
+        std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (qsizetype i = 0; i < placed.size(); ++i) out[i] = placed.at(i).second;
+    }
     return out;
 }
 
@@ -175,11 +198,13 @@ public:
         FocusItem* control = controlOf(it);
         st.disabled = !it->isEnabled() || (control && (!control->available() || control->locked()));
         const QAccessible::Role r = role();
-        // A menu holds the focused row; only the row reports the focus.
-        if (r == QAccessible::StaticText || r == QAccessible::Notification || r == QAccessible::PopupMenu) return st;
+        // A menu or a list holds the focused row; only the row reports the focus.
+        if (r == QAccessible::StaticText || r == QAccessible::Notification || r == QAccessible::PopupMenu ||
+            r == QAccessible::List)
+            return st;
         // A list's cells are reached by its arrows, though only one is a Tab stop.
         st.focusable = it->activeFocusOnTab() || it->hasActiveFocus() || list_grid_of(it);
-        st.focused = it->hasActiveFocus() || (w && focusedNodeOf(w) == it);
+        st.focused = (it->hasActiveFocus() && !handedFocusOf(it)) || (w && focusedNodeOf(w) == it);
         st.checkable = r == QAccessible::CheckBox || r == QAccessible::RadioButton || (control && control->checkable());
         st.checked = st.checkable && control && control->checked();
         if (r == QAccessible::ComboBox) {
@@ -421,6 +446,7 @@ AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(ite
     if (!control) return;
     connect(control, &FocusItem::availableChanged, this, &AccessibleStateNotifier::enabledChanged);
     connect(control, &FocusItem::expandedChanged, this, &AccessibleStateNotifier::expandedChanged);
+    connect(control, &FocusItem::accessibleFocusChanged, this, &AccessibleStateNotifier::accessibleFocusChanged);
     connect(control, &FocusItem::accessibleValueChanged, this, &AccessibleStateNotifier::valueChanged);
     if (auto* number = qobject_cast<NumberItem*>(control))
         connect(number, &NumberItem::valueShownAgain, this, &AccessibleStateNotifier::valueChanged);
@@ -452,11 +478,22 @@ void AccessibleStateNotifier::valueChanged() {
     if (!QAccessible::isActive()) return;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item_);
     if (!iface) return;
-    if (iface->role() == QAccessible::ComboBox) emit comboValueChanged(iface->text(QAccessible::Value));
+    // Chosen in its open list, the value is heard as the reader comes back to the box.
+    if (iface->role() == QAccessible::ComboBox && !handedFocusOf(item_))
+        emit comboValueChanged(iface->text(QAccessible::Value));
     auto* number = qobject_cast<NumberItem*>(item_);
     QAccessibleValueChangeEvent event(item_,
                                       number ? QVariant(number->value()) : QVariant(iface->text(QAccessible::Value)));
     QAccessible::updateAccessibility(&event);
+}
+
+// Qt tells clients of the keyboard focus only: the reader's moves within the
+// control, and back to it, are told here.
+void AccessibleStateNotifier::accessibleFocusChanged() {
+    if (!QAccessible::isActive() || !item_->hasActiveFocus()) return;
+    QQuickItem* handed = handedFocusOf(item_);
+    QAccessibleEvent focus(handed ? handed : item_, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void AccessibleStateNotifier::expandedChanged() {

@@ -12,7 +12,9 @@
 //   CheckBox     + checkable, checked                            toggle
 //   ComboBox     + value, expanded                               press, expand
 //   SpinBox      + value, range, step (ui/NumberItem.h)          step up, down
-//   ListItem     a drop-down's entry; a result row (focusable,
+//   List         a drop-down's open list                         none
+//   ListItem     a drop-down's entry (the reader's focus while
+//                highlighted in the open list); a result row (focusable,
 //                named by its texts unless it names itself)      press; none
 //   StaticText, PopupMenu, Notification (the announcer)          none
 #include <QObject>
@@ -41,7 +43,7 @@ inline constexpr char kListGridProperty[] = "listGrid";
 QObject* list_grid_of(const QQuickItem* item);  // NOLINT(readability-identifier-naming): as above
 
 // Tells assistive clients when an item's enabled or expanded state or its
-// value changes (name and checked changes go out through the item's
+// value changes, and where a control hands the reader's focus (name and checked changes go out through the item's
 // `Accessible` object, ui/FocusItem.h).
 class AccessibleStateNotifier : public QObject {
     Q_OBJECT
@@ -50,6 +52,7 @@ public:
 public slots:
     void enabledChanged();
     void expandedChanged();
+    void accessibleFocusChanged();
     void valueChanged();
 
 signals:

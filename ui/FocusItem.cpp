@@ -74,6 +74,12 @@ void FocusItem::setExpanded(bool expanded) {
     emit expandedChanged();
 }
 
+void FocusItem::setAccessibleFocus(QQuickItem* node) {
+    if (node == accessibleFocus_) return;
+    accessibleFocus_ = node;
+    emit accessibleFocusChanged();
+}
+
 void FocusItem::setAvailable(bool available) {
     if (available == available_) return;
     available_ = available;

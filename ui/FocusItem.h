@@ -5,12 +5,14 @@
 // It holds what assistive clients learn of the control, declared once by each
 // control and read through this type by the window's accessible interface
 // (ui/AccessibleItem.h): role, name, value, checked and expanded state,
-// availability. Their actions come back as `pressAction` and `toggleAction`.
+// availability, and the node the reader follows while the control keeps the
+// focus. Their actions come back as `pressAction` and `toggleAction`.
 // Space, Return and Enter report `keyActivated` for a button's one click path;
 // a control with keys of its own takes them first. A plain item, not a toolkit
 // control: a control takes the platform theme's font instead of the window's,
 // and the window then needs no control library at all.
 #include <QtQml/qqmlregistration.h>
+#include <QPointer>
 #include <QQuickItem>
 
 namespace vn {
@@ -28,6 +30,10 @@ class FocusItem : public QQuickItem {
     Q_PROPERTY(bool checkable READ checkable WRITE setCheckable NOTIFY checkableChanged FINAL)
     Q_PROPERTY(bool checked READ checked WRITE setChecked NOTIFY checkedChanged FINAL)
     Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged FINAL)
+    // A node the control hands the reader's focus to while it keeps the
+    // keyboard's (an open list's highlighted entry); none, the control itself.
+    Q_PROPERTY(
+        QQuickItem* accessibleFocus READ accessibleFocus WRITE setAccessibleFocus NOTIFY accessibleFocusChanged FINAL)
     // Whether the control can act now: one that keeps the focus while it
     // cannot reads disabled.
     Q_PROPERTY(bool available READ available WRITE setAvailable NOTIFY availableChanged FINAL)
@@ -51,6 +57,8 @@ public:
     void setChecked(bool checked);
     bool expanded() const { return expanded_; }
     void setExpanded(bool expanded);
+    QQuickItem* accessibleFocus() const { return accessibleFocus_; }
+    void setAccessibleFocus(QQuickItem* node);
     bool available() const { return available_; }
     void setAvailable(bool available);
     bool locked() const { return locked_; }
@@ -69,6 +77,7 @@ signals:
     void checkableChanged();
     void checkedChanged();
     void expandedChanged();
+    void accessibleFocusChanged();
     void availableChanged();
     void lockedChanged();
     // Space, Return or Enter went down on the focused item (never for a repeat).
@@ -101,6 +110,8 @@ private:
     bool checkable_ = false;
     bool checked_ = false;
     bool expanded_ = false;
+    // Guarded: a list's entries go as it closes.
+    QPointer<QQuickItem> accessibleFocus_;
     bool available_ = true;
     bool locked_ = false;
 };

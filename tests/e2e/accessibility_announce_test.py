@@ -92,8 +92,6 @@ def main():
             ("a plan hint", key_up_first, ["Add Key down before Key up for this key."], []),
             ("a focused drop-down's new value", lambda: (w.tab_to(window_id, "Action"), key(window_id, "Down")),
              ["Wait"], []),
-            ("an entry the arrows reach in the open list", lambda: (key(window_id, "space"), key(window_id, "Up"),
-                                                                   key(window_id, "Escape")), ["Key up"], []),
             # Picking: the prompt with the focused button's new label, then the
             # picked key's name with its label back; a cancel is said too.
             ("the prompt and a focused button's new label", pick_key,

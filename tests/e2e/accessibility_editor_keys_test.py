@@ -7,6 +7,9 @@ announces. In English, against a fresh world with one stored plan of four
 steps, two two-second waits among them:
 - Return opens the step editor's Action and Key lists as Space does, without
   choosing in the list it opened; in an open list Return chooses;
+- in the open Key list the reader is on the highlighted entry, an entry of a
+  list at its place in it, and Down moves it one place on; after Escape it is
+  on the Key box again;
 - Pick key takes Escape as the key picked;
 - Escape cancels a sequence test in its countdown and while it sends, as its
   Cancel does: the same line heard, the focus on the run button.
@@ -51,12 +54,20 @@ def main():
         wait_for(lambda: text_of(action) == "Key down", "Return to choose Key down")
         wait_for(lambda: not list_open(w, "Key up"), "the Action list to close on the choice")
 
-        # ---- Return opens the Key list.
+        # ---- Return opens the Key list; the reader walks its entries by their places.
         key_box = kb.tab_to("Key")
         shown = text_of(key_box)
         kb.key("Return")
         wait_for(lambda: list_open(w, "A"), "the Key list opened by Return")
-        kb.press("Escape", "Key", "the Key list closed")
+        heard = shown
+        entry = wait_for(lambda: kb.focused(heard, role=Atspi.Role.MENU_ITEM), f"the reader on {heard!r}")
+        for _ in range(2):
+            place, the_list = entry.get_index_in_parent(), entry.get_parent()
+            assert the_list.get_role() == Atspi.Role.LIST and the_list.get_child_at_index(place).get_name() == heard
+            heard = the_list.get_child_at_index(place + 1).get_name()
+            kb.key("Down")
+            entry = wait_for(lambda: kb.focused(heard, role=Atspi.Role.MENU_ITEM), f"Down to the next place, {heard!r}")
+        kb.press("Escape", "Key", "the Key list closed", role=Atspi.Role.COMBO_BOX)
         wait_for(lambda: not list_open(w, "A"), "the Key list to close")
         assert text_of(key_box) == shown, f"Return chose {text_of(key_box)!r} in the list it opened"
 

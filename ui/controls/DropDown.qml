@@ -12,7 +12,9 @@ import Vornacle
 // offers the owner the user's choice, and the owner's binding shows it.
 // `highlightedIndex` is the entry the arrows or the pointer reach, -1 while
 // closed. Assistive clients see a combo box whose value is the chosen entry;
-// its press and its expand action open the list.
+// its press and its expand action open the list. While open, the reader
+// follows the highlighted entry, a list item with its position in the list,
+// and comes back to the box as the list closes.
 FocusItem {
     id: box
 
@@ -44,12 +46,12 @@ FocusItem {
         if (index >= 0 && index < count)
             activated(index)
     }
-    // Closes the list, choosing the highlighted entry when `accept`.
+    // Closes the list, choosing the highlighted entry when `accept`: chosen
+    // first, so the reader, back on the box, hears the new value.
     function hide(accept: bool) {
-        const chosen = highlightedIndex
-        layer.close()
         if (accept)
-            choose(chosen)
+            choose(highlightedIndex)
+        layer.close()
     }
     // The next entry whose text starts with `text`, after the current one and round the end.
     function search(text: string) {
@@ -79,6 +81,8 @@ FocusItem {
     accessibleRole: Accessible.ComboBox
     accessibleValue: displayText
     expanded: layer.visible
+    // The open list's entries are all built before an entry is highlighted (`layer.open`).
+    accessibleFocus: layer.visible && highlightedIndex >= 0 ? list.itemAtIndex(highlightedIndex) : null
     onPressAction: layer.open()
 
     onActiveFocusChanged: if (!activeFocus) { keyHeld = false; layer.close() }
@@ -204,8 +208,8 @@ FocusItem {
             if (visible || !box.enabled || !parent)
                 return
             visible = true
-            box.highlightedIndex = box.currentIndex
             list.forceLayout()
+            box.highlightedIndex = box.currentIndex
             showChosen()
             // Again once the list has its full height.
             Qt.callLater(showChosen) // qmllint disable
@@ -252,6 +256,8 @@ FocusItem {
             MouseArea { anchors.fill: parent }
             ListView {
                 id: list
+                Accessible.role: Accessible.List
+                Accessible.name: box.accessibleName
                 x: 1; y: 1
                 width: parent.width - 2
                 height: parent.height - 2

@@ -33,8 +33,6 @@ Item {
         onActivated: (index) => AppWindow.stepActionIndex = index
         // Named by the title over it; the chosen action is its value.
         accessibleName: Lang.pick("动作", "Action", "操作")
-        // The open list keeps the focus on the box: a screen reader hears the entry the arrows reach.
-        onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.Value, textAt(highlightedIndex))
     }
 
     Loader {
@@ -50,7 +48,6 @@ Item {
             enabled: AppWindow.sequenceEditable
             onActivated: (index) => AppWindow.selectedKeyIndex = index
             accessibleName: Lang.pick("按键", "Key", "キー")
-            onHighlightedIndexChanged: if (popup.visible) AppWindow.announce(Topic.Value, textAt(highlightedIndex))
         }
     }
     Loader {

@@ -152,8 +152,8 @@ StepEditorCase {
         }
     }
 
-    // The open list keeps the focus on the box: the arrows walk it (each entry
-    // heard, the value unchanged), Escape or a press beside it closes it
+    // The open list keeps the focus on the box: the arrows walk it (the reader
+    // on each entry, the value unchanged), Escape or a press beside it closes it
     // choosing nothing, and a typed letter jumps to the next key it starts.
     function test_walking_the_open_list_data() {
         return [
@@ -170,11 +170,12 @@ StepEditorCase {
         keyClick(Qt.Key_Space)
         tryCompare(action.popup, "opened", true)
         compare(action.highlightedIndex, 0)
-        announceSpy.clear()
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Up)
-        compare(announceSpy.signalArguments.map((a) => a[1]), ["Key down", "Key up", "Key down"])
+        const heard = [action.accessibleFocus.text]
+        for (const k of [Qt.Key_Down, Qt.Key_Down, Qt.Key_Up]) {
+            keyClick(k)
+            heard.push(action.accessibleFocus.text)
+        }
+        compare(heard, ["Tap", "Key down", "Key up", "Key down"])
         compare([action.highlightedIndex, action.currentIndex, AppWindow.stepActionIndex], [1, 0, 0])
         if (data.close === "escape")
             keyClick(Qt.Key_Escape)
@@ -182,7 +183,7 @@ StepEditorCase {
             mouseClick(root, 400, 650)
         tryCompare(action.popup, "visible", false)
         compare([action.highlightedIndex, action.currentIndex, AppWindow.stepActionIndex], [-1, 0, 0])
-        verify(action.activeFocus)
+        verify(action.activeFocus && !action.accessibleFocus)
         // Closed, a letter chooses the next key that starts with it.
         AppWindow.selectedKeyIndex = 0
         const key = part(ed.form, "stepKeyComboBoxSlot")
