@@ -62,9 +62,12 @@ std::optional<PipedChild> spawn_piped_child(const std::string& executable, const
 }
 
 int wait_status_of(int code, int status) {
-    if (code != CLD_KILLED && code != CLD_DUMPED) return (status & 0xff) << 8;
-    const int signal = status > 0 && status < 0x7f ? status : SIGKILL;
-    return signal | (code == CLD_DUMPED ? 0x80 : 0);
+    // The layout of a wait status: an exit code in the second byte; a signal
+    // in the low seven bits, with the core-dump bit above them.
+    constexpr int kExitMask = 0xff, kExitShift = 8, kSignalLimit = 0x7f, kCoreDumped = 0x80;
+    if (code != CLD_KILLED && code != CLD_DUMPED) return (status & kExitMask) << kExitShift;
+    const int signal = status > 0 && status < kSignalLimit ? status : SIGKILL;
+    return signal | (code == CLD_DUMPED ? kCoreDumped : 0);
 }
 
 void reap_when_ended(pid_t pid, std::function<void(int status)> ended) {

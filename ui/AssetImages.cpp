@@ -94,10 +94,12 @@ QImage drawArrow(const QColor& color, qreal scale) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(scale, scale);
+        // Corners: the first row's two ends, then the tip at the middle.
+        constexpr qreal kTop = 1, kLeft = 1, kRight = kWidth - 1, kTip = 5, kMiddle = kWidth / 2.0;
         QPainterPath triangle;
-        triangle.moveTo(1, 1);
-        triangle.lineTo(9, 1);
-        triangle.lineTo(5, 5);
+        triangle.moveTo(kLeft, kTop);
+        triangle.lineTo(kRight, kTop);
+        triangle.lineTo(kMiddle, kTip);
         triangle.closeSubpath();
         painter.fillPath(triangle, QColor(color.red(), color.green(), color.blue(), kCore));
         return image;
