@@ -53,7 +53,7 @@ bool isNode(QQuickItem* item) {
     return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton ||
            role == QAccessible::ComboBox || role == QAccessible::SpinBox || role == QAccessible::ListItem ||
            role == QAccessible::List || role == QAccessible::PopupMenu || role == QAccessible::MenuItem ||
-           role == QAccessible::StaticText || role == QAccessible::Notification;
+           role == QAccessible::StaticText || role == QAccessible::Notification || role == QAccessible::ScrollBar;
 }
 
 // A node the control hands the reader's focus to, if any (ui/FocusItem.h).
@@ -199,8 +199,9 @@ public:
         st.disabled = !it->isEnabled() || (control && (!control->available() || control->locked()));
         const QAccessible::Role r = role();
         // A menu or a list holds the focused row; only the row reports the focus.
+        // A scroll bar is moved by the pointer, the wheel and clients, never focused.
         if (r == QAccessible::StaticText || r == QAccessible::Notification || r == QAccessible::PopupMenu ||
-            r == QAccessible::List)
+            r == QAccessible::List || r == QAccessible::ScrollBar)
             return st;
         // A list's cells are reached by its arrows, though only one is a Tab stop.
         st.focusable = it->activeFocusOnTab() || it->hasActiveFocus() || list_grid_of(it);

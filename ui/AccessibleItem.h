@@ -12,6 +12,7 @@
 //   CheckBox     + checkable, checked                            toggle
 //   ComboBox     + value, expanded                               press, expand
 //   SpinBox      + value, range, step (ui/NumberItem.h)          step up, down
+//   ScrollBar    + value, range: how far down the content is     none
 //   List         a drop-down's open list                         none
 //   ListItem     a drop-down's entry (the reader's focus while
 //                highlighted in the open list); a result row (focusable,

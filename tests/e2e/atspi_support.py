@@ -159,8 +159,8 @@ class Window:
         """What every page must hold: named focusable nodes, labels that are only labels, actions once each."""
         for node in self.nodes():
             role, name, acts = node.get_role(), node.get_name(), actions(node)
-            assert role in CONTROL_ROLES | {Atspi.Role.LABEL, Atspi.Role.STATIC, Atspi.Role.FRAME,
-                            Atspi.Role.NOTIFICATION, Atspi.Role.POPUP_MENU}, f"{node.get_role_name()} {name!r} is in the tree"
+            assert role in CONTROL_ROLES | {Atspi.Role.LABEL, Atspi.Role.STATIC, Atspi.Role.FRAME, Atspi.Role.NOTIFICATION,
+                            Atspi.Role.POPUP_MENU, Atspi.Role.SCROLL_BAR}, f"{node.get_role_name()} {name!r} is in the tree"
             if role == Atspi.Role.NOTIFICATION:  # the announcer: spoken when shown, never focused or acted on
                 assert acts == [] and not has(node, Atspi.StateType.FOCUSABLE), f"announcer {name!r}"
             if has(node, Atspi.StateType.FOCUSABLE):
