@@ -43,6 +43,7 @@ QVariantMap describe(QAccessibleInterface* iface) {
         out["minimum"] = value->minimumValue();
         out["maximum"] = value->maximumValue();
     }
+    if (QAccessibleTextInterface* text = iface->textInterface()) out["text"] = text->text(0, text->characterCount());
     out["actions"] = iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList{};
     out["object"] = QVariant::fromValue(iface->object());
     return out;

@@ -80,6 +80,7 @@ FocusItem {
     activeFocusOnTab: true
     accessibleRole: Accessible.ComboBox
     accessibleValue: displayText
+    shownText: displayText
     expanded: layer.visible
     // The open list's entries are all built before an entry is highlighted (`layer.open`).
     accessibleFocus: layer.visible && highlightedIndex >= 0 ? list.itemAtIndex(highlightedIndex) : null

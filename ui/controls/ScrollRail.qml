@@ -5,8 +5,9 @@ import Vornacle
 // always had: a 6 px rounded handle in a 10 px strip, shown while the content
 // moves or the pointer is on the strip (or always), fading out after it. A
 // drag or a press on the strip moves the content; the wheel passes to the
-// Flickable beneath. Assistive clients see a scroll bar whose value is how
-// far down the content is, in pixels; a value they set moves the content.
+// Flickable beneath. While the content is longer than its area, assistive
+// clients see a scroll bar whose value is how far down the content is, in
+// pixels; a value they set moves the content.
 // Place it over the Flickable's right edge.
 NumberItem {
     id: rail

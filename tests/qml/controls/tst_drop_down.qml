@@ -146,7 +146,7 @@ Item {
             compare(root.chosen, 3)
             root.chosen = 1
             compare(box.displayText, "Bravo")
-            compare(VnTest.accessible(box).value, "Bravo")
+            compare([VnTest.accessible(box).value, VnTest.accessible(box).text], ["Bravo", "Bravo"])
         }
 
         // A disabled list ignores keys, the pointer and clients.

@@ -114,8 +114,8 @@ TestCase {
         fuzzyCompare(s.flick.contentY, end, 0.5)
     }
 
-    // Clients find the bar as a scroll bar: how far down the content is, in
-    // pixels, out of how far it goes. A value they set moves the content; one
+    // Clients find the bar of a long content as a scroll bar: how far down
+    // the content is, in pixels, out of how far it goes. A value they set moves the content; one
     // past the end moves nothing.
     function test_bar_as_clients_see_it_data() {
         return [{ tag: "status detail body", kind: "detail" }, { tag: "guide page", kind: "guide" },
@@ -135,6 +135,15 @@ TestCase {
         compare(s.flick.contentY - s.flick.originY, 100)
         s.flick.contentY = s.flick.originY + 40
         compare(VnTest.accessible(s.bar).value, "40")
+    }
+
+    // A bar with nothing to move is not in the tree.
+    function test_bar_gone_while_the_content_fits() {
+        const area = createTemporaryObject(areaComponent, root, { contentHeight: 100 })
+        const bar = findChild(area, "verticalScrollBar")
+        compare(VnTest.accessibleTree(area).filter((n) => n.object === bar).length, 0)
+        area.contentHeight = 400
+        compare(VnTest.accessibleTree(area).filter((n) => n.object === bar).length, 1)
     }
 
     // The candidate list walked by the keys shows the focused row.
