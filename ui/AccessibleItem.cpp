@@ -50,6 +50,11 @@ bool isNode(QQuickItem* item) {
     QObject* attached = attachedOf(item);
     if (!controlOf(item) && (!attached || attached->property("ignored").toBool())) return false;
     const QAccessible::Role role = roleOf(item, attached);
+    // A scroll bar is there while it has content to move.
+    if (role == QAccessible::ScrollBar) {
+        auto* bar = qobject_cast<NumberItem*>(item);
+        return bar && bar->to() > bar->from();
+    }
     return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton ||
            role == QAccessible::ComboBox || role == QAccessible::SpinBox || role == QAccessible::ListItem ||
            role == QAccessible::List || role == QAccessible::PopupMenu || role == QAccessible::MenuItem ||
@@ -199,8 +204,9 @@ public:
         st.disabled = !it->isEnabled() || (control && (!control->available() || control->locked()));
         const QAccessible::Role r = role();
         // A menu or a list holds the focused row; only the row reports the focus.
+        // A scroll bar is moved by the pointer, the wheel and clients, never focused.
         if (r == QAccessible::StaticText || r == QAccessible::Notification || r == QAccessible::PopupMenu ||
-            r == QAccessible::List)
+            r == QAccessible::List || r == QAccessible::ScrollBar)
             return st;
         // A list's cells are reached by its arrows, though only one is a Tab stop.
         st.focusable = it->activeFocusOnTab() || it->hasActiveFocus() || list_grid_of(it);
@@ -240,8 +246,7 @@ public:
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface && !actionNames().isEmpty())
             return static_cast<QAccessibleActionInterface*>(this);
-        if (type == QAccessible::TextInterface &&
-            (role() == QAccessible::StaticText || role() == QAccessible::ComboBox))
+        if (type == QAccessible::TextInterface && (role() == QAccessible::StaticText || shows()))
             return static_cast<QAccessibleTextInterface*>(this);
         if (type == QAccessible::ValueInterface && number()) return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleObject::interface_cast(type);
@@ -292,9 +297,13 @@ public:
         if (value.canConvert<int>()) number()->offer(value.toInt());
     }
 
-    // ---- Text: a text's label, or a combo box's value. Read-only, no selection.
+    // ---- Text: a text's label, or what a combo box or spin box shows, its
+    // typing included. Read-only, no selection. Each character takes an equal
+    // share of the node's box: a reviewing reader places the text on its line.
+    bool shows() const { return role() == QAccessible::ComboBox || role() == QAccessible::SpinBox; }
     QString content() const {
-        return role() == QAccessible::ComboBox ? text(QAccessible::Value) : text(QAccessible::Name);
+        FocusItem* control = controlOf(item());
+        return control && shows() ? control->shownText() : text(QAccessible::Name);
     }
     void selection(int, int* start, int* end) const override { *start = *end = 0; }
     int selectionCount() const override { return 0; }
@@ -310,8 +319,19 @@ public:
         return all.mid(start, end - start);
     }
     int characterCount() const override { return int(content().size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
+    QRect characterRect(int offset) const override {
+        const int count = characterCount();
+        if (offset < 0 || offset >= count) return {};
+        const QRect box = rect();
+        const int left = box.left() + box.width() * offset / count;
+        return {left, box.top(), box.left() + box.width() * (offset + 1) / count - left, box.height()};
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        const QRect box = rect();
+        const int count = characterCount();
+        if (!box.contains(point) || count == 0) return -1;
+        return qMin(count - 1, (point.x() - box.left()) * count / qMax(1, box.width()));
+    }
     void scrollToSubstring(int, int) override {}
     QString attributes(int offset, int* start, int* end) const override {
         *start = 0;
@@ -448,8 +468,10 @@ AccessibleStateNotifier::AccessibleStateNotifier(QQuickItem* item) : QObject(ite
     connect(control, &FocusItem::expandedChanged, this, &AccessibleStateNotifier::expandedChanged);
     connect(control, &FocusItem::accessibleFocusChanged, this, &AccessibleStateNotifier::accessibleFocusChanged);
     connect(control, &FocusItem::accessibleValueChanged, this, &AccessibleStateNotifier::valueChanged);
+    shownText_ = control->shownText();
+    connect(control, &FocusItem::shownTextChanged, this, &AccessibleStateNotifier::shownTextChanged);
     if (auto* number = qobject_cast<NumberItem*>(control))
-        connect(number, &NumberItem::valueShownAgain, this, &AccessibleStateNotifier::valueChanged);
+        connect(number, &NumberItem::valueShownAgain, this, &AccessibleStateNotifier::valueShownAgain);
 }
 
 void AccessibleStateNotifier::enabledChanged() {
@@ -485,6 +507,47 @@ void AccessibleStateNotifier::valueChanged() {
     QAccessibleValueChangeEvent event(item_,
                                       number ? QVariant(number->value()) : QVariant(iface->text(QAccessible::Value)));
     QAccessible::updateAccessibility(&event);
+}
+
+// A reader follows typing by what was taken out and put in, told as one
+// change: the text from the first character that differs to the last.
+void AccessibleStateNotifier::shownTextChanged() {
+    const QString before = std::exchange(shownText_, static_cast<FocusItem*>(item_)->shownText());
+    if (!QAccessible::isActive()) return;
+    const QString& after = shownText_;
+    qsizetype start = 0;
+    while (start < before.size() && start < after.size() && before.at(start) == after.at(start)) ++start;
+    qsizetype end = 0;
+    while (end < before.size() - start && end < after.size() - start &&
+           before.at(before.size() - 1 - end) == after.at(after.size() - 1 - end))
+        ++end;
+    const QString removed = before.mid(start, before.size() - start - end);
+    const QString inserted = after.mid(start, after.size() - start - end);
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(item_, int(start), inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(item_, int(start), removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(item_, int(start), removed, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// A number refused as the user returned it leaves the value as it was, and a
+// reader tells no value equal to the one it last spoke: the field under the
+// focus is told again as a node of its own, with the value it shows again.
+void AccessibleStateNotifier::valueShownAgain() {
+    if (!QAccessible::isActive() || !item_->hasActiveFocus()) {
+        valueChanged();
+        return;
+    }
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item_);
+    if (!iface) return;
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    QAccessibleEvent focus(item_, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 // Qt tells clients of the keyboard focus only: the reader's moves within the

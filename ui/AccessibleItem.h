@@ -10,8 +10,11 @@
 //   Button       + available, locked (read, never reported)       press
 //   RadioButton, MenuItem (language menu)                        press
 //   CheckBox     + checkable, checked                            toggle
-//   ComboBox     + value, expanded                               press, expand
-//   SpinBox      + value, range, step (ui/NumberItem.h)          step up, down
+//   ComboBox     + value, expanded, the text shown               press, expand
+//   SpinBox      + value, range, step (ui/NumberItem.h), the     step up, down
+//                text shown, typing included
+//   ScrollBar    + value, range: how far down the content is     none
+//                (there only while the content is longer than its area)
 //   List         a drop-down's open list                         none
 //   ListItem     a drop-down's entry (the reader's focus while
 //                highlighted in the open list); a result row (focusable,
@@ -42,9 +45,10 @@ inline constexpr char kListGridProperty[] = "listGrid";
 // The list object whose rows hold `item`, if any.
 QObject* list_grid_of(const QQuickItem* item);  // NOLINT(readability-identifier-naming): as above
 
-// Tells assistive clients when an item's enabled or expanded state or its
-// value changes, and where a control hands the reader's focus (name and checked changes go out through the item's
-// `Accessible` object, ui/FocusItem.h).
+// Tells assistive clients when an item's enabled or expanded state, its value
+// or the text it shows changes, and where a control hands the reader's focus
+// (name and checked changes go out through the item's `Accessible` object,
+// ui/FocusItem.h).
 class AccessibleStateNotifier : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +58,8 @@ public slots:
     void expandedChanged();
     void accessibleFocusChanged();
     void valueChanged();
+    void shownTextChanged();
+    void valueShownAgain();
 
 signals:
     // A combo box's new value: Orca reads no value change of a combo box, so
@@ -62,6 +68,8 @@ signals:
 
 private:
     QQuickItem* item_;
+    // The control's shown text as last told.
+    QString shownText_;
     // Told again as unavailable under the focus, and not yet as available.
     bool toldUnavailable_ = false;
 };

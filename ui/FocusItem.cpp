@@ -50,6 +50,12 @@ void FocusItem::setAccessibleValue(const QString& value) {
     emit accessibleValueChanged();
 }
 
+void FocusItem::setShownText(const QString& text) {
+    if (text == shownText_) return;
+    shownText_ = text;
+    emit shownTextChanged();
+}
+
 void FocusItem::setCheckable(bool checkable) {
     if (checkable == checkable_) return;
     checkable_ = checkable;

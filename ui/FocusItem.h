@@ -4,7 +4,7 @@
 // never does (a press on the focused control hides it and leaves the focus).
 // It holds what assistive clients learn of the control, declared once by each
 // control and read through this type by the window's accessible interface
-// (ui/AccessibleItem.h): role, name, value, checked and expanded state,
+// (ui/AccessibleItem.h): role, name, value, the text shown, checked and expanded state,
 // availability, and the node the reader follows while the control keeps the
 // focus. Their actions come back as `pressAction` and `toggleAction`.
 // Space, Return and Enter report `keyActivated` for a button's one click path;
@@ -27,6 +27,9 @@ class FocusItem : public QQuickItem {
     Q_PROPERTY(QString accessibleName READ accessibleName WRITE setAccessibleName NOTIFY accessibleNameChanged FINAL)
     Q_PROPERTY(
         QString accessibleValue READ accessibleValue WRITE setAccessibleValue NOTIFY accessibleValueChanged FINAL)
+    // The text the control shows, as a reader reviews it and hears it typed
+    // (a drop-down's chosen entry, a number field's digits, typed or not).
+    Q_PROPERTY(QString shownText READ shownText WRITE setShownText NOTIFY shownTextChanged FINAL)
     Q_PROPERTY(bool checkable READ checkable WRITE setCheckable NOTIFY checkableChanged FINAL)
     Q_PROPERTY(bool checked READ checked WRITE setChecked NOTIFY checkedChanged FINAL)
     Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged FINAL)
@@ -51,6 +54,8 @@ public:
     void setAccessibleName(const QString& name);
     QString accessibleValue() const { return accessibleValue_; }
     void setAccessibleValue(const QString& value);
+    QString shownText() const { return shownText_; }
+    void setShownText(const QString& text);
     bool checkable() const { return checkable_; }
     void setCheckable(bool checkable);
     bool checked() const { return checked_; }
@@ -74,6 +79,7 @@ signals:
     void accessibleRoleChanged();
     void accessibleNameChanged();
     void accessibleValueChanged();
+    void shownTextChanged();
     void checkableChanged();
     void checkedChanged();
     void expandedChanged();
@@ -107,6 +113,7 @@ private:
     int accessibleRole_ = 0;
     QString accessibleName_;
     QString accessibleValue_;
+    QString shownText_;
     bool checkable_ = false;
     bool checked_ = false;
     bool expanded_ = false;

@@ -60,13 +60,13 @@ def main():
         kb.key("Return")
         wait_for(lambda: list_open(w, "A"), "the Key list opened by Return")
         heard = shown
-        entry = wait_for(lambda: kb.focused(heard, role=Atspi.Role.MENU_ITEM), f"the reader on {heard!r}")
+        entry = wait_for(lambda: kb.focused(heard, role=Atspi.Role.LIST_ITEM), f"the reader on {heard!r}")
         for _ in range(2):
             place, the_list = entry.get_index_in_parent(), entry.get_parent()
             assert the_list.get_role() == Atspi.Role.LIST and the_list.get_child_at_index(place).get_name() == heard
             heard = the_list.get_child_at_index(place + 1).get_name()
             kb.key("Down")
-            entry = wait_for(lambda: kb.focused(heard, role=Atspi.Role.MENU_ITEM), f"Down to the next place, {heard!r}")
+            entry = wait_for(lambda: kb.focused(heard, role=Atspi.Role.LIST_ITEM), f"Down to the next place, {heard!r}")
         kb.press("Escape", "Key", "the Key list closed", role=Atspi.Role.COMBO_BOX)
         wait_for(lambda: not list_open(w, "A"), "the Key list to close")
         assert text_of(key_box) == shown, f"Return chose {text_of(key_box)!r} in the list it opened"

@@ -4,6 +4,8 @@
 Only real key presses drive the window; the accessibility bus is read for the
 focus, the steps and what the window announces. Against a fresh world with one
 stored 30-step plan:
+- typing in the wait field is told as its text, and a number refused on
+  Return is told again with the value kept;
 - the limits (five seconds, 32 steps) are heard, and Add keeps the focus and
   answers Space with its refusal instead of handing the focus to a step;
 - a moved step takes the focus with it: its own button, or at either end its
@@ -13,8 +15,8 @@ stored 30-step plan:
 """
 import sys
 
-from atspi_support import (ANNOUNCED, KEY_J, KEY_K, STEP_BUTTONS, TAP, WAIT, Atspi, Keyboard, available, enabled, key,
-                           session, wait_for)
+from atspi_support import (ANNOUNCED, EVENTS, KEY_J, KEY_K, STEP_BUTTONS, TAP, WAIT, Atspi, Keyboard, available, enabled,
+                           key, session, text_of, wait_for)
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 EMPTY_PLAN = "Add key steps first."
@@ -49,6 +51,20 @@ def main():
         # ---- The five-second limit is heard; Add keeps the focus.
         kb.choose_action("Wait")
         spin = tab_to("Wait (ms)")
+
+        # ---- Typing is told as the field's text; a number refused on Return
+        # leaves the value, and the field is told again, as a reader tells no
+        # value equal to the one it last spoke.
+        shown, value = text_of(spin), spin.get_value_iface().get_current_value()
+        EVENTS.clear()
+        key(window_id, "ctrl+a")
+        key(window_id, "9")
+        wait_for(lambda: text_of(spin) == "9" and ("Wait (ms)", "insert", "9") in EVENTS, f"the typed 9 told: {EVENTS}")
+        EVENTS.clear()
+        key(window_id, "Return")
+        wait_for(lambda: ("Wait (ms)", "focused", 1) in EVENTS, f"the field told again: {EVENTS}")
+        spin = wait_for(lambda: kb.focused("Wait (ms)", role=Atspi.Role.SPIN_BUTTON), "the focus on the field")
+        assert (text_of(spin), spin.get_value_iface().get_current_value()) == (shown, value)
         key(window_id, "ctrl+a")
         key(window_id, "2")
         for _ in range(3):

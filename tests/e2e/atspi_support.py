@@ -30,8 +30,9 @@ warnings.simplefilter("ignore", DeprecationWarning)
 CEILING = 90.0
 CONTROL_ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
                  Atspi.Role.SPIN_BUTTON, Atspi.Role.LIST_ITEM, Atspi.Role.MENU_ITEM}
-# A control's state changes, and each time a control is told as taking the
-# focus, seen as events, as a screen reader hears them: (name, state, value).
+# A control's state changes, each time a control is told as taking the focus,
+# and its text changes, seen as events, as a screen reader hears them: (name,
+# state, value) or (name, "insert" or "delete", the text).
 EVENTS = []
 # What the window announced: the name of each notification node as it was shown, in order.
 ANNOUNCED = []
@@ -159,8 +160,8 @@ class Window:
         """What every page must hold: named focusable nodes, labels that are only labels, actions once each."""
         for node in self.nodes():
             role, name, acts = node.get_role(), node.get_name(), actions(node)
-            assert role in CONTROL_ROLES | {Atspi.Role.LABEL, Atspi.Role.STATIC, Atspi.Role.FRAME,
-                            Atspi.Role.NOTIFICATION, Atspi.Role.POPUP_MENU}, f"{node.get_role_name()} {name!r} is in the tree"
+            assert role in CONTROL_ROLES | {Atspi.Role.LABEL, Atspi.Role.STATIC, Atspi.Role.FRAME, Atspi.Role.NOTIFICATION,
+                            Atspi.Role.POPUP_MENU, Atspi.Role.SCROLL_BAR}, f"{node.get_role_name()} {name!r} is in the tree"
             if role == Atspi.Role.NOTIFICATION:  # the announcer: spoken when shown, never focused or acted on
                 assert acts == [] and not has(node, Atspi.StateType.FOCUSABLE), f"announcer {name!r}"
             if has(node, Atspi.StateType.FOCUSABLE):
@@ -196,7 +197,9 @@ def on_event(event):
                 ANNOUNCED.append(event.source.get_name())
                 VOICES.append(event.source.path)
             return
-        EVENTS.append((event.source.get_name(), kind, event.detail1))
+        # A text change: what was put in or taken out.
+        detail = event.any_data if kind in ("insert", "delete") else event.detail1
+        EVENTS.append((event.source.get_name(), kind, detail))
     except GLib.Error:
         pass
 
@@ -248,6 +251,8 @@ def session(vornacle, world_tool, programs, history=(), app_log=None):
         listener.register("object:state-changed:enabled")
         listener.register("object:state-changed:showing")
         listener.register("object:state-changed:focused")
+        listener.register("object:text-changed:insert")
+        listener.register("object:text-changed:delete")
         log = open(app_log, "wb") if app_log else None
         app = subprocess.Popen([vornacle], env=env, preexec_fn=die_with_this_process, stderr=log)
         if log:

@@ -39,6 +39,11 @@ QVariantMap describe(QAccessibleInterface* iface) {
     out["focusable"] = bool(state.focusable);
     out["value"] =
         iface->valueInterface() ? iface->valueInterface()->currentValue().toString() : iface->text(QAccessible::Value);
+    if (QAccessibleValueInterface* value = iface->valueInterface()) {
+        out["minimum"] = value->minimumValue();
+        out["maximum"] = value->maximumValue();
+    }
+    if (QAccessibleTextInterface* text = iface->textInterface()) out["text"] = text->text(0, text->characterCount());
     out["actions"] = iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList{};
     out["object"] = QVariant::fromValue(iface->object());
     return out;

@@ -23,8 +23,8 @@ FocusItem {
     readonly property int count: Array.isArray(model) ? model.length : (model ? model.count : 0)
     readonly property string displayText: textAt(currentIndex)
     property int highlightedIndex: -1
-    // The entries read as menu items, the chosen one in a heavier weight on
-    // the list's own fill; otherwise as list items on the field's fill.
+    // The entries drawn as a menu's, the chosen one in a heavier weight on
+    // the list's own fill; otherwise on the field's fill. Both read as list items.
     property bool menuEntries: false
     property alias font: label.font
     readonly property alias popup: layer
@@ -80,6 +80,7 @@ FocusItem {
     activeFocusOnTab: true
     accessibleRole: Accessible.ComboBox
     accessibleValue: displayText
+    shownText: displayText
     expanded: layer.visible
     // The open list's entries are all built before an entry is highlighted (`layer.open`).
     accessibleFocus: layer.visible && highlightedIndex >= 0 ? list.itemAtIndex(highlightedIndex) : null

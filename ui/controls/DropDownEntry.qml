@@ -2,9 +2,9 @@ import QtQuick
 import Vornacle
 
 // One entry of a DropDown's open list: its text on the field's fill (a list
-// item) or on the list's own (a menu item, the chosen one heavier), filled
+// item's look) or on the list's own (a menu's look, the chosen one heavier), filled
 // with the highlight when the arrows or the pointer reach it. A click or an
-// assistive client's press chooses it.
+// assistive client's press chooses it. Either way it reads as a list item.
 FocusItem {
     id: entry
 
@@ -22,7 +22,7 @@ FocusItem {
 
     // The focus stays on the list's box.
     activeFocusOnTab: false
-    accessibleRole: menuEntry ? Accessible.MenuItem : Accessible.ListItem
+    accessibleRole: Accessible.ListItem
     accessibleName: text
     onPressAction: clicked()
 
@@ -48,6 +48,8 @@ FocusItem {
         id: touch
         anchors.fill: parent
         hoverEnabled: true
+        // A drag on an entry never moves the list: the wheel and the keys do.
+        preventStealing: true
         onClicked: entry.clicked()
     }
 }

@@ -34,23 +34,29 @@ NumberItem {
         pointerPressed()
         field.forceActiveFocus(Qt.MouseFocusReason)
     }
-    // Offers the typed number; the field shows the value again, and a client
-    // hears it again when the number was not taken.
-    function commit() {
+    // Offers the typed number; the field shows the value again. A client
+    // hears it again when the number was not taken: on Return after any
+    // typing, even digits the field refused as they were typed, and as the
+    // focus leaves when the field showed another text.
+    function commit(returned: bool) {
         const typed = valueFromText(field.text, locale)
         const shown = field.text === displayText
-        if (!(Number.isInteger(typed) && offer(typed)) && !shown)
+        if (!(Number.isInteger(typed) && offer(typed)) && (returned ? keysTyped : !shown))
             valueShownAgain()
+        keysTyped = false
         field.text = Qt.binding(() => spin.displayText)
     }
+    // A key that types went to the field since it last took or refused a number.
+    property bool keysTyped: false
 
     accessibleRole: Accessible.SpinBox
     accessibleValue: displayText
+    shownText: field.text
     implicitWidth: 120
     implicitHeight: 24
     activeFocusOnTab: true
 
-    onActiveFocusChanged: if (!activeFocus) commit()
+    onActiveFocusChanged: if (!activeFocus) commit(false)
     Keys.onUpPressed: step(1)
     Keys.onDownPressed: step(-1)
 
@@ -116,8 +122,9 @@ NumberItem {
             bottom: Math.min(spin.from, spin.to)
             top: Math.max(spin.from, spin.to)
         }
-        Keys.onReturnPressed: spin.commit()
-        Keys.onEnterPressed: spin.commit()
+        Keys.onPressed: (event) => { if (event.text.length > 0) spin.keysTyped = true }
+        Keys.onReturnPressed: spin.commit(true)
+        Keys.onEnterPressed: spin.commit(true)
     }
     // A press anywhere on the box gives it the focus without its keyboard look.
     MouseArea {

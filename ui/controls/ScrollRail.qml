@@ -5,9 +5,11 @@ import Vornacle
 // always had: a 6 px rounded handle in a 10 px strip, shown while the content
 // moves or the pointer is on the strip (or always), fading out after it. A
 // drag or a press on the strip moves the content; the wheel passes to the
-// Flickable beneath. Assistive clients do not see it. Place it over the
-// Flickable's right edge.
-Item {
+// Flickable beneath. While the content is longer than its area, assistive
+// clients see a scroll bar whose value is how far down the content is, in
+// pixels; a value they set moves the content.
+// Place it over the Flickable's right edge.
+NumberItem {
     id: rail
 
     property Flickable flickable
@@ -29,6 +31,12 @@ Item {
     readonly property real track: height - 4
 
     width: 10
+    activeFocusOnTab: false
+    accessibleRole: Accessible.ScrollBar
+    from: 0
+    to: flickable ? Math.max(0, Math.round(flickable.contentHeight - flickable.height)) : 0
+    value: flickable ? Math.round(flickable.contentY - flickable.originY) : 0
+    onValueModified: (value) => { if (flickable) flickable.contentY = value + flickable.originY }
 
     // Moves the content so the handle's `grip` (a fraction of the content) lies under the pointer at y.
     function moveTo(y: real, grip: real) {

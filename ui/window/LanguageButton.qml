@@ -66,6 +66,7 @@ Item {
             accessibleRole: Accessible.ComboBox
             accessibleName: button.accessibleLabel
             accessibleValue: button.text
+            shownText: button.text
             expanded: button.expanded
             // The default and the expand action both open the menu, as do Space and Return.
             onPressAction: button.activated()

@@ -24,6 +24,15 @@ Item {
         onActivated: (index) => root.chosen = index
     }
 
+    // A list longer than the window, so that its open list scrolls.
+    DropDown {
+        id: longBox
+        y: 40
+        width: 120; height: 24
+        model: Array.from({ length: 60 }, (_, i) => "Entry " + i)
+        currentIndex: 0
+    }
+
     SignalSpy { id: activated; target: box; signalName: "activated" }
 
     TestCase {
@@ -137,7 +146,7 @@ Item {
             compare(root.chosen, 3)
             root.chosen = 1
             compare(box.displayText, "Bravo")
-            compare(VnTest.accessible(box).value, "Bravo")
+            compare([VnTest.accessible(box).value, VnTest.accessible(box).text], ["Bravo", "Bravo"])
         }
 
         // A disabled list ignores keys, the pointer and clients.
@@ -149,6 +158,41 @@ Item {
             keyClick(Qt.Key_B)
             verify(!box.expanded)
             compare([root.chosen, activated.count], [0, 0])
+        }
+
+        // The open list moves by the wheel and the keys, never by a drag on its entries.
+        function test_open_list_scrolls_data() {
+            return [
+                { tag: "drag", how: "drag", moves: false },
+                { tag: "wheel", how: "wheel", moves: true },
+                { tag: "end", how: "end", moves: true },
+            ]
+        }
+        function test_open_list_scrolls(data) {
+            longBox.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryCompare(longBox.popup, "opened", true)
+            const list = longBox.popup.contentItem
+            verify(list.contentHeight > list.height)
+            const top = list.contentY
+            if (data.how === "drag") {
+                mousePress(list, 60, 300)
+                for (let step = 1; step <= 12; ++step)
+                    mouseMove(list, 60, 300 - 10 * step)
+                mouseRelease(list, 60, 180)
+            } else if (data.how === "wheel") {
+                mouseWheel(list, 60, 200, 0, -120)
+            } else {
+                keyClick(Qt.Key_End)
+            }
+            if (data.moves) {
+                tryVerify(() => list.contentY > top, 5000, "the list did not move")
+            } else {
+                compare(list.contentY - top, 0, "the drag moved the list")
+                verify(!list.moving, "the list still moves")
+            }
+            keyClick(Qt.Key_Escape)
+            verify(!longBox.popup.visible)
         }
 
         function test_focus_shown_data() {

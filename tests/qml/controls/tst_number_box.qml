@@ -53,6 +53,11 @@ Item {
                 { tag: "typed and returned", from: 100, act: () => { type("340"); keyClick(Qt.Key_Return) }, value: 340 },
                 { tag: "typed, focus leaves", from: 100, act: () => { type("60"); other.forceActiveFocus() }, value: 60 },
                 { tag: "typed below the range", from: 100, act: () => { type("10"); keyClick(Qt.Key_Return) }, value: 100, again: true },
+                { tag: "typed below the range, focus leaves", from: 100, act: () => { type("10"); other.forceActiveFocus() }, value: 100, again: true },
+                { tag: "its own value typed and returned", from: 100, act: () => { type("100"); keyClick(Qt.Key_Return) }, value: 100, again: true },
+                { tag: "digits the field refused, returned", from: 2000, act: () => { box.contentItem.cursorPosition = 4; keyClick("9"); keyClick(Qt.Key_Return) }, value: 2000, again: true },
+                { tag: "returned with nothing typed", from: 100, act: () => keyClick(Qt.Key_Return), value: 100 },
+                { tag: "focus leaves with nothing typed", from: 100, act: () => other.forceActiveFocus(), value: 100 },
                 { tag: "client sets", from: 100, act: () => VnTest.accessibleSetValue(box, 500), value: 500 },
                 { tag: "client steps", from: 100, act: () => VnTest.accessibleAction(box, "Increase"), value: 120 },
                 { tag: "client above the range", from: 100, act: () => VnTest.accessibleSetValue(box, 5000), value: 100 },
@@ -81,6 +86,16 @@ Item {
             compare(box.contentItem.text, "700")
             const node = VnTest.accessible(box)
             compare([node.role, node.value], [Accessible.SpinBox, "700"])
+        }
+
+        // Clients read the text the field shows, typed digits included, apart from its value.
+        function test_text_as_clients_read_it() {
+            type("34")
+            let node = VnTest.accessible(box)
+            compare([node.text, node.value], ["34", "100"])
+            keyClick(Qt.Key_Return)
+            node = VnTest.accessible(box)
+            compare([node.text, node.value], ["34", "34"])
         }
 
         function test_focus_shown_data() {

@@ -114,6 +114,38 @@ TestCase {
         fuzzyCompare(s.flick.contentY, end, 0.5)
     }
 
+    // Clients find the bar of a long content as a scroll bar: how far down
+    // the content is, in pixels, out of how far it goes. A value they set moves the content; one
+    // past the end moves nothing.
+    function test_bar_as_clients_see_it_data() {
+        return [{ tag: "status detail body", kind: "detail" }, { tag: "guide page", kind: "guide" },
+                { tag: "candidate list", kind: "candidates" }]
+    }
+    function test_bar_as_clients_see_it(data) {
+        const s = make(data.kind)
+        const found = VnTest.accessibleTree(s.area.parent).filter((n) => n.object === s.bar)
+        compare(found.length, 1, "the bar is not in the tree")
+        const end = Math.round(s.flick.contentHeight - s.flick.height)
+        compare([found[0].role, found[0].minimum, found[0].maximum, found[0].value, found[0].focusable],
+                [Accessible.ScrollBar, 0, end, "0", false])
+        verify(VnTest.accessibleSetValue(s.bar, 100))
+        compare(s.flick.contentY - s.flick.originY, 100)
+        compare(VnTest.accessible(s.bar).value, "100")
+        VnTest.accessibleSetValue(s.bar, end + 50)
+        compare(s.flick.contentY - s.flick.originY, 100)
+        s.flick.contentY = s.flick.originY + 40
+        compare(VnTest.accessible(s.bar).value, "40")
+    }
+
+    // A bar with nothing to move is not in the tree.
+    function test_bar_gone_while_the_content_fits() {
+        const area = createTemporaryObject(areaComponent, root, { contentHeight: 100 })
+        const bar = findChild(area, "verticalScrollBar")
+        compare(VnTest.accessibleTree(area).filter((n) => n.object === bar).length, 0)
+        area.contentHeight = 400
+        compare(VnTest.accessibleTree(area).filter((n) => n.object === bar).length, 1)
+    }
+
     // The candidate list walked by the keys shows the focused row.
     function test_keys_bring_the_row_into_view() {
         const s = make("candidates")
