@@ -20,7 +20,11 @@ namespace {
 
 // The window library by its path from the executable's own folder, installed
 // or built, never from a search path: the program loads the half it was
-// installed with.
+// installed with. Its symbols are bound as they are first called, as a
+// program linked to them would be: binding every one at once would also bind
+// each call site of every library it brings in (the toolkit's text, image and
+// X libraries), most of which a start never reaches. The library is linked
+// with nothing left undefined, so no call can find its symbol missing.
 int run_windowed(int argc, char** argv) {
     const std::string self = vn::platform::own_executable_path();
     const std::size_t slash = self.rfind('/');
@@ -30,7 +34,7 @@ int run_windowed(int argc, char** argv) {
     }
     std::string library = self.substr(0, slash + 1) + VORNACLE_WINDOW_INSTALLED;
     if (access(library.c_str(), F_OK) != 0) library = self.substr(0, slash + 1) + VORNACLE_WINDOW_LIBRARY;
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);
     auto* entry = handle ? reinterpret_cast<vn::WindowEntry*>(dlsym(handle, vn::kWindowEntryName)) : nullptr;
     if (!entry) {
         const char* why = dlerror();

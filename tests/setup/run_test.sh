@@ -11,7 +11,7 @@ export LOG=$work/log XSTARTED=$work/x-started
 
 # Only these tools are on PATH: xvfb-run is there only once installed.
 mkdir -p "$work/bin"
-for tool in bash sh env dirname cat grep sleep touch rm cp seq; do
+for tool in bash sh env dirname cat grep sleep touch rm cp seq find mkdir mv; do
   ln -s "$(command -v "$tool")" "$work/bin/$tool"
 done
 cat >"$work/xvfb-run" <<'FAKE'
@@ -31,7 +31,8 @@ chmod +x "$work/xauth"
 # ceiling, against a hang): they run side by side with it.
 tree() {
   rm -rf "$work/tree" "$LOG" "$XSTARTED"
-  mkdir -p "$work/tree/scripts" "$work/tree/build/src"
+  mkdir -p "$work/tree/scripts" "$work/tree/src" "$work/tree/build/src" "$work/tree/build/tools" "$work/tree/build/standin"
+  touch "$work/tree/build/build.ninja"
   cp "$run" "$work/tree/scripts/run"
   cat >"$work/tree/scripts/install-deps" <<'FAKE'
 #!/usr/bin/env bash
@@ -86,6 +87,31 @@ expect "a failed build starts no window" "$(printf 'x server\ndeps\nbuild %s' "$
 tree
 run_it DISPLAY=:1
 expect "a display: no X server" "$(printf 'deps\nbuild %s\nwindow :1 --a b' "$targets")"
+
+# A second start, after a first one that built and whatever came between:
+# straight to the window when nothing changed, checked and built again
+# otherwise.
+second_start() {  # name, what comes between (run in the tree), expected log
+  tree
+  run_it DISPLAY=:1 || true
+  (cd "$work/tree" && eval "$2")
+  rm -f "$LOG"
+  run_it DISPLAY=:1 || true
+  expect "$1" "$3"
+}
+again=$(printf 'deps\nbuild %s\nwindow :1 --a b' "$targets")
+second_start "a second start with nothing changed: no package check, no build" ":" "window :1 --a b"
+second_start "a source changed since: checked and built again" "touch src/main.cpp" "$again"
+second_start "a folder of the tree changed: built again" "mkdir src/new" "$again"
+second_start "the build reconfigured since: built again" "touch build/build.ninja" "$again"
+second_start "the program replaced or removed since: built again" \
+  "cp build/src/vornacle build/src/next && mv build/src/next build/src/vornacle" "$again"
+
+tree
+run_it DISPLAY=:1 BUILD_STATUS=2 || true
+rm -f "$LOG"
+run_it DISPLAY=:1
+expect "a start after a failed build: built again" "$again"
 
 [ "$failures" -eq 0 ] && echo "scripts/run: every case as expected"
 exit $((failures > 0))
