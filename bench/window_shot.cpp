@@ -18,7 +18,9 @@
 //                                       programs, the first one ticked:
 //                                       DIR/panel-{zh,en,ja}.png (a verdict
 //                                       for ⌃K first; one fresh window per
-//                                       language)
+//                                       language). Another build's program
+//                                       wants its own world tool, named by
+//                                       VORNACLE_WORLD_TOOL
 //   bench_window_shot verdicts DIR [PROGRAM]
 //                                       the normal check's states in each
 //                                       language, each settled:
@@ -172,8 +174,11 @@ public:
 
 private:
     static std::string name(int i) { return "Listener" + std::to_string(i); }
+    // The world tool of the program's own build (VORNACLE_WORLD_TOOL) where
+    // it names one: another build's world may have another layout.
     void world(std::vector<std::string> args) const {
-        args.insert(args.begin(), VORNACLE_WORLD_BIN);
+        const char* tool = std::getenv("VORNACLE_WORLD_TOOL");
+        args.insert(args.begin(), tool && *tool ? tool : VORNACLE_WORLD_BIN);
         vn::test_support::ChildProcess(
             vn::test_support::Launch{.argv = args, .environment = env_, .output = vn::test_support::Stream::Null})
             .wait();
@@ -184,6 +189,25 @@ private:
     const int programs_;
     std::optional<vn::test_support::ChildProcess> app_;
 };
+
+// Both pages in each language, the plan holding one step.
+int pages(Display* display, Window window, const QString& dir, const std::function<void()>& settle) {
+    int code = 0;
+    for (const char* language : {"zh", "en", "ja"}) {
+        if (std::string(language) != "zh") nextLanguage(window, settle);
+        code |= grab(display, window, dir + "/normal-" + language + ".png") ? 0 : 1;
+        click(window, 200, 88);  // Professional
+        settle();
+        if (std::string(language) == "zh") {
+            click(window, 357, 544);  // Add: one step, so its row's icons show
+            settle();
+        }
+        code |= grab(display, window, dir + "/professional-" + language + ".png") ? 0 : 1;
+        click(window, 60, 88);  // Normal
+        settle();
+    }
+    return code;
+}
 
 // The app selection panel in one language (the menu's `language`-th): a
 // verdict for ⌃K, the panel, its first candidate ticked.
@@ -241,23 +265,7 @@ int shot(const char* out, const char* program, Mode mode) {
                 return panel(display, window, dir + "/panel-" + languages[i] + ".png", i, settle);
             });
     } else {
-        code = inWindow(0, [&](Window window) {
-            int failed = 0;
-            for (const char* language : {"zh", "en", "ja"}) {
-                if (std::string(language) != "zh") nextLanguage(window, settle);
-                failed |= grab(display, window, dir + "/normal-" + language + ".png") ? 0 : 1;
-                click(window, 200, 88);  // Professional
-                settle();
-                if (std::string(language) == "zh") {
-                    click(window, 357, 544);  // Add: one step, so its row's icons show
-                    settle();
-                }
-                failed |= grab(display, window, dir + "/professional-" + language + ".png") ? 0 : 1;
-                click(window, 60, 88);  // Normal
-                settle();
-            }
-            return failed;
-        });
+        code = inWindow(0, [&](Window window) { return pages(display, window, dir, settle); });
     }
     XCloseDisplay(display);
     return code;
