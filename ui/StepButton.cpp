@@ -67,12 +67,16 @@ StepButton::StepButton(QQuickItem* parent) : FocusItem(parent) {
         updateTabStop();
         updateOpacity();
     });
+    connect(this, &FocusItem::availableChanged, this, [this] {
+        updateEnabled();
+        updateOpacity();
+    });
 }
 
 void StepButton::componentComplete() {
     FocusItem::componentComplete();
     // The first state is shown at once, not faded into.
-    if (!isEnabled() || locked()) setOpacity(stateFadeOf(this).disabledOpacity);
+    if (!canAct()) setOpacity(stateFadeOf(this).disabledOpacity);
 }
 
 void StepButton::setTabStop(bool tabStop) {
@@ -110,18 +114,23 @@ void StepButton::setIconY(qreal y) {
 }
 
 void StepButton::click() {
-    if (isEnabled() && !locked()) emit clicked();
+    if (canAct()) emit clicked();
 }
 
 void StepButton::itemChange(ItemChange change, const ItemChangeData& data) {
     FocusItem::itemChange(change, data);
     if (change == ItemActiveFocusHasChanged) {
+        updateEnabled();
         updateTabStop();
     } else if (change == ItemEnabledHasChanged) {
         updateRing();
         updateOpacity();
     }
 }
+
+// Disabled once it can no longer act, unless it holds the focus: the toolkit
+// takes the focus from a disabled item.
+void StepButton::updateEnabled() { setEnabled(available() || hasActiveFocus()); }
 
 void StepButton::updateTabStop() { setActiveFocusOnTab((tabStop_ && !locked()) || hasActiveFocus()); }
 
@@ -156,7 +165,7 @@ void StepButton::updateRing() {
 void StepButton::updateOpacity() {
     if (!isComponentComplete()) return;
     const StateFade& fade = stateFadeOf(this);
-    const qreal target = isEnabled() && !locked() ? 1.0 : fade.disabledOpacity;
+    const qreal target = canAct() ? 1.0 : fade.disabledOpacity;
     if (fade_) fade_->stop();
     if (qFuzzyCompare(opacity(), target)) return;
     auto* animation = new QPropertyAnimation(this, "opacity", this);

@@ -13,6 +13,10 @@
 //
 // The row declares the accessible name and the `Accessible` description; the
 // accessibility press takes the click path, as Space, Return and Enter do.
+// A button's rule of when it can act is its `available`: one that cannot act
+// is disabled, but one that can no longer act under the focus (Move down,
+// once its step reached the bottom) keeps the focus, looks and reads
+// disabled and ignores its keys until the focus leaves it.
 #include <QtQml/qqmlregistration.h>
 #include <QPointer>
 
@@ -29,7 +33,7 @@ class StepButton : public vn::FocusItem {
     QML_ELEMENT
     // The step list is one Tab stop; its arrows walk the buttons (ui/ListGrid.h).
     Q_PROPERTY(bool tabStop READ tabStop WRITE setTabStop NOTIFY tabStopChanged FINAL)
-    // The button that takes the focus when this one is disabled under it (ui/FocusKeeper.h).
+    // The button that takes the list's Tab stop when this one is disabled (ui/ListGrid.h).
     Q_PROPERTY(QQuickItem* focusHeir READ focusHeir WRITE setFocusHeir NOTIFY focusHeirChanged FINAL)
     Q_PROPERTY(QQuickItem* icon READ icon WRITE setIcon NOTIFY iconChanged FINAL)
     Q_PROPERTY(qreal iconX READ iconX WRITE setIconX NOTIFY iconChanged FINAL)
@@ -58,7 +62,7 @@ public:
     static qreal radius() { return 4; }
 
     // The click path of the pointer, the keys and the accessibility press:
-    // nothing while the button is disabled or locked.
+    // nothing while the button cannot act or is locked.
     Q_INVOKABLE void click();
 
 signals:
@@ -74,6 +78,8 @@ protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
+    bool canAct() const { return isEnabled() && available() && !locked(); }
+    void updateEnabled();
     void updateTabStop();
     void updateRing();
     void updateOpacity();

@@ -8,8 +8,8 @@ stored 30-step plan:
   Return is told again with the value kept;
 - the limits (five seconds, 32 steps) are heard, and Add keeps the focus and
   answers Space with its refusal instead of handing the focus to a step;
-- a moved step takes the focus with it: its own button, or at either end its
-  other move button;
+- a moved step takes the focus with it, on the button that moved it: at
+  either end that button keeps it, reads disabled and does nothing;
 - Clear on a result page leaves the focus on Clear and says what the empty
   plan lacks, not a result page's notice.
 """
@@ -99,7 +99,7 @@ def main():
         press("shift+Tab", "Key", "Shift+Tab past the full Add")
         assert not enabled(add)
 
-        # ---- A moved step takes the focus along: its own button, or at the end its other move button.
+        # ---- A moved step takes the focus along on the button that moved it, at an end too.
         clear()
         for letter in "abc":
             tab_to("Pick key")
@@ -112,7 +112,12 @@ def main():
         kb.step_cell(1, "Move down")
         press("space", "Move down", "the first step moved down", "Step 2: Tap A")
         assert steps() == ["Tap B", "Tap A", "Tap C"]
-        press("space", "Move up", "the step moved to the end", "Step 3: Tap A")
+        at_end = press("space", "Move down", "the step moved to the end", "Step 3: Tap A")
+        assert steps() == ["Tap B", "Tap C", "Tap A"]
+        wait_for(lambda: not enabled(at_end), "Move down to read disabled at the end")
+        # Space there moves nothing; the arrow after it is taken after it.
+        key(window_id, "space")
+        press("Left", "Move up", "the moved step's Move up", "Step 3: Tap A")
         assert steps() == ["Tap B", "Tap C", "Tap A"]
         press("space", "Move up", "the step moved up again", "Step 2: Tap A")
         assert steps() == ["Tap B", "Tap A", "Tap C"]
@@ -120,8 +125,9 @@ def main():
         press("Up", "Move down", "back to the first step", "Step 1: Tap B")
         press("space", "Move down", "the top step moved down", "Step 2: Tap B")
         press("Left", "Move up", "the moved step's Move up", "Step 2: Tap B")
-        press("space", "Move down", "the step moved back to the top", "Step 1: Tap B")
+        at_top = press("space", "Move up", "the step moved back to the top", "Step 1: Tap B")
         assert steps() == ["Tap B", "Tap A", "Tap C"]
+        wait_for(lambda: not enabled(at_top), "Move up to read disabled at the top")
 
         # ---- Clear on the Responses page: the focus stays on Clear, the empty plan is heard.
         responses = tab_to("Responses (0)")

@@ -22,6 +22,14 @@ Flickable {
     function rowAt(index: int): Item {
         return rows.itemAt(index)
     }
+    // The row at a height of the content. An edit moves, adds or removes rows
+    // at once, and the column places them at the next frame: a press that
+    // comes first (a click on the heels of one that moved a step) finds the
+    // row the edit put there, as the next frame shows it.
+    function rowUnder(y: real): Item {
+        stack.forceLayout()
+        return stack.childAt(0, y)
+    }
 
     // The row that holds the keyboard focus, itself or through a button in
     // it, scrolls into view: as Tab reaches it and as an edit moves it.

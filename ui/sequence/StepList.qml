@@ -28,7 +28,7 @@ ResultList {
 
     // The row button under a point of the content, if any.
     function buttonAt(x: real, y: real): Item {
-        const row = list.rowAt(Math.floor(y / (32 + list.spacing))) as StepRow
+        const row = list.rowUnder(y) as StepRow
         return row ? row.buttonAt(x - row.x, y - row.y) : null
     }
 
@@ -51,7 +51,7 @@ ResultList {
         // the pointer, while it can act.
         readonly property Item fillButton: {
             const b = pressedButton ? pressedButton : hoveredButton
-            return b && b.enabled && !b.locked ? b : null
+            return b && b.enabled && b.available && !b.locked ? b : null
         }
 
         function hover() {
@@ -113,8 +113,8 @@ ResultList {
                                                : row.buttonDescription)
     }
     // The two steps of a move trade places: the one moved is the one whose
-    // button moved it, else the one whose button kept the focus, else the
-    // upper one. (A button that the move disables has lost the focus by then.)
+    // button moved it, else the one whose button holds the focus, else the
+    // upper one.
     function tellMoved(top: int, by: string, moved: Item) {
         const lower = list.rowAt(top + 1)
         const upper = list.rowAt(top)

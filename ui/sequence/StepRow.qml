@@ -110,11 +110,11 @@ Item {
             id: moveUpButton
             objectName: "moveUpButton"
             x: 2
-            // A step moved to the top keeps the focus in its row.
+            // Tab comes back to the other move button once this one is disabled.
             focusHeir: moveDownButton
             icon: row.shared.moveUpIcon
             iconX: 9; iconY: 11
-            enabled: row.index > 0
+            available: row.index > 0
             // A running test locks every row's buttons.
             locked: !AppWindow.sequenceEditable
             accessibleName: row.shared.moveUpName
@@ -128,7 +128,7 @@ Item {
             focusHeir: moveUpButton
             icon: row.shared.moveDownIcon
             iconX: 9; iconY: 11
-            enabled: AppWindow.planSteps.count > row.index + 1
+            available: AppWindow.planSteps.count > row.index + 1
             locked: !AppWindow.sequenceEditable
             accessibleName: row.shared.moveDownName
             Accessible.description: row.buttonDescription

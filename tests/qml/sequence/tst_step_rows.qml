@@ -161,6 +161,44 @@ StepEditorCase {
         compare(fresh.ring, null)
     }
 
+    // A move that takes its step to an end disables the button that made it
+    // under the focus: the focus stays there, the button looks and reads
+    // disabled and its keys and action do nothing; moved off by the arrows,
+    // it is passed by.
+    function test_button_disabled_by_its_move_keeps_the_focus_data() {
+        return [
+            { tag: "Move down to the bottom", button: "moveDownButton", plan: [0, 2, 1], swapped: 1,
+              other: "moveUpButton", away: Qt.Key_Left },
+            { tag: "Move up to the top", button: "moveUpButton", plan: [1, 0, 2], swapped: 0,
+              other: "moveDownButton", away: Qt.Key_Right },
+        ]
+    }
+    function test_button_disabled_by_its_move_keeps_the_focus(data) {
+        const plan = steps(3)
+        VnTest.setSteps(plan)
+        const row = rowsOf(editor().list)[1]
+        const button = findChild(row, data.button)
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        compare(editSpy.count, 1)
+        VnTest.editSteps(data.plan.map((i) => plan[i]), "swap", data.swapped)
+        tryCompare(button, "opacity", 0.42)
+        verify(button.activeFocus, "the focus left the button that moved the step")
+        verify(button.ring !== null)
+        const node = VnTest.accessible(button)
+        compare([node.name, node.enabled], [data.button === "moveDownButton" ? "Move down" : "Move up", false])
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Return)
+        VnTest.accessibleDefaultAction(button)
+        mouseClick(button)
+        compare(editSpy.count, 1)
+        keyClick(data.away)
+        verify(findChild(row, data.other).activeFocus)
+        compare(button.enabled, false)
+        keyClick(data.away === Qt.Key_Left ? Qt.Key_Right : Qt.Key_Left)
+        verify(!button.activeFocus)
+    }
+
     // The list takes the pointer for every row's buttons: the button under it
     // shows the fill (pressed or hovered), a click is a release on the button
     // pressed, and a button that cannot act shows none.
@@ -192,6 +230,33 @@ StepEditorCase {
         tryVerify(() => fill.color.a === 0)
         mouseClick(rows[0], 100, 16)
         compare(editSpy.count, 1)
+    }
+
+    // Clicks sent back to back: the second comes before the rows are placed
+    // where the first one's edit put them, and still takes the button that
+    // now stands under the pointer.
+    function test_click_on_the_heels_of_an_edit_data() {
+        return [
+            { tag: "Move down, then Move up below", first: [0, "moveDownButton"], second: [1, "moveUpButton"],
+              edit: "swap", plan: [1, 0, 2], expected: [1, StepEditOp.MoveUp] },
+            { tag: "Delete step, then Delete step again", first: [0, "deleteStepButton"], second: [0, "deleteStepButton"],
+              edit: "remove", plan: [1, 2], expected: [0, StepEditOp.Remove] },
+        ]
+    }
+    function test_click_on_the_heels_of_an_edit(data) {
+        const plan = steps(3)
+        VnTest.setSteps(plan)
+        const list = editor().list
+        const rows = rowsOf(list)
+        const at = (place) => list.mapFromItem(findChild(rows[place[0]], place[1]), 14, 14)
+        const first = at(data.first), second = at(data.second)
+        mouseClick(list, first.x, first.y)
+        compare(editSpy.count, 1)
+        // The edit as the page makes it, at once; the pointer's next click is already on its way.
+        VnTest.editSteps(data.plan.map((i) => plan[i]), data.edit, 0)
+        mouseClick(list, second.x, second.y)
+        compare(editSpy.count, 2)
+        compare([editSpy.signalArguments[1][0], editSpy.signalArguments[1][1]], data.expected)
     }
 
     // The list moves by its scroll bar and the wheel only: a drag that starts
