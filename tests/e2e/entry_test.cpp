@@ -179,13 +179,20 @@ TEST_F(EntryDispatch, ChildModesLoadNoToolkit) {
         ChildProcess process(Launch{.argv = argv, .input = Stream::Pipe, .output = Stream::Null});
         const pid_t pid = process.pid();
 
-        const auto waiting = [&] { return waits_in(pid).find(c.waitsIn) != std::string::npos; };
-        vn::test_support::wait_for("the mode to wait for its input", [&] { return waiting() || process.ended(); });
+        // What was seen when it waited is kept: a mode that polls in slices
+        // is awake now and then, and a second look could catch it so.
+        std::string waitedIn;
+        vn::test_support::wait_for("the mode to wait for its input", [&] {
+            waitedIn = waits_in(pid);
+            return waitedIn.find(c.waitsIn) != std::string::npos || process.ended();
+        });
         std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
         std::string line, mapped;
         while (std::getline(maps, line))
             if (line.find(".so") != std::string::npos) mapped += line.substr(line.rfind(' ') + 1) + "\n";
-        EXPECT_TRUE(waiting()) << "the mode should still wait for its input, not " << waits_in(pid);
+        EXPECT_NE(waitedIn.find(c.waitsIn), std::string::npos)
+            << "the mode should wait for its input, not " << waitedIn;
+        EXPECT_FALSE(process.ended()) << "the mode ended before its input";
         EXPECT_NE(mapped.find("libc.so"), std::string::npos) << mapped;
         EXPECT_EQ(mapped.find("libQt6"), std::string::npos) << mapped;
         EXPECT_EQ(mapped.find("vornacle_window"), std::string::npos) << mapped;
