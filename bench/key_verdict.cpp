@@ -308,6 +308,16 @@ struct Config {
     bool defaultTimer = false;  // Qt's own update timer; otherwise off
 };
 
+// The world tool of the build a program belongs to (build/src/vornacle beside
+// build/tools/vornacle-world), which knows that build's world file; this
+// build's own when there is none.
+std::string worldToolOf(const std::string& program) {
+    const std::filesystem::path own = std::filesystem::path(program).parent_path().parent_path() / "tools" /
+                                      "vornacle-world";
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(own, ignored) ? own.string() : std::string(WORLD_BIN);
+}
+
 std::vector<std::string> windowEnv(const Config& config, const vnbench::TempHome& home) {
     auto env = home.env();
     env.push_back("QT_QUICK_BACKEND=software");
@@ -377,7 +387,7 @@ public:
     void failRegistration() {
         if (!config_.product) return;
         vn::test_support::ChildProcess(vn::test_support::Launch{
-                                           .argv = {WORLD_BIN, "fail", "RegisterEventHotKey", "--status", "-50"},
+                                           .argv = {worldToolOf(config_.path), "fail", "RegisterEventHotKey", "--status", "-50"},
                                            .environment = home_.env(),
                                            .output = vn::test_support::Stream::Null})
             .wait();
