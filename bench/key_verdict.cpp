@@ -312,8 +312,8 @@ struct Config {
 // build/tools/vornacle-world), which knows that build's world file; this
 // build's own when there is none.
 std::string worldToolOf(const std::string& program) {
-    const std::filesystem::path own = std::filesystem::path(program).parent_path().parent_path() / "tools" /
-                                      "vornacle-world";
+    const std::filesystem::path own =
+        std::filesystem::path(program).parent_path().parent_path() / "tools" / "vornacle-world";
     std::error_code ignored;
     return std::filesystem::is_regular_file(own, ignored) ? own.string() : std::string(WORLD_BIN);
 }
@@ -386,10 +386,10 @@ public:
     // each verdict is "error", and the window keeps its height.
     void failRegistration() {
         if (!config_.product) return;
-        vn::test_support::ChildProcess(vn::test_support::Launch{
-                                           .argv = {worldToolOf(config_.path), "fail", "RegisterEventHotKey", "--status", "-50"},
-                                           .environment = home_.env(),
-                                           .output = vn::test_support::Stream::Null})
+        vn::test_support::ChildProcess(vn::test_support::Launch{.argv = {worldToolOf(config_.path), "fail",
+                                                                         "RegisterEventHotKey", "--status", "-50"},
+                                                                .environment = home_.env(),
+                                                                .output = vn::test_support::Stream::Null})
             .wait();
     }
     Press press(int index, int height) {
@@ -545,9 +545,8 @@ int run(const std::vector<Config>& configs, int rounds, int presses) {
             const auto cpu = pick(i, bare, which, &Press::cpuMs);
             const std::string name = configs[i].name + (configs[i].defaultTimer ? " (Qt's 5 ms timer)" : "");
             std::printf("%-14s %-34s %8.1f %6.2f %8.2f %6.2f %8.1f %7.0f %9.2f %8.3f %4zu\n",
-                        groups[std::size_t(which)], name.substr(0, 34).c_str(), median(drawn[0]),
-                        median(drawn[1]), median(cpu[0]), median(cpu[1]),
-                        median(pick(i, bare, which, &Press::stillMs)[0]),
+                        groups[std::size_t(which)], name.substr(0, 34).c_str(), median(drawn[0]), median(drawn[1]),
+                        median(cpu[0]), median(cpu[1]), median(pick(i, bare, which, &Press::stillMs)[0]),
                         median(pick(i, bare, which, &Press::framesAfter)[0]),
                         median(pick(i, bare, which, &Press::pixelsAfter)[0]),
                         median(pick(i, bare, which, &Press::largestAfter)[0]), drawn[0].size());
@@ -565,8 +564,7 @@ int run(const std::vector<Config>& configs, int rounds, int presses) {
         "\ninstructions under callgrind, millions, each press: the wait (the check's start until the window\n"
         "is still) + the key (the press until the window is still again), in the order pressed: %d growing\n"
         "the window, then %d leaving its height (load %.2f)\n",
-        presses, presses,
-        vnbench::loadAverage());
+        presses, presses, vnbench::loadAverage());
     for (const Config& config : configs) {
         if (config.defaultTimer) continue;
         std::printf("  %-34s", config.name.substr(0, 34).c_str());
