@@ -9,6 +9,6 @@ if(X11_FOUND AND X11_xcb_FOUND)
   # Qt Core only for the test support's X server.
   target_link_libraries(bench_key_verdict PRIVATE X11::X11 X11::xcb Qt6::Core)
   target_compile_definitions(bench_key_verdict PRIVATE VORNACLE_BIN="$<TARGET_FILE:vornacle>"
-    BARE_BIN="$<TARGET_FILE:bench_bare_window>")
-  add_dependencies(bench_key_verdict vornacle bench_bare_window)
+    BARE_BIN="$<TARGET_FILE:bench_bare_window>" WORLD_BIN="$<TARGET_FILE:vornacle-world>")
+  add_dependencies(bench_key_verdict vornacle bench_bare_window vornacle-world)
 endif()

@@ -3,7 +3,8 @@
 // on the software scene graph (run by hand, not a test):
 //
 //   bench_key_verdict [--defaults] [rounds] [presses] [PROGRAM...]
-//                               (20 rounds of 4 presses by default; each PROGRAM,
+//                               (20 rounds of 4 + 4 presses by default, at least
+//                               2 + 2; each PROGRAM,
 //                               another build of the window, such as the one
 //                               before a change, is timed beside the others)
 //
@@ -24,12 +25,20 @@
 // first frame, until it is still again, is counted too: frames, their pixels
 // in all and the largest frame's; so is the window's processor time from the
 // key to its first frame, which a busy machine stretches less than the time.
-// Medians of the first press of each window and of the later ones are shown
-// apart, since the first verdict also loads what the verdict shows; a ratio
-// is the median of the ratios of the presses paired by round and place. Then
-// one window of each program runs under callgrind, and the instructions from
-// the start of each wait (the click that starts the check) until the window
-// is still after the key are counted, the first apart.
+// Every verdict of those presses grows the program's window (420 to 468 px:
+// starting a check shrinks it, a captured combination grows it). Then the
+// program's registration is made to fail in its own world, so that each
+// further verdict is "error" and leaves the height as it is: one press more
+// (the first error, which still loads what it shows, not reported) and
+// `presses` - 1 reported as later presses whose height does not change; the
+// bare window takes as many presses, paired by place.
+// Medians of the first press of each window, of the later ones that grow it
+// and of those that leave its height are shown apart, since the first
+// verdict also loads what the verdict shows; a ratio is the median of the
+// ratios of the presses paired by round and place. Then one window of each
+// program runs under callgrind, and the instructions from the start of each
+// wait (the click that starts the check) until the window is still after
+// the key are counted, in the same order.
 // Before X11's headers, whose macros (Bool, Status) break Qt's.
 #include "tests/support/x_window.h"
 
@@ -299,6 +308,16 @@ struct Config {
     bool defaultTimer = false;  // Qt's own update timer; otherwise off
 };
 
+// The world tool of the build a program belongs to (build/src/vornacle beside
+// build/tools/vornacle-world), which knows that build's world file; this
+// build's own when there is none.
+std::string worldToolOf(const std::string& program) {
+    const std::filesystem::path own =
+        std::filesystem::path(program).parent_path().parent_path() / "tools" / "vornacle-world";
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(own, ignored) ? own.string() : std::string(WORLD_BIN);
+}
+
 std::vector<std::string> windowEnv(const Config& config, const vnbench::TempHome& home) {
     auto env = home.env();
     env.push_back("QT_QUICK_BACKEND=software");
@@ -310,7 +329,8 @@ const std::vector<std::string> kUnset{"QSG_RHI_BACKEND", "QT_QPA_UPDATE_IDLE_TIM
 // The program's controls, in window coordinates.
 constexpr int kActionX = 28 + 250 + 77, kActionY = 354 + 22;
 constexpr int kControlTagX = 28 + 18 + 39, kControlTagY = 178 + 17 + 15;
-constexpr int kVerdictHeight = 468;
+constexpr int kVerdictHeight = 468;  // a combination captured
+constexpr int kRestHeight = 420;     // none: at rest, waiting, or after "error"
 
 // A started window, found on the display, focused and watched for damage,
 // with the clicks that drive the program's check.
@@ -362,9 +382,19 @@ public:
         clickAt(kActionX, kActionY);  // start the check: it waits for a key
         x_.focus(window_);
     }
-    Press press(int index) {
+    // From now on the program's temporary registration fails (paramErr):
+    // each verdict is "error", and the window keeps its height.
+    void failRegistration() {
+        if (!config_.product) return;
+        vn::test_support::ChildProcess(vn::test_support::Launch{.argv = {worldToolOf(config_.path), "fail",
+                                                                         "RegisterEventHotKey", "--status", "-50"},
+                                                                .environment = home_.env(),
+                                                                .output = vn::test_support::Stream::Null})
+            .wait();
+    }
+    Press press(int index, int height) {
         Press taken = measure(x_, kWidth * x_.height(window_), program_->pid());
-        if (config_.product && x_.height(window_) != kVerdictHeight) {
+        if (config_.product && x_.height(window_) != height) {
             std::fprintf(stderr, "%s: no verdict after press %d\n", config_.name.c_str(), index + 1);
             taken.drawnMs = -1;
         }
@@ -388,14 +418,20 @@ private:
     int left_ = 0, top_ = 0;
 };
 
-// Starts one window fresh and times `presses` presses of K in it.
+// Press `index` of a window's 2 * `presses`: the first `presses` grow the
+// window, the rest leave its height (the first of them not reported).
+bool growing(int index, int presses) { return index < presses; }
+int pressCount(int presses) { return 2 * presses; }
+
+// Starts one window fresh and times its presses of K.
 std::vector<Press> runWindow(Display* display, XLink& x, const Config& config, int presses) {
     Session session(display, x, config);
     std::vector<Press> results;
     if (!session.ready()) return results;
-    for (int i = 0; i < presses; ++i) {
+    for (int i = 0; i < pressCount(presses); ++i) {
+        if (i == presses) session.failRegistration();
         session.arm(i);
-        results.push_back(session.press(i));
+        results.push_back(session.press(i, growing(i, presses) ? kVerdictHeight : kRestHeight));
     }
     return results;
 }
@@ -421,7 +457,8 @@ std::vector<std::pair<double, double>> countPresses(Display* display, XLink& x, 
         control("--dump");
         return vnbench::callgrindTotal(session.home() + "/callgrind.out." + std::to_string(n)) / 1e6;
     };
-    for (int i = 0; i < presses; ++i) {
+    for (int i = 0; i < pressCount(presses); ++i) {
+        if (i == presses) session.failRegistration();
         control("--zero");
         session.arm(i);
         const double wait = dumped(2 * i + 1);
@@ -435,7 +472,7 @@ std::vector<std::pair<double, double>> countPresses(Display* display, XLink& x, 
         std::string name = config.name;
         std::replace(name.begin(), name.end(), '/', '_');
         std::error_code ignored;
-        for (int n = 1; n <= 2 * presses; ++n)
+        for (int n = 1; n <= 2 * pressCount(presses); ++n)
             std::filesystem::copy_file(session.home() + "/callgrind.out." + std::to_string(n),
                                        std::string(keep) + "/" + name + ".out." + std::to_string(n),
                                        std::filesystem::copy_options::overwrite_existing, ignored);
@@ -469,13 +506,20 @@ int run(const std::vector<Config>& configs, int rounds, int presses) {
         }
         std::printf("\n");
     }
-    // One measure of window i's presses, first (which 0) or later (1), and
-    // the ratios against window `bare`'s press of the same round and place.
+    // One measure of window i's presses, first (which 0), later growing the
+    // window (1) or later leaving its height (2), and the ratios against
+    // window `bare`'s press of the same round and place.
+    const auto group = [&](std::size_t p) {
+        const int index = int(p);
+        if (index == 0) return 0;
+        if (growing(index, presses)) return 1;
+        return index == presses ? -1 : 2;
+    };
     const auto pick = [&](std::size_t i, std::size_t bare, int which, auto member) {
         std::array<std::vector<double>, 2> taken;  // values, ratios
         for (int round = 0; round < rounds; ++round)
             for (std::size_t p = 0; p < samples[i][round].size(); ++p) {
-                if ((p == 0) != (which == 0)) continue;
+                if (group(p) != which) continue;
                 const Press& mine = samples[i][round][p];
                 if (mine.drawnMs < 0) continue;
                 taken[0].push_back(double(mine.*member));
@@ -490,7 +534,8 @@ int run(const std::vector<Config>& configs, int rounds, int presses) {
                 *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
     std::printf("%-14s %-34s %8s %6s %8s %6s %8s %7s %9s %8s %4s\n", "", "", "drawn ms", "ratio", "cpu ms", "ratio",
                 "still ms", "frames", "repainted", "largest", "n");
-    for (int which = 0; which < 2; ++which)
+    const std::array<const char*, 3> groups{"first press", "later, grows", "later, same h"};
+    for (int which = 0; which < 3; ++which)
         for (std::size_t i = 0; i < n; ++i) {
             // Against the bare window under the same timer.
             std::size_t bare = 0;
@@ -500,13 +545,16 @@ int run(const std::vector<Config>& configs, int rounds, int presses) {
             const auto cpu = pick(i, bare, which, &Press::cpuMs);
             const std::string name = configs[i].name + (configs[i].defaultTimer ? " (Qt's 5 ms timer)" : "");
             std::printf("%-14s %-34s %8.1f %6.2f %8.2f %6.2f %8.1f %7.0f %9.2f %8.3f %4zu\n",
-                        which == 0 ? "first press" : "later presses", name.substr(0, 34).c_str(), median(drawn[0]),
-                        median(drawn[1]), median(cpu[0]), median(cpu[1]),
-                        median(pick(i, bare, which, &Press::stillMs)[0]),
+                        groups[std::size_t(which)], name.substr(0, 34).c_str(), median(drawn[0]), median(drawn[1]),
+                        median(cpu[0]), median(cpu[1]), median(pick(i, bare, which, &Press::stillMs)[0]),
                         median(pick(i, bare, which, &Press::framesAfter)[0]),
                         median(pick(i, bare, which, &Press::pixelsAfter)[0]),
                         median(pick(i, bare, which, &Press::largestAfter)[0]), drawn[0].size());
         }
+    std::printf(
+        "later, grows: presses 2 to %d, each verdict growing the window 420 to 468 px; later, same h: presses\n"
+        "%d to %d, each verdict an \"error\" that leaves the height at 420 px (press %d, the first error, left out)\n",
+        presses, presses + 2, pressCount(presses), presses + 1);
     std::printf(
         "drawn: key press to the first frame; cpu: the window's processor time meanwhile; ratio: the median of\n"
         "the ratios against the bare window's press of the same round and place, under the same update timer;\n"
@@ -514,8 +562,9 @@ int run(const std::vector<Config>& configs, int rounds, int presses) {
         "of them, in windows\n");
     std::printf(
         "\ninstructions under callgrind, millions, each press: the wait (the check's start until the window\n"
-        "is still) + the key (the press until the window is still again) (load %.2f)\n",
-        vnbench::loadAverage());
+        "is still) + the key (the press until the window is still again), in the order pressed: %d growing\n"
+        "the window, then %d leaving its height (load %.2f)\n",
+        presses, presses, vnbench::loadAverage());
     for (const Config& config : configs) {
         if (config.defaultTimer) continue;
         std::printf("  %-34s", config.name.substr(0, 34).c_str());
@@ -534,7 +583,8 @@ int main(int argc, char** argv) {
     const bool defaults = argc > 1 && std::strcmp(argv[1], "--defaults") == 0;
     if (defaults) ++first;
     const int rounds = argc > first ? std::max(1, std::atoi(argv[first])) : 20;
-    const int presses = argc > first + 1 ? std::max(1, std::atoi(argv[first + 1])) : 4;
+    // At least two: a later press of each kind.
+    const int presses = argc > first + 1 ? std::max(2, std::atoi(argv[first + 1])) : 4;
     std::vector<Config> configs{{"bare", BARE_BIN, "Bare window", false},
                                 {"vornacle", VORNACLE_BIN, "Vornacle v", true}};
     // Further builds of the program, such as the one before a change, side by side.

@@ -54,30 +54,14 @@ Item {
         CardInside { x: 1; y: Theme.cardRadius; width: card.width - 2; height: card.height - 2 * Theme.cardRadius }
         CardInside { x: Theme.cardRadius; y: 1; width: card.width - 2 * Theme.cardRadius; height: card.height - 2 }
 
-        // The card's grid: fixed lines, written out rather than repeated
-        // from a model, so the idle page needs no model machinery.
-        // Smoothed like the rounded shapes around them, so the first
-        // frame needs one colour material fewer; on whole pixels a
-        // smoothed line has the same pixels.
-        component GridRow: Rectangle {
-            x: 18; width: 368; height: 1
-            antialiasing: true
-            color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridRowWaiting : Theme.gridRow
+        // The card's grid: fixed lines, one picture (ui/LineGrid.h).
+        LineGrid {
+            x: 18; y: 16; width: 368; height: 110
+            rows: [13, 41, 69, 97]
+            columns: [61, 133, 205, 277, 349]
+            rowColor: AppWindow.checkState === CheckState.waitingKey ? Theme.gridRowWaiting : Theme.gridRow
+            columnColor: AppWindow.checkState === CheckState.waitingKey ? Theme.gridColumnWaiting : Theme.gridColumn
         }
-        component GridColumn: Rectangle {
-            y: 16; width: 1; height: 110
-            antialiasing: true
-            color: AppWindow.checkState === CheckState.waitingKey ? Theme.gridColumnWaiting : Theme.gridColumn
-        }
-        GridRow { y: 29 }
-        GridRow { y: 57 }
-        GridRow { y: 85 }
-        GridRow { y: 113 }
-        GridColumn { x: 79 }
-        GridColumn { x: 151 }
-        GridColumn { x: 223 }
-        GridColumn { x: 295 }
-        GridColumn { x: 367 }
 
         Row {
             x: 18; y: 17; width: 368; height: 30
