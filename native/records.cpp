@@ -308,6 +308,11 @@ std::optional<ProcessRecord> read_session(int32_t pid, const std::vector<CGEvent
     proc_bsdinfo info{};
     if (pid <= 0 || proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &info, int(sizeof info)) != int(sizeof info))
         return std::nullopt;
+    // Its executable is read though not compared: a process on its way out
+    // has none left while its record and taps still read, and is no process
+    // to restore or to call restored.
+    char path[PROC_PIDPATHINFO_MAXSIZE] = {};
+    if (proc_pidpath(pid, path, sizeof path) <= 0) return std::nullopt;
     ProcessRecord session;
     started_as(pid, info, session);
     key_taps(pid, list, session.taps);

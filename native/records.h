@@ -145,7 +145,8 @@ std::optional<json> process_record(int32_t pid, BundleCache* bundles = nullptr);
 
 // The process `pid` as what proves it the one a record was taken from,
 // whatever became of its files: its start time and its key taps, read
-// without the candidate rules; no path or name. Nothing when it cannot be read.
+// without the candidate rules; no path or name. Nothing when it cannot be read,
+// nor when its executable cannot (a process in its exit).
 std::optional<ProcessRecord> read_session(int32_t pid, const std::vector<CGEventTapInformation>& list);
 std::optional<ProcessRecord> read_session(int32_t pid);
 

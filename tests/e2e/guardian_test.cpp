@@ -211,12 +211,14 @@ TEST_F(Guardian, FaultsAsATable) {
     GuardianClock clock;
     const auto advance_clock = [&](const char* seconds) { clock.advance(seconds); };
 
-    // The tap list reads fail from now on; returns once the guardian has
-    // failed a read of the hold and at least one more of its restore.
-    const auto fail_every_read = [] {
+    // `call` fails from now on; returns once the guardian has failed a read
+    // of the hold and at least one more of its restore (it alone makes the
+    // call meanwhile).
+    const auto fail_every = [](world::Call call, const char* name) {
         constexpr int kMany = 1000000;
-        world::setFault(world::Call::CGGetEventTapList, -1, kMany);
-        EXPECT_TRUE(wait_until([] { return test_support::faults_left("CGGetEventTapList") <= kMany - 2; }));
+        world::setFault(call, -1, kMany);
+        wait_for("a failed read of the hold and one of the restore",
+                 [name] { return test_support::faults_left(name) <= kMany - 2; });
     };
     using Outcome = std::pair<std::optional<json>, int>;  // the last line and the status
     struct Case {
@@ -269,8 +271,17 @@ TEST_F(Guardian, FaultsAsATable) {
          true, true},
         {"reads keep failing",
          [&](ChildProcess&, pid_t) {
-             fail_every_read();
+             fail_every(world::Call::CGGetEventTapList, "CGGetEventTapList");
              advance_clock("100");  // the restore's time for another read passes
+             return Outcome{restored(false, "changed"), 3};
+         },
+         true, true},
+        // As a program on its way out reads: its record and taps still listed,
+        // its executable gone. It is not restored, nor called restored.
+        {"the executable no longer reads",
+         [&](ChildProcess&, pid_t) {
+             fail_every(world::Call::ProcPidpath, "proc_pidpath");
+             advance_clock("100");
              return Outcome{restored(false, "changed"), 3};
          },
          true, true},
