@@ -423,6 +423,14 @@ void sendState(QQuickItem* item, void (*mark)(QAccessible::State&)) {
     QAccessible::updateAccessibility(&event);
 }
 
+// A reader presents the control it is on only once: the focused control is
+// told again as a node of its own, which takes the focus anew.
+void tellAgainAsNew(QQuickItem* item, QAccessibleInterface* iface) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    QAccessibleEvent focus(item, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
 }  // namespace
 
 bool is_accessible_control(QQuickItem* item) {
@@ -491,9 +499,7 @@ void AccessibleStateNotifier::enabledChanged() {
     const bool unavailable = iface->state().disabled;
     if (unavailable == toldUnavailable_) return;
     toldUnavailable_ = unavailable;
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
-    QAccessibleEvent focus(item_, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
+    tellAgainAsNew(item_, iface);
 }
 
 void AccessibleStateNotifier::valueChanged() {
@@ -543,11 +549,7 @@ void AccessibleStateNotifier::valueShownAgain() {
         valueChanged();
         return;
     }
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item_);
-    if (!iface) return;
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
-    QAccessibleEvent focus(item_, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item_)) tellAgainAsNew(item_, iface);
 }
 
 // Qt tells clients of the keyboard focus only: the reader's moves within the
