@@ -27,8 +27,10 @@ def main():
             combo = w.find(name, COMBO)
             do(combo, "Press")
             wait_for(lambda: has(combo, Atspi.StateType.EXPANDED), f"the {name} list to open")
-            node = next((n for n in w.nodes() if n.get_role() in ENTRY and n.get_name() == entry), None)
-            assert node is not None, f"no entry {entry!r} in the open {name} list"
+            # The expanded state is read from the window; its new entries come
+            # to the client by events, which a busy machine delivers later.
+            node = wait_for(lambda: next((n for n in w.nodes() if n.get_role() in ENTRY and n.get_name() == entry),
+                                         None), f"the entry {entry!r} in the open {name} list")
             do(node, "Press")
             wait_for(lambda: text_of(combo) == entry and not has(combo, Atspi.StateType.EXPANDED),
                      f"the {name} list to show {entry!r} and close")
