@@ -85,7 +85,7 @@ void apply(AppWindow& window, QStringList& registered) {
 
 QStringList windowFontFamilies(const QString& language) {
     const QString form = cjkForm(language);
-    return {latinFamily(form), QStringLiteral("Inter"), QStringLiteral("Vornacle CJK ") + form,
+    return {latinFamily(form), QStringLiteral("Vornacle CJK ") + form, QStringLiteral("Inter"),
             QStringLiteral("Noto Sans CJK ") + form};
 }
 

@@ -74,6 +74,13 @@ QRawFont full_face(const QString& family, QFont::Weight weight) {
     return QRawFont::fromFont(font);
 }
 
+// The cut face FILE of the program's resources, or an invalid font.
+QRawFont cut_face(const char* file) {
+    const QResource resource(QStringLiteral(":/Vornacle/fonts/%1.otf").arg(QLatin1String(file)));
+    if (!resource.isValid()) return {};
+    return QRawFont(QByteArray(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())), 16);
+}
+
 // Printable ASCII and U+00A0-U+017F, which the Latin cuts hold beside the window's characters.
 QString common_latin() {
     QString text;
@@ -109,9 +116,8 @@ TEST(WindowFont, CutFacesHoldEveryWindowCharacterTheFullFaceHas) {
     for (const auto& c : cuts) {
         SCOPED_TRACE(c.file);
         const QResource resource(QStringLiteral(":/Vornacle/fonts/%1.otf").arg(QLatin1String(c.file)));
-        ASSERT_TRUE(resource.isValid());
         EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression);
-        const QRawFont cut(QByteArray(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())), 16);
+        const QRawFont cut = cut_face(c.file);
         ASSERT_TRUE(cut.isValid());
         const QRawFont full = full_face(QLatin1String(c.fullFamily), c.weight);
         ASSERT_EQ(full.familyName(), QLatin1String(c.fullFamily));
@@ -131,6 +137,43 @@ TEST(WindowFont, CutFacesHoldEveryWindowCharacterTheFullFaceHas) {
         }
         EXPECT_TRUE(missing.isEmpty()) << "not in the cut face: " << missing.toStdString();
         EXPECT_TRUE(moved.isEmpty()) << "other advance than the full face: " << moved.toStdString();
+    }
+}
+
+// The Han cut is asked before full Inter, so that a Han character finds its
+// face without a look at Inter first. That draws every character as the
+// other order would only while each character that both hold is in the Latin
+// cut, which is asked before either.
+TEST(WindowFont, EveryCharacterOfTheHanCutThatInterHasIsInTheLatinCut) {
+    test_support::GuiApp app;
+    const struct {
+        const char* latin;
+        QFont::Weight weight;
+    } latins[] = {{"Regular", QFont::Normal}, {"SemiBold", QFont::DemiBold}, {"Bold", QFont::Bold}};
+    for (const QString& form : {QStringLiteral("SC"), QStringLiteral("JP")}) {
+        for (const QString& hanWeight : {QStringLiteral("Regular"), QStringLiteral("Bold")}) {
+            const QRawFont han = cut_face(qPrintable(QStringLiteral("VornacleCJK%1-%2").arg(form, hanWeight)));
+            ASSERT_TRUE(han.isValid()) << form.toStdString() << ' ' << hanWeight.toStdString();
+            for (const auto& l : latins) {
+                const QString latinFile = QStringLiteral("VornacleInter%1-%2")
+                                              .arg(form == QLatin1String("JP") ? form : QString(), QLatin1String(l.latin));
+                SCOPED_TRACE(("Han " + form + ' ' + hanWeight + ", " + latinFile).toStdString());
+                const QRawFont latin = cut_face(qPrintable(latinFile));
+                const QRawFont inter = full_face(QStringLiteral("Inter"), l.weight);
+                ASSERT_TRUE(latin.isValid());
+                ASSERT_EQ(inter.familyName(), QLatin1String("Inter"));
+                QString inBoth;
+                int held = 0;
+                for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+                    if (!han.supportsCharacter(c)) continue;
+                    ++held;
+                    if (inter.supportsCharacter(c) && !latin.supportsCharacter(c)) inBoth += QString::fromUcs4(&c, 1);
+                }
+                EXPECT_GT(held, 300);
+                EXPECT_TRUE(inBoth.isEmpty()) << "in the Han cut and Inter, not in the Latin cut: "
+                                              << inBoth.toStdString();
+            }
+        }
     }
 }
 
@@ -169,7 +212,7 @@ TEST(WindowFont, EachLanguageDrawsWithTheCutFacesAndOtherCharactersWithTheFullFa
         window.setLanguage(QLatin1String(step.language));
         const QString form = QLatin1String(step.form), latinCut = QLatin1String(step.latinCut);
         const QFont font = QGuiApplication::font();
-        EXPECT_EQ(font.families(), QStringList({latinCut, "Inter", "Vornacle CJK " + form, "Noto Sans CJK " + form}));
+        EXPECT_EQ(font.families(), QStringList({latinCut, "Vornacle CJK " + form, "Inter", "Noto Sans CJK " + form}));
         EXPECT_EQ(windowFontFamilies(QLatin1String(step.language)), font.families());
         // The idle page's weights. Noto Sans CJK has only Regular and Bold, and
         // so do its cuts; 650 lies halfway between Inter's SemiBold and Bold, and
