@@ -28,20 +28,18 @@ Window {
                                       : Lang.pick("打开使用说明", "Open instructions", "使い方を開く")
     // The keys that only modify another: the modifier each holds, or -1 for
     // any other key. The capture waits for a key without them. A function,
-    // compiled ahead of time, rather than a table built at start-up: looking
-    // up the toolkit's key names there would build its whole enumeration
-    // table, over a hundred kilobytes, before the first frame.
+    // compiled ahead of time, rather than a table built at start-up.
     function modifierOfKey(key: int): int {
         switch (key) {
-        case Qt.Key_Control: return Qt.ControlModifier
-        case Qt.Key_Shift: return Qt.ShiftModifier
-        case Qt.Key_Alt: return Qt.AltModifier
-        case Qt.Key_AltGr: return 0
-        case Qt.Key_Meta:
-        case Qt.Key_Super_L:
-        case Qt.Key_Super_R:
-        case Qt.Key_Hyper_L:
-        case Qt.Key_Hyper_R: return Qt.MetaModifier
+        case Toolkit.Key_Control: return Toolkit.ControlModifier
+        case Toolkit.Key_Shift: return Toolkit.ShiftModifier
+        case Toolkit.Key_Alt: return Toolkit.AltModifier
+        case Toolkit.Key_AltGr: return 0
+        case Toolkit.Key_Meta:
+        case Toolkit.Key_Super_L:
+        case Toolkit.Key_Super_R:
+        case Toolkit.Key_Hyper_L:
+        case Toolkit.Key_Hyper_R: return Toolkit.MetaModifier
         default: return -1
         }
     }
@@ -52,7 +50,7 @@ Window {
     function focusFirstControl(): void {
         const first = contentItem.nextItemInFocusChain(true)
         if (first)
-            first.forceActiveFocus(Qt.ActiveWindowFocusReason)
+            first.forceActiveFocus(Toolkit.ActiveWindowFocusReason)
     }
 
     // Written by the instructions button's own focus handlers.
@@ -86,7 +84,7 @@ Window {
             AppWindow.startCheck(AppWindow.controlSelected, AppWindow.optionSelected,
                                  AppWindow.shiftSelected, AppWindow.commandSelected)
             // The handler has entered "waiting-key" by now, which enables the scope.
-            keyCapture.forceActiveFocus(byKeyboard ? Qt.OtherFocusReason : Qt.MouseFocusReason)
+            keyCapture.forceActiveFocus(byKeyboard ? Toolkit.OtherFocusReason : Toolkit.MouseFocusReason)
         }
     }
 
@@ -118,7 +116,7 @@ Window {
             // Back on the button that opened the guide (its tab may hold a
             // focus without ring, which the focus keeping leaves alone).
             if (!AppWindow.guideOpen)
-                guideButton.forceActiveFocus(Qt.OtherFocusReason)
+                guideButton.forceActiveFocus(Toolkit.OtherFocusReason)
         } else if (AppWindow.appPanelOpen) {
             appSelectionPanelSlot.item?.backButton.press()
         } else if (AppWindow.checkState === CheckState.locating && AppWindow.isMacos) {
@@ -180,7 +178,7 @@ Window {
             // button unless the click gave it to another control.
             if (!root.activeFocusItem || !root.activeFocusItem.activeFocusOnTab) {
                 const shown = root.languageButtonRingVisible || menu.returnsKeyboardFocus
-                languageButton.focusScope.forceActiveFocus(shown ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                languageButton.focusScope.forceActiveFocus(shown ? Toolkit.TabFocusReason : Toolkit.OtherFocusReason)
             }
             menu.destroy()
         })
@@ -297,7 +295,7 @@ Window {
                         // once the screen reader has let it pass.
                         Keys.onShortcutOverride: (event) => event.accepted = true
                         Keys.onPressed: (event) => {
-                            const held = Qt.AltModifier | Qt.ControlModifier | Qt.ShiftModifier | Qt.MetaModifier
+                            const held = Toolkit.AltModifier | Toolkit.ControlModifier | Toolkit.ShiftModifier | Toolkit.MetaModifier
                             const modifiers = event.modifiers & held
                             const ownModifier = root.modifierOfKey(event.key)
                             if (ownModifier >= 0) {
@@ -338,7 +336,7 @@ Window {
             // A press on the guide's blank area or its page gives the focus to
             // the host, as a click on a page does: a tab's focus, and its ring, go.
             function takePointerFocus() {
-                guideScope.forceActiveFocus(Qt.MouseFocusReason)
+                guideScope.forceActiveFocus(Toolkit.MouseFocusReason)
                 for (let item = root.activeFocusItem; item && item !== guideScope; item = item.parent)
                     item.focus = false
             }
@@ -401,7 +399,7 @@ Window {
             ringVisible: root.languageButtonRingVisible
             expanded: root.languageMenuOpen
             onFocusGained: (reason) => root.languageButtonRingVisible =
-                               reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
+                               reason === Toolkit.TabFocusReason || reason === Toolkit.BacktabFocusReason
             onFocusLost: root.languageButtonRingVisible = false
             onClicked: {
                 root.languageButtonRingVisible = false

@@ -81,6 +81,51 @@ Q_ENUM_NS(Topic)
 }  // namespace announcement
 using announcement::Topic;
 
+// The toolkit's values that the window's QML compares and passes, under their
+// own names: `Toolkit.Key_Space` for Qt::Key_Space. Looking one up as
+// `Qt.Key_Space` would first build the engine's table of every enumeration in
+// the toolkit's namespace, about six million instructions, before the first
+// frame (the first control's focus reason) or on a window's first key.
+namespace toolkit {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(Toolkit)
+#define VN_TOOLKIT_VALUES(X)   \
+    X(Key_Space)               \
+    X(Key_Return)              \
+    X(Key_Enter)               \
+    X(Key_Escape)              \
+    X(Key_Left)                \
+    X(Key_Up)                  \
+    X(Key_Right)               \
+    X(Key_Down)                \
+    X(Key_Home)                \
+    X(Key_End)                 \
+    X(Key_Shift)               \
+    X(Key_Control)             \
+    X(Key_Meta)                \
+    X(Key_Alt)                 \
+    X(Key_AltGr)               \
+    X(Key_Super_L)             \
+    X(Key_Super_R)             \
+    X(Key_Hyper_L)             \
+    X(Key_Hyper_R)             \
+    X(ShiftModifier)           \
+    X(ControlModifier)         \
+    X(AltModifier)             \
+    X(MetaModifier)            \
+    X(KeypadModifier)          \
+    X(MouseFocusReason)        \
+    X(TabFocusReason)          \
+    X(BacktabFocusReason)      \
+    X(ActiveWindowFocusReason) \
+    X(OtherFocusReason)        \
+    X(AllButtons)
+#define VN_TOOLKIT_VALUE(name) name = Qt::name,
+enum Value { VN_TOOLKIT_VALUES(VN_TOOLKIT_VALUE) };
+#undef VN_TOOLKIT_VALUE
+Q_ENUM_NS(Value)
+}  // namespace toolkit
+
 namespace history_error {
 VN_HISTORY_ERRORS(VN_SHARED_STRING_CONSTANT)
 }

@@ -103,7 +103,6 @@ FocusItem {
             id: touch
             anchors.fill: parent
             hoverEnabled: true
-            acceptedButtons: Qt.LeftButton
             // A drag that starts on a button never moves a list around it.
             preventStealing: true
             onPressed: { control.pointerPressed(); control.pointerDown() }

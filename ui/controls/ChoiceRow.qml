@@ -1,4 +1,5 @@
 import QtQuick
+import Vornacle
 
 // A row of ChoiceButtons of which one is chosen: the workspace's tabs, the
 // guide's tabs, the mode switch. Left and Right move the focus to the
@@ -24,7 +25,7 @@ Item {
         for (let i = 1; i < count; ++i) {
             const next = row.choices[(from + step * i + count * i) % count]
             if (next.enabled && next.visible && !next.locked) {
-                next.forceActiveFocus(step < 0 ? Qt.BacktabFocusReason : Qt.TabFocusReason)
+                next.forceActiveFocus(step < 0 ? Toolkit.BacktabFocusReason : Toolkit.TabFocusReason)
                 next.click()
                 break
             }
@@ -33,8 +34,8 @@ Item {
     }
 
     Keys.onPressed: (event) => {
-        const step = event.key === Qt.Key_Left ? -1 : event.key === Qt.Key_Right ? 1 : 0
-        if (step !== 0 && (event.modifiers & ~Qt.KeypadModifier) === 0)
+        const step = event.key === Toolkit.Key_Left ? -1 : event.key === Toolkit.Key_Right ? 1 : 0
+        if (step !== 0 && (event.modifiers & ~Toolkit.KeypadModifier) === 0)
             event.accepted = move(step)
     }
 }

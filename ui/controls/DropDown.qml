@@ -93,20 +93,20 @@ FocusItem {
         const open = layer.visible
         const from = open ? highlightedIndex : currentIndex
         switch (event.key) {
-        case Qt.Key_Space: case Qt.Key_Return: case Qt.Key_Enter:
+        case Toolkit.Key_Space: case Toolkit.Key_Return: case Toolkit.Key_Enter:
             if (!event.isAutoRepeat)
                 keyHeld = true
             break
-        case Qt.Key_Escape:
+        case Toolkit.Key_Escape:
             if (!open)
                 return
             break
-        case Qt.Key_Up: move(from - 1); break
-        case Qt.Key_Down: move(from + 1); break
-        case Qt.Key_Home: move(0); break
-        case Qt.Key_End: move(count - 1); break
+        case Toolkit.Key_Up: move(from - 1); break
+        case Toolkit.Key_Down: move(from + 1); break
+        case Toolkit.Key_Home: move(0); break
+        case Toolkit.Key_End: move(count - 1); break
         default:
-            if (event.text.length === 0 || event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)
+            if (event.text.length === 0 || event.modifiers & (Toolkit.ControlModifier | Toolkit.AltModifier | Toolkit.MetaModifier)
                     || event.text.trim().length === 0)
                 return
             move(search(event.text))
@@ -115,7 +115,7 @@ FocusItem {
     }
     Keys.onReleased: (event) => {
         switch (event.key) {
-        case Qt.Key_Space: case Qt.Key_Return: case Qt.Key_Enter:
+        case Toolkit.Key_Space: case Toolkit.Key_Return: case Toolkit.Key_Enter:
             event.accepted = true
             if (event.isAutoRepeat || !keyHeld)
                 return
@@ -125,7 +125,7 @@ FocusItem {
             else
                 layer.open()
             break
-        case Qt.Key_Escape:
+        case Toolkit.Key_Escape:
             if (!layer.visible)
                 return
             event.accepted = true
@@ -194,7 +194,7 @@ FocusItem {
         id: touch
         anchors.fill: parent
         hoverEnabled: true
-        onPressed: { box.pointerPressed(); box.forceActiveFocus(Qt.MouseFocusReason) }
+        onPressed: { box.pointerPressed(); box.forceActiveFocus(Toolkit.MouseFocusReason) }
         onReleased: if (containsMouse) { if (layer.visible) box.hide(false); else layer.open() }
     }
 

@@ -32,7 +32,7 @@ NumberItem {
         if (spin.activeFocus)
             return
         pointerPressed()
-        field.forceActiveFocus(Qt.MouseFocusReason)
+        field.forceActiveFocus(Toolkit.MouseFocusReason)
     }
     // Offers the typed number; the field shows the value again. A client
     // hears it again when the number was not taken: on Return after any
@@ -116,8 +116,8 @@ NumberItem {
         color: Theme.tickBoxText
         selectionColor: Theme.controlHighlight
         selectedTextColor: Theme.inkInverse
-        horizontalAlignment: Qt.AlignHCenter
-        verticalAlignment: Qt.AlignVCenter
+        horizontalAlignment: TextInput.AlignHCenter
+        verticalAlignment: TextInput.AlignVCenter
         validator: IntValidator {
             bottom: Math.min(spin.from, spin.to)
             top: Math.max(spin.from, spin.to)

@@ -1,4 +1,5 @@
 import QtQuick
+import Vornacle
 
 // The focus scope that hosts a panel covering the page (the usage guide, the
 // app selection panel). It is no Tab stop of its own: Tab goes through its
@@ -13,12 +14,12 @@ FocusScope {
     // The focus to `first`, or else the panel's first control; shown as
     // keyboard focus only when the keyboard opened the panel.
     function focusFirstControl(byKeyboard, first) {
-        scope.forceActiveFocus(Qt.OtherFocusReason)
+        scope.forceActiveFocus(Toolkit.OtherFocusReason)
         const target = first ? first : scope.nextItemInFocusChain(true)
         let inside = target
         while (inside && inside !== scope)
             inside = inside.parent
         if (target && inside === scope)
-            target.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
+            target.forceActiveFocus(byKeyboard ? Toolkit.TabFocusReason : Toolkit.MouseFocusReason)
     }
 }

@@ -18,6 +18,6 @@ ButtonBase {
 
     onPointerDown: {
         if (focusOnClick)
-            forceActiveFocus(Qt.MouseFocusReason)
+            forceActiveFocus(Toolkit.MouseFocusReason)
     }
 }

@@ -35,14 +35,14 @@ FocusItem {
 
     onActiveFocusChanged: if (!activeFocus) spaceHeld = false
     Keys.onPressed: (event) => {
-        if (event.key !== Qt.Key_Space)
+        if (event.key !== Toolkit.Key_Space)
             return
         event.accepted = true
         if (!event.isAutoRepeat)
             spaceHeld = true
     }
     Keys.onReleased: (event) => {
-        if (event.key !== Qt.Key_Space)
+        if (event.key !== Toolkit.Key_Space)
             return
         event.accepted = true
         if (event.isAutoRepeat || !spaceHeld)
@@ -94,7 +94,7 @@ FocusItem {
         anchors.fill: parent
         // A drag that starts on the box never moves a list it is in.
         preventStealing: true
-        onPressed: { box.pointerPressed(); box.forceActiveFocus(Qt.MouseFocusReason) }
+        onPressed: { box.pointerPressed(); box.forceActiveFocus(Toolkit.MouseFocusReason) }
         onClicked: box.activate()
     }
 }

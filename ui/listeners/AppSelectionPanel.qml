@@ -51,7 +51,7 @@ Rectangle {
             return
         }
         const to = forward ? firstControl() : lastControl()
-        to.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        to.forceActiveFocus(forward ? Toolkit.TabFocusReason : Toolkit.BacktabFocusReason)
         event.accepted = true
     }
 
@@ -59,7 +59,7 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         hoverEnabled: true
-        acceptedButtons: Qt.AllButtons
+        acceptedButtons: Toolkit.AllButtons
         onWheel: (wheel) => wheel.accepted = true
     }
 

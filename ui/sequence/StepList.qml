@@ -40,7 +40,6 @@ ResultList {
         id: pointer
         width: list.contentWidth
         height: list.contentHeight
-        acceptedButtons: Qt.LeftButton
         hoverEnabled: true
         // A drag that starts on a button never moves the list.
         preventStealing: true
