@@ -318,6 +318,10 @@ int run_windowed(int argc, char** argv) {
     vn::AppWindow::setInstance(&window);
     // The macOS system font's closest stand-in, following the window's language.
     vn::follow_language_font(window);
+    // The platform and the version before the window's QML exists, so that the
+    // bindings on them are evaluated, and their texts laid out, once.
+    window.setIsMacos(true);
+    window.setAppVersion(QStringLiteral(VORNACLE_VERSION));
     QQmlEngine engine;
     const std::unique_ptr<QQuickWindow> mainWindow = vn::create_main_window(engine);
     QQuickWindow* quickWindow = mainWindow.get();
@@ -328,9 +332,6 @@ int run_windowed(int argc, char** argv) {
     window.setQuickWindow(quickWindow);
     after_first_frame(quickWindow, &app);
 
-    window.setIsMacos(true);
-    window.setAppVersion(QStringLiteral(VORNACLE_VERSION));
-
     // The cells the handlers share: the captured combination, and the cancel
     // flag and worker of a running probe or listener check.
     const vn::WindowRef ref(&window);
@@ -338,6 +339,7 @@ int run_windowed(int argc, char** argv) {
     const vn::CancelCell checkCancel = vn::make_cancel_cell();
     const vn::WorkerCell checkWorker = vn::make_worker_cell();
 
+    // Once the window exists: the texts' change is what has the page heard at start.
     vn::reset_check_status(window);
 
     // The Professional page's key picking, without which "Pick key" could never take a key.
