@@ -155,8 +155,9 @@ TEST(WindowFont, EveryCharacterOfTheHanCutThatInterHasIsInTheLatinCut) {
             const QRawFont han = cut_face(qPrintable(QStringLiteral("VornacleCJK%1-%2").arg(form, hanWeight)));
             ASSERT_TRUE(han.isValid()) << form.toStdString() << ' ' << hanWeight.toStdString();
             for (const auto& l : latins) {
-                const QString latinFile = QStringLiteral("VornacleInter%1-%2")
-                                              .arg(form == QLatin1String("JP") ? form : QString(), QLatin1String(l.latin));
+                const QString latinFile =
+                    QStringLiteral("VornacleInter%1-%2")
+                        .arg(form == QLatin1String("JP") ? form : QString(), QLatin1String(l.latin));
                 SCOPED_TRACE(("Han " + form + ' ' + hanWeight + ", " + latinFile).toStdString());
                 const QRawFont latin = cut_face(qPrintable(latinFile));
                 const QRawFont inter = full_face(QStringLiteral("Inter"), l.weight);
@@ -170,8 +171,8 @@ TEST(WindowFont, EveryCharacterOfTheHanCutThatInterHasIsInTheLatinCut) {
                     if (inter.supportsCharacter(c) && !latin.supportsCharacter(c)) inBoth += QString::fromUcs4(&c, 1);
                 }
                 EXPECT_GT(held, 300);
-                EXPECT_TRUE(inBoth.isEmpty()) << "in the Han cut and Inter, not in the Latin cut: "
-                                              << inBoth.toStdString();
+                EXPECT_TRUE(inBoth.isEmpty())
+                    << "in the Han cut and Inter, not in the Latin cut: " << inBoth.toStdString();
             }
         }
     }
