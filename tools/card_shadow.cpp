@@ -13,11 +13,16 @@
 // 2 × (14 + 18) px on each side. Repeated, not stretched: stretching makes the
 // software renderer scale the image, on a pool of threads started for it.
 //
-//   vornacle-card-shadow OUTPUT.png
+// Written as the window reads it, with no decoding (ui/AssetImages.cpp): its
+// width and its height as 32-bit numbers in the machine's byte order, then
+// its rows, top first, as QImage::Format_ARGB32 pixels.
+//
+//   vornacle-card-shadow OUTPUT
 #include <QImage>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -84,7 +89,7 @@ std::vector<double> blur(const std::vector<double>& in, bool alongX, const std::
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: vornacle-card-shadow OUTPUT.png\n");
+        std::fprintf(stderr, "usage: vornacle-card-shadow OUTPUT\n");
         return 2;
     }
     std::vector<double> alpha(kImageSide * kImageSide, 0.0);
@@ -102,7 +107,13 @@ int main(int argc, char** argv) {
             image.setPixel(
                 x, y,
                 qRgba(kShadowRed, kShadowGreen, kShadowBlue, int(std::lround(pass[y * kImageSide + x] * kChannelMax))));
-    if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+    std::FILE* out = std::fopen(argv[1], "wb");
+    const std::uint32_t header[2] = {std::uint32_t(image.width()), std::uint32_t(image.height())};
+    const auto bytes = std::size_t(image.sizeInBytes());
+    const bool written = out && std::fwrite(header, sizeof header, 1, out) == 1 &&
+                         std::fwrite(image.constBits(), 1, bytes, out) == bytes;
+    if (out && std::fclose(out) != 0) return 1;
+    if (!written) {
         std::fprintf(stderr, "vornacle-card-shadow: cannot write %s\n", argv[1]);
         return 1;
     }

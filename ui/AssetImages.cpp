@@ -6,10 +6,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QResource>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -146,6 +149,27 @@ qreal scaleAsked(const QSize& requested, int logicalWidth) {
 
 QString assetPath(const QString& name) { return QStringLiteral(":/Vornacle/assets/") + name + QStringLiteral(".png"); }
 
+// The cards' shadow as the build wrote it (tools/card_shadow.cpp): its size,
+// then its pixels, read with no decoding: decoded from a PNG, it cost about
+// two million instructions before the first frame. Null for a resource of
+// another length than its size needs.
+QImage readCardShadow() {
+    constexpr int kMostSide = 1024;
+    const QResource resource(QStringLiteral(":/Vornacle/assets/card-shadow.argb32"));
+    std::uint32_t header[2] = {0, 0};
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        resource.size() < qint64(sizeof header))
+        return {};
+    std::memcpy(header, resource.data(), sizeof header);
+    if (header[0] == 0 || header[1] == 0 || header[0] > kMostSide || header[1] > kMostSide) return {};
+    QImage image(static_cast<int>(header[0]), static_cast<int>(header[1]), QImage::Format_ARGB32);
+    if (resource.size() != qint64(sizeof header) + image.sizeInBytes()) return {};
+    // Copied, not wrapped: a resource's bytes need not lie on the 4-byte
+    // boundary an image's rows must.
+    std::memcpy(image.bits(), resource.data() + sizeof header, std::size_t(image.sizeInBytes()));
+    return image;
+}
+
 // Draws the asset at the size asked for, read afresh each time.
 class AssetIconEngine : public QIconEngine {
 public:
@@ -197,6 +221,8 @@ QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QS
         image = drawnIn(*color, scaleAsked(requestedSize, kTickSide), drawTick);  // "tick/AARRGGBB"
     } else if (const auto color = colorAfter(id, kArrowImage, kRgbDigits)) {
         image = drawnIn(*color, scaleAsked(requestedSize, kArrowWidth), drawArrow);  // "arrow/RRGGBB"
+    } else if (id == QLatin1String("card-shadow")) {
+        image = readCardShadow();
     } else {
         image = read_asset_image(id);
     }

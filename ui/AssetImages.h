@@ -3,7 +3,8 @@
 // the PNG files they are. Left to itself the toolkit finds a file's format by
 // asking every image plug-in installed (GIF, ICO, JPEG, …), which loads them
 // and the libraries behind them at start-up; naming the format and turning
-// detection off keeps to the built-in PNG reader.
+// detection off keeps to the built-in PNG reader. The cards' shadow, made at
+// build time, is stored as bare pixels and needs no reader at all.
 //
 // QML reaches them as "image://vornacle-assets/NAME" (NAME without ".png"):
 // every engine that imports the module has the provider (see the module's

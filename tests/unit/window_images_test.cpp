@@ -63,6 +63,23 @@ TEST(WindowImages, ShownWithoutTheImagePlugins) {
     EXPECT_EQ(mapped_image_plugins(), QStringList());
 }
 
+// The cards' shadow as the build rendered it: transparent at its corners, the
+// shadow colour at full strength in its middle, faded in between.
+TEST(WindowImages, CardShadowAsRendered) {
+    test_support::GuiApp app;
+    AssetImageProvider provider;
+    QSize size;
+    const QImage shadow = provider.requestImage(QStringLiteral("card-shadow"), &size, QSize());
+    ASSERT_FALSE(shadow.isNull());
+    EXPECT_EQ(size, QSize(132, 132));
+    EXPECT_EQ(shadow.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(shadow.pixel(0, 0), qRgba(0x26, 0x34, 0x3C, 0));
+    EXPECT_EQ(shadow.pixel(66, 66), qRgba(0x26, 0x34, 0x3C, 0xFF));
+    const int edge = qAlpha(shadow.pixel(18, 66));
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 0xFF);
+}
+
 // The marks the provider draws in the colour their name gives: the tick's
 // colour carries an alpha, which the mark keeps; a malformed colour draws nothing.
 TEST(WindowImages, DrawnMarksInTheirColour) {
