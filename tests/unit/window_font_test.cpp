@@ -140,41 +140,50 @@ TEST(WindowFont, CutFacesHoldEveryWindowCharacterTheFullFaceHas) {
     }
 }
 
+// The characters of `han` that `inter` holds and `latin` lacks; `held`
+// counts every character of `han`.
+QString in_han_and_inter_only(const QRawFont& han, const QRawFont& inter, const QRawFont& latin, int* held) {
+    QString found;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (!han.supportsCharacter(c)) continue;
+        ++*held;
+        if (inter.supportsCharacter(c) && !latin.supportsCharacter(c)) found += QString::fromUcs4(&c, 1);
+    }
+    return found;
+}
+
 // The Han cut is asked before full Inter, so that a Han character finds its
 // face without a look at Inter first. That draws every character as the
 // other order would only while each character that both hold is in the Latin
 // cut, which is asked before either.
 TEST(WindowFont, EveryCharacterOfTheHanCutThatInterHasIsInTheLatinCut) {
     test_support::GuiApp app;
+    // The pairs a text's weight draws with (400, 650 and 700; ui/WindowFont.cpp).
     const struct {
+        const char* form;
+        const char* han;
         const char* latin;
         QFont::Weight weight;
-    } latins[] = {{"Regular", QFont::Normal}, {"SemiBold", QFont::DemiBold}, {"Bold", QFont::Bold}};
-    for (const QString& form : {QStringLiteral("SC"), QStringLiteral("JP")}) {
-        for (const QString& hanWeight : {QStringLiteral("Regular"), QStringLiteral("Bold")}) {
-            const QRawFont han = cut_face(qPrintable(QStringLiteral("VornacleCJK%1-%2").arg(form, hanWeight)));
-            ASSERT_TRUE(han.isValid()) << form.toStdString() << ' ' << hanWeight.toStdString();
-            for (const auto& l : latins) {
-                const QString latinFile =
-                    QStringLiteral("VornacleInter%1-%2")
-                        .arg(form == QLatin1String("JP") ? form : QString(), QLatin1String(l.latin));
-                SCOPED_TRACE(("Han " + form + ' ' + hanWeight + ", " + latinFile).toStdString());
-                const QRawFont latin = cut_face(qPrintable(latinFile));
-                const QRawFont inter = full_face(QStringLiteral("Inter"), l.weight);
-                ASSERT_TRUE(latin.isValid());
-                ASSERT_EQ(inter.familyName(), QLatin1String("Inter"));
-                QString inBoth;
-                int held = 0;
-                for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-                    if (!han.supportsCharacter(c)) continue;
-                    ++held;
-                    if (inter.supportsCharacter(c) && !latin.supportsCharacter(c)) inBoth += QString::fromUcs4(&c, 1);
-                }
-                EXPECT_GT(held, 300);
-                EXPECT_TRUE(inBoth.isEmpty())
-                    << "in the Han cut and Inter, not in the Latin cut: " << inBoth.toStdString();
-            }
-        }
+    } pairs[] = {
+        {"SC", "Regular", "Regular", QFont::Normal}, {"SC", "Bold", "SemiBold", QFont::DemiBold},
+        {"SC", "Bold", "Bold", QFont::Bold},         {"JP", "Regular", "Regular", QFont::Normal},
+        {"JP", "Bold", "SemiBold", QFont::DemiBold}, {"JP", "Bold", "Bold", QFont::Bold},
+    };
+    for (const auto& p : pairs) {
+        const QString form = QLatin1String(p.form);
+        const QString hanFile = QStringLiteral("VornacleCJK%1-%2").arg(form, QLatin1String(p.han));
+        const QString latinFile = QStringLiteral("VornacleInter%1-%2")
+                                      .arg(form == QLatin1String("JP") ? form : QString(), QLatin1String(p.latin));
+        SCOPED_TRACE((hanFile + ", " + latinFile).toStdString());
+        const QRawFont han = cut_face(qPrintable(hanFile));
+        const QRawFont latin = cut_face(qPrintable(latinFile));
+        const QRawFont inter = full_face(QStringLiteral("Inter"), p.weight);
+        ASSERT_TRUE(han.isValid());
+        ASSERT_TRUE(latin.isValid());
+        ASSERT_EQ(inter.familyName(), QLatin1String("Inter"));
+        int held = 0;
+        EXPECT_EQ(in_han_and_inter_only(han, inter, latin, &held), QString()) << "in the Han cut and Inter only";
+        EXPECT_GT(held, 300);
     }
 }
 
