@@ -84,6 +84,9 @@ void apply(AppWindow& window, QStringList& registered) {
 }  // namespace
 
 QStringList windowFontFamilies(const QString& language) {
+    // The Han cut before full Inter: a Han character is found without asking
+    // fontconfig about Inter at each size first. No character changes face:
+    // every one that both hold is in the Latin cut, asked before either.
     const QString form = cjkForm(language);
     return {latinFamily(form), QStringLiteral("Vornacle CJK ") + form, QStringLiteral("Inter"),
             QStringLiteral("Noto Sans CJK ") + form};
