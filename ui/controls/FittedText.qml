@@ -21,20 +21,17 @@ AccessibleText {
     maximumLineCount: lines
     elide: Text.ElideRight
 
-    // The text's width on one line at its full size. What fits there fits at
-    // the floor too: then the floor is not measured, which for a text never
-    // shown before would load each of its glyphs once more, at that size.
-    TextMetrics {
-        id: fullLine
-        font: line.font
-        text: line.lines > 1 ? line.text : ""
-    }
+    // What fits on one line at the full size fits at the floor too: then the
+    // floor is not measured, which for a text never shown before would load
+    // each of its glyphs once more, at that size. The line's own implicit
+    // width is that width, whether it wraps or shrinks, so the text is not
+    // shaped a second time to learn it.
 
     // The text's width on one line at the floor, in the same faces.
     Text {
         id: oneLineAtFloor
         visible: false
-        text: line.lines > 1 && fullLine.advanceWidth > line.width ? line.text : ""
+        text: line.lines > 1 && line.implicitWidth > line.width ? line.text : ""
         font.pixelSize: line.minimumPixelSize
         font.weight: line.font.weight
         Accessible.ignored: true
