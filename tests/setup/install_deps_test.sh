@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/install-deps as on a machine that never saw some of its packages,
-# with stand-ins for dpkg-query, apt-get and sudo on PATH that answer as the
-# real ones do. Every machine that runs this suite already has the packages,
+# with stand-ins for dpkg-query, apt-get and sudo (and, for a user who has no
+# sudo, id) on PATH that answer as the real ones do. Every machine that runs this suite already has the packages,
 # so only this shows whether the first set-up command works.
 set -euo pipefail
 fake=$(mktemp -d)
@@ -77,22 +77,46 @@ export FAKE=$fake PATH="$fake/bin:$PATH"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# A fresh machine: two packages never seen (one of them only another package's
-# recommendation, which an install without recommendations leaves out: the
-# window tests' xwininfo), one removed with its configuration kept, one
-# caught mid-upgrade by another package manager that also holds the lists'
-# lock for the first update and then the package database's.
-printf '%s\n' qt6-base-dev x11-utils >"$fake/never-seen"
+# A fresh machine: three packages never seen (one of them only another
+# package's recommendation, which an install without recommendations leaves
+# out: the window tests' xwininfo; one the Wayland platform plugin, which the
+# toolkit's packages do not bring), one removed with its configuration kept,
+# one caught mid-upgrade by another package manager that also holds the
+# lists' lock for the first update and then the package database's.
+printf '%s\n' qt6-base-dev qt6-wayland x11-utils >"$fake/never-seen"
 echo 'deinstall ok config-files' >"$fake/status/libplist-dev"
 echo 'install ok unpacked' >"$fake/status/xvfb"
 echo 1 >"$fake/locked-updates"
 touch "$fake/locked-database"
+
+# As a user who is not root, on a machine without sudo (a Debian installed
+# with a root password): nothing tried, what is missing and the command that
+# installs it as root said instead, and nothing remembered.
+mkdir "$fake/no-sudo"
+for tool in bash dirname mkdir touch grep sleep cat; do ln -s "$(command -v "$tool")" "$fake/no-sudo/$tool"; done
+ln -s "$fake/bin/dpkg-query" "$fake/bin/apt-get" "$fake/no-sudo/"
+printf '#!/bin/sh\necho 1000\n' >"$fake/no-sudo/id"
+chmod +x "$fake/no-sudo/id"
+status=0
+PATH=$fake/no-sudo "$install_deps" >"$fake/out" 2>"$fake/err" || status=$?
+[ "$status" -eq 1 ] || fail "exit status $status without sudo"
+missing='qt6-base-dev qt6-wayland libplist-dev xvfb x11-utils'
+printf -v told '%s\n' "Missing packages: $missing" \
+  "Installing them needs root, and there is no sudo here; as root (su asks for root's password):" \
+  "  su -c 'apt-get update && apt-get install --no-install-recommends $missing'" \
+  "then start again (or install sudo and join its group: the next start uses it)."
+[ "$(cat "$fake/err")"$'\n' = "$told" ] || fail "without sudo, said: $(cat "$fake/err")"
+[ ! -s "$fake/apt.log" ] || fail "apt-get called without sudo: $(cat "$fake/apt.log")"
+[ ! -e "$fake/tree/build" ] || fail "remembered a look that found packages missing"
+
+# With root or sudo: the packages installed.
 if "$install_deps" >"$fake/out" 2>"$fake/err"; then :; else fail "exit status $? on a fresh machine: $(cat "$fake/err")"; fi
-grep -qxF 'Installing: qt6-base-dev libplist-dev x11-utils' "$fake/err" || fail "did not say what it installs: $(cat "$fake/err")"
+grep -qxF 'Installing: qt6-base-dev qt6-wayland libplist-dev x11-utils' "$fake/err" ||
+  fail "did not say what it installs: $(cat "$fake/err")"
 [ "$(grep -c 'Waiting for another package manager' "$fake/err")" -eq 1 ] || fail "the wait for the lock was not said once"
 installs=$(grep -E '(^| )install ' "$fake/apt.log" || true)
 [ "$(wc -l <<<"$installs")" -eq 1 ] || fail "expected one install, got: $installs"
-[ "${installs##* --no-upgrade }" = "qt6-base-dev libplist-dev x11-utils" ] ||
+[ "${installs##* --no-upgrade }" = "qt6-base-dev qt6-wayland libplist-dev x11-utils" ] ||
   fail "installed other than what was missing: $installs"
 [ "$(grep -c ' update ' "$fake/apt.log")" -eq 2 ] || fail "update not tried again after the lock: $(cat "$fake/apt.log")"
 grep -q 'DPkg::Lock::Timeout=[1-9]' <<<"$installs" || fail "install does not wait for the package database's lock"
@@ -117,5 +141,5 @@ touch "$install_deps"
 "$install_deps" >/dev/null 2>&1 || fail "exit status $? after the list changed"
 [ "$(wc -l <"$fake/dpkg-query.log")" -eq 1 ] || fail "package database not asked after the list changed"
 
-[ "$failures" -eq 0 ] && echo "install-deps: 3 cases passed"
+[ "$failures" -eq 0 ] && echo "install-deps: 4 cases passed"
 exit $((failures > 0))
