@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run in a copy of the tree whose set-up steps and window are
 # stand-ins, with a stand-in xvfb-run: the order of the steps, without a
-# display and with one, with the virtual X server installed and without it,
-# and a failed build.
+# display, with one and with one that cannot be reached, with the virtual X
+# server installed and without it, and a failed build.
 set -euo pipefail
 run=$1
 work=$(mktemp -d)
@@ -24,7 +24,9 @@ DISPLAY=:5 XAUTHORITY=/tmp/auth "$@"
 FAKE
 chmod +x "$work/xvfb-run"
 printf '#!/bin/sh\n' >"$work/xauth"
-chmod +x "$work/xauth"
+# Display :1 answers; any other does not (left from an ended session).
+printf '#!/bin/sh\n[ "$DISPLAY" = :1 ]\n' >"$work/xdpyinfo"
+chmod +x "$work/xauth" "$work/xdpyinfo"
 
 # A tree with scripts/run and stand-ins for what it calls. Told to, the
 # package check and the build wait for the virtual X server (up to a
@@ -40,7 +42,7 @@ if [ -n "${STEPS_WAIT_FOR_X:-}" ]; then
   for _ in $(seq 300); do [ -f "$XSTARTED" ] && break; sleep 0.1; done
 fi
 echo "deps" >>"$LOG"
-if [ -n "${INSTALLS_X:-}" ]; then cp "$WORK/xvfb-run" "$WORK/xauth" "$WORK/bin/"; fi
+if [ -n "${INSTALLS_X:-}" ]; then cp "$WORK/xvfb-run" "$WORK/xauth" "$WORK/xdpyinfo" "$WORK/bin/"; fi
 FAKE
   cat >"$work/tree/scripts/build" <<'FAKE'
 #!/usr/bin/env bash
@@ -53,9 +55,10 @@ echo "window ${DISPLAY:-none} $*" >>"$LOG"
 FAKE
   chmod +x "$work/tree/scripts/"* "$work/tree/build/src/vornacle"
   rm -f "$work/bin/xvfb-run" "$work/bin/xauth"
+  cp "$work/xdpyinfo" "$work/bin/"
 }
 targets="vornacle vornacle_window vornacle-world vornacle_skylight"
-run_it() { env -i PATH="$work/bin" WORK="$work" LOG="$LOG" XSTARTED="$XSTARTED" "$@" "$work/tree/scripts/run" --a b 2>/dev/null; }
+run_it() { env -i PATH="$work/bin" WORK="$work" LOG="$LOG" XSTARTED="$XSTARTED" "$@" "$work/tree/scripts/run" --a b 2>"$work/err"; }
 failures=0
 expect() {  # name, expected log
   local got
@@ -87,6 +90,21 @@ expect "a failed build starts no window" "$(printf 'x server\ndeps\nbuild %s' "$
 tree
 run_it DISPLAY=:1
 expect "a display: no X server" "$(printf 'deps\nbuild %s\nwindow :1 --a b' "$targets")"
+
+# A display that cannot be reached: on a virtual X server instead, said so;
+# where nothing can ask the X server yet, the packages come first.
+stale="The X display that DISPLAY names (:77) cannot be reached: starting on a virtual X server (xvfb-run); Ctrl+C stops both."
+tree
+cp "$work/xvfb-run" "$work/xauth" "$work/bin/"
+run_it DISPLAY=:77 STEPS_WAIT_FOR_X=1
+expect "a display that cannot be reached: a virtual X server" \
+  "$(printf 'x server\ndeps\nbuild %s\nwindow :5 --a b' "$targets")"
+grep -qxF "$stale" "$work/err" || { echo "FAIL: the fallback was not said: $(cat "$work/err")"; failures=$((failures + 1)); }
+tree
+rm "$work/bin/xdpyinfo"
+run_it DISPLAY=:77 INSTALLS_X=1
+expect "a display that cannot be reached, nothing installed: installed first, then a virtual X server" \
+  "$(printf 'deps\nbuild %s\nx server\nwindow :5 --a b' "$targets")"
 
 # A second start, after a first one that built and whatever came between:
 # straight to the window when nothing changed, checked and built again
