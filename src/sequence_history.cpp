@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -98,12 +99,39 @@ Failure create_history_folder(const fs::path& path) {
     return std::nullopt;
 }
 
+// Below the user's folder, as on macOS.
+constexpr const char* kHistoryUnderHome = "Library/Application Support/Vornacle/sequence-history.bin";
+
 }  // namespace
 
 Result<fs::path> history_path() {
     const char* home = std::getenv("HOME");
-    if (!home) return Result<fs::path>::failure("User data directory is unavailable");
-    return fs::path(home) / "Library/Application Support" / "Vornacle/sequence-history.bin";
+    if (!home) return Result<fs::path>::failure("HOME is not set");
+    // An empty or relative HOME would put the history below whatever folder
+    // the program was started in.
+    if (*home != '/') return Result<fs::path>::failure("HOME is not an absolute path (\"" + std::string(home) + "\")");
+    return fs::path(home) / kHistoryUnderHome;
+}
+
+namespace {
+
+enum class HistoryAccess { Read, Save };
+
+void report_history_failure(HistoryAccess access, const std::string& reason) {
+    const auto path = history_path();
+    const std::string file = path ? path->string() : "$HOME/" + std::string(kHistoryUnderHome);
+    std::fprintf(stderr, "vornacle: history could not be %s %s: %s\n",
+                 access == HistoryAccess::Read ? "read from" : "saved to", file.c_str(), reason.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+Result<PlanList> load_stored_history() {
+    auto path = history_path();
+    auto stored = path ? load_sequence_history(*path) : Result<PlanList>::failure(path.error());
+    if (!stored) report_history_failure(HistoryAccess::Read, stored.error());
+    return stored;
 }
 
 fs::path history_lock_path(const fs::path& history) {
@@ -199,7 +227,9 @@ Failure save_sequence_history(const PlanList& plans, const fs::path& path) {
     return std::nullopt;
 }
 
-Result<PlanList> rewrite_history_locked(const std::function<PlanList(PlanList)>& change) {
+namespace {
+
+Result<PlanList> rewrite_history_locked_unreported(const std::function<PlanList(PlanList)>& change) {
     using R = Result<PlanList>;
     auto path = history_path();
     if (!path) return R::failure(path.error());
@@ -221,6 +251,14 @@ Result<PlanList> rewrite_history_locked(const std::function<PlanList(PlanList)>&
     PlanList updated = change(std::move(*stored));
     if (auto e = save_sequence_history(updated, *path)) return R::failure(*e);
     return updated;  // the lock goes with the descriptor
+}
+
+}  // namespace
+
+Result<PlanList> rewrite_history_locked(const std::function<PlanList(PlanList)>& change) {
+    auto stored = rewrite_history_locked_unreported(change);
+    if (!stored) report_history_failure(HistoryAccess::Save, stored.error());
+    return stored;
 }
 
 PlanList history_without(PlanList stored, const SequencePlan& plan) {

@@ -131,10 +131,7 @@ ResponseItem response_item(const ObservedResponse& response, const std::vector<S
 
 SharedController load_sequence_controller(AppWindow& window) {
     auto controller = std::make_shared<SequenceController>();
-    std::optional<PlanList> stored;
-    if (auto path = history_path()) {
-        if (auto plans = load_sequence_history(*path)) stored = std::move(*plans);
-    }
+    auto stored = load_stored_history();
     if (!stored) {
         window.setHistoryError(history_error::load);
         return controller;

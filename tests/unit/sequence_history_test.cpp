@@ -74,12 +74,70 @@ TEST_F(HistoryFile, PathsUnderHome) {
     EXPECT_EQ(temp.substr(0, prefix.size()), prefix);
     EXPECT_GT(std::stoull(temp.substr(prefix.size())), 1500000000ull * 1000000ull);
     EXPECT_EQ(history_temp_path(path_), history_temp_path(path_));
+}
 
-    setenv("HOME", "", 1);
-    EXPECT_EQ(*history_path(), fs::path("Library/Application Support/Vornacle/sequence-history.bin"));
-    unsetenv("HOME");
-    EXPECT_EQ(history_path().error(), "User data directory is unavailable");
-    EXPECT_EQ(rewrite_history_locked([](PlanList l) { return l; }).error(), "User data directory is unavailable");
+// What `run` wrote to the error stream (descriptor 2, as the program's lines go).
+std::string error_stream_of(const std::function<void()>& run) {
+    const std::string file = test_support::make_temp_folder("vn-stderr") + "/err";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int to = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(to, 2);
+    close(to);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(file);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    fs::remove_all(fs::path(file).parent_path());
+    return text;
+}
+
+// A failed read or save is one line on the error stream naming the file and
+// the reason; a HOME that is unset, empty or relative is refused so, and
+// nothing is written below the current folder.
+TEST_F(HistoryFile, FailuresNameTheFileAndTheReasonOnTheErrorStream) {
+    const std::string file = path_.string();
+    const std::string under_home = "$HOME/Library/Application Support/Vornacle/sequence-history.bin";
+    struct Case {
+        const char* name;
+        std::optional<std::string> home;               // nullopt: unset
+        std::function<void(const fs::path&)> prepare;  // given the history path
+        std::string file, reason;
+    };
+    const auto nothing = [](const fs::path&) {};
+    const Case cases[] = {
+        {"unset", std::nullopt, nothing, under_home, "HOME is not set"},
+        {"empty", "", nothing, under_home, "HOME is not an absolute path (\"\")"},
+        {"relative", "rel", nothing, under_home, "HOME is not an absolute path (\"rel\")"},
+        // A folder where the file belongs: neither read nor replaced.
+        {"a folder at the file's place", home_.string(), [](const fs::path& p) { fs::create_directories(p); }, file,
+         "Not a regular file"},
+        // A file where a folder on the way belongs: no folder can be made there.
+        {"a file where its folder belongs", home_.string(), [](const fs::path& p) { write_bytes(p.parent_path(), {}); },
+         file, "Not a directory"},
+    };
+    const fs::path start_folder = fs::current_path();
+    const fs::path here = home_ / "here";
+    fs::create_directories(here);
+    fs::current_path(here);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_ / "Library");
+        if (c.home)
+            setenv("HOME", c.home->c_str(), 1);
+        else
+            unsetenv("HOME");
+        c.prepare(path_);
+        const std::string read = error_stream_of([] { EXPECT_FALSE(load_stored_history()); });
+        const auto record = [](PlanList l) { return history_with_recorded(std::move(l), P); };
+        const std::string saved = error_stream_of([&] { EXPECT_FALSE(rewrite_history_locked(record)); });
+        EXPECT_EQ(read, "vornacle: history could not be read from " + c.file + ": " + c.reason + "\n");
+        EXPECT_EQ(saved, "vornacle: history could not be saved to " + c.file + ": " + c.reason + "\n");
+        EXPECT_TRUE(fs::is_empty(here)) << "written below the current folder";
+    }
+    fs::current_path(start_folder);
 }
 
 TEST_F(HistoryFile, LoadTable) {
