@@ -26,7 +26,7 @@ void request_announcement(uintptr_t view, const std::string& text, AnnouncementP
     if (NSThread.isMainThread)
         post();
     else
-        dispatch_async(dispatch_get_main_queue(), post);
+        [NSOperationQueue.mainQueue addOperationWithBlock:post];
 }
 
 }  // namespace vn::platform
