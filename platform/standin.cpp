@@ -13,11 +13,13 @@
 #include "platform/cf_text.h"
 #include "platform/opener.h"
 #include "platform/process.h"
+#include "platform/reader.h"
 #include "platform/tap_switch.h"
 #include "platform/timing.h"
 #include "standin/AppKit.h"
 #include "standin/Foundation.h"
 #include "standin/SkyLight.h"
+#include "standin/announcements.h"
 #include "standin/opener.h"
 
 namespace vn::platform {
@@ -26,6 +28,13 @@ Failure open_with_system(const std::vector<std::string>& args) {
     std::string error = standin::openWithSystem(args);
     if (error.empty()) return std::nullopt;
     return error;
+}
+
+// Orca reads the window through Qt's AT-SPI bridge here.
+AccessibilityBridge accessibility_bridge() { return AccessibilityBridge::AtSpi; }
+
+void request_announcement(uintptr_t, const std::string& text, AnnouncementPriority priority) {
+    standin::requestAnnouncement(text, priority == AnnouncementPriority::High ? "high" : "medium");
 }
 
 std::string own_executable_path() {

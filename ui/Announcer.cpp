@@ -11,6 +11,10 @@
 
 namespace vn {
 
+int announcer_voices(platform::AccessibilityBridge bridge) {
+    return bridge == platform::AccessibilityBridge::AtSpi ? Announcer::kVoices : 0;
+}
+
 Announcer::Announcer(QQuickItem* parent) : QQuickItem(parent) {
     flush_.setSingleShot(true);
     connect(&flush_, &QTimer::timeout, this, &Announcer::flush);
@@ -96,6 +100,7 @@ void Announcer::flush() {
     }
     QStringList ready;
     QString focusLabel;
+    bool progressOnly = true;
     for (auto it = pending_.begin(); it != pending_.end();) {
         const auto last = spoken_.constFind(it->topic);
         if (last != spoken_.cend() && last->elapsed() < interval_) {
@@ -106,7 +111,10 @@ void Announcer::flush() {
             it = pending_.erase(it);
             continue;
         }
-        if (paced_.contains(int(it->topic))) spoken_[it->topic].start();
+        if (paced_.contains(int(it->topic)))
+            spoken_[it->topic].start();
+        else
+            progressOnly = false;
         if (it->topic == Topic::Focus)
             focusLabel = it->message;
         else if (!ready.contains(it->message))
@@ -123,6 +131,10 @@ void Announcer::flush() {
     }
     shown_.start();
     emit announced();
+    const uintptr_t view = window_ && window_->handle() ? uintptr_t(window_->winId()) : 0;
+    platform::request_announcement(
+        view, text.toStdString(),
+        progressOnly ? platform::AnnouncementPriority::Medium : platform::AnnouncementPriority::High);
     QQuickItem* voice = nextVoice();
     if (!voice) return;
     accessible_attached(voice)->setProperty("name", text);
@@ -141,10 +153,12 @@ void Announcer::flush() {
 // `Accessible` attached object.
 QQuickItem* Announcer::nextVoice() {
     if (voices_.isEmpty()) {
+        static const int voices = announcer_voices(platform::accessibility_bridge());
+        if (voices == 0) return nullptr;
         QQmlEngine* engine = qmlEngine(this);
         if (!engine) return nullptr;
         QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Vornacle/controls/AnnouncerVoice.qml")));
-        for (int i = 0; i < kVoices; ++i) {
+        for (int i = 0; i < voices; ++i) {
             auto* voice = qobject_cast<QQuickItem*>(component.create(qmlContext(this)));
             if (!voice) return nullptr;
             voice->setParent(this);
@@ -153,7 +167,7 @@ QQuickItem* Announcer::nextVoice() {
         }
     }
     QQuickItem* voice = voices_.at(nextVoice_);
-    nextVoice_ = (nextVoice_ + 1) % kVoices;
+    nextVoice_ = (nextVoice_ + 1) % int(voices_.size());
     return voice;
 }
 

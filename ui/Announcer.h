@@ -1,9 +1,11 @@
 #pragma once
 // Speaks the window's outcomes to screen readers without moving the focus.
 //
-// Qt 6.4 has no announcement call. What Orca speaks is a notification node
-// that is shown: the announcer holds a ring of such nodes (voices), and each
-// announcement names the next voice and reports it shown. A reader handles
+// Qt 6.4 has no announcement call. Each announcement goes to the system's
+// request to speak (platform/reader.h: VoiceOver's on a Mac), and, where the
+// toolkit's bridge speaks a shown notification node (Orca's), to such a node.
+// The announcer holds a ring of these nodes (voices), and each announcement
+// names the next voice and reports it shown. A reader handles
 // events late when the window sends many at once, reads the node's name only
 // then, and skips a show when a later one of the same node is already queued:
 // one node renamed for each message would have it drop all but the last. A
@@ -22,6 +24,9 @@
 // when they go out, so a page never speaks for another one (a text the logic
 // keeps up to date while its page is hidden is not news to anyone).
 //
+// A paced topic's message is progress: the system's reader is asked to speak
+// it after what it is saying; any other message cuts that off.
+//
 // It also speaks a new label of the focused control, and a focused combo
 // box's new value: Qt 6.4 reports a name change with the object where clients
 // expect the new name, so Orca never reads a focused button's rename, and Orca
@@ -38,9 +43,15 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "platform/reader.h"
 #include "ui/SharedValues.h"
 
 namespace vn {
+
+// How many voices the announcer makes under this bridge: none where a shown
+// node is never spoken (the request to speak alone reaches the reader).
+// NOLINTNEXTLINE(readability-identifier-naming): the name the logic calls it by
+int announcer_voices(platform::AccessibilityBridge bridge);
 
 class Announcer : public QQuickItem {
     Q_OBJECT
@@ -67,7 +78,7 @@ public:
     void setPacedTopics(const QList<int>& topics);
     QVariantMap pages() const { return pages_; }
     void setPages(const QVariantMap& pages);
-    // How many voices the ring holds.
+    // How many voices the ring holds where voices are made.
     static constexpr int kVoices = 8;
 
     // Queues `message` under `topic`; an empty message withdraws the topic's queued one.

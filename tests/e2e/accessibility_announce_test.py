@@ -8,14 +8,20 @@ check, a receiver probe, a listener check, the Professional page, a plan hint
 and a sequence run, against a fresh world in which Holder holds ⌃⌥K and
 Grabber swallows it. Each step lists what must be announced after it, each
 text once, and what must stay unsaid; a focused button's new label counts
-among them. Every wait polls under a generous ceiling that only guards against hangs.
+among them. Every text heard is also asked of the system's screen reader (the
+session checks it), a verdict and a refusal ahead of what the reader is
+saying, the countdown after it. Every wait polls under a generous ceiling that
+only guards against hangs.
 """
 import sys
 
-from atspi_support import ANNOUNCED, VOICES, Atspi, do, has, key, session, available, wait_for
+from atspi_support import ANNOUNCED, VOICES, Atspi, do, has, key, requested, session, available, wait_for
 
 VORNACLE, WORLD_TOOL = sys.argv[1], sys.argv[2]
 RING = 8  # the announcer's notification nodes (Announcer::kVoices)
+# How the system's reader is asked to speak a request holding the text.
+PRIORITY = {"Registration conflict found ⌃ + ⌥ + K": "high", "Key picking canceled": "high",
+            "2 seconds until sending": "medium", "Test canceled": "high"}
 BUTTON, CHECK, RADIO, COMBO, LIST_ITEM = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
                                          Atspi.Role.COMBO_BOX, Atspi.Role.LIST_ITEM)
 
@@ -130,6 +136,9 @@ def main():
                 assert count == 1, f"{text!r} announced {count} times ({what}): {ANNOUNCED}"
             for text in unsaid:
                 assert not any(text in said for said in ANNOUNCED), f"{text!r} announced ({what}): {ANNOUNCED}"
+            for text in set(expected) & PRIORITY.keys():
+                asked = [priority for said, priority in requested() if text in said]
+                assert asked and set(asked) == {PRIORITY[text]}, f"{text!r} requested as {asked} ({what})"
             # Orca skips a show of a node that is shown again before it gets to it:
             # a node speaks again only once the rest of the ring has, however many
             # texts a slow step gathers. A show reported twice in a row is one show.

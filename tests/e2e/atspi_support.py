@@ -4,6 +4,7 @@ against a fresh world in its own D-Bus session and X server.
 """
 import contextlib
 import ctypes
+import json
 import os
 import re
 import signal
@@ -39,6 +40,12 @@ ANNOUNCED = []
 # The node that spoke each of them (its object path): a screen reader that is
 # behind skips a show of a node that is shown again before it gets to it.
 VOICES = []
+# Every text announced, never cleared within a session: each must also have
+# been asked of the system's screen reader, the request that alone reaches
+# VoiceOver on a Mac.
+HEARD = []
+# Where the stand-in records the window's requests to the system's screen reader.
+REQUESTS = None
 SEEN = None  # describes the window's nodes when a wait times out
 # The node that last reported taking the focus: asked first, so that a wait
 # for the focus costs one call a turn instead of a walk of the whole window.
@@ -196,12 +203,31 @@ def on_event(event):
             if event.detail1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
                 ANNOUNCED.append(event.source.get_name())
                 VOICES.append(event.source.path)
+                HEARD.append(ANNOUNCED[-1])
             return
         # A text change: what was put in or taken out.
         detail = event.any_data if kind in ("insert", "delete") else event.detail1
         EVENTS.append((event.source.get_name(), kind, detail))
     except GLib.Error:
         pass
+
+
+def requested():
+    """The window's requests to the system's screen reader so far, as the
+    stand-in recorded them: (text, priority) each, in order."""
+    try:
+        with open(REQUESTS, encoding="utf-8") as f:
+            return [(r["text"], r["priority"]) for r in map(json.loads, f)]
+    except FileNotFoundError:
+        return []
+
+
+def check_heard_was_requested():
+    """Every text heard was also requested: the request goes out as the node
+    is shown, so it is recorded before the show reaches the bus."""
+    texts = {text for text, _ in requested()}
+    missing = [said for said in HEARD if said not in texts]
+    assert not missing, f"heard but never asked of the system's screen reader: {missing}; requested {sorted(texts)}"
 
 
 def die_with_this_process():
@@ -223,13 +249,15 @@ def session(vornacle, world_tool, programs, history=(), app_log=None):
     program against a fresh world, with the recent sequences `history`, its
     standard error to the file `app_log` if given; yields (window, X window
     id, world tool)."""
-    global SEEN, LAST_FOCUSED
+    global SEEN, LAST_FOCUSED, REQUESTS
     tmp = tempfile.mkdtemp(prefix="vn-a11y-")
+    REQUESTS = tmp + "/announcements"
+    HEARD.clear()
     if history:
         write_history(tmp, history)
     env = dict(os.environ, VORNACLE_WORLD=tmp + "/world", HOME=tmp, QT_QPA_PLATFORM="xcb",
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", VORNACLE_OPENER="/bin/true", QT_ACCESSIBILITY="1",
-               VORNACLE_PROGRAM_LIFELINE=lifeline(),
+               VORNACLE_PROGRAM_LIFELINE=lifeline(), VORNACLE_ANNOUNCEMENTS=REQUESTS,
                # The test's output says which scene graph drew the window.
                QT_LOGGING_RULES="vornacle.scenegraph.info=true")
     started = []
@@ -273,6 +301,7 @@ def session(vornacle, world_tool, programs, history=(), app_log=None):
         window_id = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vornacle v"],
                                                     capture_output=True, text=True).stdout.split(), "the X window")[0]
         yield w, window_id, world
+        check_heard_was_requested()
     finally:
         SEEN = LAST_FOCUSED = None
         if app is not None:

@@ -7,10 +7,14 @@
 #include <QAccessible>
 #include <QAnimationDriver>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -277,6 +281,18 @@ public:
         return true;
     }
 
+    // The requests to the system's screen reader made since the last call,
+    // as the stand-in recorded them ({text, priority}), in order.
+    Q_INVOKABLE QVariantList takeAnnouncementRequests() const {
+        QVariantList out;
+        QFile record(qEnvironmentVariable("VORNACLE_ANNOUNCEMENTS"));
+        if (!record.open(QIODevice::ReadWrite)) return out;
+        for (const QByteArray& line : record.readAll().split('\n'))
+            if (!line.isEmpty()) out << QJsonDocument::fromJson(line).object().toVariantMap();
+        record.resize(0);
+        return out;
+    }
+
     // Holds the animation clock (true) or lets it follow real time again.
     // While held, an endless animation keeps the driver running: a stopped
     // driver would let the animation system fall back on real time.
@@ -311,6 +327,9 @@ public slots:
     void applicationAvailable() {
         // The component tests run against the one real window contract.
         vn::AppWindow::setInstance(new vn::AppWindow(QCoreApplication::instance()));
+        // The stand-in records each request to the system's screen reader here.
+        if (announcements_.isValid())
+            qputenv("VORNACLE_ANNOUNCEMENTS", announcements_.filePath(QStringLiteral("announcements")).toLocal8Bit());
     }
     void qmlEngineAvailable(QQmlEngine* engine) {
         // The module's qmldir lives at qrc:/Vornacle; Qt 6.4 does not look there by itself.
@@ -320,6 +339,9 @@ public slots:
         registered = true;
         qmlRegisterSingletonInstance("VornacleTest", 1, 0, "VnTest", new VnTest(this));
     }
+
+private:
+    QTemporaryDir announcements_;  // under TMPDIR, removed with the run
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vornacle, Setup)

@@ -1,9 +1,12 @@
 import QtQuick
 import QtTest
 import Vornacle
+import VornacleTest
 
-// The announcer's batching, pacing and following of the focused control. What a
-// screen reader hears of it is tested over the accessibility bus (tests/e2e).
+// The announcer's batching, pacing and following of the focused control, and
+// that each text spoken is also asked of the system's screen reader (the one
+// way to VoiceOver), progress after what it is saying and the rest at once.
+// What a screen reader hears of it is tested over the accessibility bus (tests/e2e).
 Item {
     id: root
     width: 400
@@ -36,6 +39,12 @@ Item {
             first.forceActiveFocus()
             wait(0)
             spoken.clear()
+            VnTest.takeAnnouncementRequests()
+        }
+
+        // What the system's reader was asked since the last look: [text, priority] each.
+        function requested() {
+            return VnTest.takeAnnouncementRequests().map((r) => [r.text, r.priority])
         }
 
         // One turn's messages are heard once, each topic in its last form, the focused label last.
@@ -63,6 +72,7 @@ Item {
             compare(announcer.text, data.heard)
             wait(20)
             compare(spoken.count, 1)
+            compare(requested(), [[data.heard, "high"]])
         }
 
         // A paced topic waits for its interval; others are not held behind it.
@@ -78,6 +88,12 @@ Item {
             compare(announcer.text, "Testing")
             announcer.interval = 0
             tryCompare(announcer, "text", "1 second")
+            compare(requested(), [["3 seconds", "medium"], ["Testing", "high"], ["1 second", "medium"]])
+            // Progress heard with an outcome cuts off what the reader is saying, as the outcome does.
+            announcer.announce(Topic.Sequence, "Sending")
+            announcer.announce(Topic.Status, "Done")
+            tryCompare(announcer, "text", "Sending Done")
+            compare(requested(), [["Sending Done", "high"]])
         }
 
         // What comes right after a show waits for the spacing and is heard as
@@ -94,6 +110,7 @@ Item {
             announcer.spacing = 0
             tryCompare(announcer, "text", "Sequence starts soon Add steps")
             compare(spoken.count, 2)
+            compare(requested(), [["Preparing test", "high"], ["Sequence starts soon Add steps", "high"]])
         }
 
         // A page's topic is heard only while its page is shown when the turn
@@ -118,6 +135,7 @@ Item {
             compare(announcer.text, data.heard)
             planPage.visible = true
             panelSlot.active = false
+            compare(requested(), [[data.heard, "high"]])
         }
 
         // The control a reader takes as current: the focused one, or the last
@@ -135,6 +153,7 @@ Item {
             tryCompare(announcer, "text", "Open")
             wait(20)
             compare(announcer.text, "Open")
+            compare(requested(), [["Cancel", "high"], ["Open", "high"]])
         }
     }
 }

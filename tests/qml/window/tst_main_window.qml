@@ -208,6 +208,7 @@ MainWindowCase {
         const announcer = find("announcer")
         announcer.spacing = 0
         tryCompare(announcer, "text", "Press one target key No modifiers.")
+        VnTest.takeAnnouncementRequests()
         const heard = []
         announcer.announced.connect(() => heard.push(announcer.text))
         // Control, Option and K pressed one after the other, and released.
@@ -219,6 +220,9 @@ MainWindowCase {
         keyClick(Qt.Key_Shift)
         tryVerify(() => heard.length === 2)
         verify(capture.activeFocus)
+        // Each also asked of the system's reader, which alone reaches VoiceOver.
+        compare(VnTest.takeAnnouncementRequests().map((r) => [r.text, r.priority]),
+                heard.map((text) => [text, "high"]))
     }
 
     function test_tag_click_toggles_resets_and_shows_its_ring_data() {
