@@ -14,9 +14,11 @@ set(CMAKE_OSX_SYSROOT ${VORNACLE_MACOS_SYSROOT})
 set(CMAKE_C_COMPILER /usr/bin/clang-14)
 set(CMAKE_CXX_COMPILER /usr/bin/clang++-14)
 set(CMAKE_OBJCXX_COMPILER /usr/bin/clang++-14)
-set(CMAKE_C_COMPILER_TARGET arm64-apple-macos10.15)
-set(CMAKE_CXX_COMPILER_TARGET arm64-apple-macos10.15)
-set(CMAKE_OBJCXX_COMPILER_TARGET arm64-apple-macos10.15)
+# No macOS version in the target: the project derives the least one from the
+# Qt it finds (-mmacosx-version-min).
+set(CMAKE_C_COMPILER_TARGET arm64-apple-macos)
+set(CMAKE_CXX_COMPILER_TARGET arm64-apple-macos)
+set(CMAKE_OBJCXX_COMPILER_TARGET arm64-apple-macos)
 set(CMAKE_CXX_FLAGS_INIT -stdlib=libc++)
 set(CMAKE_OBJCXX_FLAGS_INIT -stdlib=libc++)
 # The compilers' checks compile without linking: there is no Darwin linker
