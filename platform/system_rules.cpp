@@ -33,6 +33,10 @@ WindowDisplay window_display(System system, const DisplaySettings& settings) {
     return set(settings.qpaPlatform) ? WindowDisplay::Other : WindowDisplay::None;
 }
 
+// AppKit hands the window no key-up while Command is down; X11 and Wayland
+// deliver every release.
+bool key_ups_lost_under_command(System system) { return system == System::Mac; }
+
 // Flags changed becomes the press or release of the modifier it changed.
 bool appkit_event_makes_key_events(uint64_t type) {
     return type == kAppKitKeyDown || type == kAppKitKeyUp || type == kAppKitFlagsChanged;

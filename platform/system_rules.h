@@ -34,6 +34,10 @@ DisplaySettings read_display_settings(int argc, char** argv);
 
 WindowDisplay window_display(System system, const DisplaySettings& settings);
 
+// Whether the window hears no release of a key let go while Command is down,
+// so that Command's own release must end what was held under it.
+bool key_ups_lost_under_command(System system);
+
 // AppKit's event types (NSEventType) of the key events the toolkit makes.
 inline constexpr uint64_t kAppKitKeyDown = 10, kAppKitKeyUp = 11, kAppKitFlagsChanged = 12;
 
