@@ -1,9 +1,9 @@
 // The decisions that differ by system, each asked for a Mac and for Linux:
-// this build runs only Linux's answers, so the Mac's are held here.
+// a build runs only its own system's answers, so both are held here.
 #include <gtest/gtest.h>
 
-#include <QKeyEvent>
 #include <QtTest/qtestspontaneevent.h>
+#include <QKeyEvent>
 
 #include <cerrno>
 #include <optional>
@@ -44,7 +44,9 @@ TEST(PlatformRules, WindowDisplay) {
         {System::Linux, "nothing set", {}, WindowDisplay::None},
         {System::Linux, "empty values count as unset", {.display = "", .qpaPlatform = ""}, WindowDisplay::None},
         {System::Linux, "DISPLAY", {.display = ":7777"}, WindowDisplay::X},
-        {System::Linux, "DISPLAY with the X platform named", {.display = ":7777", .qpaPlatform = "xcb"},
+        {System::Linux,
+         "DISPLAY with the X platform named",
+         {.display = ":7777", .qpaPlatform = "xcb"},
          WindowDisplay::X},
         {System::Linux, "Wayland", {.display = ":7777", .waylandDisplay = "wayland-0"}, WindowDisplay::Other},
         {System::Linux, "another platform", {.qpaPlatform = "offscreen"}, WindowDisplay::Other},
