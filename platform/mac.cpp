@@ -59,15 +59,15 @@ std::string own_executable_path() {
 // Darwin has no parent-death signal: a kqueue watches the parent process for
 // its exit (NOTE_EXIT), on a thread of its own that waits for nothing else.
 // It follows the parent process, not the thread that started this one.
-void watch_parent_end(pid_t parent, int signal) {
+int watch_parent_end(pid_t parent, int signal) {
     const int queue = ::kqueue();
-    if (queue < 0) return;
+    if (queue < 0) return errno;
     struct kevent watch {};
     EV_SET(&watch, parent, EVFILT_PROC, EV_ADD | EV_ONESHOT, NOTE_EXIT, 0, nullptr);
     if (::kevent(queue, &watch, 1, nullptr, 0, nullptr) != 0) {
-        // ESRCH: the parent has gone already, which the caller sees.
+        const int refused = errno;
         ::close(queue);
-        return;
+        return refused;
     }
     std::thread([queue, signal] {
         struct kevent seen {};
@@ -76,6 +76,7 @@ void watch_parent_end(pid_t parent, int signal) {
         ::close(queue);
         ::kill(::getpid(), signal);
     }).detach();
+    return 0;
 }
 
 // A kqueue of vnode events: the file's own, and each folder's on its path

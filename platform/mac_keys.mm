@@ -8,14 +8,19 @@
 
 #include "platform/key_event.h"
 #include "platform/key_monitor.h"
+#include "platform/system_rules.h"
 
 namespace vn::platform {
 
+static_assert(NSEventTypeKeyDown == kAppKitKeyDown && NSEventTypeKeyUp == kAppKitKeyUp &&
+              NSEventTypeFlagsChanged == kAppKitFlagsChanged);
+
 namespace {
 
-// The source user data of the last key event the application received: the
-// toolkit turns each NSEvent into its key event at once, on the same thread,
-// so the last one seen is the one being handled.
+// The source user data of the last NSEvent the toolkit makes key events from
+// (a key's down and up, and flags changed: a modifier's press or release): it
+// turns each into its key events at once, on the same thread, so the last one
+// seen is the one being handled.
 class KeySourceRecorder : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -24,7 +29,7 @@ public:
         // plain "NSEvent" is kept for any release that names it so.
         if (type != "mac_generic_NSEvent" && type != "NSEvent") return false;
         NSEvent* event = (__bridge NSEvent*)message;
-        if (event.type == NSEventTypeKeyDown || event.type == NSEventTypeKeyUp)
+        if (appkit_event_makes_key_events(uint64_t(event.type)))
             lastUserData = event.CGEvent ? CGEventGetIntegerValueField(event.CGEvent, kCGEventSourceUserData) : 0;
         return false;
     }
@@ -35,12 +40,7 @@ KeySourceRecorder* recorder = nullptr;  // UI thread only
 
 }  // namespace
 
-// kVK_ANSI_A is 0, so a zero code is a key only when the toolkit says it is A.
-std::optional<uint16_t> mac_key_code(const QKeyEvent& event) {
-    const quint32 code = event.nativeVirtualKey();
-    if (code == 0 && event.key() != Qt::Key_A) return std::nullopt;
-    return uint16_t(code);
-}
+std::optional<uint16_t> mac_key_code(const QKeyEvent& event) { return key_code_on(System::Mac, event, std::nullopt); }
 
 int64_t source_user_data(const QKeyEvent&) { return recorder ? recorder->lastUserData : 0; }
 

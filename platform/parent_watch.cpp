@@ -9,6 +9,7 @@
 
 #include "base/child_process.h"
 #include "platform/process.h"
+#include "platform/system_rules.h"
 
 namespace vn::platform {
 
@@ -30,9 +31,9 @@ pid_t given_parent() {
 
 void signal_when_parent_ends(int signal) {
     const pid_t parent = given_parent();
-    watch_parent_end(parent, signal);
+    const int refused = watch_parent_end(parent, signal);
     // Looked at after the watch began: an end before it shows here, one after it reaches the watch.
-    if (::getppid() != parent) ::kill(::getpid(), signal);
+    if (parent_ended(refused, parent, ::getppid())) ::kill(::getpid(), signal);
 }
 
 }  // namespace vn::platform

@@ -17,8 +17,9 @@ std::string own_executable_path();
 void signal_when_parent_ends(int signal);
 
 // The system's own watch behind signal_when_parent_ends: `signal` once the
-// parent `parent` ends; what it does for a parent already gone is not relied on.
-void watch_parent_end(pid_t parent, int signal);
+// parent `parent` ends; what it does for a parent already gone is not relied
+// on. 0 once the watch began, else the error the system refused it with.
+int watch_parent_end(pid_t parent, int signal);
 
 // Gives the heap's free memory back to the system, so that what a burst of
 // work allocated and freed (a window's start-up) stops counting as resident.

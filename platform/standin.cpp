@@ -45,7 +45,7 @@ std::string own_executable_path() {
 }
 
 // The kernel signals when the thread that started this process ends.
-void watch_parent_end(pid_t, int signal) { ::prctl(PR_SET_PDEATHSIG, signal); }
+int watch_parent_end(pid_t, int signal) { return ::prctl(PR_SET_PDEATHSIG, signal) == 0 ? 0 : errno; }
 
 // glibc keeps freed memory in its arenas; trimming returns their whole free
 // pages as well as the free top.

@@ -8,7 +8,9 @@
 
 namespace vn::platform {
 
-std::optional<uint16_t> mac_key_code(const QKeyEvent& event) { return standin::macKeyCode(event); }
+std::optional<uint16_t> mac_key_code(const QKeyEvent& event) {
+    return key_code_on(System::Linux, event, standin::macKeyCode(event));
+}
 
 int64_t source_user_data(const QKeyEvent& event) { return standin::sourceUserData(event); }
 

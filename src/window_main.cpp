@@ -29,6 +29,7 @@
 #include "platform/display.h"
 #include "platform/key_monitor.h"
 #include "platform/process.h"
+#include "platform/system_rules.h"
 #include "src/pages/capture_page.h"
 #include "src/pages/check_status.h"
 #include "src/pages/language_choice.h"
@@ -248,34 +249,18 @@ std::unique_ptr<QSocketNotifier> close_on_end_signals(int endSignals, QQuickWind
     return notifier;
 }
 
-// What the toolkit opens the window on: an X display, another one (Wayland,
-// or a platform chosen by the environment or the command line), or none.
-enum class DisplayGiven { None, X, Other };
-
-DisplayGiven display_given(int argc, char** argv) {
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
-            return DisplayGiven::Other;
-    if (set("WAYLAND_DISPLAY") || (set("QT_QPA_PLATFORM") && std::strcmp(std::getenv("QT_QPA_PLATFORM"), "xcb") != 0))
-        return DisplayGiven::Other;
-    if (set("DISPLAY")) return DisplayGiven::X;
-    return set("QT_QPA_PLATFORM") ? DisplayGiven::Other : DisplayGiven::None;
-}
-
 // Refuses a start that could show no window or would run out of room, then
 // sets what turns a failure from here on into one line.
 bool prepare_windowed_start(int argc, char** argv) {
     if (argc > 0) g_program = argv[0];
-    const DisplayGiven display = display_given(argc, argv);
-    if (display == DisplayGiven::None) {
+    namespace platform = vn::platform;
+    const platform::WindowDisplay display =
+        platform::window_display(platform::kThisSystem, platform::read_display_settings(argc, argv));
+    if (display == platform::WindowDisplay::None) {
         say_no_display("none is set (DISPLAY or WAYLAND_DISPLAY)");
         return false;
     }
-    g_xDisplay = display == DisplayGiven::X;
+    g_xDisplay = display == platform::WindowDisplay::X;
     if (address_space_too_small()) return false;
     std::set_new_handler(end_out_of_memory);
     std::set_terminate(on_terminate);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 
+#include "base/key_classes.h"
 #include "platform/key_event.h"
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
@@ -15,7 +16,8 @@
 
 namespace vn {
 
-KeyPickFilter::KeyPickFilter(AppWindow* window, QObject* parent) : QObject(parent), window_(window) {}
+KeyPickFilter::KeyPickFilter(AppWindow* window, QObject* parent, platform::System system)
+    : QObject(parent), window_(window), keyUpsLostUnderCommand_(platform::key_ups_lost_under_command(system)) {}
 
 bool KeyPickFilter::eventFilter(QObject*, QEvent* event) { return filter_test_window_event(event); }
 
@@ -60,7 +62,14 @@ bool KeyPickFilter::filter_key(const QKeyEvent& key_event, const PlatformKeyFact
         // repeats: the key is still down, and a taken key stays taken.
         if (key_event.isAutoRepeat()) return consumed_keys_.contains(key);
         held_keys_.remove(key);
-        return consumed_keys_.remove(key);
+        const bool taken = consumed_keys_.remove(key);
+        // A key let go while Command is down sends no release, whether it went
+        // down before Command or under it: Command's own release ends them all.
+        if (keyUpsLostUnderCommand_ && (key == keys::kVK_Command || key == keys::kVK_RightCommand)) {
+            held_keys_.clear();
+            consumed_keys_.clear();
+        }
+        return taken;
     }
     const bool was_held = held_keys_.contains(key);
     held_keys_.insert(key);

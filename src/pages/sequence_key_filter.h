@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/result.h"
+#include "platform/system_rules.h"
 #include "ui/AppWindow.h"
 
 class QEvent;
@@ -29,7 +30,9 @@ struct PlatformKeyFacts {
 // their virtual key code: on a Mac the native scan code is one constant.
 class KeyPickFilter : public QObject {
 public:
-    explicit KeyPickFilter(AppWindow* window, QObject* parent = nullptr);
+    // `system` is the one whose key events the filter reads.
+    explicit KeyPickFilter(AppWindow* window, QObject* parent = nullptr,
+                           platform::System system = platform::kThisSystem);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The body of the filter; true when the toolkit must not see the event.
     bool filter_test_window_event(QEvent* event);
@@ -41,6 +44,7 @@ private:
     WindowRef window_;
     QSet<quint32> held_keys_;
     QSet<quint32> consumed_keys_;
+    bool keyUpsLostUnderCommand_;
 };
 
 }  // namespace vn

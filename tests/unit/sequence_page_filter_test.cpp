@@ -208,5 +208,53 @@ TEST_F(SequencePage, KeysToldApartByTheirVirtualKeyCode) {
     }
 }
 
+// AppKit sends no release of a key let go while Command is down: on a Mac,
+// Command's own release ends what was held under it, so neither a key that
+// went down with a Command shortcut nor one picked under Command stays held.
+// Linux's Super keys deliver every release, and the rule stays as it was.
+TEST_F(SequencePage, CommandsReleaseEndsTheKeysHeldUnderIt) {
+    constexpr uint16_t kCodeC = 8, kCommand = 55;
+    const struct {
+        const char* what;
+        QEvent::Type type;
+        uint16_t code;
+        bool picking;  // set before the event
+        bool stoppedOnMac;
+        bool stoppedOnLinux;
+    } steps[] = {
+        {"Command goes down", QEvent::KeyPress, kCommand, false, false, false},
+        {"C with it, its release never heard", QEvent::KeyPress, kCodeC, false, false, false},
+        {"Command goes up", QEvent::KeyRelease, kCommand, false, false, false},
+        {"C picks: a fresh press", QEvent::KeyPress, kCodeC, true, true, true},
+        {"C let go", QEvent::KeyRelease, kCodeC, false, true, false},
+        {"Command goes down again", QEvent::KeyPress, kCommand, false, false, false},
+        {"C picked under it, its release never heard", QEvent::KeyPress, kCodeC, true, true, true},
+        {"Command goes up again", QEvent::KeyRelease, kCommand, false, false, false},
+        {"C reaches the toolkit: nothing is left taken", QEvent::KeyPress, kCodeC, false, false, true},
+    };
+    const struct {
+        platform::System system;
+        std::vector<int> picked;
+    } rows[] = {
+        {platform::System::Mac, {kCodeC, kCodeC}},
+        {platform::System::Linux, {kCodeC}},  // the first C was still held: a repeat
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.system == platform::System::Mac ? "Mac" : "Linux");
+        AppWindow window;
+        std::vector<int> picked;
+        window.install(&AppWindow::pickerKeyPressed, [&](int code) { picked.push_back(code); });
+        KeyPickFilter filter(&window, nullptr, row.system);
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.what);
+            window.setPickingKey(step.picking);
+            const QKeyEvent e(step.type, 0, Qt::NoModifier, 1, step.code, 0);
+            EXPECT_EQ(filter.filter_key(e, {0, step.code}),
+                      row.system == platform::System::Mac ? step.stoppedOnMac : step.stoppedOnLinux);
+        }
+        EXPECT_EQ(picked, row.picked);
+    }
+}
+
 }  // namespace
 }  // namespace vn
