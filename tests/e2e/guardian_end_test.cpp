@@ -19,6 +19,7 @@
 
 #include "src/macos/filters.h"
 #include "src/macos/filters_messages.h"
+#include "tests/support/hold_changes.h"
 #include "tests/support/listener_check.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/world_programs.h"
@@ -124,6 +125,43 @@ TEST_F(GuardianEnd, AGuardianSignalledMidCheckEndsItAsInterrupted) {
         EXPECT_EQ(failed->fault, ListenerFault::ObservationBroken) << int(failed->message);
         EXPECT_EQ(program_tap_states(), before);
         EXPECT_TRUE(wait_until([&] { return test_support::running_guardians(world.folder()) == 0; }));
+    }
+}
+
+// A tap added, removed or changed while the check holds the program's
+// listeners off: each unchanged listener is back on and the check ends with
+// its restore unconfirmed; a hold that nothing changed ends in findings.
+TEST_F(GuardianEnd, ATapChangedInTheHoldLeavesTheRestoreUnconfirmed) {
+    int n = 0;
+    for (const auto& change : test_support::hold_changes()) {
+        SCOPED_TRACE(change.name);
+        const std::string name = "Tool" + std::to_string(++n);
+        const pid_t owner = test_support::start_program(name, change.taps);
+        const auto listed = test_support::tap_ids(owner);
+        ListenerCheckJob job = job_for(listed_entries(), make_cancel_flag());
+        ASSERT_EQ(job.entries.size(), 1u);
+
+        ListenerCheckOutcome outcome;
+        std::thread worker([&] { outcome = check_listeners(job); });
+        // The first hold lasts at least its observation.
+        const bool held = wait_until([&] { return every_active_tap_off({owner}); });
+        if (held)
+            change.make(owner, listed);
+        else
+            job.cancel->store(true);
+        worker.join();
+        ASSERT_TRUE(held);
+
+        const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+        if (change.confirmed) {
+            EXPECT_EQ(failed, nullptr) << int(failed->fault);
+        } else {
+            ASSERT_NE(failed, nullptr);
+            EXPECT_EQ(failed->fault, ListenerFault::NotRestored) << int(failed->message);
+        }
+        test_support::expect_taps_after(change, owner, listed);
+        EXPECT_TRUE(wait_until([&] { return test_support::running_guardians(world.folder()) == 0; }));
+        world::stopProgram(name);
     }
 }
 
