@@ -226,10 +226,14 @@ int32_t guardian() {
     WatchedIdentity watched;
     BundleCache bundles([&watched](const std::string& file) { return watched(file); });
     const OwnIds own = OwnIds::now();
-    if (!AXIsProcessTrusted() || !request || !record_matches(*request, false, &bundles, &own) || g_stop) {
+    if (!AXIsProcessTrusted() || !request || !record_matches(*request, false, &bundles, &own)) {
         print_guardian_line(guardian_error(kErrorChanged));
         return VN_GUARDIAN_CHANGED;
     }
+    // A signal before anything was switched off ends it as one while the
+    // request came: nothing changed, and "changed" would send the user to
+    // refresh a list that is right.
+    if (g_stop) return VN_GUARDIAN_NO_REQUEST;
 
     const TapSwitch tapSwitch = open_tap_switch();
     if (!tapSwitch) {
@@ -250,7 +254,11 @@ int32_t guardian() {
         {kMutated, touched.empty() ? 0 : 1},
     });
 
-    const char* reason = ready ? hold_until_released(*request, start, bundles, watched, own) : kReasonControl;
+    // A switching cut short by a signal is told as one, not as a control
+    // failure the application would blame on the program.
+    const char* reason = ready    ? hold_until_released(*request, start, bundles, watched, own)
+                         : g_stop ? kReasonSignal
+                                  : kReasonControl;
 
     const bool ok = !restore_failed(*request, touched, tapSwitch);
     print_guardian_line(json{{kKind, kKindRestored}, {kOk, ok}, {kReason, reason}});
