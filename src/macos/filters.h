@@ -112,6 +112,12 @@ ListenerFailure finish_listener_guardian(GuardianChild& child);
 // Body of a guardian's reader thread: one JSON value per output line.
 void read_guardian_lines(UniqueFd input, Channel<json>::Sender sender);
 
+// Tests only: a function every guardian's reader thread calls before each
+// read of the guardian's output, to hold the reader as a busy machine does;
+// none by default.
+using GuardianReaderHold = void (*)();
+void set_guardian_reader_hold(GuardianReaderHold hold);
+
 // ---- the check run ----
 
 // What ended an observation of the check before its time.

@@ -340,6 +340,42 @@ TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
     }
 }
 
+// The guardian whose reader hold_reader_after_exit holds, and whether it has.
+std::atomic<pid_t> g_heldGuardian{0};
+std::atomic<int> g_readsBefore{0};
+
+// Holds a guardian's reader 300 ms once the guardian has ended, before the
+// read that takes its last line: as a busy machine starves the reader.
+void hold_reader_after_exit() {
+    if (g_readsBefore++ != 1) return;  // the ready line is read first, unheld
+    wait_for("the guardian known", [] { return g_heldGuardian.load() > 0; });
+    wait_for("the guardian's end", [] {
+        siginfo_t info{};
+        const int r = waitid(P_PID, id_t(g_heldGuardian.load()), &info, WEXITED | WNOHANG | WNOWAIT);
+        return (r == 0 && info.si_pid != 0) || (r < 0 && errno == ECHILD);
+    });
+    std::this_thread::sleep_for(300ms);
+}
+
+// The guardian has ended, so its output is complete: a restored line that
+// its reader passes on late still counts.
+TEST(GuardianChildren, ARestoredLineReadLateAfterTheExitCounts) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT",
+             R"({"kind":"ready","error":"control","pid":1,"mutated":1}|WAIT|)"
+             R"({"kind":"restored","ok":true,"reason":"released"}|EXIT:0)",
+             1);
+    g_heldGuardian = 0;
+    g_readsBefore = 0;
+    set_guardian_reader_hold(hold_reader_after_exit);
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    ASSERT_TRUE(started.ok()) << int(started.error().code);
+    g_heldGuardian = (*started)->pid();
+    EXPECT_EQ(finish_listener_guardian(**started), std::nullopt);
+    set_guardian_reader_hold(nullptr);
+}
+
 TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {
     const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
     ::setenv("VN_TEST_GUARDIAN_SCRIPT",
