@@ -17,7 +17,7 @@ extern char** environ;
 namespace vn {
 
 std::optional<PipedChild> spawn_piped_child(const std::string& executable, const std::vector<std::string>& args,
-                                            const std::vector<int>& blocked) {
+                                            const std::vector<int>& blocked, ChildGroup group) {
     int ends[2];
     if (!make_pipe(ends)) return std::nullopt;
     UniqueFd childInput(ends[0]), input(ends[1]);
@@ -44,13 +44,19 @@ std::optional<PipedChild> spawn_piped_child(const std::string& executable, const
         envp.push_back(nullptr);
         posix_spawnattr_t attributes;
         rc = posix_spawnattr_init(&attributes);
+        short flags = 0;
         if (rc == 0 && !blocked.empty()) {
             sigset_t mask;
             sigemptyset(&mask);
             for (const int signal : blocked) sigaddset(&mask, signal);
             posix_spawnattr_setsigmask(&attributes, &mask);
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+            flags |= POSIX_SPAWN_SETSIGMASK;
         }
+        if (rc == 0 && group == ChildGroup::Own) {
+            posix_spawnattr_setpgroup(&attributes, 0);  // a group led by the child itself
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        if (rc == 0) posix_spawnattr_setflags(&attributes, flags);
         if (rc == 0) {
             rc = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
             posix_spawnattr_destroy(&attributes);

@@ -22,14 +22,21 @@ struct PipedChild {
 // since a parent gone before the child looked leaves it another parent.
 inline constexpr char kParentIdVariable[] = "VORNACLE_PARENT_PID";
 
+// The process group a child starts in.
+enum class ChildGroup {
+    Parents,  // this process's: a signal to the group reaches it too
+    Own,      // one of its own: a kill of this process's group leaves it to outlive it
+};
+
 // Starts `executable` with `args` (argv[1] on), kParentIdVariable set to this
 // process's id. Every pipe end is
 // close-on-exec and the child's ends are closed here, so no other child ever
 // holds this child's input open. Nothing is left open on failure. The child
 // starts with `blocked` blocked (for signals it must outlive from its first
-// instruction on, until it has set them aside).
+// instruction on, until it has set them aside), in the process group `group`.
 std::optional<PipedChild> spawn_piped_child(const std::string& executable, const std::vector<std::string>& args,
-                                            const std::vector<int>& blocked = {});
+                                            const std::vector<int>& blocked = {},
+                                            ChildGroup group = ChildGroup::Parents);
 
 // The wait status of a child's end from waitid's si_code and si_status. The
 // end's kind is the code alone: a killed child's si_status was 0 on some

@@ -124,24 +124,24 @@ std::optional<ProcessRecord> reread_session(int32_t pid, double deadline) {
     }
 }
 
-// Switches each of `taps` back on in the process the request was taken from,
-// proven by its pid, start time and taps, whatever became of its files (an
+// Switches `taps` back on one by one in the process the request was taken
+// from, proven by its pid and start time, whatever became of its files (an
 // app renamed, moved or updated during the hold gets its taps back). A
-// process that is gone, another one on the same pid, or one whose taps
-// changed is not touched. Then checks that the process reads with every tap
-// as in the request. True when the restore failed in any of these ways; which
-// one is not kept, since the application shows one message for every failed
-// restore.
+// process that is gone or another one on the same pid is not touched; in the
+// right process a tap gone or changed is left alone while the others still go
+// back on. Then checks that the process reads with every tap as in the
+// request, so a tap added or removed meanwhile fails it too. True when the
+// restore failed in any of these ways; which one is not kept, since the
+// application shows one message for every failed restore.
 bool restore_failed(const ProcessRecord& request, const std::vector<TapRecord>& taps, TapSwitch tapSwitch) {
     const double deadline = monotonic_seconds() + kRestoreSeconds;
     const auto fresh = reread_session(request.pid, deadline);
-    if (!fresh || !session_describes(request, *fresh, false)) return true;
+    if (!fresh || !same_process(*fresh, request)) return true;
     bool failed = false;
     for (const auto& tap : taps)
-        if (tapSwitch(tap.id, 1) != 0) failed = true;
-    if (failed) return true;
+        if (!holds_tap(*fresh, tap) || tapSwitch(tap.id, 1) != 0) failed = true;
     const auto after = reread_session(request.pid, deadline);
-    return !after || !session_describes(request, *after, true);
+    return failed || !after || !session_describes(request, *after, true);
 }
 
 // The tap switch, its library loaded once and kept for the process's life: a
@@ -226,10 +226,14 @@ int32_t guardian() {
     WatchedIdentity watched;
     BundleCache bundles([&watched](const std::string& file) { return watched(file); });
     const OwnIds own = OwnIds::now();
-    if (!AXIsProcessTrusted() || !request || !record_matches(*request, false, &bundles, &own) || g_stop) {
+    if (!AXIsProcessTrusted() || !request || !record_matches(*request, false, &bundles, &own)) {
         print_guardian_line(guardian_error(kErrorChanged));
         return VN_GUARDIAN_CHANGED;
     }
+    // A signal before anything was switched off ends it as one while the
+    // request came: nothing changed, and "changed" would send the user to
+    // refresh a list that is right.
+    if (g_stop) return VN_GUARDIAN_NO_REQUEST;
 
     const TapSwitch tapSwitch = open_tap_switch();
     if (!tapSwitch) {
@@ -250,7 +254,11 @@ int32_t guardian() {
         {kMutated, touched.empty() ? 0 : 1},
     });
 
-    const char* reason = ready ? hold_until_released(*request, start, bundles, watched, own) : kReasonControl;
+    // A switching cut short by a signal is told as one, not as a control
+    // failure the application would blame on the program.
+    const char* reason = ready    ? hold_until_released(*request, start, bundles, watched, own)
+                         : g_stop ? kReasonSignal
+                                  : kReasonControl;
 
     const bool ok = !restore_failed(*request, touched, tapSwitch);
     print_guardian_line(json{{kKind, kKindRestored}, {kOk, ok}, {kReason, reason}});

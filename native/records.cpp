@@ -342,6 +342,17 @@ bool same_process(const ProcessRecord& fresh, const ProcessRecord& stored) {
     return fresh.pid == stored.pid && fresh.seconds == stored.seconds && fresh.microseconds == stored.microseconds;
 }
 
+bool holds_tap(const ProcessRecord& fresh, const TapRecord& touched) {
+    // A tap is known by its id with its other keys: exec keeps the pid and
+    // start time but closes the old taps, and tap ids are not reused within a
+    // login session. That last is read from how the system behaves (ids only
+    // grow), not a documented promise, nor measured here.
+    return std::any_of(fresh.taps.begin(), fresh.taps.end(), [&](TapRecord tap) {
+        tap.enabled = touched.enabled;
+        return tap == touched;
+    });
+}
+
 bool record_matches(const json& stored, bool expect_disabled, BundleCache* bundles) {
     const auto plain = stored_record(stored);
     return plain && record_matches(*plain, expect_disabled, bundles);

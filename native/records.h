@@ -168,4 +168,9 @@ bool session_describes(const ProcessRecord& stored, const ProcessRecord& fresh, 
 // Same pid and start time.
 bool same_process(const ProcessRecord& fresh, const ProcessRecord& stored);
 
+// Whether `fresh` (a record or a session of the same process) still holds the
+// tap `touched` itself: the same id, target, place, options and mask, read
+// enabled or not.
+bool holds_tap(const ProcessRecord& fresh, const TapRecord& touched);
+
 }  // namespace vn::native

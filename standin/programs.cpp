@@ -304,6 +304,61 @@ bool stopProgram(const std::string& name) {
     return true;
 }
 
+namespace {
+
+// Under the lock: a tap of a simulated program, acted on by the world for it;
+// its slot, or -1 when the world has no room.
+int addProgramTap(WorldData& w, const Identity& owner, const TapRule& t) {
+    const int slot = addTap(w, owner, t.location, t.placement, t.listenOnly ? 1 : 0, t.mask, t.target, t.enabled);
+    if (slot < 0) return slot;
+    TapSlot& ts = w.taps[slot];
+    ts.simulated = 1;
+    ts.action = uint32_t(t.action);
+    ts.hasCombo = t.combo.has_value();
+    if (t.combo) {
+        ts.comboKey = t.combo->keyCode;
+        ts.comboMods = t.combo->modifiers;
+    }
+    return slot;
+}
+
+}  // namespace
+
+uint32_t addTapTo(pid_t program, const TapRule& rule) {
+    return locked([&](WorldData& w) {
+        cleanupDead(w);
+        for (const auto& p : w.programs) {
+            if (!p.used || p.owner.pid != program) continue;
+            const int slot = addProgramTap(w, p.owner, rule);
+            if (slot < 0) throw WorldError(noRoomFor(Table::taps));
+            return uint32_t(w.taps[slot].id);
+        }
+        throw WorldError("no simulated program runs as process " + std::to_string(program));
+    });
+}
+
+bool closeTap(uint32_t tapId) {
+    return locked([&](WorldData& w) {
+        for (int slot = 0; slot < kMaxTaps; ++slot)
+            if (w.taps[slot].used && w.taps[slot].id == tapId) {
+                removeTap(w, slot, tapId);
+                return true;
+            }
+        return false;
+    });
+}
+
+bool setTapMask(uint32_t tapId, uint64_t mask) {
+    return locked([&](WorldData& w) {
+        for (auto& t : w.taps)
+            if (t.used && t.id == tapId) {
+                t.mask = mask;
+                return true;
+            }
+        return false;
+    });
+}
+
 std::vector<ProgramInfo> programs() {
     return locked([](WorldData& w) {
         cleanupDead(w);
@@ -368,18 +423,8 @@ int runProgram(const ProgramSetup& setup, int readyFd) {
         for (const auto& c : setup.sharedHotkeys) reg(c, false);
         {
             Locked lock(w);
-            for (const auto& t : setup.taps) {
-                int slot = addTap(w, self, t.location, t.placement, t.listenOnly ? 1 : 0, t.mask, t.target, t.enabled);
-                if (slot < 0) throw WorldError(noRoomFor(Table::taps));
-                TapSlot& ts = w.taps[slot];
-                ts.simulated = 1;
-                ts.action = uint32_t(t.action);
-                ts.hasCombo = t.combo.has_value();
-                if (t.combo) {
-                    ts.comboKey = t.combo->keyCode;
-                    ts.comboMods = t.combo->modifiers;
-                }
-            }
+            for (const auto& t : setup.taps)
+                if (addProgramTap(w, self, t) < 0) throw WorldError(noRoomFor(Table::taps));
         }
         // Watch the world before answering: whoever started us may remove it
         // the moment the answer arrives, and a watch placed after that would

@@ -220,6 +220,16 @@ struct ProgramSetup {
     // The user it runs as in libproc's answers; none: the world's own user.
     std::optional<uint32_t> user;
 };
+// A running simulated program (by its process id) gains a tap, as one that
+// creates another; its id. Throws WorldError when no such program runs or the
+// world has no room.
+uint32_t addTapTo(pid_t program, const TapRule& rule);
+// The tap's owner closes it; false when there is no such tap.
+bool closeTap(uint32_t tapId);
+// The tap now reads with another event mask, as no real tap can: a tap that
+// reads changed in every key but its id. False when there is no such tap.
+bool setTapMask(uint32_t tapId, uint64_t mask);
+
 // Starts a simulated program: a real process running the world tool inside
 // <world>/programs/<name>.app/Contents/MacOS/<name> (with an Info.plist).
 // Returns its process id once it holds everything it was told to hold. The

@@ -2,6 +2,7 @@
 #include "src/macos/filters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "native/filter_records.h"
@@ -16,6 +17,8 @@ using namespace filter_records;
 namespace {
 
 constexpr int kMaxDepth = 128;
+
+std::atomic<EarlyObservationEndTold> g_earlyEndTold{nullptr};
 
 bool is_uint32_value(const json& v) {
     return v.is_number_integer() && (v.is_number_unsigned() || v.get<int64_t>() >= 0) &&
@@ -91,15 +94,28 @@ bool a_guardian_was_lost(const Slots& guardians) {
     return std::any_of(guardians.begin(), guardians.end(), [](const auto& child) { return child && child->lost(); });
 }
 
-// What ends an observation of the check early: a cancel, or a lost guardian.
+// A guardian of the check that ended before its release, by its own restore
+// or the application's: its program's listeners are on again, so what is
+// being observed is no longer what the check set up.
+bool a_guardian_ended(const Slots& guardians) {
+    return std::any_of(guardians.begin(), guardians.end(),
+                       [](const auto& child) { return child && child->ended_before_release(); });
+}
+
+// What ends an observation of the check early: a cancel, or a guardian that
+// ended; and which of them did.
 struct ObservationStop {
     const CancelFlag& cancel;
     const Slots* guardians;
+    std::optional<EarlyObservationEnd> endedBy;
 };
 
 vn_bool observe_stop_poll(void* context) {
-    const auto* stop = static_cast<const ObservationStop*>(context);
-    return stop->cancel->load() || (stop->guardians && a_guardian_was_lost(*stop->guardians)) ? 1 : 0;
+    auto* stop = static_cast<ObservationStop*>(context);
+    if (!stop->endedBy && stop->cancel->load()) stop->endedBy = EarlyObservationEnd::Cancelled;
+    if (!stop->endedBy && stop->guardians && a_guardian_ended(*stop->guardians))
+        stop->endedBy = EarlyObservationEnd::GuardianEnded;
+    return stop->endedBy ? 1 : 0;
 }
 
 Result<json, ListenerError> observe_until(uint32_t modifiers, uint16_t keyCode, ObservationStop stop);
@@ -118,7 +134,7 @@ Result<json, ListenerError> verify_listener_states(const std::vector<CandidateEn
     };
     const auto states_hold = [&] { return candidates_still_match(entries, held); };
     if (!states_hold()) return changed();
-    auto observation = observe_until(job.modifiers, job.keyCode, ObservationStop{job.cancel, &guardians});
+    auto observation = observe_until(job.modifiers, job.keyCode, ObservationStop{job.cancel, &guardians, {}});
     if (!observation) return observation;
     if (!states_hold()) return changed();
     return observation;
@@ -147,6 +163,8 @@ bool listen_grant_missing(const json& baseline) {
 
 }  // namespace
 
+void set_early_observation_end_told(EarlyObservationEndTold told) { g_earlyEndTold = told; }
+
 bool candidates_still_match(const std::vector<CandidateEntry>& entries, const std::vector<bool>& expectDisabled) {
     json records = json::array();
     std::vector<vn_bool> flags;
@@ -159,7 +177,7 @@ bool candidates_still_match(const std::vector<CandidateEntry>& entries, const st
 }
 
 Result<json, ListenerError> observe_combination(uint32_t modifiers, uint16_t keyCode, const CancelFlag& cancel) {
-    return observe_until(modifiers, keyCode, ObservationStop{cancel, nullptr});
+    return observe_until(modifiers, keyCode, ObservationStop{cancel, nullptr, {}});
 }
 
 namespace {
@@ -168,6 +186,7 @@ Result<json, ListenerError> observe_until(uint32_t modifiers, uint16_t keyCode, 
     using R = Result<json, ListenerError>;
     const uint64_t flags = hotkey_event_flags(modifiers, keyCode);
     auto parsed = parse_native_json(vn_filter_observe(keyCode, flags, observe_stop_poll, &stop));
+    if (const EarlyObservationEndTold told = g_earlyEndTold.load(); told && stop.endedBy) told(*stop.endedBy);
     if (!parsed) return parsed;
     const json& value = *parsed;
     if (value.is_object()) {

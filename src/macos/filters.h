@@ -78,8 +78,13 @@ public:
     // The guardian ended before its release without its own restore: the
     // check it served could not finish. Any thread.
     bool lost() const;
+    // The guardian ended before its release, however (its own restore
+    // included): the observations it served no longer hold. Any thread.
+    bool ended_before_release() const;
     // Once released: it was ended by a signal, before or during its release,
-    // one it could not catch or one it caught and then restored after.
+    // one it could not catch or one it caught and then restored after, or
+    // while it still came to its request (it gave up on a request written
+    // whole at its start).
     bool killed() const;
 
 private:
@@ -107,7 +112,19 @@ ListenerFailure finish_listener_guardian(GuardianChild& child);
 // Body of a guardian's reader thread: one JSON value per output line.
 void read_guardian_lines(UniqueFd input, Channel<json>::Sender sender);
 
+// Tests only: a function every guardian's reader thread calls before each
+// read of the guardian's output, to hold the reader as a busy machine does;
+// none by default.
+using GuardianReaderHold = void (*)();
+void set_guardian_reader_hold(GuardianReaderHold hold);
+
 // ---- the check run ----
+
+// What ended an observation of the check before its time.
+enum class EarlyObservationEnd {
+    Cancelled,      // the user's cancel
+    GuardianEnded,  // a guardian of the check ended before its release
+};
 
 struct ListenerCheckJob {
     uint32_t modifiers = 0;  // HotkeyModifiers
@@ -116,6 +133,11 @@ struct ListenerCheckJob {
     std::vector<CandidateEntry> entries;
     CancelFlag cancel;
 };
+
+// Tests only: a function told, on a check's worker thread, what ended one of
+// its observations early; none by default.
+using EarlyObservationEndTold = void (*)(EarlyObservationEnd);
+void set_early_observation_end_told(EarlyObservationEndTold told);
 
 struct ListenerCheckOutcome {
     struct Done {

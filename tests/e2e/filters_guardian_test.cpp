@@ -58,6 +58,16 @@ void stop_outside_the_world_lock(pid_t guardian) {
     });
 }
 
+// A mask of signals from the process's status in /proc (SigCgt, SigPnd...).
+uint64_t signal_mask(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    return 0;
+}
+
+bool has_signal(uint64_t mask, int signal) { return (mask >> (signal - 1)) & 1; }
+
 CandidateEntry entry_of(pid_t pid) {
     for (auto& entry : listed_entries())
         if (entry.pid == uint32_t(pid)) return entry;
@@ -188,6 +198,42 @@ TEST_F(GuardianRestore, ALateGuardiansRestoreLeavesWhatANewerGuardianHolds) {
     EXPECT_EQ(program_tap_states(), before);
 }
 
+// A guardian signalled once it has its request, before it switched anything
+// off: nothing changed, and the check learns that it was interrupted. The
+// signal comes while the guardian's first look at the program waits for the
+// world, which this test holds.
+TEST_F(GuardianRestore, AGuardianSignalledBeforeItsSwitchOffIsToldAsInterrupted) {
+    const pid_t owner = start_program("Tool", {"active:pass", "listen"});
+    const auto before = program_tap_states();
+    const CandidateEntry entry = entry_of(owner);
+    const std::string gate = world.root() + "/gate";
+    ::setenv("VN_TEST_GUARDIAN_GATE", gate.c_str(), 1);
+    std::optional<Result<std::unique_ptr<GuardianChild>, ListenerError>> started;
+    std::thread starter([&] { started.emplace(start_listener_guardian(entry, make_cancel_flag())); });
+    std::vector<pid_t> guardians;
+    wait_for("the guardian at its gate", [&] {
+        guardians = test_support::pids_in_mode(world.folder(), VN_FILTER_GUARDIAN_FLAG);
+        return guardians.size() == 1;
+    });
+    const pid_t guardian = guardians[0];
+    standin::detail::locked([&](standin::detail::WorldData& w) {
+        std::ofstream{gate};
+        wait_for("the guardian waiting for the world with its request", [&] {
+            return has_signal(signal_mask(guardian, "SigCgt"), SIGTERM) &&
+                   __atomic_load_n(&w.lockWaiters, __ATOMIC_SEQ_CST) > 0;
+        });
+        kill(guardian, SIGTERM);
+        wait_for("the signal taken", [&] {
+            return !has_signal(signal_mask(guardian, "SigPnd") | signal_mask(guardian, "ShdPnd"), SIGTERM);
+        });
+    });
+    starter.join();
+    ::unsetenv("VN_TEST_GUARDIAN_GATE");
+    ASSERT_TRUE(started && !started->ok());
+    EXPECT_EQ(started->error(), ListenerFault::ObservationBroken);
+    EXPECT_EQ(program_tap_states(), before);
+}
+
 // ---- guardian children against scripted guardians ----
 
 // The guardian follows VN_TEST_GUARDIAN_SCRIPT (see tests/support/guardian_main.cpp).
@@ -230,6 +276,12 @@ TEST(GuardianChildren, StartAndReleaseOutcomesAsATable) {
              std::string(R"({"kind":"restored","ok":false,"reason":"control"}|EXIT:3)"),
          ListenerFault::StateChanged,
          {}},
+        {"signalled before it switched anything off",
+         R"({"kind":"error","error":"control","pid":1,"mutated":0}|)" +
+             std::string(R"({"kind":"restored","ok":true,"reason":"signal"}|EXIT:0)"),
+         ListenerFault::ObservationBroken,
+         {}},
+        {"signalled while its request came", "EXIT:64", ListenerFault::ObservationBroken, {}},
         {"ended without a line", "EXIT:0", ListenerFault::NotRestored, {}},
         {"not JSON", "hello|WAIT|EXIT:0", ListenerFault::NotRestored, {}},
     };
@@ -286,6 +338,42 @@ TEST(GuardianChildren, AGuardianThatDoesNotExitIsLeftRunning) {
         EXPECT_TRUE(wait_until([&] { return gone(child.pid()); }));  // reaped once it ends, no zombie left
         EXPECT_EQ(program_tap_states(), before);
     }
+}
+
+// The guardian whose reader hold_reader_after_exit holds, and whether it has.
+std::atomic<pid_t> g_heldGuardian{0};
+std::atomic<int> g_readsBefore{0};
+
+// Holds a guardian's reader 300 ms once the guardian has ended, before the
+// read that takes its last line: as a busy machine starves the reader.
+void hold_reader_after_exit() {
+    if (g_readsBefore++ != 1) return;  // the ready line is read first, unheld
+    wait_for("the guardian known", [] { return g_heldGuardian.load() > 0; });
+    wait_for("the guardian's end", [] {
+        siginfo_t info{};
+        const int r = waitid(P_PID, id_t(g_heldGuardian.load()), &info, WEXITED | WNOHANG | WNOWAIT);
+        return (r == 0 && info.si_pid != 0) || (r < 0 && errno == ECHILD);
+    });
+    std::this_thread::sleep_for(300ms);
+}
+
+// The guardian has ended, so its output is complete: a restored line that
+// its reader passes on late still counts.
+TEST(GuardianChildren, ARestoredLineReadLateAfterTheExitCounts) {
+    const CandidateEntry entry{u"Tool"_s, u"/A/Tool.app/Contents/MacOS/Tool"_s, json{{"pid", 1}}, 1};
+    ::setenv("VN_TEST_GUARDIAN_SCRIPT",
+             R"({"kind":"ready","error":"control","pid":1,"mutated":1}|WAIT|)"
+             R"({"kind":"restored","ok":true,"reason":"released"}|EXIT:0)",
+             1);
+    g_heldGuardian = 0;
+    g_readsBefore = 0;
+    set_guardian_reader_hold(hold_reader_after_exit);
+    auto started = start_listener_guardian(entry, make_cancel_flag());
+    ::unsetenv("VN_TEST_GUARDIAN_SCRIPT");
+    ASSERT_TRUE(started.ok()) << int(started.error().code);
+    g_heldGuardian = (*started)->pid();
+    EXPECT_EQ(finish_listener_guardian(**started), std::nullopt);
+    set_guardian_reader_hold(nullptr);
 }
 
 TEST(GuardianChildren, CancelWhileWaitingForReadyReleasesIt) {

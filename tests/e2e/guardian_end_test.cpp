@@ -13,12 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "src/macos/filters.h"
 #include "src/macos/filters_messages.h"
+#include "tests/support/hold_changes.h"
 #include "tests/support/listener_check.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/world_programs.h"
@@ -56,6 +58,27 @@ unsigned long long started_at(pid_t pid) {
     for (int i = 3; i <= 22 && rest >> field; ++i) {
     }
     return std::stoull(field);
+}
+
+// The guardian of a check started newest.
+pid_t newest_of(const std::vector<pid_t>& guardians) {
+    return *std::max_element(guardians.begin(), guardians.end(), [](pid_t a, pid_t b) {
+        return started_at(a) < started_at(b) || (started_at(a) == started_at(b) && a < b);
+    });
+}
+
+// Whether this process observes: the check's own taps are in the world.
+bool observing() {
+    const auto taps = world::taps();
+    return std::any_of(taps.begin(), taps.end(), [](const auto& t) { return t.owner == getpid(); });
+}
+
+// What ended the check's observations early, as the check tells it.
+std::vector<EarlyObservationEnd> g_earlyEnds;
+std::mutex g_earlyEndsMutex;
+void note_early_end(EarlyObservationEnd end) {
+    const std::lock_guard<std::mutex> lock(g_earlyEndsMutex);
+    g_earlyEnds.push_back(end);
 }
 
 class GuardianEnd : public testing::Test {
@@ -109,10 +132,7 @@ TEST_F(GuardianEnd, AGuardianSignalledMidCheckEndsItAsInterrupted) {
             return guardians.size() == 3 && every_active_tap_off(owners);
         });
         if (held) {
-            const pid_t newest = *std::max_element(guardians.begin(), guardians.end(), [](pid_t a, pid_t b) {
-                return started_at(a) < started_at(b) || (started_at(a) == started_at(b) && a < b);
-            });
-            kill(newest, signal);
+            kill(newest_of(guardians), signal);
         } else {
             job.cancel->store(true);
         }
@@ -124,6 +144,82 @@ TEST_F(GuardianEnd, AGuardianSignalledMidCheckEndsItAsInterrupted) {
         EXPECT_EQ(failed->fault, ListenerFault::ObservationBroken) << int(failed->message);
         EXPECT_EQ(program_tap_states(), before);
         EXPECT_TRUE(wait_until([&] { return test_support::running_guardians(world.folder()) == 0; }));
+    }
+}
+
+// One of two guardians ended by a signal while the check observes, having
+// switched its program's listeners back on by itself: the observation ends
+// then, for that reason, rather than running its time with one program's
+// listeners back on; the check ends as interrupted and the other program's
+// listeners come back on too.
+TEST_F(GuardianEnd, AGuardianThatEndsDuringAnObservationEndsIt) {
+    for (const char* name : {"Alpha", "Beta"}) test_support::start_program(name, {"active:pass", "listen"});
+    std::vector<pid_t> owners;
+    for (const auto& program : world::programs()) owners.push_back(program.pid);
+    const auto before = program_tap_states();
+    ListenerCheckJob job = job_for(listed_entries(), make_cancel_flag());
+    ASSERT_EQ(job.entries.size(), 2u);
+    g_earlyEnds.clear();
+    set_early_observation_end_told(note_early_end);
+
+    ListenerCheckOutcome outcome;
+    std::thread worker([&] { outcome = check_listeners(job); });
+    std::vector<pid_t> guardians;
+    // Both held off, and the observation with every listener off under way.
+    const bool held = wait_until([&] {
+        guardians = test_support::pids_in_mode(world.folder(), VN_FILTER_GUARDIAN_FLAG);
+        return guardians.size() == 2 && every_active_tap_off(owners) && observing();
+    });
+    if (held)
+        kill(newest_of(guardians), SIGTERM);
+    else
+        job.cancel->store(true);
+    worker.join();
+    set_early_observation_end_told(nullptr);
+    ASSERT_TRUE(held);
+
+    EXPECT_EQ(g_earlyEnds, std::vector<EarlyObservationEnd>{EarlyObservationEnd::GuardianEnded});
+    const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->fault, ListenerFault::ObservationBroken) << int(failed->message);
+    EXPECT_EQ(program_tap_states(), before);
+    EXPECT_TRUE(wait_until([&] { return test_support::running_guardians(world.folder()) == 0; }));
+}
+
+// A tap added, removed or changed while the check holds the program's
+// listeners off: each unchanged listener is back on and the check ends with
+// its restore unconfirmed; a hold that nothing changed ends in findings.
+TEST_F(GuardianEnd, ATapChangedInTheHoldLeavesTheRestoreUnconfirmed) {
+    int n = 0;
+    for (const auto& change : test_support::hold_changes()) {
+        SCOPED_TRACE(change.name);
+        const std::string name = "Tool" + std::to_string(++n);
+        const pid_t owner = test_support::start_program(name, change.taps);
+        const auto listed = test_support::tap_ids(owner);
+        ListenerCheckJob job = job_for(listed_entries(), make_cancel_flag());
+        ASSERT_EQ(job.entries.size(), 1u);
+
+        ListenerCheckOutcome outcome;
+        std::thread worker([&] { outcome = check_listeners(job); });
+        // The first hold lasts at least its observation.
+        const bool held = wait_until([&] { return every_active_tap_off({owner}); });
+        if (held)
+            change.make(owner, listed);
+        else
+            job.cancel->store(true);
+        worker.join();
+        ASSERT_TRUE(held);
+
+        const auto* failed = std::get_if<ListenerCheckOutcome::Failed>(&outcome.value);
+        if (change.confirmed) {
+            EXPECT_EQ(failed, nullptr) << int(failed->fault);
+        } else {
+            ASSERT_NE(failed, nullptr);
+            EXPECT_EQ(failed->fault, ListenerFault::NotRestored) << int(failed->message);
+        }
+        test_support::expect_taps_after(change, owner, listed);
+        EXPECT_TRUE(wait_until([&] { return test_support::running_guardians(world.folder()) == 0; }));
+        world::stopProgram(name);
     }
 }
 

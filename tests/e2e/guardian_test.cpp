@@ -17,6 +17,7 @@
 #include "standin/SkyLight.h"
 #include "tests/support/child_process.h"
 #include "tests/support/guardian_clock.h"
+#include "tests/support/hold_changes.h"
 #include "tests/support/waits.h"
 #include "tests/support/world_programs.h"
 
@@ -337,7 +338,7 @@ TEST_F(Guardian, AnAppChangedDuringTheHoldGetsItsTapsBack) {
 }
 
 // The application's restore after a guardian that left taps off touches only
-// the process they were taken from, known by its pid, start time and taps,
+// the process they were taken from, known by its pid and start time,
 // not by its files.
 TEST_F(Guardian, TheRestoreTouchesOnlyTheProcessTheTapsWereTakenFrom) {
     const struct {
@@ -349,8 +350,6 @@ TEST_F(Guardian, TheRestoreTouchesOnlyTheProcessTheTapsWereTakenFrom) {
         {"its app elsewhere now", [](json& r) { r["path"] = "/Elsewhere/Tool.app/Contents/MacOS/Tool"; }, true},
         {"another process on the same pid",
          [](json& r) { r["microseconds"] = (r["microseconds"].get<uint64_t>() + 1) % 1000000; }, false},
-        {"a tap changed", [](json& r) { r["taps"][1]["mask"] = 1024; }, false},
-        {"a tap added since", [](json& r) { r["taps"].erase(1); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,6 +364,41 @@ TEST_F(Guardian, TheRestoreTouchesOnlyTheProcessTheTapsWereTakenFrom) {
         EXPECT_EQ(program_tap_states(), c.restored ? before : off);
         world::stopProgram("Tool");
     }
+}
+
+// A tap added, removed or changed during the hold: each tap switched off goes
+// back on by itself while it is still there unchanged, and the restore is not
+// confirmed. Through the guardian, whose hold the change ends, and through the
+// application's restore after a guardian that left the taps off, with the
+// application's last look at the program after it.
+TEST_F(Guardian, EachTapIsRestoredByItselfWhateverTheHoldChanged) {
+    int n = 0;
+    for (const auto& change : test_support::hold_changes())
+        for (const bool byApplication : {false, true}) {
+            SCOPED_TRACE(std::string(change.name) + (byApplication ? ", by the application" : ", by the guardian"));
+            const std::string name = "Tool" + std::to_string(++n);
+            const pid_t owner = start(name, change.taps);
+            const auto listed = test_support::tap_ids(owner);
+            const json request = record_of(owner);
+            if (byApplication) {
+                for (const uint32_t id : active_taps(owner)) world::setTapEnabled(id, false);
+                change.make(owner, listed);
+                EXPECT_EQ(vn_filter_restore(request.dump().c_str()), change.confirmed ? 0 : 1);
+                test_support::expect_taps_after(change, owner, listed);
+                const std::string records = json::array({request}).dump();
+                EXPECT_EQ(vn_filter_verify_restored(records.c_str(), 1), change.confirmed ? 0 : 1);
+            } else {
+                auto process = guardian();
+                process->write(request.dump() + "\n");
+                expect_ready(read_json(*process), *process);
+                change.make(owner, listed);
+                if (change.confirmed) process->close_input();
+                EXPECT_EQ(read_json(*process), restored(change.confirmed, change.confirmed ? "released" : "changed"));
+                EXPECT_EQ(process->wait(), change.confirmed ? 0 : 3);
+                test_support::expect_taps_after(change, owner, listed);
+            }
+            world::stopProgram(name);
+        }
 }
 
 TEST_F(Guardian, AFailedSwitchOffIsUndoneWithoutGettingReady) {

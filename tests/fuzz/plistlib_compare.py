@@ -98,11 +98,13 @@ class CoreFoundationBinary(plistlib._BinaryPlistParser):
     """plistlib's binary reader, reading as CoreFoundation does where the two
     differ: of a 16-byte integer only the last eight bytes count, unsigned;
     a key given again keeps its first value. It notes whether an object it
-    reads runs past the start of the offset table."""
+    reads runs past the start of the offset table, or starts inside the
+    8-byte header."""
 
     def __init__(self):
         super().__init__(dict_type=FirstKeyKept)
         self.overruns = False
+        self.in_header = False
 
     def parse(self, fp):
         data = fp.getvalue()
@@ -112,6 +114,8 @@ class CoreFoundationBinary(plistlib._BinaryPlistParser):
     def _read_object(self, ref):
         if self._objects[ref] is plistlib._undefined:
             offset = self._object_offsets[ref]
+            if offset < 8:
+                self.in_header = True
             self._fp.seek(offset)
             token = self._fp.read(1)[0]
             if object_end(self._fp, offset, token, self._ref_size) > self._table:
@@ -179,7 +183,7 @@ def read_xml(data):
 
 def read_binary(data):
     parser = CoreFoundationBinary()
-    return parser.parse(io.BytesIO(data)), parser.overruns
+    return parser.parse(io.BytesIO(data)), parser
 
 
 def overruns_offset_table(data):
@@ -188,9 +192,102 @@ def overruns_offset_table(data):
     if not data.startswith(b"bplist00"):
         return False
     try:
-        return read_binary(data)[1]
+        return read_binary(data)[1].overruns
     except Exception:
         return False
+
+
+def object_in_header(data):
+    """An object read starts inside the 8-byte "bplist00" header: plistlib
+    reads whatever lies there, CoreFoundation refuses an object before the
+    objects' range (offset 8) and with it the file."""
+    if not data.startswith(b"bplist00"):
+        return False
+    try:
+        return read_binary(data)[1].in_header
+    except Exception:
+        return False
+
+
+def xml_events(data, **handlers):
+    """Runs expat over an XML file with handlers that get the names of the
+    elements open around each event; False when it is binary or expat refuses
+    it."""
+    if data.startswith(b"bplist00"):
+        return False
+    parser = xml.parsers.expat.ParserCreate()
+    open_elements = []
+
+    def start(name, attributes):
+        if "start" in handlers:
+            handlers["start"](open_elements, name)
+        open_elements.append(name)
+
+    parser.StartElementHandler = start
+    parser.EndElementHandler = lambda name: open_elements.pop()
+    for event in ("CharacterDataHandler", "ProcessingInstructionHandler", "CommentHandler",
+                  "StartDoctypeDeclHandler"):
+        if event in handlers:
+            setattr(parser, event, lambda *args, h=handlers[event]: h(open_elements, *args))
+    try:
+        parser.Parse(data, True)
+    except xml.parsers.expat.ExpatError:
+        return False
+    return True
+
+
+TEXT_ELEMENTS = ("string", "key", "integer", "real", "date", "data")
+
+
+def markup_in_text(data):
+    """An element, processing instruction or comment inside an element of
+    text (a string, key, number, date or data): plistlib joins the text around
+    it, CoreFoundation's readers stop at any "<" that does not open a CDATA
+    section, then find no close tag there ("Close tag ... does not match open
+    tag") or no CDATA ("improper CDATA opening")."""
+    found = []
+    in_text = lambda open_elements, *args: found.append(open_elements and open_elements[-1] in TEXT_ELEMENTS)
+    return xml_events(data, start=in_text, ProcessingInstructionHandler=in_text, CommentHandler=in_text) and any(found)
+
+
+def content_in_boolean(data):
+    """Anything (white space too) between <true> and </true>, or <false> and
+    </false>: plistlib ignores it, CoreFoundation expects the close tag at
+    once ("Encountered non-empty <true>")."""
+    found = []
+    inside = lambda open_elements, *args: found.append(open_elements and open_elements[-1] in ("true", "false"))
+    return xml_events(data, start=inside, CharacterDataHandler=inside, ProcessingInstructionHandler=inside,
+                      CommentHandler=inside) and any(found)
+
+
+def several_values(data):
+    """More than one value inside <plist>: plistlib keeps the last,
+    CoreFoundation refuses the file ("plist can only include one object")."""
+    found = []
+    value = lambda open_elements, name: found.append(open_elements == ["plist"])
+    return xml_events(data, start=value) and sum(found) > 1
+
+
+PLIST_ELEMENTS = {"plist", "dict", "array", "key", "string", "data", "date", "real", "integer", "true", "false"}
+
+
+def unknown_element(data):
+    """An element the property-list vocabulary does not have: plistlib skips
+    it, CoreFoundation refuses the file ("Encountered unknown tag")."""
+    found = []
+    unknown = lambda open_elements, name: found.append(name not in PLIST_ELEMENTS)
+    return xml_events(data, start=unknown) and any(found)
+
+
+def bracket_in_doctype_literal(data):
+    """A ">" or "[" inside the quoted identifiers of the DOCTYPE: expat reads
+    past it, CoreFoundation ends the DOCTYPE at the first ">" (or takes "[" for
+    an internal subset) and then meets the rest of the literal as text."""
+    found = []
+
+    def doctype(open_elements, name, system_id, public_id, has_internal_subset):
+        found.append(any(c in (system_id or "") + (public_id or "") for c in ">["))
+    return xml_events(data, StartDoctypeDeclHandler=doctype) and any(found)
 
 
 def length_off_trailer(data):
@@ -253,6 +350,16 @@ KNOWN_REFUSALS = [
     ("a reference to an undefined entity (expat skips it where a DOCTYPE names an external DTD; CoreFoundation's "
      "XML reader knows only the five predefined entities and character references: \"Encountered unknown "
      "ampersand-escape sequence\")", unknown_entity),
+    ("an element, processing instruction or comment inside a string, key, number, date or data (CoreFoundation's "
+     "readers end the text at a \"<\" that opens no CDATA section and find no close tag there)", markup_in_text),
+    ("more than one value inside <plist> (CoreFoundation: \"plist can only include one object\")", several_values),
+    ("anything inside <true> or <false> (CoreFoundation: \"Encountered non-empty <true>\")", content_in_boolean),
+    ("an element outside the property-list vocabulary (CoreFoundation: \"Encountered unknown tag\")",
+     unknown_element),
+    ("a \">\" or \"[\" inside the DOCTYPE's quoted identifiers (CoreFoundation ends the DOCTYPE at the first "
+     "\">\", or takes \"[\" for an internal subset, and meets the rest as text)", bracket_in_doctype_literal),
+    ("a binary object that starts inside the 8-byte header (CoreFoundation reads objects from offset 8 on "
+     "and refuses one before it)", object_in_header),
 ]
 
 

@@ -30,6 +30,7 @@
 
 #include "native/filter_records.h"
 #include "native/vornacle_native.h"
+#include "platform/process.h"
 #include "standin/world.h"
 #include "tests/support/wait_until.h"
 
@@ -101,6 +102,10 @@ int scripted_guardian(const std::string& scripts) {
 }
 
 int guardian() {
+    // A guardian starts in a process group of its own, out of reach of a kill
+    // of the test's group: it dies with the test that started it all the same
+    // (the real guardian's own watch then takes over, to restore first).
+    vn::platform::signal_when_parent_ends(SIGKILL);
     if (const char* script = std::getenv("VN_TEST_GUARDIAN_SCRIPT")) return scripted_guardian(script);
     if (const char* gate = std::getenv("VN_TEST_GUARDIAN_GATE"))
         vn::test_support::wait_until([gate] { return access(gate, F_OK) == 0; });

@@ -194,12 +194,19 @@ protected:
             << "no guardian switched the listener off";
     }
 
-    // The program ended with status 0 only after its guardians did, with
-    // every listener back as it was.
-    void expectEndedWithEveryListenerBack() {
-        const int code = app->wait(std::chrono::seconds(120));
-        ASSERT_NE(code, -1) << "the program did not end";
-        EXPECT_EQ(code, 0);
+    // The program ended with status `code`, with every listener back as it
+    // was: with 0 only after its guardians ended; killed, its guardians see
+    // it end and restore by themselves.
+    void expectEndedWithEveryListenerBack(int code = 0) {
+        const int ended = app->wait(std::chrono::seconds(120));
+        ASSERT_NE(ended, -1) << "the program did not end";
+        EXPECT_EQ(ended, code);
+        if (code != 0) {
+            EXPECT_TRUE(wait_until([&] {
+                return vn::test_support::running_guardians(world->folder()) == 0 &&
+                       vn::test_support::program_tap_states() == before;
+            }));
+        }
         EXPECT_EQ(vn::test_support::running_guardians(world->folder()), 0);
         EXPECT_EQ(vn::test_support::program_tap_states(), before);
     }
