@@ -5,7 +5,8 @@ import VornacleTest
 
 // Every kind of control of the window as VoiceOver gets it: read through a
 // model of Qt 6.4's Cocoa bridge (tests/support/cocoa_bridge.h), as the Mac's
-// build describes it. Orca's side is the other accessibility tests.
+// build describes it; and the role and actions AT-SPI gets, as before (what
+// Orca makes of them is the other accessibility tests).
 MainWindowCase {
     id: testCase
     name: "VoiceOver"
@@ -66,41 +67,42 @@ MainWindowCase {
         return findChild(find("sentEventListSlot").item, "sentEventRow")
     }
 
-    // reach: the kind's node in a window set up for it. press: what a click
+    // reach: the kind's node in a window set up for it. linux: its role and
+    // actions through AT-SPI. press: what a click
     // on it does, seen afterwards (null: the kind has no press). value: the
     // AXValue it must have. focus: whether the keyboard can reach it, so
     // VoiceOver's cursor must be able to bring the keyboard focus to it.
     function test_every_control_kind_data() {
         return [
-            { tag: "tick box", reach: () => nodeNamed(appPanel(2), "App 1 · PID 101"),
+            { tag: "tick box", linux: [0x2C, ["Toggle"]], reach: () => nodeNamed(appPanel(2), "App 1 · PID 101"),
               press: () => toggledSpy.count === 1 && toggledSpy.signalArguments[0][0] === 1, focus: true },
-            { tag: "modifier tag", reach: () => find("controlTag").accessibleNode,
+            { tag: "modifier tag", linux: [0x2C, ["Toggle"]], reach: () => find("controlTag").accessibleNode,
               press: () => AppWindow.controlSelected, focus: true },
-            { tag: "choice button", reach: () => find("modeSwitchSlot").item.professionalButton,
+            { tag: "choice button", linux: [0x2D, ["Press"]], reach: () => find("modeSwitchSlot").item.professionalButton,
               press: () => modeSpy.count === 1 && modeSpy.signalArguments[0][0] === true, focus: true },
-            { tag: "sequence tab", reach: () => { professional(); return find("tabButton1") },
+            { tag: "sequence tab", linux: [0x2D, ["Press"]], reach: () => { professional(); return find("tabButton1") },
               press: () => AppWindow.sequenceTab === 1, focus: true },
-            { tag: "drop-down", reach: () => { professional(); return keyList() },
+            { tag: "drop-down", linux: [0x2E, ["Press", "Expand"]], reach: () => { professional(); return keyList() },
               press: () => keyList().popup.opened, value: () => "A", focus: true },
-            { tag: "drop-down entry", reach: () => { professional(); keyList().popup.open()
+            { tag: "drop-down entry", linux: [0x22, ["Press"]], reach: () => { professional(); keyList().popup.open()
                                                     tryVerify(() => keyList().popup.opened)
                                                     return keyList().popup.contentItem.itemAtIndex(1) },
               press: () => AppWindow.selectedKeyIndex === 1, focus: false },
-            { tag: "number field", reach: () => { professional(); AppWindow.stepActionIndex = StepAction.Wait
+            { tag: "number field", linux: [0x34, ["Increase", "Decrease"]], reach: () => { professional(); AppWindow.stepActionIndex = StepAction.Wait
                                                  return made("waitDurationSpinBox") },
               press: null, value: () => made("waitDurationSpinBox").shownText, focus: true },
-            { tag: "button", reach: () => find("guideButton").accessibleNode,
+            { tag: "button", linux: [0x2B, ["Press"]], reach: () => find("guideButton").accessibleNode,
               press: () => AppWindow.guideOpen, focus: true },
-            { tag: "step button", reach: () => { professional()
+            { tag: "step button", linux: [0x2B, ["Press"]], reach: () => { professional()
                                                 VnTest.setSteps([{ keyLabel: "A", action: 0, parameter: 0, sent: false },
                                                                  { keyLabel: "B", action: 0, parameter: 0, sent: false }])
                                                 return made("deleteStepButton") },
               press: () => editSpy.count === 1, focus: true },
-            { tag: "menu item", reach: () => menuRows(openMenuByClick())[1].focusTarget,
+            { tag: "menu item", linux: [0x0C, ["Press"]], reach: () => menuRows(openMenuByClick())[1].focusTarget,
               press: () => languageSpy.count === 1, focus: true,
               elsewhere: () => menuRows(win.languageMenuPopup)[0].focusTarget },
-            { tag: "result row", reach: () => { professional(); return sentRow() }, press: null, focus: true },
-            { tag: "scroll bar", reach: () => { const bar = findChild(appPanel(30), "verticalScrollBar")
+            { tag: "result row", linux: [0x22, []], reach: () => { professional(); return sentRow() }, press: null, focus: true },
+            { tag: "scroll bar", linux: [0x03, []], reach: () => { const bar = findChild(appPanel(30), "verticalScrollBar")
                                                bar.flickable.contentY = bar.flickable.originY + bar.to
                                                return bar },
               press: null, value: () => "1", focus: false },
@@ -111,6 +113,12 @@ MainWindowCase {
         const node = data.reach()
         verify(node !== null)
         verify(VnTest.voiceOver(node).role !== undefined, "no node")
+        // Orca's side stays as it was: the same role, name and actions.
+        VnTest.readThrough("atspi")
+        const linux = VnTest.accessible(node)
+        VnTest.readThrough("cocoa")
+        compare([linux.role, linux.actions], data.linux, "as AT-SPI reads it")
+        compare(VnTest.accessible(node).name, linux.name)
         // Every rule the kind breaks, so that one row tells all of them.
         const broken = []
 
