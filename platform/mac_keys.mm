@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include "platform/accessibility.h"
 #include "platform/key_event.h"
 #include "platform/key_monitor.h"
 #include "platform/system_rules.h"
@@ -81,5 +82,7 @@ std::unique_ptr<LocalKeyMonitor> LocalKeyMonitor::install(KeyPressHandler handle
 LocalKeyMonitor::LocalKeyMonitor(std::unique_ptr<Installed> installed) : installed_(std::move(installed)) {}
 
 LocalKeyMonitor::~LocalKeyMonitor() { [NSEvent removeMonitor:installed_->monitor]; }
+
+bool voice_over_running() { return NSWorkspace.sharedWorkspace.isVoiceOverEnabled; }
 
 }  // namespace vn::platform

@@ -6,8 +6,6 @@
 
 namespace vn::platform {
 
-AccessibilityBridge accessibility_bridge() { return AccessibilityBridge::Cocoa; }
-
 void request_announcement(uintptr_t view, const std::string& text, AnnouncementPriority priority) {
     NSString* spoken = [[NSString alloc] initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];
     if (spoken.length == 0) return;

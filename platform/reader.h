@@ -1,23 +1,13 @@
 #pragma once
-// How the window's outcomes reach the system's screen reader: which bridge of
-// the toolkit the reader reads the window through, and the system's own
-// request to speak a text.
+// How the window's outcomes reach the system's screen reader: the system's
+// own request to speak a text (the bridge it reads the window through is
+// platform/accessibility.h's).
 #include <cstdint>
 #include <string>
 
+#include "platform/accessibility.h"
+
 namespace vn::platform {
-
-// The toolkit's accessibility bridge on this system.
-enum class AccessibilityBridge {
-    // Qt's AT-SPI bridge (Orca): a notification node that is shown is
-    // spoken by its name.
-    AtSpi,
-    // Qt's Cocoa bridge (VoiceOver): before Qt 6.8 it has no notification
-    // role and passes no show on, so such a node is a silent group.
-    Cocoa,
-};
-
-AccessibilityBridge accessibility_bridge();
 
 // How a request stands against what the reader is saying: a medium one waits
 // for it, a high one cuts it off.

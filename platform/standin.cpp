@@ -30,9 +30,8 @@ Failure open_with_system(const std::vector<std::string>& args) {
     return error;
 }
 
-// Orca reads the window through Qt's AT-SPI bridge here.
-AccessibilityBridge accessibility_bridge() { return AccessibilityBridge::AtSpi; }
-
+// Orca hears the window's own voices here; the stand-in records the request
+// for the tests.
 void request_announcement(uintptr_t, const std::string& text, AnnouncementPriority priority) {
     standin::requestAnnouncement(text, priority == AnnouncementPriority::High ? "high" : "medium");
 }

@@ -1,5 +1,9 @@
 // The platform seam's key events, served by the stand-in's windowing half
 // (kept apart from standin.cpp so the child modes link no toolkit).
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/accessibility.h"
 #include "platform/key_event.h"
 #include "platform/key_monitor.h"
 #include "standin/AppKit.h"
@@ -38,6 +42,13 @@ LocalKeyMonitor::LocalKeyMonitor(std::unique_ptr<Installed> installed) : install
 LocalKeyMonitor::~LocalKeyMonitor() {
     NSEvent::removeMonitor(installed_->monitor);
     CFRelease(installed_->monitor);
+}
+
+// No VoiceOver here: the setting stands in for it, for a walk of the window
+// as a VoiceOver user has it.
+bool voice_over_running() {
+    const char* setting = std::getenv("VORNACLE_VOICEOVER");
+    return setting && std::string_view(setting) == "1";
 }
 
 }  // namespace vn::platform

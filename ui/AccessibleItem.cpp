@@ -18,6 +18,10 @@ namespace vn {
 namespace {
 
 const QString kExpandAction = QStringLiteral("Expand");
+
+// What the interface adds for the bridge it serves (set once, before any node is read).
+BridgeRules g_rules = bridge_rules(platform::kAccessibilityBridge);
+
 // Set on the item that holds a list's rows: the names inside them are told as
 // a control takes the focus, not as they change.
 const char kNamedOnFocusProperty[] = "namedOnFocus";
@@ -168,7 +172,12 @@ public:
     QObject* attached() const { return attachedOf(item()); }
     QWindow* window() const override { return item()->window(); }
 
-    QAccessible::Role role() const override { return roleOf(item(), attached()); }
+    // What the item is; role() is what the bridge is told it is.
+    QAccessible::Role kind() const { return roleOf(item(), attached()); }
+    QAccessible::Role role() const override {
+        const QAccessible::Role k = kind();
+        return g_rules.listItemAsText && k == QAccessible::ListItem ? QAccessible::StaticText : k;
+    }
 
     QString text(QAccessible::Text t) const override {
         FocusItem* control = controlOf(item());
@@ -176,7 +185,7 @@ public:
         switch (t) {
         case QAccessible::Name: {
             const QString name = control ? control->accessibleName() : a ? a->property("name").toString() : QString();
-            return name.isEmpty() && role() == QAccessible::ListItem ? textsInside() : name;
+            return name.isEmpty() && kind() == QAccessible::ListItem ? textsInside() : name;
         }
         case QAccessible::Description: return a ? a->property("description").toString() : QString();
         case QAccessible::Value: return control ? control->accessibleValue() : QString();
@@ -202,14 +211,17 @@ public:
         // A button that keeps the focus while it cannot act reads disabled.
         FocusItem* control = controlOf(it);
         st.disabled = !it->isEnabled() || (control && (!control->available() || control->locked()));
-        const QAccessible::Role r = role();
+        const QAccessible::Role r = kind();
         // A menu or a list holds the focused row; only the row reports the focus.
         // A scroll bar is moved by the pointer, the wheel and clients, never focused.
         if (r == QAccessible::StaticText || r == QAccessible::Notification || r == QAccessible::PopupMenu ||
             r == QAccessible::List || r == QAccessible::ScrollBar)
             return st;
         // A list's cells are reached by its arrows, though only one is a Tab stop.
-        st.focusable = it->activeFocusOnTab() || it->hasActiveFocus() || list_grid_of(it);
+        // A menu's rows take the keyboard focus by its arrows: for a bridge that
+        // moves the keyboard focus with the reader's cursor, they take it from there too.
+        st.focusable = it->activeFocusOnTab() || it->hasActiveFocus() || list_grid_of(it) ||
+                       (g_rules.focusUnlisted && r == QAccessible::MenuItem);
         st.focused = (it->hasActiveFocus() && !handedFocusOf(it)) || (w && focusedNodeOf(w) == it);
         st.checkable = r == QAccessible::CheckBox || r == QAccessible::RadioButton || (control && control->checkable());
         st.checked = st.checkable && control && control->checked();
@@ -244,20 +256,22 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override { return nodeAt(nodesIn(item()), x, y); }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ActionInterface && !actionNames().isEmpty())
+        if (type == QAccessible::ActionInterface &&
+            (!actionNames().isEmpty() || (g_rules.focusUnlisted && state().focusable)))
             return static_cast<QAccessibleActionInterface*>(this);
-        if (type == QAccessible::TextInterface && (role() == QAccessible::StaticText || shows()))
+        if (type == QAccessible::TextInterface && (kind() == QAccessible::StaticText || shows()))
             return static_cast<QAccessibleTextInterface*>(this);
-        if (type == QAccessible::ValueInterface && number()) return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::ValueInterface && (number() || choiceValue()))
+            return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleObject::interface_cast(type);
     }
 
     // ---- Actions: exactly the ones the control offers, each once.
     QStringList actionNames() const override {
-        switch (role()) {
+        switch (kind()) {
         case QAccessible::Button:
-        case QAccessible::RadioButton:
         case QAccessible::MenuItem: return {pressAction()};
+        case QAccessible::RadioButton: return {g_rules.radioToggles ? toggleAction() : pressAction()};
         // A drop-down's entry is chosen by a press; a result row only reads out.
         case QAccessible::ListItem: return controlOf(item()) ? QStringList{pressAction()} : QStringList{};
         case QAccessible::CheckBox: return {toggleAction()};
@@ -268,14 +282,22 @@ public:
     }
     // The control decides; a disabled one ignores its actions.
     void doAction(const QString& name) override {
+        if (name == setFocusAction() && g_rules.focusUnlisted) {
+            takeFocus();
+            return;
+        }
         FocusItem* control = controlOf(item());
         if (!control || !actionNames().contains(name)) return;
         if (NumberItem* field = number())
             field->step(name == increaseAction() ? 1 : -1);
-        else if (name == toggleAction())
+        else if (name == toggleAction() && kind() != QAccessible::RadioButton)
             emit control->toggleAction();
         else
             emit control->pressAction();
+    }
+    // The keyboard focus comes only to a node the keyboard itself could reach.
+    void takeFocus() {
+        if (state().focusable && !item()->hasActiveFocus()) item()->forceActiveFocus(Qt::OtherFocusReason);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     QString localizedActionName(const QString& name) const override {
@@ -286,21 +308,41 @@ public:
                                      : QAccessibleActionInterface::localizedActionDescription(name);
     }
 
-    // ---- Value: a number field's. A number set here is the user's own,
-    // offered to the field's owner as a typed one is.
+    // ---- Value: a number field's or a scroll bar's; for a bridge that
+    // reads a combo box's choice only as a value, a combo box's too. A number
+    // set here is the user's own, offered to the field's owner as a typed one is.
     NumberItem* number() const { return qobject_cast<NumberItem*>(controlOf(item())); }
-    QVariant currentValue() const override { return number()->value(); }
-    QVariant maximumValue() const override { return number()->to(); }
-    QVariant minimumValue() const override { return number()->from(); }
-    QVariant minimumStepSize() const override { return number()->stepSize(); }
+    bool choiceValue() const { return g_rules.comboValue && kind() == QAccessible::ComboBox; }
+    // A scroll bar told from 0 to 1: how far down, whatever the content's length.
+    bool asFraction() const { return g_rules.valueAsShown && kind() == QAccessible::ScrollBar; }
+    double span() const { return qMax(1, number()->to() - number()->from()); }
+    QVariant currentValue() const override {
+        if (!number()) return controlOf(item())->accessibleValue();
+        if (asFraction()) return (number()->value() - number()->from()) / span();
+        if (g_rules.valueAsShown && kind() == QAccessible::SpinBox) return controlOf(item())->shownText();
+        return number()->value();
+    }
+    QVariant maximumValue() const override {
+        return !number() ? QVariant() : asFraction() ? QVariant(1.0) : QVariant(number()->to());
+    }
+    QVariant minimumValue() const override {
+        return !number() ? QVariant() : asFraction() ? QVariant(0.0) : QVariant(number()->from());
+    }
+    QVariant minimumStepSize() const override {
+        return !number() ? QVariant() : asFraction() ? QVariant(number()->stepSize() / span()) : number()->stepSize();
+    }
     void setCurrentValue(const QVariant& value) override {
-        if (value.canConvert<int>()) number()->offer(value.toInt());
+        if (!number()) return;
+        if (asFraction() && value.canConvert<double>())
+            number()->offer(number()->from() + qRound(value.toDouble() * span()));
+        else if (!asFraction() && value.canConvert<int>())
+            number()->offer(value.toInt());
     }
 
     // ---- Text: a text's label, or what a combo box or spin box shows, its
     // typing included. Read-only, no selection. Each character takes an equal
     // share of the node's box: a reviewing reader places the text on its line.
-    bool shows() const { return role() == QAccessible::ComboBox || role() == QAccessible::SpinBox; }
+    bool shows() const { return kind() == QAccessible::ComboBox || kind() == QAccessible::SpinBox; }
     QString content() const {
         FocusItem* control = controlOf(item());
         return control && shows() ? control->shownText() : text(QAccessible::Name);
@@ -459,6 +501,14 @@ QObject* accessible_attached(QObject* item) {
     QObject* attached = attachedOf(item);
     return attached && roleOf(item, attached) != QAccessible::NoRole ? attached : nullptr;
 }
+
+BridgeRules bridge_rules(platform::AccessibilityBridge bridge) {
+    if (bridge == platform::AccessibilityBridge::AtSpi) return {};
+    return {
+        .listItemAsText = true, .comboValue = true, .radioToggles = true, .focusUnlisted = true, .valueAsShown = true};
+}
+
+void set_accessible_bridge(platform::AccessibilityBridge bridge) { g_rules = bridge_rules(bridge); }
 
 void install_accessible_items() {
     static bool installed = false;

@@ -20,11 +20,44 @@
 //                highlighted in the open list); a result row (focusable,
 //                named by its texts unless it names itself)      press; none
 //   StaticText, PopupMenu, Notification (the announcer)          none
+// Read through Cocoa's bridge (VoiceOver), a list item reports static text,
+// a combo box has a value interface holding its choice, a radio button offers
+// toggle, every focusable node takes the focus action, and a number field's
+// value is its shown text (BridgeRules below).
 #include <QObject>
+
+#include "platform/accessibility.h"
 
 class QQuickItem;
 
 namespace vn {
+
+// What the interface adds for a bridge beyond what AT-SPI reads. Qt 6.4's
+// Cocoa bridge (qcocoaaccessibility.mm) gives a list item's name to AXTitle
+// while VoiceOver speaks a static text's AXValue, gives a combo box an AXValue
+// only through a value interface, turns AXPress on a radio button into the
+// toggle action, and asks for the focus action without looking at the list.
+struct BridgeRules {
+    // A list item reports itself as static text, whose value is its name.
+    bool listItemAsText = false;
+    // A combo box's value interface holds its shown choice.
+    bool comboValue = false;
+    // A radio button offers the toggle action in place of press.
+    bool radioToggles = false;
+    // The focus action is taken though not listed, and every focusable node
+    // has an action interface to take it.
+    bool focusUnlisted = false;
+    // A number field's value is the text it shows, typing included; a scroll
+    // bar's is how far down the content is, from 0 to 1.
+    bool valueAsShown = false;
+};
+// NOLINTNEXTLINE(readability-identifier-naming): in the style of the logic that calls it
+BridgeRules bridge_rules(platform::AccessibilityBridge bridge);
+
+// The bridge the interface serves: the platform's unless a test reads the
+// window through the other.
+// NOLINTNEXTLINE(readability-identifier-naming): as above
+void set_accessible_bridge(platform::AccessibilityBridge bridge);
 
 // Installs the interface factory; call once before the window is built, so
 // no item has been described by the toolkit's own interface yet.

@@ -153,7 +153,7 @@ void Announcer::flush() {
 // `Accessible` attached object.
 QQuickItem* Announcer::nextVoice() {
     if (voices_.isEmpty()) {
-        static const int voices = announcer_voices(platform::accessibility_bridge());
+        static const int voices = announcer_voices(platform::kAccessibilityBridge);
         if (voices == 0) return nullptr;
         QQmlEngine* engine = qmlEngine(this);
         if (!engine) return nullptr;

@@ -111,6 +111,8 @@ class AppWindow : public QObject {
     VN_PROPERTY(QString, historyError, HistoryError, {})
     VN_PROPERTY(int, selectedKeyIndex, SelectedKeyIndex, 0)
     VN_PROPERTY(bool, keyNotListed, KeyNotListed, false)
+    // Pick key leaves the modifiers to VoiceOver, which ran as picking began.
+    VN_PROPERTY(bool, pickLeavesModifiers, PickLeavesModifiers, false)
     VN_PROPERTY_READ(bool, pickingKey, PickingKey, get_picking_key, false)
     VN_MODEL(StringListModel, StringListModel, keyOptions)
     VN_PROPERTY(bool, sequenceStarted, SequenceStarted, false)

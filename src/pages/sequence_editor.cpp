@@ -1,6 +1,7 @@
 // The step editor's callback handlers.
 #include "src/pages/sequence_editor.h"
 
+#include "platform/accessibility.h"
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
@@ -122,6 +123,8 @@ void toggle_key_picking(AppWindow& window, const SequenceController& controller)
         return;
     window.setKeyNotListed(false);
     const bool picking = !window.get_picking_key();
+    // Set first: the prompt the hint line shows as picking begins says so.
+    window.setPickLeavesModifiers(picking && platform::voice_over_running());
     window.setPickingKey(picking);
     // Its start is heard through the hint line's prompt; a cancel shows nothing else.
     if (!picking) window.announce(Topic::Pick, translate_for_window(window, Message::KeyPickCanceled));

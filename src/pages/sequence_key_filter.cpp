@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 
 #include "base/key_classes.h"
+#include "platform/accessibility.h"
 #include "platform/key_event.h"
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
@@ -40,7 +41,8 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const auto& key_event = *static_cast<QKeyEvent*>(event);
-        return filter_key(key_event, {platform::source_user_data(key_event), platform::mac_key_code(key_event)});
+        return filter_key(key_event, {platform::source_user_data(key_event), platform::mac_key_code(key_event),
+                                      platform::voice_over_running()});
     }
     default: return false;
     }
@@ -75,6 +77,10 @@ bool KeyPickFilter::filter_key(const QKeyEvent& key_event, const PlatformKeyFact
     held_keys_.insert(key);
     if (consumed_keys_.contains(key)) return true;
     if (!window->get_picking_key()) return false;
+    // Each VoiceOver command begins with Control and Option held, and Control
+    // alone silences it: while it runs, a modifier is the reader's, never the
+    // picked key. The Key list still offers the four (the hint says so).
+    if (facts.voiceOverRunning && facts.keyCode && keys::is_modifier_key(*facts.keyCode)) return false;
     if (was_held) return true;
     consumed_keys_.insert(key);
     // Only the platform tells a repeat: a screen reader's bridge hands

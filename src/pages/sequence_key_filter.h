@@ -19,10 +19,12 @@ namespace vn {
 Failure install_key_pick_filter(AppWindow& window);
 
 // What the platform seam tells of a key event: the mark of the program that
-// posted it (0 for a typed key) and its macOS virtual key code.
+// posted it (0 for a typed key), its macOS virtual key code, and whether
+// VoiceOver runs, whose commands hold Control and Option.
 struct PlatformKeyFacts {
     int64_t sourceUserData = 0;
     std::optional<uint16_t> keyCode;
+    bool voiceOverRunning = false;
 };
 
 // Takes the next real key press while picking; ends picking when it no longer

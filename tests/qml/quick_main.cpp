@@ -19,6 +19,8 @@
 #include <QVariantAnimation>
 
 #include "src/pages/listener_page.h"
+#include "tests/support/cocoa_bridge.h"
+#include "ui/AccessibleItem.h"
 #include "ui/AppWindow.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
@@ -291,6 +293,35 @@ public:
             if (!line.isEmpty()) out << QJsonDocument::fromJson(line).object().toVariantMap();
         record.resize(0);
         return out;
+    }
+
+    // The interface as the named bridge reads it: "cocoa" (VoiceOver) or "atspi" (Orca).
+    Q_INVOKABLE void readThrough(const QString& bridge) const {
+        vn::set_accessible_bridge(bridge == QLatin1String("cocoa") ? vn::platform::AccessibilityBridge::Cocoa
+                                                                   : vn::platform::AccessibilityBridge::AtSpi);
+    }
+    // The node as VoiceOver gets it through Qt 6.4's Cocoa bridge (tests/support/cocoa_bridge.h).
+    Q_INVOKABLE QVariantMap voiceOver(QObject* item) const {
+        namespace cocoa = vn::test_support::cocoa;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
+        if (!node || !node->isValid()) return {};
+        return {{"role", cocoa::ax_role(node)},
+                {"title", cocoa::ax_title(node)},
+                {"hasValue", cocoa::has_ax_value(node)},
+                {"value", cocoa::ax_value(node)},
+                {"spoken", cocoa::spoken(node)},
+                {"actions", cocoa::ax_actions(node)},
+                {"focusSettable", cocoa::focus_settable(node)}};
+    }
+    // VoiceOver's action on the node ("AXPress", "AXIncrement"): true when the bridge did something.
+    Q_INVOKABLE bool voiceOverAction(QObject* item, const QString& action) const {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
+        return node && vn::test_support::cocoa::perform(node, action);
+    }
+    // VoiceOver sets AXFocused on the node, as "keyboard focus follows the VoiceOver cursor" does.
+    Q_INVOKABLE void voiceOverFocus(QObject* item) const {
+        if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item))
+            vn::test_support::cocoa::set_focused(node);
     }
 
     // Holds the animation clock (true) or lets it follow real time again.

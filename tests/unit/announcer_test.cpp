@@ -26,7 +26,7 @@ TEST(AnnouncerVoices, MadeOnlyWhereTheBridgeSpeaksAShownNode) {
 
 // Orca must keep hearing what it hears: this build's readers take the AT-SPI bridge.
 TEST(AnnouncerVoices, ThisBuildReadsThroughAtSpi) {
-    EXPECT_EQ(platform::accessibility_bridge(), AccessibilityBridge::AtSpi);
+    EXPECT_EQ(platform::kAccessibilityBridge, AccessibilityBridge::AtSpi);
 }
 
 }  // namespace

@@ -256,5 +256,38 @@ TEST_F(SequencePage, CommandsReleaseEndsTheKeysHeldUnderIt) {
     }
 }
 
+// While VoiceOver runs, its modifiers are its own: a press of one is never
+// the picked key; anything else picks as before. The platform's own answer
+// (here the stand-in's setting, unset) leaves picking as it always was.
+TEST_F(SequencePage, PickKeyLeavesVoiceOverItsModifiers) {
+    constexpr quint32 kScanControl = 37;  // X11's Control_L
+    constexpr uint16_t kCodeControl = 59, kCodeOption = 58, kCodeA = 0;
+    const struct {
+        const char* what;
+        bool platformRead;  // through the window filter, VoiceOver as the platform tells
+        bool voiceOver;
+        uint16_t code;
+        bool picked;
+    } rows[] = {
+        {"Ctrl while VoiceOver runs", false, true, kCodeControl, false},
+        {"Option while VoiceOver runs", false, true, kCodeOption, false},
+        {"A while VoiceOver runs", false, true, kCodeA, true},
+        {"Ctrl without VoiceOver", false, false, kCodeControl, true},
+        {"Ctrl on this platform", true, false, kCodeControl, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<int> picked;
+        window_.install(&AppWindow::pickerKeyPressed, [&](int code) { picked.push_back(code); });
+        KeyPickFilter filter(&window_);
+        window_.setPickingKey(true);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, kScanControl, row.code, 0);
+        const bool stopped = row.platformRead ? filter.filter_test_window_event(&press)
+                                              : filter.filter_key(press, {0, row.code, row.voiceOver});
+        EXPECT_EQ(picked, row.picked ? std::vector<int>{row.code} : std::vector<int>{});
+        EXPECT_EQ(stopped, row.picked);
+    }
+}
+
 }  // namespace
 }  // namespace vn

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <cstdlib>
 #include <fstream>
 
 #include "src/key_names.h"
@@ -261,6 +262,23 @@ TEST_F(SequencePage, KeyPickingToggleAndPick) {
     toggle_key_picking(window_, controller_);
     EXPECT_FALSE(window_.get_picking_key()) << "the toggle turns picking off again";
     EXPECT_EQ(heard, (QStringList{key_name_lookup(56), shown_text(Message::KeyPickCanceled, kLanguageEnglish)}));
+}
+
+// The prompt tells a VoiceOver user that the modifiers come from the list:
+// told by the platform as picking begins (the stand-in's setting here).
+TEST_F(SequencePage, PickingTellsWhetherVoiceOverKeepsTheModifiers) {
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "VoiceOver runs" : "no VoiceOver");
+        if (running)
+            ::setenv("VORNACLE_VOICEOVER", "1", 1);
+        else
+            ::unsetenv("VORNACLE_VOICEOVER");
+        toggle_key_picking(window_, controller_);
+        EXPECT_TRUE(window_.get_picking_key());
+        EXPECT_EQ(window_.pickLeavesModifiers(), running);
+        toggle_key_picking(window_, controller_);
+        EXPECT_FALSE(window_.pickLeavesModifiers()) << "picking ended";
+    }
 }
 
 TEST_F(SequencePage, SwitchMode) {

@@ -7,7 +7,8 @@ import Vornacle
 // drag or a press on the strip moves the content; the wheel passes to the
 // Flickable beneath. While the content is longer than its area, assistive
 // clients see a scroll bar whose value is how far down the content is, in
-// pixels; a value they set moves the content.
+// pixels (from 0 to 1 through the Mac's bridge, ui/AccessibleItem.h); a value
+// they set moves the content.
 // Place it over the Flickable's right edge.
 NumberItem {
     id: rail

@@ -468,17 +468,31 @@ TestCase {
               text: "Key not recognized. Try another or cancel to use the list.", color: "#007A7E" },
             { tag: "unlisted flag after picking", picking: false, notListed: true, message: "", valid: true,
               text: "32 steps · 5 seconds maximum", color: "#59676D" },
+            { tag: "picking while VoiceOver runs", picking: true, notListed: false, message: "", valid: true,
+              modifiersLeft: true, text: "Press one key. Modifiers stay with VoiceOver: use the Key list.",
+              color: "#007A7E" },
+            { tag: "picking while VoiceOver runs zh", picking: true, notListed: false, message: "", valid: true,
+              modifiersLeft: true, lang: "zh", text: "请按一个键；修饰键留给 VoiceOver，请从按键列表选。",
+              color: "#007A7E" },
+            { tag: "picking while VoiceOver runs ja", picking: true, notListed: false, message: "", valid: true,
+              modifiersLeft: true, lang: "ja", text: "キーを1つ入力。修飾キーはVoiceOver用、一覧から選択。",
+              color: "#007A7E" },
+            { tag: "picking", picking: true, notListed: false, message: "", valid: true,
+              text: "Press one key. Esc is selectable; click Cancel to stop.", color: "#007A7E" },
         ]
     }
     function test_step_hint_rules(data) {
         AppWindow.pickingKey = data.picking
         AppWindow.keyNotListed = data.notListed
+        AppWindow.pickLeavesModifiers = data.modifiersLeft ?? false
+        AppWindow.language = data.lang ?? "en"
         AppWindow.planMessage = data.message
         AppWindow.planValid = data.valid
         const hint = part(workspace(), "stepEditorHintSlot")
         compare(hint.text, data.text)
         verify(sameColor(hint.color, data.color))
         compare(hint.elide, Text.ElideNone)
+        verify(hint.lineCount === 1 && hint.implicitWidth <= hint.width, "the hint fits its one line")
     }
 
     // ---- the run bar ------------------------------------------------------------
