@@ -217,7 +217,7 @@ TEST_F(GuardianRestore, AGuardianSignalledBeforeItsSwitchOffIsToldAsInterrupted)
     });
     const pid_t guardian = guardians[0];
     standin::detail::locked([&](standin::detail::WorldData& w) {
-        std::ofstream{gate};
+        std::ofstream(gate).put('\n');  // the gate opens
         wait_for("the guardian waiting for the world with its request", [&] {
             return has_signal(signal_mask(guardian, "SigCgt"), SIGTERM) &&
                    __atomic_load_n(&w.lockWaiters, __ATOMIC_SEQ_CST) > 0;
