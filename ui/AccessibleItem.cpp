@@ -460,6 +460,11 @@ QObject* accessible_attached(QObject* item) {
     return attached && roleOf(item, attached) != QAccessible::NoRole ? attached : nullptr;
 }
 
+void tell_refused(QQuickItem* item) {
+    if (!QAccessible::isActive() || !item->hasActiveFocus()) return;
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item)) tellAgainAsNew(item, iface);
+}
+
 void install_accessible_items() {
     static bool installed = false;
     if (installed) return;
