@@ -1,6 +1,7 @@
 #include "src/pages/capture_page.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include "src/key_names.h"
@@ -113,5 +114,15 @@ bool handle_capture_key_event(CaptureMonitorState& state, const platform::KeyPre
 }
 
 void forget_keys_down(CaptureMonitorState& state) { state.down_keys.clear(); }
+
+std::shared_ptr<CaptureMonitorState> make_capture_monitor_state(const WindowRef& window, const CapturedCell& captured) {
+    auto state = std::make_shared<CaptureMonitorState>(CaptureMonitorState{window, captured, {}, {}});
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp,
+                     [weak = std::weak_ptr<CaptureMonitorState>(state)](Qt::ApplicationState now) {
+                         const auto held = weak.lock();
+                         if (held && now != Qt::ApplicationActive) forget_keys_down(*held);
+                     });
+    return state;
+}
 
 }  // namespace vn

@@ -4,6 +4,7 @@
 // written to the window.
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <set>
 
 #include "platform/key_monitor.h"
@@ -39,5 +40,9 @@ bool handle_capture_key_event(CaptureMonitorState& state, const platform::KeyPre
 
 // The application lost the keyboard: a key released meanwhile sends no key-up here.
 void forget_keys_down(CaptureMonitorState& state);
+
+// The handler's state for the window, which forgets the keys down each time
+// the application loses the keyboard. After the application object exists.
+std::shared_ptr<CaptureMonitorState> make_capture_monitor_state(const WindowRef& window, const CapturedCell& captured);
 
 }  // namespace vn
