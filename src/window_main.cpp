@@ -337,8 +337,7 @@ int run_windowed(int argc, char** argv) {
     install_check_handlers(window, ref, capturedCombination, checkCancel, checkWorker);
 
     // The application-local key monitor that takes the normal check's target key.
-    auto monitorState =
-        std::make_shared<vn::CaptureMonitorState>(vn::CaptureMonitorState{ref, capturedCombination, {}});
+    const auto monitorState = vn::make_capture_monitor_state(ref, capturedCombination);
     const std::unique_ptr<vn::platform::LocalKeyMonitor> keyMonitor = vn::platform::LocalKeyMonitor::install(
         [monitorState](const vn::platform::KeyPress& key) { return vn::handle_capture_key_event(*monitorState, key); });
     if (!keyMonitor) {

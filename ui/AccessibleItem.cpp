@@ -510,6 +510,11 @@ BridgeRules bridge_rules(platform::AccessibilityBridge bridge) {
 
 void set_accessible_bridge(platform::AccessibilityBridge bridge) { g_rules = bridge_rules(bridge); }
 
+void tell_refused(QQuickItem* item) {
+    if (!QAccessible::isActive() || !item->hasActiveFocus()) return;
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item)) tellAgainAsNew(item, iface);
+}
+
 void install_accessible_items() {
     static bool installed = false;
     if (installed) return;

@@ -15,7 +15,8 @@
 //                text shown, typing included
 //   ScrollBar    + value, range: how far down the content is     none
 //                (there only while the content is longer than its area)
-//   List         a drop-down's open list                         none
+//   List         a drop-down's open list, the sent events' and   none
+//                the responses' rows
 //   ListItem     a drop-down's entry (the reader's focus while
 //                highlighted in the open list); a result row (focusable,
 //                named by its texts unless it names itself)      press; none
@@ -70,6 +71,10 @@ bool is_accessible_control(QQuickItem* item);  // NOLINT(readability-identifier-
 // The `Accessible` attached object that describes `item`, or null when the
 // item declares no role of its own.
 QObject* accessible_attached(QObject* item);  // NOLINT(readability-identifier-naming): as above
+
+// Answers a press on the focused control that cannot act: a reader hears the
+// control again as it is, unavailable, in the reader's own words ("grayed").
+void tell_refused(QQuickItem* item);  // NOLINT(readability-identifier-naming): as above
 
 // Set on the item that holds a list's rows (ui/ListGrid.h): its cells are
 // focusable by the list's arrows, though only one of them is a Tab stop.

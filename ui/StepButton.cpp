@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 
+#include "ui/AccessibleItem.h"
 #include "ui/TextureView.h"
 
 namespace vn {
@@ -60,8 +61,8 @@ StepButton::StepButton(QQuickItem* parent) : FocusItem(parent) {
     setActiveFocusOnTab(false);
     setSize(QSizeF(kSide, kSide));
     setAccessibleRole(QAccessible::Button);
-    connect(this, &FocusItem::keyActivated, this, &StepButton::click);
-    connect(this, &FocusItem::pressAction, this, &StepButton::click);
+    connect(this, &FocusItem::keyActivated, this, &StepButton::activate);
+    connect(this, &FocusItem::pressAction, this, &StepButton::activate);
     connect(this, &FocusItem::visualFocusChanged, this, &StepButton::updateRing);
     connect(this, &FocusItem::lockedChanged, this, [this] {
         updateTabStop();
@@ -115,6 +116,13 @@ void StepButton::setIconY(qreal y) {
 
 void StepButton::click() {
     if (canAct()) emit clicked();
+}
+
+void StepButton::activate() {
+    if (canAct())
+        emit clicked();
+    else
+        tell_refused(this);
 }
 
 void StepButton::itemChange(ItemChange change, const ItemChangeData& data) {

@@ -16,7 +16,8 @@
 // A button's rule of when it can act is its `available`: one that cannot act
 // is disabled, but one that can no longer act under the focus (Move down,
 // once its step reached the bottom) keeps the focus, looks and reads
-// disabled and ignores its keys until the focus leaves it.
+// disabled and answers its keys and a reader's press with the refusal (ui/AccessibleItem.h)
+// until the focus leaves it.
 #include <QtQml/qqmlregistration.h>
 #include <QPointer>
 
@@ -64,6 +65,9 @@ public:
     // The click path of the pointer, the keys and the accessibility press:
     // nothing while the button cannot act or is locked.
     Q_INVOKABLE void click();
+    // The keys' and the accessibility press's: the click, or the refusal of
+    // the focused button that cannot act.
+    void activate();
 
 signals:
     void tabStopChanged();

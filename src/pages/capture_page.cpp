@@ -1,6 +1,7 @@
 #include "src/pages/capture_page.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include "src/key_names.h"
@@ -83,7 +84,15 @@ void start_normal_check(const WindowRef& ref, const CapturedCell& captured, bool
 
 bool handle_capture_key_event(CaptureMonitorState& state, const platform::KeyPress& key) {
     const uint16_t code = key.keyCode;
-    if (key.keyUp) return state.held_keys.erase(code) == 0;
+    if (key.keyUp) {
+        state.down_keys.erase(code);
+        return state.held_keys.erase(code) == 0;
+    }
+    // A key already down began its press before this event: the event is a
+    // repeat, or the same press handed on again (a screen reader's bridge
+    // sends each key event on anew), whatever its repeat mark says. The press
+    // that opened the wait is never the key it waits for.
+    const bool pressed_before = !state.down_keys.insert(code).second;
     if (key.repeat && state.held_keys.count(code)) return false;
     state.held_keys.erase(code);
     AppWindow* window = state.window.get();
@@ -93,7 +102,7 @@ bool handle_capture_key_event(CaptureMonitorState& state, const platform::KeyPre
     // From here on the key press belongs to the check: its repeats and its
     // key-up are taken as well, whether or not a verdict follows.
     state.held_keys.insert(code);
-    if (reject_capture_key(code, key.modifierFlags, key.repeat)) return false;
+    if (pressed_before || reject_capture_key(code, key.modifierFlags, key.repeat)) return false;
 
     window = state.window.get();
     if (!window) return false;
@@ -102,6 +111,18 @@ bool handle_capture_key_event(CaptureMonitorState& state, const platform::KeyPre
     const QString keyName = target_key_name(code, QString::fromStdU16String(key.characters));
     show_capture_verdict(window, state.captured, check_combination(code, modifiers), keyName, modifiers, code);
     return false;
+}
+
+void forget_keys_down(CaptureMonitorState& state) { state.down_keys.clear(); }
+
+std::shared_ptr<CaptureMonitorState> make_capture_monitor_state(const WindowRef& window, const CapturedCell& captured) {
+    auto state = std::make_shared<CaptureMonitorState>(CaptureMonitorState{window, captured, {}, {}});
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp,
+                     [weak = std::weak_ptr<CaptureMonitorState>(state)](Qt::ApplicationState now) {
+                         const auto held = weak.lock();
+                         if (held && now != Qt::ApplicationActive) forget_keys_down(*held);
+                     });
+    return state;
 }
 
 }  // namespace vn

@@ -115,8 +115,14 @@ def main():
         at_end = press("space", "Move down", "the step moved to the end", "Step 3: Tap A")
         assert steps() == ["Tap B", "Tap C", "Tap A"]
         wait_for(lambda: not enabled(at_end), "Move down to read disabled at the end")
-        # Space there moves nothing; the arrow after it is taken after it.
+        # Space there moves nothing and is answered: the button is told anew,
+        # as a node of its own, unavailable. The arrow after it is taken after it.
+        greyed = wait_for(lambda: (lambda n: n if n is not None and not enabled(n) else None)(kb.focused("Move down")),
+                          "the greyed Move down focused")
         key(window_id, "space")
+        refused = wait_for(lambda: (lambda n: n if n is not None and n.path != greyed.path else None)(
+            kb.focused("Move down", "Step 3: Tap A")), "Space on the greyed Move down told as its refusal")
+        assert not enabled(refused)
         press("Left", "Move up", "the moved step's Move up", "Step 3: Tap A")
         assert steps() == ["Tap B", "Tap C", "Tap A"]
         press("space", "Move up", "the step moved up again", "Step 2: Tap A")

@@ -10,7 +10,8 @@ hot key and two that take it away:
 - the steps (three buttons a row), the recent sequences (two), the sent
   events, the responses and the listener candidates: Tab enters each list at
   the row last focused and leaves it at once, Up/Down and Home/End walk the
-  rows, Left/Right a row's buttons, each row heard as it takes the focus.
+  rows, Left/Right a row's buttons, each row heard as it takes the focus;
+  a sent event and a response have their place in a list of their own.
 """
 import re
 import sys
@@ -132,7 +133,12 @@ def main():
             assert len(rows) >= 2, rows
             tab_to(lambda n: n in rows)
             walk("Home", rows[0], "Home to the first row", role=LIST_ITEM)
-            walk("Down", rows[1], "Down to the second row", role=LIST_ITEM)
+            second = walk("Down", rows[1], "Down to the second row", role=LIST_ITEM)
+            # A reader tells a row's place in its own list, named as its tab.
+            place = second.get_parent()
+            assert (place.get_role(), place.get_name(), second.get_index_in_parent(), place.get_child_count()) == (
+                Atspi.Role.LIST, tab.split(" (")[0], 1, count), (place.get_role_name(), place.get_name(),
+                                                                 second.get_index_in_parent(), place.get_child_count())
             walk("End", rows[-1], "End to the last row", role=LIST_ITEM)
             walk("Up", rows[-2], "Up a row", role=LIST_ITEM)
             leaves_and_returns(rows[-2], inside=lambda n: n in rows)

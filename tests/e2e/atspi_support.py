@@ -168,9 +168,11 @@ class Window:
         for node in self.nodes():
             role, name, acts = node.get_role(), node.get_name(), actions(node)
             assert role in CONTROL_ROLES | {Atspi.Role.LABEL, Atspi.Role.STATIC, Atspi.Role.FRAME, Atspi.Role.NOTIFICATION,
-                            Atspi.Role.POPUP_MENU, Atspi.Role.SCROLL_BAR}, f"{node.get_role_name()} {name!r} is in the tree"
+                            Atspi.Role.POPUP_MENU, Atspi.Role.SCROLL_BAR, Atspi.Role.LIST}, f"{node.get_role_name()} {name!r} is in the tree"
             if role == Atspi.Role.NOTIFICATION:  # the announcer: spoken when shown, never focused or acted on
                 assert acts == [] and not has(node, Atspi.StateType.FOCUSABLE), f"announcer {name!r}"
+            if role == Atspi.Role.LIST:  # holds rows, which take the focus; named as its page
+                assert name and acts == [] and not has(node, Atspi.StateType.FOCUSABLE), f"list {name!r}"
             if has(node, Atspi.StateType.FOCUSABLE):
                 assert name, f"an unnamed focusable {node.get_role_name()}"
             assert len(acts) == len(set(acts)), f"{name!r} lists {acts}"

@@ -151,6 +151,31 @@ TEST_F(CaptureTest, KeyHeldBeforeTheCheckGivesAVerdictOnlyWhenPressedAgain) {
     EXPECT_TRUE(up(40));  // a second key-up is not the check's
 }
 
+// Space on the focused start button opens the wait as it goes down; a
+// screen reader's bridge may hand that press on once more, unmarked.
+TEST_F(CaptureTest, ThePressThatOpenedTheWaitIsNotItsKeyWhenDeliveredAgain) {
+    window.setControlSelected(true);
+    window.setOptionSelected(true);
+    EXPECT_TRUE(down(49, 0, " "));  // to the button, which starts the check
+    startCheck(true, true, false, false);
+    EXPECT_FALSE(down(49, 0, " "));
+    EXPECT_EQ(window.checkState(), "waiting-key") << "the verdict was " << window.combinationLabel().toStdString();
+    EXPECT_FALSE(up(49));
+    EXPECT_TRUE(up(49)) << "the key-up of a press the check took once is the check's only once";
+
+    // Once released, the same key is a fresh press and the key of the wait.
+    press(49, " ");
+    EXPECT_EQ(window.combinationLabel(), "⌃ + ⌥ + Space");
+
+    // Released while another application had the keyboard: the key-up never
+    // came, and the next press of the key is fresh.
+    EXPECT_TRUE(down(40));
+    forget_keys_down(monitor);
+    startCheck(true, true, false, false);
+    press(40);
+    EXPECT_EQ(window.combinationLabel(), "⌃ + ⌥ + K");
+}
+
 TEST_F(CaptureTest, KeysOutsideTheWaitingStatePass) {
     EXPECT_TRUE(down(40));
     EXPECT_TRUE(repeat(40));

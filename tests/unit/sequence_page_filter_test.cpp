@@ -71,6 +71,16 @@ TEST_F(SequencePage, WindowEventFilter) {
     EXPECT_FALSE(press(kScanA));
     EXPECT_FALSE(release(kScanA));
 
+    // Space on Pick key opens picking as it goes down; a screen reader's
+    // bridge may hand that press on once more, unmarked: it picks nothing.
+    EXPECT_FALSE(press(kScanB));
+    window_.setPickingKey(true);
+    EXPECT_TRUE(press(kScanB));
+    EXPECT_TRUE(picked.empty());
+    EXPECT_TRUE(window_.get_picking_key());
+    EXPECT_FALSE(release(kScanB));
+    window_.setPickingKey(false);
+
     // A key held before picking began does not pick when it repeats.
     EXPECT_FALSE(press(kScanB));
     window_.setPickingKey(true);

@@ -12,6 +12,10 @@ Flickable {
     property alias spacing: stack.spacing
     // Where the list's Tab stop is, or is to be once its row is built (ui/ListGrid.h).
     property alias stopPlace: grid.stopPlace
+    // The name of the list that holds rows read as their texts: a reader tells
+    // a row's place among its own rows. Without one the rows' own nodes (the
+    // steps' buttons) stand among the window's.
+    property string accessibleName: ""
 
     clip: true
     contentWidth: width
@@ -83,6 +87,9 @@ Flickable {
         // read the rows when they ask, and a control's name as it takes the
         // focus, not row by row as they change (ui/AccessibleItem.cpp).
         readonly property bool namedOnFocus: true
+        Accessible.role: Accessible.List
+        Accessible.name: list.accessibleName
+        Accessible.ignored: list.accessibleName === ""
         width: list.contentWidth
         Repeater { id: rows }
     }

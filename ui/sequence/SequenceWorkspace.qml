@@ -139,9 +139,12 @@ Item {
             x: 16; y: 114 + workspace.shift; width: 372; height: 28
             choices: [tab0, tab1, tab2]
 
+            // The result pages' names, which also name their lists.
+            readonly property string sentWord: Lang.pick("发送记录", "Sent", "送信")
+            readonly property string responsesWord: Lang.pick("软件响应", "Responses", "応答")
             readonly property var words: [Lang.pick("编排", "Sequence", "編集"),
-                                          Lang.pick("发送记录", "Sent", "送信") + " (" + AppWindow.sentEvents.count + ")",
-                                          Lang.pick("软件响应", "Responses", "応答") + " (" + AppWindow.responses.count + ")"]
+                                          sentWord + " (" + AppWindow.sentEvents.count + ")",
+                                          responsesWord + " (" + AppWindow.responses.count + ")"]
             // Each tab keeps its label's natural width; what is left of the
             // row is shared equally.
             readonly property real extra: (372 - 16 - tab0.label.implicitWidth - tab1.label.implicitWidth
@@ -215,7 +218,9 @@ Item {
             objectName: "sentEventListSlot"
             x: 16; y: 178 + workspace.shift; width: 372; height: 226 - workspace.shift
             active: workspace.tab === SequenceTab.sent
-            sourceComponent: SentEventList {}
+            sourceComponent: SentEventList {
+                accessibleName: tabBar.sentWord // qmllint disable unqualified
+            }
         }
         Loader {
             objectName: "sentEventEmptyNoticeSlot"
@@ -229,7 +234,9 @@ Item {
             objectName: "responseListSlot"
             x: 16; y: 154 + workspace.shift; width: 372; height: 250 - workspace.shift
             active: workspace.tab === SequenceTab.responses
-            sourceComponent: ResponseList {}
+            sourceComponent: ResponseList {
+                accessibleName: tabBar.responsesWord // qmllint disable unqualified
+            }
         }
         Loader {
             objectName: "responseEmptyNoticeSlot"

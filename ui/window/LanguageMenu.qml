@@ -4,7 +4,8 @@ import Vornacle
 
 // The popup under the language button listing the three languages. A new one
 // is made for each opening and destroyed when it closes. From the keyboard:
-// Up and Down move between the rows, Space or Return chooses, Escape closes.
+// Up and Down move between the rows, Home and End to the first and the last,
+// Space or Return chooses, Escape closes.
 T.Popup {
     id: menu
 
@@ -35,12 +36,14 @@ T.Popup {
         for (let i = 0; i < rows.count; ++i) {
             const row = rows.itemAt(i) as LanguageMenuRow
             if (row && row.focusTarget.activeFocus) {
-                const next = (i + by + rows.count) % rows.count
-                focusRow(next)
-                highlightMoved(next)
+                moveTo((i + by + rows.count) % rows.count)
                 return
             }
         }
+    }
+    function moveTo(index) {
+        focusRow(index)
+        highlightMoved(index)
     }
 
     x: 0
@@ -72,6 +75,15 @@ T.Popup {
         Accessible.name: menu.accessibleLabel
         Keys.onUpPressed: menu.step(-1)
         Keys.onDownPressed: menu.step(1)
+        Keys.onPressed: (event) => {
+            if (event.key === Toolkit.Key_Home)
+                menu.moveTo(0)
+            else if (event.key === Toolkit.Key_End)
+                menu.moveTo(rows.count - 1)
+            else
+                return
+            event.accepted = true
+        }
         // Tab stays on the rows while the menu is open.
         Keys.onTabPressed: menu.step(1)
         Keys.onBacktabPressed: menu.step(-1)

@@ -124,7 +124,7 @@ MainWindowCase {
 
 
     // The language menu from the keyboard: Space opens it on the current
-    // language, the arrows move round the rows, Return chooses, Escape closes;
+    // language, the arrows move round the rows, Home and End to the ends, Return chooses, Escape closes;
     // the focus comes back to the language button either way.
     function test_language_menu_by_keyboard() {
         languageHandler.enabled = true
@@ -144,7 +144,16 @@ MainWindowCase {
         compare(win.languageMenuHighlight, 2)
         keyClick(Qt.Key_Down)
         verify(rows[0].focusTarget.activeFocus)
-        keyClick(Qt.Key_Up)
+        // Home and End go to the ends, without going round.
+        keyClick(Qt.Key_End)
+        verify(rows[2].focusTarget.activeFocus)
+        keyClick(Qt.Key_End)
+        verify(rows[2].focusTarget.activeFocus)
+        keyClick(Qt.Key_Home)
+        verify(rows[0].focusTarget.activeFocus)
+        compare(win.languageMenuHighlight, 0)
+        keyClick(Qt.Key_End)
+        compare(win.languageMenuHighlight, 2)
         keyClick(Qt.Key_Return)
         compare(list(languageSpy.signalArguments[0]), ["ja"])
         compare(win.languageMenuPopup, null)
