@@ -16,9 +16,6 @@ Item {
     // Add takes the wait the field shows: a number typed but not yet confirmed
     // is confirmed first (a pointer click on Add leaves the focus in the field).
     signal confirmTypedWait()
-    // Around an add: the Add button's name, then "" after (the step list
-    // tells the new step as its doing).
-    signal adding(string button)
 
     width: 372
     height: 32
@@ -91,9 +88,7 @@ Item {
         handlerRefuses: true
         onClicked: {
             form.confirmTypedWait()
-            form.adding(text)
             AppWindow.addStep()
-            form.adding("")
         }
     }
 }

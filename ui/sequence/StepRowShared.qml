@@ -16,6 +16,7 @@ Item {
     readonly property Item moveDownIcon: moveDown
     readonly property Item deleteIcon: remove
 
+    // The page layer hears an edit in these words (src/pages/plan_view.cpp).
     readonly property string tapWord: Lang.pick("点按 ", "Tap ", "押して離す ")
     readonly property string keyDownWord: Lang.pick("按下 ", "Key down ", "押下 ")
     readonly property string keyUpWord: Lang.pick("松开 ", "Key up ", "解放 ")
@@ -25,8 +26,6 @@ Item {
     readonly property string moveUpName: Lang.pick("上移", "Move up", "上へ")
     readonly property string moveDownName: Lang.pick("下移", "Move down", "下へ")
     readonly property string deleteName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
-    // An edit heard: the name of the button that made it, then the row.
-    readonly property string editTold: Lang.pick("%1，%2", "%1, %2", "%1、%2")
 
     Item {
         clip: true
