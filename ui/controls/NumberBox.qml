@@ -25,7 +25,8 @@ NumberItem {
         readonly property bool hovered: downArea.containsMouse
     }
 
-    // How a value reads, and the value a text reads as; a place may declare its own.
+    // How a value reads, and the value a text reads as (it may throw: a sign
+    // alone reads as no number); a place may declare its own.
     function textFromValue(value: int, locale): string { return Number(value).toLocaleString(locale, 'f', 0) }
     function valueFromText(text: string, locale): int { return Number.fromLocaleString(locale, text) }
     function takePointerFocus() {
@@ -37,9 +38,16 @@ NumberItem {
     // Offers the typed number; the field shows the value again. A client
     // hears it again when the number was not taken: on Return after any
     // typing, even digits the field refused as they were typed, and as the
-    // focus leaves when the field showed another text.
+    // focus leaves when the field showed another text. The one way a typed
+    // number is taken (Return, the focus leaving, an owner's action such as
+    // Add); a text that reads as no number is refused like one out of range,
+    // and the field is bound to the value again whatever a place's
+    // valueFromText does.
     function commit(returned: bool) {
-        const typed = valueFromText(field.text, locale)
+        // An empty field holds no number, nor does a text valueFromText refuses.
+        let typed = NaN
+        if (field.text.trim() !== "")
+            try { typed = valueFromText(field.text, locale) } catch (e) {}
         const shown = field.text === displayText
         if (!(Number.isInteger(typed) && offer(typed)) && (returned ? keysTyped : !shown))
             valueShownAgain()

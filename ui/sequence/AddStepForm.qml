@@ -59,19 +59,10 @@ Item {
             stepSize: Limits.waitStepMs
             value: AppWindow.waitMs
             enabled: AppWindow.sequenceEditable
-            // A typed number outside the range is refused: the value stays.
-            function valueFromText(text: string, locale): int {
-                let typed = NaN
-                try { typed = Number.fromLocaleString(locale, text) } catch (e) {}
-                return Number.isInteger(typed) && typed >= from && typed <= to ? typed : value
-            }
             onValueModified: (value) => AppWindow.waitMs = value
             Connections {
                 target: form // qmllint disable unqualified
-                function onConfirmTypedWait() {
-                    const typed = waitSpin.valueFromText(waitSpin.contentItem.text, waitSpin.locale)
-                    if (typed !== waitSpin.value) AppWindow.waitMs = typed
-                }
+                function onConfirmTypedWait() { waitSpin.commit(false) }
             }
             accessibleName: Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
         }
