@@ -26,11 +26,19 @@ Item {
         }
     }
 
-    // One tag of the modifier row, named by what pressing it does; a changed
-    // combination is a new check.
+    // One tag of the modifier row, named by what pressing it does: a press
+    // toggles its modifier's flag, then a changed combination is a new check.
     component RowTag: ModifierTag {
+        id: rowTag
+        // The AppWindow flag of its modifier, such as "controlSelected".
+        required property string flag
+        selected: AppWindow[rowTag.flag]
         accessibleLabel: (selected ? Lang.pick("移除 ", "Remove ", "削除 ") : Lang.pick("添加 ", "Add ", "追加 ")) + text
         onActivated: click()
+        onClicked: {
+            AppWindow[rowTag.flag] = !selected
+            AppWindow.resetCheck()
+        }
     }
 
     CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
@@ -71,26 +79,22 @@ Item {
             RowTag {
                 objectName: "controlTag"
                 text: AppWindow.isMacos ? "⌃ Ctrl" : "Ctrl"
-                selected: AppWindow.controlSelected
-                onClicked: { AppWindow.controlSelected = !selected; AppWindow.resetCheck() }
+                flag: "controlSelected"
             }
             RowTag {
                 objectName: "optionTag"
                 text: AppWindow.isMacos ? "⌥ Opt" : "Alt"
-                selected: AppWindow.optionSelected
-                onClicked: { AppWindow.optionSelected = !selected; AppWindow.resetCheck() }
+                flag: "optionSelected"
             }
             RowTag {
                 objectName: "shiftTag"
                 text: AppWindow.isMacos ? "⇧ Shift" : "Shift"
-                selected: AppWindow.shiftSelected
-                onClicked: { AppWindow.shiftSelected = !selected; AppWindow.resetCheck() }
+                flag: "shiftSelected"
             }
             RowTag {
                 objectName: "commandTag"
                 text: AppWindow.isMacos ? "⌘ Cmd" : "Win"
-                selected: AppWindow.commandSelected
-                onClicked: { AppWindow.commandSelected = !selected; AppWindow.resetCheck() }
+                flag: "commandSelected"
             }
         }
 
