@@ -2,7 +2,8 @@ import QtQuick
 import Vornacle
 
 // The main window: header, check card, action row, the two header buttons and
-// the sixteen conditional children, all bound to the AppWindow contract.
+// the children each page, panel or menu shows while it is open, all bound to
+// the AppWindow contract.
 Window {
     id: root
 
@@ -53,7 +54,7 @@ Window {
             first.forceActiveFocus(Toolkit.ActiveWindowFocusReason)
     }
 
-    // Written by the instructions button's own focus handlers.
+    // Whether the instructions button shows its focus ring: the button's own rule.
     property alias guideButtonRingVisible: guideButton.visualFocus
 
     readonly property var languageCodes: [LanguageCode.chinese, LanguageCode.english, LanguageCode.japanese]

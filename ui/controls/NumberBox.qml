@@ -71,13 +71,13 @@ NumberItem {
     Rectangle {
         anchors.fill: parent
         radius: 2
-        color: Theme.tickBoxFill
-        border.color: spin.activeFocus ? Theme.tickBoxBorderFocused : Theme.controlOutline
+        color: Theme.controlFill
+        border.color: spin.activeFocus ? Theme.controlBorderFocused : Theme.controlOutline
         Rectangle {
             x: 2; y: 1
             width: parent.width - 4
             height: 1
-            color: Theme.tickBoxInnerShadow
+            color: Theme.controlInnerShadow
         }
         // The arrows' raised strip.
         Rectangle {
@@ -89,11 +89,11 @@ NumberItem {
             radius: 2
             readonly property bool hovered: upArea.containsMouse || downArea.containsMouse
             gradient: Gradient {
-                GradientStop { position: 0; color: Theme.dropDownStart }
+                GradientStop { position: 0; color: Theme.raisedStart }
                 GradientStop {
                     position: 1
-                    color: spin.visualFocus ? (strip.hovered ? Theme.dropDownFocusedHoveredEnd : Theme.dropDownFocusedEnd)
-                                            : (strip.hovered ? Theme.dropDownHoveredEnd : Theme.dropDownEnd)
+                    color: spin.visualFocus ? (strip.hovered ? Theme.raisedFocusedHoveredEnd : Theme.raisedFocusedEnd)
+                                            : (strip.hovered ? Theme.raisedHoveredEnd : Theme.raisedEnd)
                 }
             }
             Rectangle {
@@ -121,7 +121,7 @@ NumberItem {
         height: Math.max(0, spin.height - 8)
         focus: true
         text: spin.displayText
-        color: Theme.tickBoxText
+        color: Theme.controlText
         selectionColor: Theme.controlHighlight
         selectedTextColor: Theme.inkInverse
         horizontalAlignment: TextInput.AlignHCenter
@@ -153,7 +153,7 @@ NumberItem {
         width: 16
         radius: 1.7
         clip: true
-        color: pressed ? Theme.dropDownDownHovered : "transparent"
+        color: pressed ? Theme.raisedDownHovered : "transparent"
         Image {
             scale: arrow.turn
             width: parent.width
@@ -161,7 +161,7 @@ NumberItem {
             opacity: arrow.dimmed ? 0.5 : 1.0
             fillMode: Image.Pad
             sourceSize.width: 10; sourceSize.height: 6
-            source: "image://vornacle-assets/arrow/" + Theme.tickBoxText.toString().slice(1)
+            source: "image://vornacle-assets/arrow/" + Theme.controlText.toString().slice(1)
         }
     }
     Arrow {
