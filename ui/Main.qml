@@ -243,7 +243,7 @@ Window {
                     // the button, so while it holds the focus a screen reader
                     // has the button, which then reads "Cancel", as its current object.
                     // A focus item, which remembers how its focus came: after the
-                    // verdict only keyboard focus goes on to the button (ui/FocusKeeper.h).
+                    // verdict only keyboard focus goes on to the button (ui/items/FocusKeeper.h).
                     FocusItem {
                         id: keyCapture
                         objectName: "keyCapture"
@@ -407,7 +407,7 @@ Window {
         }
 
         // Speaks each outcome once, in the window's language, without taking
-        // the focus; also a focused control's new label (ui/Announcer.h).
+        // the focus; also a focused control's new label (ui/access/Announcer.h).
         Announcer {
             id: announcer
             objectName: "announcer"

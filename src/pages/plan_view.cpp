@@ -5,7 +5,7 @@
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
-#include "ui/SharedValues.h"
+#include "ui/contract/SharedValues.h"
 
 namespace vn {
 

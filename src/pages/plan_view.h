@@ -10,7 +10,7 @@
 
 #include "src/pages/messages.h"
 #include "src/sequence_controller.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 

@@ -5,8 +5,8 @@
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/plan_view.h"
-#include "ui/SharedValues.h"
-#include "ui/StepVocabulary.h"
+#include "ui/contract/SharedValues.h"
+#include "ui/contract/StepVocabulary.h"
 
 namespace vn {
 

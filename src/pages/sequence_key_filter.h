@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "base/result.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 class QEvent;
 class QKeyEvent;

@@ -17,7 +17,7 @@
 #include "src/pages/listener_page.h"
 #include "src/pages/plan_view.h"
 #include "src/pages/sequence_editor.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 

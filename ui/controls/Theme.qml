@@ -3,7 +3,7 @@ import QtQuick
 
 // The window's one palette and fixed geometry. Colours are opaque sRGB unless
 // they carry an alpha. The status colours, which the logic writes too, are
-// StatusColors' (ui/StatusColors.h); the primary button's fill and the chosen
+// StatusColors' (ui/contract/StatusColors.h); the primary button's fill and the chosen
 // guide tab's border are its success colour. This file does not import the
 // module it belongs to: Lang does, and two singletons of one module that both
 // import it make Qt report a cycle at every start.

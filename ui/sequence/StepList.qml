@@ -2,7 +2,7 @@ import QtQuick
 import Vornacle
 
 // The plan's steps, one live row per step, 34 px apart from the top. An edit
-// adds, removes or moves only the rows it touches (ui/RowModel.h).
+// adds, removes or moves only the rows it touches (ui/contract/RowModel.h).
 ResultList {
     id: list
     objectName: "stepList"

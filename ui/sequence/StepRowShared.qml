@@ -3,7 +3,7 @@ import Vornacle
 
 // What every step row shows and says alike, kept once for all rows: the words
 // of its texts and names, and its images, each drawn once into a texture that
-// every row shows (ui/TextureView.h): the badge (before and after a test sent
+// every row shows (ui/drawing/TextureView.h): the badge (before and after a test sent
 // the step), the button group's ground and the buttons' icons. A texture is
 // drawn only while it is in the scene: there, clipped to nothing. The rows'
 // rectangles are shown as they are drawn; the icons, paths, come upright from

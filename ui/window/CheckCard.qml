@@ -62,7 +62,7 @@ Item {
         CardInside { x: 1; y: Theme.cardRadius; width: card.width - 2; height: card.height - 2 * Theme.cardRadius }
         CardInside { x: Theme.cardRadius; y: 1; width: card.width - 2 * Theme.cardRadius; height: card.height - 2 }
 
-        // The card's grid: fixed lines, one picture (ui/LineGrid.h).
+        // The card's grid: fixed lines, one picture (ui/drawing/LineGrid.h).
         LineGrid {
             x: 18; y: 16; width: 368; height: 110
             rows: [13, 41, 69, 97]

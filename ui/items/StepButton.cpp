@@ -1,4 +1,4 @@
-#include "ui/StepButton.h"
+#include "ui/items/StepButton.h"
 
 #include <QAccessible>
 #include <QEasingCurve>
@@ -8,7 +8,7 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 
-#include "ui/TextureView.h"
+#include "ui/drawing/TextureView.h"
 
 namespace vn {
 

@@ -38,7 +38,7 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "ui/SharedValues.h"
+#include "ui/contract/SharedValues.h"
 
 namespace vn {
 

@@ -4,7 +4,7 @@
 // never does (a press on the focused control hides it and leaves the focus).
 // It holds what assistive clients learn of the control, declared once by each
 // control and read through this type by the window's accessible interface
-// (ui/AccessibleItem.h): role, name, value, the text shown, checked and expanded state,
+// (ui/access/AccessibleItem.h): role, name, value, the text shown, checked and expanded state,
 // availability, and the node the reader follows while the control keeps the
 // focus. Their actions come back as `pressAction` and `toggleAction`.
 // Space, Return and Enter report `keyActivated` for a button's one click path,

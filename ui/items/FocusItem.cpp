@@ -1,4 +1,4 @@
-#include "ui/FocusItem.h"
+#include "ui/items/FocusItem.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
