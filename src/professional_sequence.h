@@ -19,7 +19,7 @@
 namespace vn {
 
 // The step editor's vocabulary. QML reads the same numbers through
-// ui/StepVocabulary.h, which the page layer checks against these.
+// ui/contract/StepVocabulary.h, which the page layer checks against these.
 
 // What a plan step does. The number is the step's word in a PlanRecord (and
 // so in the history file) and the row of the editor's action list.

@@ -40,11 +40,11 @@
 #include "src/pages/sequence_editor.h"
 #include "src/pages/sequence_key_filter.h"
 #include "src/pages/sequence_page.h"
-#include "ui/AppWindow.h"
-#include "ui/AssetImages.h"
-#include "ui/MainWindow.h"
-#include "ui/SceneGraph.h"
-#include "ui/WindowFont.h"
+#include "ui/contract/AppWindow.h"
+#include "ui/engine/AssetImages.h"
+#include "ui/engine/MainWindow.h"
+#include "ui/engine/SceneGraph.h"
+#include "ui/engine/WindowFont.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 

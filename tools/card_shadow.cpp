@@ -13,7 +13,7 @@
 // 2 × (14 + 18) px on each side. Repeated, not stretched: stretching makes the
 // software renderer scale the image, on a pool of threads started for it.
 //
-// Written as the window reads it, with no decoding (ui/AssetImages.cpp): its
+// Written as the window reads it, with no decoding (ui/engine/AssetImages.cpp): its
 // width and its height as 32-bit numbers in the machine's byte order, then
 // its rows, top first, as QImage::Format_ARGB32 pixels.
 //

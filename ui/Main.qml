@@ -2,7 +2,8 @@ import QtQuick
 import Vornacle
 
 // The main window: header, check card, action row, the two header buttons and
-// the sixteen conditional children, all bound to the AppWindow contract.
+// the children each page, panel or menu shows while it is open, all bound to
+// the AppWindow contract.
 Window {
     id: root
 
@@ -53,7 +54,7 @@ Window {
             first.forceActiveFocus(Toolkit.ActiveWindowFocusReason)
     }
 
-    // Written by the instructions button's own focus handlers.
+    // Whether the instructions button shows its focus ring: the button's own rule.
     property alias guideButtonRingVisible: guideButton.visualFocus
 
     readonly property var languageCodes: [LanguageCode.chinese, LanguageCode.english, LanguageCode.japanese]
@@ -65,9 +66,11 @@ Window {
     property bool languageMenuEnabled: AppWindow.checkState !== CheckState.locating && !AppWindow.sequenceRunning
     property bool languageMenuOpen: false
     property int languageMenuHighlight: 0
+    // Whether the language menu exists: from its opening until it has closed.
+    property bool languageMenuShown: false
     // The language menu that is open, if any. Not typed as the menu: naming
     // its type here would load the menu and its popup library at start-up.
-    property var languageMenuPopup: null
+    readonly property var languageMenuPopup: languageMenu.item
 
     // ---- Window-internal callbacks ----------------------------------------
 
@@ -155,48 +158,14 @@ Window {
             return
         languageMenuHighlight = languageIndex
         languageMenuOpen = true
-        const menu = languageMenuComponent().createObject(root, {
-            parent: languageButton,
-            names: root.languageNames,
-            accessibleLabel: root.languageButtonAccessibleLabel,
-            currentIndex: root.languageIndex,
-            highlight: root.languageMenuHighlight,
-            returnsKeyboardFocus: root.languageButtonRingVisible
-        })
-        menu.names = Qt.binding(() => root.languageNames)
-        menu.currentIndex = Qt.binding(() => root.languageIndex)
-        menu.highlight = Qt.binding(() => root.languageMenuHighlight)
-        menu.scopeFocusChanged.connect((hasFocus) => root.languageMenuOpen = hasFocus)
-        menu.rowClicked.connect((index) => root.chooseLanguageRow(index, true))
-        menu.rowActivated.connect((index) => root.chooseLanguageRow(index, false))
-        menu.highlightMoved.connect((index) => root.languageMenuHighlight = index)
-        menu.closed.connect(() => {
-            // Closed by the window going away: the menu goes with it.
-            if (!root)
-                return
-            // Escape, a choice or a click outside: the focus goes back to the
-            // button unless the click gave it to another control.
-            if (!root.activeFocusItem || !root.activeFocusItem.activeFocusOnTab) {
-                const shown = root.languageButtonRingVisible || menu.returnsKeyboardFocus
-                languageButton.focusScope.forceActiveFocus(shown ? Toolkit.TabFocusReason : Toolkit.OtherFocusReason)
-            }
-            menu.destroy()
-        })
-        closeLanguageMenu()
-        languageMenuPopup = menu
-        languageMenuPopup.open()
-        languageMenuPopup.focusScope.forceActiveFocus()
-        // The highlighted row holds the focus, so the arrows and Return work
-        // and a screen reader speaks the row.
-        languageMenuPopup.focusRow(languageMenuHighlight)
+        // A menu already open gives way to a new one.
+        languageMenuShown = false
+        languageMenuShown = true
     }
 
-    // Takes the popup handle first, so a second close request finds nothing.
     function closeLanguageMenu() {
-        const menu = languageMenuPopup
-        languageMenuPopup = null
-        if (menu)
-            menu.close()
+        if (languageMenuPopup)
+            languageMenuPopup.close()
     }
 
     function chooseLanguageRow(index, byPointer) {
@@ -207,15 +176,6 @@ Window {
         }
         languageRowChosen(languageCodes[index] ?? "")
         closeLanguageMenu()
-    }
-
-    // Components that the idle page does not show are loaded by address when
-    // first needed, so start-up neither loads their types nor their imports.
-    property Component languageMenuType: null
-    function languageMenuComponent() {
-        if (!languageMenuType)
-            languageMenuType = Qt.createComponent("window/LanguageMenu.qml")
-        return languageMenuType
     }
 
     // Brings the focus back to a control when the one that held it goes away.
@@ -283,7 +243,7 @@ Window {
                     // the button, so while it holds the focus a screen reader
                     // has the button, which then reads "Cancel", as its current object.
                     // A focus item, which remembers how its focus came: after the
-                    // verdict only keyboard focus goes on to the button (ui/FocusKeeper.h).
+                    // verdict only keyboard focus goes on to the button (ui/items/FocusKeeper.h).
                     FocusItem {
                         id: keyCapture
                         objectName: "keyCapture"
@@ -407,9 +367,47 @@ Window {
             }
             onActivated: root.languageButtonActivate()
         }
+        // The language menu under the button, loaded by address only while it
+        // is shown: start-up loads neither its type nor its popup library.
+        Loader {
+            id: languageMenu
+            parent: languageButton
+            active: root.languageMenuShown
+            source: "window/LanguageMenu.qml"
+            onLoaded: {
+                item.returnsKeyboardFocus = root.languageButtonRingVisible
+                item.open()
+                item.focusScope.forceActiveFocus()
+                // The highlighted row holds the focus, so the arrows and
+                // Return work and a screen reader speaks the row.
+                item.focusRow(root.languageMenuHighlight)
+            }
+            Binding { target: languageMenu.item; property: "names"; value: root.languageNames }
+            Binding { target: languageMenu.item; property: "accessibleLabel"; value: root.languageButtonAccessibleLabel }
+            Binding { target: languageMenu.item; property: "currentIndex"; value: root.languageIndex }
+            Binding { target: languageMenu.item; property: "highlight"; value: root.languageMenuHighlight }
+            Connections {
+                target: languageMenu.item
+                ignoreUnknownSignals: true
+                function onScopeFocusChanged(hasFocus: bool) { root.languageMenuOpen = hasFocus }
+                function onRowClicked(index: int) { root.chooseLanguageRow(index, true) }
+                function onRowActivated(index: int) { root.chooseLanguageRow(index, false) }
+                function onHighlightMoved(index: int) { root.languageMenuHighlight = index }
+                // Escape, a choice or a click outside: the focus goes back to
+                // the button unless the click gave it to another control.
+                function onClosed() {
+                    if (!root.activeFocusItem || !root.activeFocusItem.activeFocusOnTab) {
+                        const shown = root.languageButtonRingVisible || languageMenu.item.returnsKeyboardFocus
+                        languageButton.focusScope.forceActiveFocus(shown ? Toolkit.TabFocusReason
+                                                                         : Toolkit.OtherFocusReason)
+                    }
+                    root.languageMenuShown = false
+                }
+            }
+        }
 
         // Speaks each outcome once, in the window's language, without taking
-        // the focus; also a focused control's new label (ui/Announcer.h).
+        // the focus; also a focused control's new label (ui/access/Announcer.h).
         Announcer {
             id: announcer
             objectName: "announcer"

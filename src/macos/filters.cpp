@@ -326,8 +326,9 @@ ListenerFailure restore_all(ListenerCheckRun& run) {
 
 ListenerCheckOutcome check_listeners(const ListenerCheckJob& job) {
     // The observations' posts need a child standing by; started now, the
-    // first observation does not pay for it. One that cannot start fails
-    // that observation, as before.
+    // first observation does not pay for it. One that cannot start now is
+    // tried again with the first observation's post, which fails if it
+    // still cannot.
     (void)vn_key_pair_stand_by();
     ListenerCheckRun run(job);
     // The check up to the restoration; a failure ends it early.

@@ -9,7 +9,7 @@
 
 #include "platform/key_monitor.h"
 #include "src/macos/capture.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 

@@ -1,7 +1,7 @@
 #include "src/pages/check_status.h"
 
 #include "src/pages/messages.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 

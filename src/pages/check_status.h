@@ -8,8 +8,8 @@
 
 #include "src/message_names.h"
 #include "src/worker_cells.h"
-#include "ui/CheckState.h"
-#include "ui/StatusColors.h"
+#include "ui/contract/CheckState.h"
+#include "ui/contract/StatusColors.h"
 
 namespace vn {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 

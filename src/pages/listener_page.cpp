@@ -14,7 +14,7 @@
 #include "src/pages/messages.h"
 #include "src/pages/openers.h"
 #include "src/pages/posting_check.h"
-#include "ui/SharedValues.h"
+#include "ui/contract/SharedValues.h"
 
 namespace vn {
 

@@ -8,7 +8,7 @@
 #include "src/macos/capture.h"
 #include "src/macos/filters.h"
 #include "src/worker_cells.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 

@@ -1,7 +1,7 @@
 #include "src/pages/messages.h"
 
-#include "ui/AppWindow.h"
-#include "ui/SharedValues.h"
+#include "ui/contract/AppWindow.h"
+#include "ui/contract/SharedValues.h"
 
 namespace vn {
 

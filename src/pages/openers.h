@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "base/result.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 

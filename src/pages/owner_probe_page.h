@@ -6,7 +6,7 @@
 #include "src/macos/capture.h"
 #include "src/macos/owner_probe.h"
 #include "src/worker_cells.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 

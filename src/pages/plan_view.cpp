@@ -5,7 +5,7 @@
 #include "src/key_names.h"
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
-#include "ui/SharedValues.h"
+#include "ui/contract/SharedValues.h"
 
 namespace vn {
 
@@ -39,7 +39,59 @@ void refresh_plan_view(AppWindow& window, const SequenceController& controller, 
     window.setPlanMessage(fault ? translate_for_window(window, *fault) : QString());
 }
 
-void apply_plan_change(AppWindow& window, SequenceController& controller, RowEdit edit) {
+namespace {
+
+// The words of a step row's buttons (ui/sequence/StepRowShared.qml shows the
+// same ones; tst_step_rows holds the two together), per LanguageIndex.
+struct StepWords {
+    QStringView action[4];  // by StepAction, before the key or the wait
+    QStringView numbered;   // "Step %1: " before the step's text
+    QStringView button[4];  // by StepEdit::Button
+    QStringView heard;      // the button's name, then the step's row
+};
+constexpr StepWords kStepWords[3] = {
+    {{u"点按 ", u"按下 ", u"松开 ", u"等待 "}, u"第 %1 步：", {u"添加", u"上移", u"下移", u"删除步骤"}, u"%1，%2"},
+    {{u"Tap ", u"Key down ", u"Key up ", u"Wait "},
+     u"Step %1: ",
+     {u"Add", u"Move up", u"Move down", u"Delete step"},
+     u"%1, %2"},
+    {{u"押して離す ", u"押下 ", u"解放 ", u"待機 "},
+     u"ステップ %1：",
+     {u"追加", u"上へ", u"下へ", u"ステップを削除"},
+     u"%1、%2"},
+};
+static_assert(int(StepAction::Tap) == 0 && int(StepAction::KeyDown) == 1 && int(StepAction::KeyUp) == 2 &&
+              int(StepAction::Wait) == 3);
+
+// The row model's edit for the step list to follow: the two rows of a move
+// trade places; an added step is a row appended.
+RowEdit row_edit(const StepEdit& edit) {
+    const auto row = qsizetype(edit.row);
+    switch (edit.button) {
+    case StepEdit::Button::MoveUp: return {RowEdit::Kind::SwapWithNext, row};
+    case StepEdit::Button::MoveDown: return {RowEdit::Kind::SwapWithNext, row - 1};
+    case StepEdit::Button::Delete: return {RowEdit::Kind::Remove, row};
+    default: return {};
+    }
+}
+
+}  // namespace
+
+QString step_edit_heard(LanguageIndex language, const StepEdit& edit, const SequencePlan& steps) {
+    const StepWords& words = kStepWords[language < 3 ? language : kLanguageChinese];
+    const bool deleted = edit.button == StepEdit::Button::Delete;
+    if (!deleted && edit.row >= steps.size()) return {};
+    const SequenceStep& step = deleted ? edit.deleted : steps[edit.row];
+    const auto action = std::size_t(step.action) < 4 ? std::size_t(step.action) : std::size_t(StepAction::Tap);
+    const QString what = step.action == StepAction::Wait ? QString::number(step.parameter) + QStringLiteral(" ms")
+                                                         : key_name_lookup(step.key_code);
+    const QString row = words.numbered.toString().arg(edit.row + 1) + words.action[action].toString() + what;
+    return words.heard.toString().arg(words.button[std::size_t(edit.button)].toString(), row);
+}
+
+namespace {
+
+void show_changed_plan(AppWindow& window, SequenceController& controller, RowEdit edit) {
     controller.last_result.reset();
     controller.completed_steps = 0;
     // The step editor first: a result page emptied while still shown would
@@ -51,6 +103,15 @@ void apply_plan_change(AppWindow& window, SequenceController& controller, RowEdi
     window.setSequenceStarted(false);
     refresh_plan_view(window, controller, edit);
     if (window.professionalMode()) reset_sequence_status(window);
+}
+
+}  // namespace
+
+void apply_plan_change(AppWindow& window, SequenceController& controller) { show_changed_plan(window, controller, {}); }
+
+void apply_plan_change(AppWindow& window, SequenceController& controller, const StepEdit& edit) {
+    show_changed_plan(window, controller, row_edit(edit));
+    window.announce(Topic::Steps, step_edit_heard(window_language_index(window), edit, controller.steps));
 }
 
 void refresh_history_list(AppWindow& window, const PlanList& plans) {

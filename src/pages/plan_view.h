@@ -5,17 +5,36 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <vector>
 
+#include "src/pages/messages.h"
 #include "src/sequence_controller.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 
 QString format_plan_summary(const SequencePlan& steps);
 // `edit`: the step the user moved or deleted, which the step list follows.
 void refresh_plan_view(AppWindow& window, const SequenceController& controller, RowEdit edit = {});
-void apply_plan_change(AppWindow& window, SequenceController& controller, RowEdit edit = {});
+
+// The one step a step button changed: the button, and the step's row where it
+// now stands (a deleted step: the row it stood in, and the step itself).
+struct StepEdit {
+    enum class Button { Add, MoveUp, MoveDown, Delete };
+    Button button = Button::Add;
+    std::size_t row = 0;
+    SequenceStep deleted{};
+};
+
+// The plan shown again after a change, the page reset. A change of the whole
+// plan (loaded, cleared, the mode switched) is no one step's: only a step
+// edit is heard, as the button's name and the step's row in the words its
+// buttons carry ("Move up, Step 1: Tap K").
+void apply_plan_change(AppWindow& window, SequenceController& controller);
+void apply_plan_change(AppWindow& window, SequenceController& controller, const StepEdit& edit);
+// "Move up, Step 1: Tap K": what a step edit is heard as.
+QString step_edit_heard(LanguageIndex language, const StepEdit& edit, const SequencePlan& steps);
 void refresh_history_list(AppWindow& window, const PlanList& plans);
 
 // "0.125 s": milliseconds as seconds with three decimals.

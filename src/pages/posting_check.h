@@ -7,8 +7,8 @@
 
 #include "src/macos/accessibility.h"
 #include "src/worker_cells.h"
-#include "ui/AppWindow.h"
-#include "ui/UiThread.h"
+#include "ui/contract/AppWindow.h"
+#include "ui/contract/UiThread.h"
 
 namespace vn {
 

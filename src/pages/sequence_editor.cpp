@@ -6,8 +6,8 @@
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/plan_view.h"
-#include "ui/SharedValues.h"
-#include "ui/StepVocabulary.h"
+#include "ui/contract/SharedValues.h"
+#include "ui/contract/StepVocabulary.h"
 
 namespace vn {
 
@@ -84,23 +84,23 @@ void add_sequence_step(AppWindow& window, SequenceController& controller) {
         step = {*action, table[std::size_t(row)].code, 0};
     }
     controller.steps.push_back(step);
-    apply_plan_change(window, controller);
+    apply_plan_change(window, controller, {StepEdit::Button::Add, controller.steps.size() - 1});
 }
 
 void edit_sequence_step(AppWindow& window, SequenceController& controller, int index, StepEditOp op) {
     auto& steps = controller.steps;
     if (controller.running_test || window.get_picking_key() || index < 0 || std::size_t(index) >= steps.size()) return;
     const std::size_t i = std::size_t(index);
-    RowEdit edit;
+    StepEdit edit;
     if (op == StepEditOp::MoveDown && i + 1 < steps.size()) {
         std::swap(steps[i], steps[i + 1]);
-        edit = {RowEdit::Kind::SwapWithNext, index};
+        edit = {StepEdit::Button::MoveDown, i + 1};
     } else if (op == StepEditOp::Remove) {
+        edit = {StepEdit::Button::Delete, i, steps[i]};
         steps.erase(steps.begin() + index);
-        edit = {RowEdit::Kind::Remove, index};
     } else if (op == StepEditOp::MoveUp && i > 0) {
         std::swap(steps[i], steps[i - 1]);
-        edit = {RowEdit::Kind::SwapWithNext, index - 1};
+        edit = {StepEdit::Button::MoveUp, i - 1};
     } else {
         return;
     }
@@ -138,7 +138,7 @@ void handle_history_entry(AppWindow& window, SequenceController& controller, int
     if (!remove) {
         controller.steps = chosen;
         apply_plan_change(window, controller);
-        // A loaded plan is heard whole; an edit is heard as the step it changed (StepList.qml).
+        // A loaded plan is heard whole; an edit is heard as the step it changed (apply_plan_change).
         window.announce(Topic::Steps, window.planSummary());
         return;
     }

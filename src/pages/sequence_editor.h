@@ -2,7 +2,7 @@
 // The step editor's callback handlers: adding, editing and clearing steps,
 // the history entries, key picking and the mode switch. UI thread only.
 #include "src/sequence_controller.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 

@@ -13,7 +13,7 @@
 #include "src/pages/sequence_key_filter.h"
 #include "src/professional_sequence.h"
 #include "src/sequence_runner.h"
-#include "ui/SharedValues.h"
+#include "ui/contract/SharedValues.h"
 
 namespace vn {
 

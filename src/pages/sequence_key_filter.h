@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 #include "platform/system_rules.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 class QEvent;
 class QKeyEvent;

@@ -9,7 +9,7 @@
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "src/pages/plan_view.h"
-#include "ui/SharedValues.h"
+#include "ui/contract/SharedValues.h"
 
 namespace vn {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "src/sequence_controller.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 

@@ -21,7 +21,7 @@
 #include "tests/support/event_loop_wait.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/x_window.h"
-#include "ui/FocusItem.h"
+#include "ui/items/FocusItem.h"
 
 namespace vn {
 namespace {

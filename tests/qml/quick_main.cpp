@@ -19,9 +19,11 @@
 #include <QVariantAnimation>
 
 #include "src/pages/listener_page.h"
+#include "src/pages/plan_view.h"
+#include "src/pages/sequence_editor.h"
 #include "tests/support/cocoa_bridge.h"
-#include "ui/AccessibleItem.h"
-#include "ui/AppWindow.h"
+#include "ui/access/AccessibleItem.h"
+#include "ui/contract/AppWindow.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 
@@ -202,6 +204,24 @@ public:
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x) pixels << uint(grabbed.pixel(x, y));
         return {{"width", box.width()}, {"height", box.height()}, {"ratio", ratio}, {"pixels", pixels}};
+    }
+    // The page layer's step editor over a plan of taps of the given key
+    // codes, in place of the tests' stand-ins until removeSequenceEditor().
+    Q_INVOKABLE void installSequenceEditor(const QList<int>& keyCodes) {
+        auto controller = std::make_shared<vn::SequenceController>();
+        for (int code : keyCodes) controller->steps.push_back({vn::StepAction::Tap, uint32_t(code), 0});
+        vn::install_sequence_editor_handlers(*window(), controller);
+        vn::refresh_plan_view(*window(), *controller);
+    }
+    Q_INVOKABLE void removeSequenceEditor() {
+        auto* w = window();
+        w->install(&vn::AppWindow::addStep, [] {});
+        w->install(&vn::AppWindow::editStep, [](int, int) {});
+        w->install(&vn::AppWindow::switchMode, [](bool) {});
+        w->install(&vn::AppWindow::clearSteps, [] {});
+        w->install(&vn::AppWindow::historyEntryChosen, [](int, bool) {});
+        w->install(&vn::AppWindow::togglePickKey, [] {});
+        w->install(&vn::AppWindow::pickerKeyPressed, [](int) {});
     }
     // Fills the key drop-down's names.
     Q_INVOKABLE void setKeyOptions(const QStringList& names) { window()->keyOptions()->setStringList(names); }

@@ -6,9 +6,9 @@
 #include <QQuickWindow>
 #include <memory>
 
-#include "ui/AppWindow.h"
-#include "ui/MainWindow.h"
-#include "ui/WindowFont.h"
+#include "ui/contract/AppWindow.h"
+#include "ui/engine/MainWindow.h"
+#include "ui/engine/WindowFont.h"
 
 namespace vn::test_support {
 

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "src/pages/listener_page.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn::test_support {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/reader.h"
-#include "ui/Announcer.h"
+#include "ui/access/Announcer.h"
 
 namespace vn {
 namespace {

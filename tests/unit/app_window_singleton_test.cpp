@@ -1,7 +1,7 @@
 // QML must see the very AppWindow the program entry made, not one of its own.
 #include "tests/support/gui_app.h"
 #include "tests/support/qt_printers.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 #include <gtest/gtest.h>
 

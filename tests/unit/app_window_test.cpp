@@ -1,6 +1,6 @@
 #include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "src/key_names.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/qt_printers.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "tests/support/qt_printers.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 namespace {

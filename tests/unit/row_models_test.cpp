@@ -13,7 +13,7 @@
 #include "src/pages/listener_page.h"
 #include "src/pages/plan_view.h"
 #include "tests/support/qt_printers.h"
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
 namespace vn {
 namespace {

@@ -3,7 +3,7 @@
 // no GPU, so the choice is tested as a table of what a machine can show.
 #include <gtest/gtest.h>
 
-#include "ui/SceneGraph.h"
+#include "ui/engine/SceneGraph.h"
 
 namespace vn {
 namespace {

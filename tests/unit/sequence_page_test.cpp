@@ -126,10 +126,20 @@ TEST_F(SequencePage, AddStep) {
         }
     }
 
+    // Heard as the Add button's doing: a wait in its milliseconds; a refused
+    // add only as its refusal.
     window_.setLanguage("en");
+    QStringList heard;
+    QObject::connect(&window_, &AppWindow::announcementRequested,
+                     [&](Topic, const QString& message) { heard << message; });
+    controller_.steps = {tap(0)};
+    add(StepAction::Wait, 100);
+    EXPECT_EQ(heard, QStringList{"Add, Step 2: Wait 100 ms"});
+    heard.clear();
     controller_.steps.assign(32, tap(0));
     fake_result();
     add(StepAction::Tap, 0);
+    EXPECT_EQ(heard, QStringList{shown_text(Message::AtMost32Steps, kLanguageEnglish)});
     EXPECT_EQ(controller_.steps.size(), 32u);
     EXPECT_EQ(window_.planMessage(), shown_text(Message::AtMost32Steps, kLanguageEnglish));
     EXPECT_TRUE(controller_.last_result) << "a refused step changes nothing else";
@@ -152,6 +162,12 @@ TEST_F(SequencePage, EditAndClearSteps) {
         {2, StepEditOp::MoveUp, SequencePlan{tap(0), tap(8), tap(11)}},
         {1, StepEditOp::Remove, SequencePlan{tap(0), tap(8)}},
     };
+    // Each edit made is heard once, as its button's doing and the step's
+    // row in Japanese, where it now stands (a deleted one as it stood).
+    window_.setLanguage("ja");
+    QStringList told;
+    const auto connection = QObject::connect(&window_, &AppWindow::announcementRequested,
+                                             [&](Topic, const QString& message) { told << message; });
     for (const Case& c : cases) {
         controller_.steps = abc;
         fake_result();
@@ -159,6 +175,10 @@ TEST_F(SequencePage, EditAndClearSteps) {
         EXPECT_EQ(controller_.steps, c.after.value_or(abc)) << c.index << "/" << int(c.op);
         EXPECT_EQ(controller_.last_result.has_value(), !c.after) << c.index << "/" << int(c.op);
     }
+    EXPECT_EQ(told, (QStringList{QStringLiteral("下へ、ステップ 2：押して離す A"),
+                                 QStringLiteral("上へ、ステップ 2：押して離す C"),
+                                 QStringLiteral("ステップを削除、ステップ 2：押して離す B")}));
+    QObject::disconnect(connection);
 
     // Equal steps, and a test's marks that an edit clears, hide the edit from
     // a comparison of the rows: the step list still hears the step moved or

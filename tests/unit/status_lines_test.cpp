@@ -17,8 +17,8 @@
 #include "src/pages/check_status.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/message_texts.h"
-#include "ui/AppWindow.h"
-#include "ui/WindowFont.h"
+#include "ui/contract/AppWindow.h"
+#include "ui/engine/WindowFont.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 

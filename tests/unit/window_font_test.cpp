@@ -19,8 +19,8 @@
 
 #include "tests/support/gui_app.h"
 #include "tests/support/qt_printers.h"
-#include "ui/AppWindow.h"
-#include "ui/WindowFont.h"
+#include "ui/contract/AppWindow.h"
+#include "ui/engine/WindowFont.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 
@@ -158,7 +158,7 @@ QString in_han_and_inter_only(const QRawFont& han, const QRawFont& inter, const 
 // cut, which is asked before either.
 TEST(WindowFont, EveryCharacterOfTheHanCutThatInterHasIsInTheLatinCut) {
     test_support::GuiApp app;
-    // The pairs a text's weight draws with (400, 650 and 700; ui/WindowFont.cpp).
+    // The pairs a text's weight draws with (400, 650 and 700; ui/engine/WindowFont.cpp).
     const struct {
         const char* form;
         const char* han;

@@ -17,7 +17,7 @@
 
 #include "tests/support/gui_app.h"
 #include "tests/support/qt_printers.h"
-#include "ui/AssetImages.h"
+#include "ui/engine/AssetImages.h"
 
 Q_IMPORT_QML_PLUGIN(VornaclePlugin)
 

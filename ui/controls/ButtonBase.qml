@@ -29,7 +29,7 @@ FocusItem {
     enabled: available || (handlerRefuses && activeFocus)
 
     // Whether Tab stops on the button: a list's cells are not stops of their
-    // own, the list makes one of them its stop (ui/ListGrid.h).
+    // own, the list makes one of them its stop (ui/items/ListGrid.h).
     property bool tabStop: true
     // Whether the focus ring exists.
     readonly property bool ringShown: visualFocus && enabled
@@ -40,7 +40,7 @@ FocusItem {
     // The label's face: the window's font at the button's size and weight.
     property alias font: label.font
     // The control itself, which takes the focus, is what assistive clients see
-    // as the button (states and actions: ui/AccessibleItem.h).
+    // as the button (states and actions: ui/access/AccessibleItem.h).
     readonly property Item accessibleNode: control
     readonly property alias ring: ringSlot.item
 

@@ -17,7 +17,7 @@ Item {
         height: parent.height + 2 * parent.blurRadius
         // Corner radius plus the blur on both sides of the card's edge.
         border { left: 50; top: 50; right: 50; bottom: 50 }
-        // From the window's provider, which reads it without the image plug-ins (ui/AssetImages.h).
+        // From the window's provider, which reads it without the image plug-ins (ui/engine/AssetImages.h).
         source: "image://vornacle-assets/card-shadow"
         horizontalTileMode: BorderImage.Repeat
         verticalTileMode: BorderImage.Repeat

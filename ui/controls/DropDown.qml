@@ -139,18 +139,18 @@ FocusItem {
         id: panel
         anchors.fill: parent
         radius: 2
-        readonly property color fill: !box.visualFocus ? (box.down ? (box.hovered ? Theme.dropDownDownHovered : Theme.dropDownDown)
-                                                                  : (box.hovered ? Theme.dropDownHoveredEnd : Theme.dropDownEnd))
-                                                       : (box.down ? (box.hovered ? Theme.dropDownFocusedDownHovered : Theme.dropDownFocusedDown)
-                                                                   : (box.hovered ? Theme.dropDownFocusedHoveredEnd : Theme.dropDownFocusedEnd))
+        readonly property color fill: !box.visualFocus ? (box.down ? (box.hovered ? Theme.raisedDownHovered : Theme.raisedDown)
+                                                                  : (box.hovered ? Theme.raisedHoveredEnd : Theme.raisedEnd))
+                                                       : (box.down ? (box.hovered ? Theme.raisedFocusedDownHovered : Theme.raisedFocusedDown)
+                                                                   : (box.hovered ? Theme.raisedFocusedHoveredEnd : Theme.raisedFocusedEnd))
         color: fill
         gradient: box.down ? null : raised
         Gradient {
             id: raised
-            GradientStop { position: 0; color: Theme.dropDownStart }
+            GradientStop { position: 0; color: Theme.raisedStart }
             GradientStop { position: 1; color: panel.fill }
         }
-        border.color: !box.enabled ? Theme.controlOutlineDisabled : box.visualFocus ? Theme.tickBoxBorderFocused : Theme.controlOutline
+        border.color: !box.enabled ? Theme.controlOutlineDisabled : box.visualFocus ? Theme.controlBorderFocused : Theme.controlOutline
         Rectangle {
             x: 1; y: 1
             width: parent.width - 2
@@ -166,7 +166,7 @@ FocusItem {
         width: Math.max(0, box.width - 24)
         height: Math.max(0, box.height - 8)
         text: box.displayText
-        color: box.enabled ? Theme.tickBoxText : Theme.tickBoxTextDisabled
+        color: box.enabled ? Theme.controlText : Theme.controlTextDisabled
         verticalAlignment: Text.AlignVCenter
         clip: true
         Accessible.ignored: true
@@ -188,7 +188,7 @@ FocusItem {
         fillMode: Image.Pad
         sourceSize.width: 10; sourceSize.height: 6
         source: "image://vornacle-assets/arrow/"
-                + (box.enabled ? Theme.tickBoxText : Theme.tickBoxTextDisabled).toString().slice(1)
+                + (box.enabled ? Theme.controlText : Theme.controlTextDisabled).toString().slice(1)
     }
     MouseArea {
         id: touch
@@ -213,7 +213,7 @@ FocusItem {
             box.highlightedIndex = box.currentIndex
             showChosen()
             // Again once the list has its full height.
-            Qt.callLater(showChosen) // qmllint disable
+            Qt.callLater(showChosen) // qmllint disable type
         }
         // The chosen entry at the top, as far as the list reaches.
         function showChosen() {

@@ -29,8 +29,8 @@ FocusItem {
     Rectangle {
         anchors.fill: parent
         visible: !entry.menuEntry || entry.down || entry.highlighted
-        color: entry.down ? Theme.dropDownDownHovered
-                          : entry.highlighted ? Theme.controlHighlight : Theme.tickBoxFill
+        color: entry.down ? Theme.raisedDownHovered
+                          : entry.highlighted ? Theme.controlHighlight : Theme.controlFill
     }
     Text {
         id: label
@@ -39,7 +39,7 @@ FocusItem {
         height: entry.height
         text: entry.text
         font.weight: entry.menuEntry && entry.chosen ? Font.DemiBold : Font.Normal
-        color: entry.highlighted || (entry.menuEntry && entry.down) ? Theme.inkInverse : Theme.tickBoxText
+        color: entry.highlighted || (entry.menuEntry && entry.down) ? Theme.inkInverse : Theme.controlText
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         Accessible.ignored: true

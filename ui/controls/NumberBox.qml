@@ -25,7 +25,8 @@ NumberItem {
         readonly property bool hovered: downArea.containsMouse
     }
 
-    // How a value reads, and the value a text reads as; a place may declare its own.
+    // How a value reads, and the value a text reads as (it may throw: a sign
+    // alone reads as no number); a place may declare its own.
     function textFromValue(value: int, locale): string { return Number(value).toLocaleString(locale, 'f', 0) }
     function valueFromText(text: string, locale): int { return Number.fromLocaleString(locale, text) }
     function takePointerFocus() {
@@ -37,9 +38,16 @@ NumberItem {
     // Offers the typed number; the field shows the value again. A client
     // hears it again when the number was not taken: on Return after any
     // typing, even digits the field refused as they were typed, and as the
-    // focus leaves when the field showed another text.
+    // focus leaves when the field showed another text. The one way a typed
+    // number is taken (Return, the focus leaving, an owner's action such as
+    // Add); a text that reads as no number is refused like one out of range,
+    // and the field is bound to the value again whatever a place's
+    // valueFromText does.
     function commit(returned: bool) {
-        const typed = valueFromText(field.text, locale)
+        // An empty field holds no number, nor does a text valueFromText refuses.
+        let typed = NaN
+        if (field.text.trim() !== "")
+            try { typed = valueFromText(field.text, locale) } catch (e) {}
         const shown = field.text === displayText
         if (!(Number.isInteger(typed) && offer(typed)) && (returned ? keysTyped : !shown))
             valueShownAgain()
@@ -63,13 +71,13 @@ NumberItem {
     Rectangle {
         anchors.fill: parent
         radius: 2
-        color: Theme.tickBoxFill
-        border.color: spin.activeFocus ? Theme.tickBoxBorderFocused : Theme.controlOutline
+        color: Theme.controlFill
+        border.color: spin.activeFocus ? Theme.controlBorderFocused : Theme.controlOutline
         Rectangle {
             x: 2; y: 1
             width: parent.width - 4
             height: 1
-            color: Theme.tickBoxInnerShadow
+            color: Theme.controlInnerShadow
         }
         // The arrows' raised strip.
         Rectangle {
@@ -81,11 +89,11 @@ NumberItem {
             radius: 2
             readonly property bool hovered: upArea.containsMouse || downArea.containsMouse
             gradient: Gradient {
-                GradientStop { position: 0; color: Theme.dropDownStart }
+                GradientStop { position: 0; color: Theme.raisedStart }
                 GradientStop {
                     position: 1
-                    color: spin.visualFocus ? (strip.hovered ? Theme.dropDownFocusedHoveredEnd : Theme.dropDownFocusedEnd)
-                                            : (strip.hovered ? Theme.dropDownHoveredEnd : Theme.dropDownEnd)
+                    color: spin.visualFocus ? (strip.hovered ? Theme.raisedFocusedHoveredEnd : Theme.raisedFocusedEnd)
+                                            : (strip.hovered ? Theme.raisedHoveredEnd : Theme.raisedEnd)
                 }
             }
             Rectangle {
@@ -113,7 +121,7 @@ NumberItem {
         height: Math.max(0, spin.height - 8)
         focus: true
         text: spin.displayText
-        color: Theme.tickBoxText
+        color: Theme.controlText
         selectionColor: Theme.controlHighlight
         selectedTextColor: Theme.inkInverse
         horizontalAlignment: TextInput.AlignHCenter
@@ -145,7 +153,7 @@ NumberItem {
         width: 16
         radius: 1.7
         clip: true
-        color: pressed ? Theme.dropDownDownHovered : "transparent"
+        color: pressed ? Theme.raisedDownHovered : "transparent"
         Image {
             scale: arrow.turn
             width: parent.width
@@ -153,7 +161,7 @@ NumberItem {
             opacity: arrow.dimmed ? 0.5 : 1.0
             fillMode: Image.Pad
             sourceSize.width: 10; sourceSize.height: 6
-            source: "image://vornacle-assets/arrow/" + Theme.tickBoxText.toString().slice(1)
+            source: "image://vornacle-assets/arrow/" + Theme.controlText.toString().slice(1)
         }
     }
     Arrow {

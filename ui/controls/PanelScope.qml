@@ -4,7 +4,7 @@ import Vornacle
 // The focus scope that hosts a panel covering the page (the usage guide, the
 // app selection panel). It is no Tab stop of its own: Tab goes through its
 // controls in order instead of back to the one focused last. The window's
-// focus keeping (ui/FocusKeeper.h) gives the focus back to the panel's opener
+// focus keeping (ui/items/FocusKeeper.h) gives the focus back to the panel's opener
 // when the panel closes.
 FocusScope {
     id: scope

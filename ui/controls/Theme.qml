@@ -3,7 +3,7 @@ import QtQuick
 
 // The window's one palette and fixed geometry. Colours are opaque sRGB unless
 // they carry an alpha. The status colours, which the logic writes too, are
-// StatusColors' (ui/StatusColors.h); the primary button's fill and the chosen
+// StatusColors' (ui/contract/StatusColors.h); the primary button's fill and the chosen
 // guide tab's border are its success colour. This file does not import the
 // module it belongs to: Lang does, and two singletons of one module that both
 // import it make Qt report a cycle at every start.
@@ -70,32 +70,35 @@ QtObject {
     readonly property color stepSeparator: "#D8E0E4"
     readonly property color iconStroke: textSecondary
 
-    // Scroll bars' handles and check boxes (ui/controls/ScrollRail.qml, TickBox.qml).
+    // Scroll bars' handles (ui/controls/ScrollRail.qml).
     readonly property color scrollHandle: "#B8B8B8"
     readonly property color scrollHandlePressed: "#9F9F9F"
-    readonly property color tickBoxFill: "#FFFFFF"
+    // The fields of the window's own controls (check boxes, drop-downs, the
+    // number field): their fill, text, inner shadow and focused border.
+    readonly property color controlFill: "#FFFFFF"
+    readonly property color controlBorderFocused: "#26709E"
+    readonly property color controlInnerShadow: "#12000000"
+    readonly property color controlText: "#000000"
+    readonly property color controlTextDisabled: "#BEBEBE"
+    // Check boxes alone (ui/controls/TickBox.qml).
     readonly property color tickBoxFillPressed: "#D8D8D8"
     readonly property color tickBoxFillDisabled: "#EFEFEF"
     readonly property color tickBoxBorder: "#BCBCBC"
-    readonly property color tickBoxBorderFocused: "#26709E"
-    readonly property color tickBoxInnerShadow: "#12000000"
-    readonly property color tickBoxText: "#000000"
-    readonly property color tickBoxTextDisabled: "#BEBEBE"
     // The tick's colour, its alpha included.
     readonly property color tickMark: "#D2000000"
     readonly property color tickMarkDisabled: "#D29E9E9E"
-    // Drop-downs and the number field (ui/controls/DropDown.qml, NumberBox.qml):
-    // a raised fill from its start to its end, darker when hovered, tinted
-    // under the keyboard focus, flat while held or open.
-    readonly property color dropDownStart: "#FFFFFF"
-    readonly property color dropDownEnd: "#ECECEC"
-    readonly property color dropDownHoveredEnd: "#F6F6F6"
-    readonly property color dropDownFocusedEnd: "#D9E2E7"
-    readonly property color dropDownFocusedHoveredEnd: "#E1EBF1"
-    readonly property color dropDownDown: "#D3D3D3"
-    readonly property color dropDownDownHovered: "#DBDBDB"
-    readonly property color dropDownFocusedDown: "#C1C9CE"
-    readonly property color dropDownFocusedDownHovered: "#C9D1D7"
+    // A raised control (a drop-down, the number field's arrows): a fill from
+    // its start to its end, darker when hovered, tinted under the keyboard
+    // focus, flat while held or open.
+    readonly property color raisedStart: "#FFFFFF"
+    readonly property color raisedEnd: "#ECECEC"
+    readonly property color raisedHoveredEnd: "#F6F6F6"
+    readonly property color raisedFocusedEnd: "#D9E2E7"
+    readonly property color raisedFocusedHoveredEnd: "#E1EBF1"
+    readonly property color raisedDown: "#D3D3D3"
+    readonly property color raisedDownHovered: "#DBDBDB"
+    readonly property color raisedFocusedDown: "#C1C9CE"
+    readonly property color raisedFocusedDownHovered: "#C9D1D7"
     readonly property color controlOutline: "#ABABAB"
     readonly property color controlOutlineDisabled: "#C4C4C4"
     readonly property color controlInnerLine: "#1EFFFFFF"

@@ -56,15 +56,15 @@ FocusItem {
         y: 6 + (box.height - 12 - 14) / 2
         width: 14
         height: 14
-        color: !box.enabled ? Theme.tickBoxFillDisabled : box.down ? Theme.tickBoxFillPressed : Theme.tickBoxFill
-        border.color: box.visualFocus ? Theme.tickBoxBorderFocused : Theme.tickBoxBorder
+        color: !box.enabled ? Theme.tickBoxFillDisabled : box.down ? Theme.tickBoxFillPressed : Theme.controlFill
+        border.color: box.visualFocus ? Theme.controlBorderFocused : Theme.tickBoxBorder
 
         // A faint shadow under the top edge.
         Rectangle {
             x: 1; y: 1
             width: 12
             height: 1
-            color: Theme.tickBoxInnerShadow
+            color: Theme.controlInnerShadow
             visible: box.enabled && !box.down
         }
         Image {
@@ -83,7 +83,7 @@ FocusItem {
         height: Math.max(0, box.height - 12)
         leftPadding: 20
         text: box.text
-        color: box.enabled ? Theme.tickBoxText : Theme.tickBoxTextDisabled
+        color: box.enabled ? Theme.controlText : Theme.controlTextDisabled
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         Accessible.ignored: true

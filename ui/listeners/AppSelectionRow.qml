@@ -30,7 +30,7 @@ Column {
         checked: row.selected
         // Six ticked rows disable every unticked one, so a seventh tick cannot be made.
         enabled: row.selected || AppWindow.selectedAppCount < Limits.maxListenerApps
-        // The panel's list makes one row its Tab stop (ui/ListGrid.h).
+        // The panel's list makes one row its Tab stop (ui/items/ListGrid.h).
         activeFocusOnTab: false
 
         // The model row comes back changed, or unchanged when the handler refuses.

@@ -16,9 +16,6 @@ Item {
     // Add takes the wait the field shows: a number typed but not yet confirmed
     // is confirmed first (a pointer click on Add leaves the focus in the field).
     signal confirmTypedWait()
-    // Around an add: the Add button's name, then "" after (the step list
-    // tells the new step as its doing).
-    signal adding(string button)
 
     width: 372
     height: 32
@@ -62,19 +59,10 @@ Item {
             stepSize: Limits.waitStepMs
             value: AppWindow.waitMs
             enabled: AppWindow.sequenceEditable
-            // A typed number outside the range is refused: the value stays.
-            function valueFromText(text: string, locale): int {
-                let typed = NaN
-                try { typed = Number.fromLocaleString(locale, text) } catch (e) {}
-                return Number.isInteger(typed) && typed >= from && typed <= to ? typed : value
-            }
             onValueModified: (value) => AppWindow.waitMs = value
             Connections {
                 target: form // qmllint disable unqualified
-                function onConfirmTypedWait() {
-                    const typed = waitSpin.valueFromText(waitSpin.contentItem.text, waitSpin.locale)
-                    if (typed !== waitSpin.value) AppWindow.waitMs = typed
-                }
+                function onConfirmTypedWait() { waitSpin.commit(false) }
             }
             accessibleName: Lang.pick("等待（ms）", "Wait (ms)", "待機（ms）")
         }
@@ -91,9 +79,7 @@ Item {
         handlerRefuses: true
         onClicked: {
             form.confirmTypedWait()
-            form.adding(text)
             AppWindow.addStep()
-            form.adding("")
         }
     }
 }

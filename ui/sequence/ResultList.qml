@@ -10,7 +10,7 @@ Flickable {
     property alias model: rows.model
     property alias delegate: rows.delegate
     property alias spacing: stack.spacing
-    // Where the list's Tab stop is, or is to be once its row is built (ui/ListGrid.h).
+    // Where the list's Tab stop is, or is to be once its row is built (ui/items/ListGrid.h).
     property alias stopPlace: grid.stopPlace
     // The name of the list that holds rows read as their texts: a reader tells
     // a row's place among its own rows. Without one the rows' own nodes (the
@@ -85,7 +85,7 @@ Flickable {
         // A change of language renames every row at once, and a page or a
         // whole plan shows or removes every row at once; assistive clients
         // read the rows when they ask, and a control's name as it takes the
-        // focus, not row by row as they change (ui/AccessibleItem.cpp).
+        // focus, not row by row as they change (ui/access/AccessibleItem.cpp).
         readonly property bool namedOnFocus: true
         Accessible.role: Accessible.List
         Accessible.name: list.accessibleName

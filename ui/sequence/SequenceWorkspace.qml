@@ -198,9 +198,7 @@ Item {
             objectName: "addStepFormSlot"
             x: 16; y: 350; width: 372; height: 32
             active: workspace.tab === SequenceTab.steps
-            sourceComponent: AddStepForm {
-                onAdding: (button) => { if (stepListSlot.item) stepListSlot.item.doneBy = button } // qmllint disable
-            }
+            sourceComponent: AddStepForm {}
         }
         Loader {
             objectName: "stepEditorHintSlot"

@@ -2,25 +2,15 @@ import QtQuick
 import Vornacle
 
 // The plan's steps, one live row per step, 34 px apart from the top. An edit
-// adds, removes or moves only the rows it touches (ui/RowModel.h).
+// adds, removes or moves only the rows it touches (ui/contract/RowModel.h).
 ResultList {
     id: list
     objectName: "stepList"
     model: AppWindow.planSteps
     spacing: 2
     delegate: StepRow {
-        id: stepRow
         shared: rowShared // qmllint disable unqualified
-        onEditing: (button) => {
-            list.doneBy = button // qmllint disable unqualified
-            list.editedRow = button ? stepRow : null // qmllint disable unqualified
-        }
     }
-
-    // The name of the button whose edit is under way, set by it around the
-    // edit (the edit is heard as that button's doing), and the row it is in.
-    property string doneBy: ""
-    property Item editedRow: null
 
     StepRowShared {
         id: rowShared
@@ -100,50 +90,5 @@ ResultList {
     StepButtonSeams {
         parent: fill.shownIn ? fill.shownIn.parent : null
         z: 1
-    }
-
-    // An edit is heard as the step it changed, in its row's own words (where
-    // it now stands; a deleted one as it stood), after the name of the button
-    // that made it, not as the whole plan. A change of many rows at once (a
-    // loaded or cleared plan) is not one edit.
-    function tell(row, by: string) {
-        if (row)
-            AppWindow.announce(Topic.Steps, by ? rowShared.editTold.arg(by).arg(row.buttonDescription)
-                                               : row.buttonDescription)
-    }
-    // The two steps of a move trade places: the one moved is the one whose
-    // button moved it, else the one whose button holds the focus, else the
-    // upper one.
-    function tellMoved(top: int, by: string, moved: Item) {
-        const lower = list.rowAt(top + 1)
-        const upper = list.rowAt(top)
-        if (moved && (moved === lower || moved === upper))
-            list.tell(moved, by)
-        else
-            list.tell(lower && lower === list.focusedRow ? lower : upper, by)
-    }
-    // The button's doing, taken by the one edit it made.
-    function takeDoneBy(): var {
-        const done = { by: list.doneBy, row: list.editedRow }
-        list.doneBy = ""
-        list.editedRow = null
-        return done
-    }
-    Connections {
-        target: AppWindow.planSteps
-        function onRowsInserted(parent, first: int, last: int) {
-            const done = list.takeDoneBy()
-            if (first === last)
-                Qt.callLater(() => list.tell(list.rowAt(first), done.by)) // qmllint disable
-        }
-        function onRowsMoved(parent, start: int, end: int, destination, row: int) {
-            const done = list.takeDoneBy()
-            Qt.callLater(() => list.tellMoved(row, done.by, done.row)) // qmllint disable
-        }
-        function onRowsAboutToBeRemoved(parent, first: int, last: int) {
-            const done = list.takeDoneBy()
-            if (first === last)
-                list.tell(list.rowAt(first), done.by)
-        }
     }
 }

@@ -17,14 +17,6 @@ Item {
     // What every row shows and says alike, kept once by the list.
     required property StepRowShared shared
 
-    // Around an edit by one of its buttons: the button's name, then "" after.
-    signal editing(string button)
-    function edit(op: int, button: string) {
-        row.editing(button)
-        AppWindow.editStep(row.index, op)
-        row.editing("")
-    }
-
     // A row being removed is told -1 before it goes: it leaves the window at
     // once, so what its buttons change on the way out reaches no screen reader.
     onIndexChanged: if (index < 0) parent = null
@@ -119,7 +111,7 @@ Item {
             locked: !AppWindow.sequenceEditable
             accessibleName: row.shared.moveUpName
             Accessible.description: row.buttonDescription
-            onClicked: row.edit(StepEditOp.MoveUp, row.shared.moveUpName)
+            onClicked: AppWindow.editStep(row.index, StepEditOp.MoveUp)
         }
         StepButton {
             id: moveDownButton
@@ -132,7 +124,7 @@ Item {
             locked: !AppWindow.sequenceEditable
             accessibleName: row.shared.moveDownName
             Accessible.description: row.buttonDescription
-            onClicked: row.edit(StepEditOp.MoveDown, row.shared.moveDownName)
+            onClicked: AppWindow.editStep(row.index, StepEditOp.MoveDown)
         }
         StepButton {
             id: deleteStepButton
@@ -143,7 +135,7 @@ Item {
             locked: !AppWindow.sequenceEditable
             accessibleName: row.shared.deleteName
             Accessible.description: row.buttonDescription
-            onClicked: row.edit(StepEditOp.Remove, row.shared.deleteName)
+            onClicked: AppWindow.editStep(row.index, StepEditOp.Remove)
         }
     }
 }

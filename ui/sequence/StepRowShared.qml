@@ -3,7 +3,7 @@ import Vornacle
 
 // What every step row shows and says alike, kept once for all rows: the words
 // of its texts and names, and its images, each drawn once into a texture that
-// every row shows (ui/TextureView.h): the badge (before and after a test sent
+// every row shows (ui/drawing/TextureView.h): the badge (before and after a test sent
 // the step), the button group's ground and the buttons' icons. A texture is
 // drawn only while it is in the scene: there, clipped to nothing. The rows'
 // rectangles are shown as they are drawn; the icons, paths, come upright from
@@ -16,6 +16,7 @@ Item {
     readonly property Item moveDownIcon: moveDown
     readonly property Item deleteIcon: remove
 
+    // The page layer hears an edit in these words (src/pages/plan_view.cpp).
     readonly property string tapWord: Lang.pick("点按 ", "Tap ", "押して離す ")
     readonly property string keyDownWord: Lang.pick("按下 ", "Key down ", "押下 ")
     readonly property string keyUpWord: Lang.pick("松开 ", "Key up ", "解放 ")
@@ -25,8 +26,6 @@ Item {
     readonly property string moveUpName: Lang.pick("上移", "Move up", "上へ")
     readonly property string moveDownName: Lang.pick("下移", "Move down", "下へ")
     readonly property string deleteName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
-    // An edit heard: the name of the button that made it, then the row.
-    readonly property string editTold: Lang.pick("%1，%2", "%1, %2", "%1、%2")
 
     Item {
         clip: true

@@ -26,11 +26,19 @@ Item {
         }
     }
 
-    // One tag of the modifier row, named by what pressing it does; a changed
-    // combination is a new check.
+    // One tag of the modifier row, named by what pressing it does: a press
+    // toggles its modifier's flag, then a changed combination is a new check.
     component RowTag: ModifierTag {
+        id: rowTag
+        // The AppWindow flag of its modifier, such as "controlSelected".
+        required property string flag
+        selected: AppWindow[rowTag.flag]
         accessibleLabel: (selected ? Lang.pick("移除 ", "Remove ", "削除 ") : Lang.pick("添加 ", "Add ", "追加 ")) + text
         onActivated: click()
+        onClicked: {
+            AppWindow[rowTag.flag] = !selected
+            AppWindow.resetCheck()
+        }
     }
 
     CardShadow { x: card.x; y: card.y; width: card.width; height: card.height }
@@ -54,7 +62,7 @@ Item {
         CardInside { x: 1; y: Theme.cardRadius; width: card.width - 2; height: card.height - 2 * Theme.cardRadius }
         CardInside { x: Theme.cardRadius; y: 1; width: card.width - 2 * Theme.cardRadius; height: card.height - 2 }
 
-        // The card's grid: fixed lines, one picture (ui/LineGrid.h).
+        // The card's grid: fixed lines, one picture (ui/drawing/LineGrid.h).
         LineGrid {
             x: 18; y: 16; width: 368; height: 110
             rows: [13, 41, 69, 97]
@@ -71,26 +79,22 @@ Item {
             RowTag {
                 objectName: "controlTag"
                 text: AppWindow.isMacos ? "⌃ Ctrl" : "Ctrl"
-                selected: AppWindow.controlSelected
-                onClicked: { AppWindow.controlSelected = !selected; AppWindow.resetCheck() }
+                flag: "controlSelected"
             }
             RowTag {
                 objectName: "optionTag"
                 text: AppWindow.isMacos ? "⌥ Opt" : "Alt"
-                selected: AppWindow.optionSelected
-                onClicked: { AppWindow.optionSelected = !selected; AppWindow.resetCheck() }
+                flag: "optionSelected"
             }
             RowTag {
                 objectName: "shiftTag"
                 text: AppWindow.isMacos ? "⇧ Shift" : "Shift"
-                selected: AppWindow.shiftSelected
-                onClicked: { AppWindow.shiftSelected = !selected; AppWindow.resetCheck() }
+                flag: "shiftSelected"
             }
             RowTag {
                 objectName: "commandTag"
                 text: AppWindow.isMacos ? "⌘ Cmd" : "Win"
-                selected: AppWindow.commandSelected
-                onClicked: { AppWindow.commandSelected = !selected; AppWindow.resetCheck() }
+                flag: "commandSelected"
             }
         }
 

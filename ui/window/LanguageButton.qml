@@ -49,7 +49,7 @@ Item {
         }
 
         // The chevron in its 8 × 4 box at (94, 13), an image drawn by the
-        // window with a margin around the box (ui/AssetImages.h): both scene
+        // window with a margin around the box (ui/engine/AssetImages.h): both scene
         // graphs show its pixels alike.
         Image {
             x: 94 - (width - 8) / 2; y: 13 - (height - 4) / 2

@@ -53,7 +53,7 @@ T.Popup {
     padding: 0
     focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
-    // Part of the language button for the window's focus keeping (ui/FocusKeeper.h).
+    // Part of the language button for the window's focus keeping (ui/items/FocusKeeper.h).
     readonly property bool focusPanel: true
 
     background: Rectangle {

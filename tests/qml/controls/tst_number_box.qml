@@ -21,6 +21,9 @@ Item {
         onValueModified: (value) => root.held = value
     }
     ProgramButton { id: other; y: 100; width: 100; height: 30; text: "Other" }
+    // The owner's action that takes the number shown, as the plan's Add does:
+    // a click leaves the focus in the field.
+    ProgramButton { id: add; x: 150; y: 100; width: 100; height: 30; text: "Add"; onClicked: box.commit(false) }
 
     SignalSpy { id: modified; target: box; signalName: "valueModified" }
     SignalSpy { id: shownAgain; target: box; signalName: "valueShownAgain" }
@@ -31,6 +34,7 @@ Item {
 
         function init() {
             box.enabled = true
+            box.from = 20
             root.held = 100
             box.forceActiveFocus(Qt.TabFocusReason)
             modified.clear()
@@ -56,6 +60,12 @@ Item {
                 { tag: "typed below the range, focus leaves", from: 100, act: () => { type("10"); other.forceActiveFocus() }, value: 100, again: true },
                 { tag: "its own value typed and returned", from: 100, act: () => { type("100"); keyClick(Qt.Key_Return) }, value: 100, again: true },
                 { tag: "digits the field refused, returned", from: 2000, act: () => { box.contentItem.cursorPosition = 4; keyClick("9"); keyClick(Qt.Key_Return) }, value: 2000, again: true },
+                { tag: "a minus sign alone, returned", from: 100, low: -100, act: () => { type("-"); keyClick(Qt.Key_Return) }, value: 100, again: true },
+                { tag: "a minus sign alone, focus leaves", from: 100, low: -100, act: () => { type("-"); other.forceActiveFocus() }, value: 100, again: true },
+                { tag: "emptied and returned", from: 100, act: () => { type(""); keyClick(Qt.Key_Backspace); keyClick(Qt.Key_Return) }, value: 100, again: true },
+                { tag: "emptied and returned, 0 within the range", from: 100, low: -100, act: () => { type(""); keyClick(Qt.Key_Backspace); keyClick(Qt.Key_Return) }, value: 100, again: true },
+                { tag: "typed, then Add", from: 100, act: () => { type("340"); mouseClick(add) }, value: 340 },
+                { tag: "typed below the range, then Add", from: 100, act: () => { type("10"); mouseClick(add) }, value: 100, again: true },
                 { tag: "returned with nothing typed", from: 100, act: () => keyClick(Qt.Key_Return), value: 100 },
                 { tag: "focus leaves with nothing typed", from: 100, act: () => other.forceActiveFocus(), value: 100 },
                 { tag: "client sets", from: 100, act: () => VnTest.accessibleSetValue(box, 500), value: 500 },
@@ -67,6 +77,8 @@ Item {
         }
         function test_user_numbers(data) {
             root.held = data.from
+            if (data.low !== undefined)
+                box.from = data.low
             if (data.disabled)
                 box.enabled = false
             data.act()
@@ -74,6 +86,10 @@ Item {
             compare(modified.count, data.value !== data.from ? 1 : 0)
             compare(box.contentItem.text, box.displayText)
             compare(shownAgain.count, data.again ? 1 : 0)
+            // The field still shows what its owner holds.
+            root.held = 1020
+            compare(box.contentItem.text, box.displayText)
+            compare(box.displayText, box.textFromValue(1020, box.locale))
         }
 
         // A value the logic sets after a user's change shows at once, to clients too.

@@ -12,6 +12,9 @@ Item {
 
     property bool held: false
     property int asks: 0
+    // Return on the page around the box.
+    property int pageReturns: 0
+    Keys.onReturnPressed: root.pageReturns += 1
 
     TickBox {
         id: box
@@ -29,16 +32,17 @@ Item {
         function init() {
             root.held = false
             root.asks = 0
+            root.pageReturns = 0
             box.enabled = true
             box.forceActiveFocus(Qt.TabFocusReason)
         }
 
-        // (what the user does, the toggles the owner hears)
+        // (what the user does, the toggles the owner hears, the Returns its page hears)
         function test_user_toggles_data() {
             return [
                 { tag: "space acts on its release", act: () => { keyPress(Qt.Key_Space); compare(root.asks, 0, "on press"); verify(box.down); keyRelease(Qt.Key_Space) }, asks: 1 },
                 { tag: "focus lost while held cancels", act: () => { keyPress(Qt.Key_Space); other.forceActiveFocus(Qt.TabFocusReason); keyRelease(Qt.Key_Space) }, asks: 0 },
-                { tag: "return is not a toggle", act: () => keyClick(Qt.Key_Return), asks: 0 },
+                { tag: "return is not a toggle: the page has it", act: () => keyClick(Qt.Key_Return), asks: 0, pageReturns: 1 },
                 { tag: "click", act: () => mouseClick(box, 10, 10), asks: 1 },
                 { tag: "press released outside", act: () => { mousePress(box, 10, 10); mouseMove(root, 250, 150); mouseRelease(root, 250, 150) }, asks: 0 },
                 { tag: "client toggle", act: () => VnTest.accessibleAction(box, "Toggle"), asks: 1 },
@@ -52,6 +56,7 @@ Item {
                 box.enabled = false
             data.act()
             compare(root.asks, data.asks)
+            compare(root.pageReturns, data.pageReturns ?? 0)
             compare(box.checked, data.asks === 1)
             verify(!box.down)
         }

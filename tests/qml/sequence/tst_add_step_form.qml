@@ -206,107 +206,70 @@ StepEditorCase {
         compare(spin.contentItem.text, spin.displayText)
     }
 
-    // An edit of a long plan is heard as its step's row, where it now stands
-    // (a deleted one as it stood); a whole plan put in place is no edit.
-    function test_an_edit_is_heard_as_its_step() {
-        const ed = editor()
-        const heard = () => announceSpy.signalArguments.filter((a) => a[0] === Topic.Steps).map((a) => a[1])
-        let plan = steps(30)
-        VnTest.setSteps(plan)
-        wait(0)
-        announceSpy.clear()
-        plan = plan.concat([{ keyLabel: "J", action: 0, parameter: 0, sent: false }])
-        VnTest.editSteps(plan)
-        tryCompare(announceSpy, "count", 1)
-        compare(heard(), ["Step 31: Tap J"])
-        // Step 2 moved down by its focused button, then step 4 moved up by the pointer's.
-        findChild(rowsOf(ed.list)[1], "moveDownButton").forceActiveFocus(Qt.TabFocusReason)
-        plan = [plan[0], plan[2], plan[1]].concat(plan.slice(3))
-        VnTest.editSteps(plan)
-        tryCompare(announceSpy, "count", 2)
-        compare(heard()[1], "Step 3: Key down S")
-        root.forceActiveFocus()
-        plan = plan.slice(0, 2).concat([plan[3], plan[2]], plan.slice(4))
-        VnTest.editSteps(plan)
-        tryCompare(announceSpy, "count", 3)
-        compare(heard()[2], "Step 3: Tap F")
-        plan = plan.slice(0, 4).concat(plan.slice(5))
-        VnTest.editSteps(plan)
-        tryCompare(announceSpy, "count", 4)
-        compare(heard()[3], "Step 5: Key down H")
-        VnTest.editSteps(steps(3))
-        wait(50)
-        compare(announceSpy.count, 4)
-    }
-
-    // An edit made by a button is heard as that button's doing: its name, then
-    // the step's row; a delete is told apart from a move of the same rows.
-    // The handlers stand in for the page's: they edit the plan at once.
-    Connections {
-        id: planEdits
-        enabled: false
-        target: AppWindow
-        property var plan: []
-        function onAddStep() {
-            plan = plan.concat([{ keyLabel: "K", action: 0, parameter: 0, sent: false }])
-            VnTest.editSteps(plan)
-        }
-        function onEditStep(index: int, op: int) {
-            const p = plan.slice()
-            if (op === StepEditOp.Remove)
-                p.splice(index, 1)
-            else
-                p.splice(index + op, 0, p.splice(index, 1)[0])
-            plan = p
-            if (op === StepEditOp.Remove)
-                VnTest.editSteps(plan, "remove", index)
-            else
-                VnTest.editSteps(plan, "swap", Math.min(index, index + op))
-        }
-    }
-    function test_an_edit_is_heard_with_its_button_data() {
-        return [
-            { tag: "zh", lang: "zh", heard: ["添加，第 3 步：点按 K", "下移，第 3 步：点按 S", "上移，第 1 步：点按 K",
-                                             "删除步骤，第 1 步：点按 K"] },
-            { tag: "en", lang: "en", heard: ["Add, Step 3: Tap K", "Move down, Step 3: Tap S", "Move up, Step 1: Tap K",
-                                             "Delete step, Step 1: Tap K"] },
+    // A step edit is heard once, from the page layer that made it: the name
+    // of the button that made it, then the step's row in the words its
+    // buttons carry (where it now stands; a deleted one as it stood), alike by
+    // the keyboard, the pointer and an assistive client.
+    function test_an_edit_is_heard_as_its_button_and_step_data() {
+        const ops = [
+            { op: "add", row: 3, button: (ed) => findChild(ed.form, "addButton"),
+              heard: { zh: "添加，第 4 步：点按 Ctrl", en: "Add, Step 4: Tap Ctrl", ja: "追加、ステップ 4：押して離す Ctrl" } },
+            { op: "move up", row: 1, button: (ed) => findChild(rowsOf(ed.list)[2], "moveUpButton"),
+              heard: { en: "Move up, Step 2: Tap D" } },
+            { op: "move down", row: 2, button: (ed) => findChild(rowsOf(ed.list)[1], "moveDownButton"),
+              heard: { en: "Move down, Step 3: Tap S" } },
+            { op: "delete", row: -1, button: (ed) => findChild(rowsOf(ed.list)[1], "deleteStepButton"),
+              heard: { en: "Delete step, Step 2: Tap S" } },
         ]
+        const rows = []
+        for (const o of ops)
+            for (const by of ["keyboard", "pointer", "reader"])
+                rows.push({ tag: o.op + " by " + by, op: o, by: by, lang: "en" })
+        rows.push({ tag: "add in zh", op: ops[0], by: "keyboard", lang: "zh" })
+        rows.push({ tag: "add in ja", op: ops[0], by: "reader", lang: "ja" })
+        return rows
     }
-    function test_an_edit_is_heard_with_its_button(data) {
+    function test_an_edit_is_heard_as_its_button_and_step(data) {
         AppWindow.language = data.lang
-        planEdits.plan = [{ keyLabel: "D", action: 0, parameter: 0, sent: false },
-                          { keyLabel: "S", action: 0, parameter: 0, sent: false }]
-        VnTest.setSteps(planEdits.plan)
-        planEdits.enabled = true
+        // A, S and D tapped.
+        VnTest.installSequenceEditor([0, 1, 2])
         try {
             const ed = editor()
-            const heard = () => announceSpy.signalArguments.filter((a) => a[0] === Topic.Steps).map((a) => a[1])
+            tryVerify(() => rowsOf(ed.list).length === 3)
+            const button = data.op.button(ed)
+            verify(button)
+            const name = button.accessibleName
             announceSpy.clear()
-            const add = findChild(ed.form, "addButton")
-            add.forceActiveFocus(Qt.TabFocusReason)
-            keyClick(Qt.Key_Space)
-            tryCompare(announceSpy, "count", 1)
-            // Step 2 moved down by the keyboard, then the new step up by the reader.
-            const moveDown = findChild(rowsOf(ed.list)[1], "moveDownButton")
-            moveDown.forceActiveFocus(Qt.TabFocusReason)
-            keyClick(Qt.Key_Space)
-            tryCompare(announceSpy, "count", 2)
-            verify(VnTest.accessibleDefaultAction(findChild(rowsOf(ed.list)[1], "moveUpButton")))
-            tryCompare(announceSpy, "count", 3)
-            // Step 1 deleted by the pointer: heard as a delete, not as the row now in its place.
-            const first = rowsOf(ed.list)[0]
-            tryCompare(first, "y", 0)
-            mouseClick(findChild(first, "deleteStepButton"))
-            tryCompare(announceSpy, "count", 4)
-            compare(heard(), data.heard)
-            // A plan put in place is no button's doing.
-            planEdits.plan = planEdits.plan.concat([{ keyLabel: "J", action: 0, parameter: 0, sent: false }])
-            VnTest.editSteps(planEdits.plan)
-            tryCompare(announceSpy, "count", 5)
-            compare(heard()[4], data.lang === "en" ? "Step 3: Tap J" : "第 3 步：点按 J")
+            if (data.by === "keyboard") {
+                button.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Space)
+            } else if (data.by === "pointer") {
+                mouseClick(button)
+            } else {
+                verify(VnTest.accessibleDefaultAction(button))
+            }
+            const heard = announceSpy.signalArguments.filter((a) => a[0] === Topic.Steps).map((a) => a[1])
+            compare(heard, [data.op.heard[data.lang]])
+            // The words are the row's own: its buttons' name and description.
+            if (data.op.row >= 0) {
+                const row = rowsOf(ed.list)[data.op.row]
+                compare(heard[0], name + (data.lang === "en" ? ", " : data.lang === "zh" ? "，" : "、")
+                                  + row.buttonDescription)
+            }
         } finally {
-            planEdits.enabled = false
+            VnTest.removeSequenceEditor()
         }
+    }
+
+    // A plan put in place as a whole is no step's edit: nothing is heard of it.
+    function test_a_whole_plan_is_no_edit() {
+        const ed = editor()
+        VnTest.setSteps(steps(3))
+        announceSpy.clear()
+        VnTest.editSteps(steps(4))
+        VnTest.editSteps(steps(3), "remove", 3)
+        wait(50)
+        compare(announceSpy.signalArguments.filter((a) => a[0] === Topic.Steps).length, 0)
     }
 
     function test_key_combo_and_spin_box_accessibility() {

@@ -12,11 +12,11 @@
 #include <QStringListModel>
 #include <functional>
 
-#include "ui/CheckState.h"
-#include "ui/RowModel.h"
-#include "ui/Rows.h"
-#include "ui/SharedValues.h"
-#include "ui/StatusColors.h"
+#include "ui/contract/CheckState.h"
+#include "ui/contract/RowModel.h"
+#include "ui/contract/Rows.h"
+#include "ui/contract/SharedValues.h"
+#include "ui/contract/StatusColors.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -147,7 +147,7 @@ public:
     QQuickWindow* quickWindow() const { return quickWindow_.data(); }
     void setQuickWindow(QQuickWindow* window) { quickWindow_ = window; }
 
-    // Asks the window's announcer to speak `message` under `topic` (ui/Announcer.h):
+    // Asks the window's announcer to speak `message` under `topic` (ui/access/Announcer.h):
     // how a component that shows an outcome has it heard.
     Q_INVOKABLE void announce(vn::announcement::Topic topic, const QString& message) {
         emit announcementRequested(topic, message);

@@ -44,7 +44,7 @@
 #include <optional>
 
 #include "platform/reader.h"
-#include "ui/SharedValues.h"
+#include "ui/contract/SharedValues.h"
 
 namespace vn {
 

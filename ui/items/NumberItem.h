@@ -6,7 +6,7 @@
 // tells the owner, whose binding writes `value`.
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/FocusItem.h"
+#include "ui/items/FocusItem.h"
 
 namespace vn {
 

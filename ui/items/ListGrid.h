@@ -12,7 +12,7 @@
 // focused, so Tab leaves the list and comes back to that row.
 //
 // When the focused cell is lost (its row deleted, or the cell disabled under
-// the focus), the window's focus keeping (ui/FocusKeeper.h) asks `heir()`:
+// the focus), the window's focus keeping (ui/items/FocusKeeper.h) asks `heir()`:
 // the cell's named `focusHeir`, else the nearest usable cell in the same row,
 // else the same column of the row that took the lost row's place, or of the
 // new last row. So the focus stays in the list whatever its length.

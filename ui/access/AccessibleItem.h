@@ -2,7 +2,7 @@
 // What assistive clients see of the window's items: Qt 6.4's own interface
 // reports no disabled, expanded or value state, lists a button's press twice
 // and offers every focusable node a focus action. The window's controls
-// (ui/FocusItem.h) describe themselves; other items with an `Accessible`
+// (ui/items/FocusItem.h) describe themselves; other items with an `Accessible`
 // attached object (texts, list rows), and the window, get this interface too.
 // Other roles, ignored and hidden items are transparent. All report name,
 // description, enabled and focus; a radio button checkable and checked too
@@ -11,7 +11,7 @@
 //   RadioButton, MenuItem (language menu)                        press
 //   CheckBox     + checkable, checked                            toggle
 //   ComboBox     + value, expanded, the text shown               press, expand
-//   SpinBox      + value, range, step (ui/NumberItem.h), the     step up, down
+//   SpinBox      + value, range, step (ui/items/NumberItem.h), the     step up, down
 //                text shown, typing included
 //   ScrollBar    + value, range: how far down the content is     none
 //                (there only while the content is longer than its area)
@@ -76,7 +76,7 @@ QObject* accessible_attached(QObject* item);  // NOLINT(readability-identifier-n
 // control again as it is, unavailable, in the reader's own words ("grayed").
 void tell_refused(QQuickItem* item);  // NOLINT(readability-identifier-naming): as above
 
-// Set on the item that holds a list's rows (ui/ListGrid.h): its cells are
+// Set on the item that holds a list's rows (ui/items/ListGrid.h): its cells are
 // focusable by the list's arrows, though only one of them is a Tab stop.
 inline constexpr char kListGridProperty[] = "listGrid";
 
@@ -86,7 +86,7 @@ QObject* list_grid_of(const QQuickItem* item);  // NOLINT(readability-identifier
 // Tells assistive clients when an item's enabled or expanded state, its value
 // or the text it shows changes, and where a control hands the reader's focus
 // (name and checked changes go out through the item's `Accessible` object,
-// ui/FocusItem.h).
+// ui/items/FocusItem.h).
 class AccessibleStateNotifier : public QObject {
     Q_OBJECT
 public:

@@ -1,4 +1,4 @@
-#include "ui/TextureView.h"
+#include "ui/drawing/TextureView.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

@@ -1,7 +1,7 @@
-#include "ui/FocusKeeper.h"
+#include "ui/items/FocusKeeper.h"
 
-#include "ui/AccessibleItem.h"
-#include "ui/ListGrid.h"
+#include "ui/access/AccessibleItem.h"
+#include "ui/items/ListGrid.h"
 
 #include <QVariant>
 #include <algorithm>

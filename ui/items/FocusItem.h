@@ -4,11 +4,12 @@
 // never does (a press on the focused control hides it and leaves the focus).
 // It holds what assistive clients learn of the control, declared once by each
 // control and read through this type by the window's accessible interface
-// (ui/AccessibleItem.h): role, name, value, the text shown, checked and expanded state,
+// (ui/access/AccessibleItem.h): role, name, value, the text shown, checked and expanded state,
 // availability, and the node the reader follows while the control keeps the
 // focus. Their actions come back as `pressAction` and `toggleAction`.
-// Space, Return and Enter report `keyActivated` for a button's one click path;
-// a control with keys of its own takes them first. A plain item, not a toolkit
+// Space, Return and Enter report `keyActivated` for a button's one click path,
+// only to a control that listens to it; a control with keys of its own takes
+// them first. A plain item, not a toolkit
 // control: a control takes the platform theme's font instead of the window's,
 // and the window then needs no control library at all.
 #include <QtQml/qqmlregistration.h>
@@ -87,6 +88,7 @@ signals:
     void availableChanged();
     void lockedChanged();
     // Space, Return or Enter went down on the focused item (never for a repeat).
+    // Taken only while something listens to it.
     void keyActivated();
     // An assistive client's press or toggle.
     void pressAction();
@@ -101,6 +103,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Whether the key clicks this control: an activation key, and a click path
+    // connected to `keyActivated`.
+    bool activatesByKey(const QKeyEvent& event) const;
     void setFocusReason(Qt::FocusReason reason);
     void updateVisualFocus();
     // The toolkit's `Accessible` object of the item, by which the toolkit

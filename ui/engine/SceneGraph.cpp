@@ -1,4 +1,4 @@
-#include "ui/SceneGraph.h"
+#include "ui/engine/SceneGraph.h"
 
 #include <QByteArray>
 #include <QQuickWindow>

@@ -2,6 +2,8 @@
 // steady clock counts the time the machine slept and mach_absolute_time does
 // not, so a steady-clock reading is no Mach deadline: what is left of the
 // wait is measured on the steady clock and added to the Mach clock's now.
+// Both builds compile it: on Linux the stand-in (standin/mach_time.h) gives the
+// Mach calls.
 #include <chrono>
 #include <thread>
 

@@ -1,8 +1,9 @@
-#include "ui/FocusItem.h"
+#include "ui/items/FocusItem.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QQmlContext>
 #include <QQmlProperty>
 
@@ -149,9 +150,18 @@ void FocusItem::updateVisualFocus() {
 }
 
 // Acts on the press, as the pointer acts on its click; the repeats of a held
-// key are taken without acting again, so one press is one click.
+// key are taken without acting again, so one press is one click. Activation
+// stays in the base, where Qt keeps it in its button class: the window's
+// buttons (ButtonBase, StepButton, a modifier tag, a language row) share no
+// base but this one. A control that connects nothing to `keyActivated` (a
+// tick box, a drop-down, a number field) takes none of these keys here, so a
+// Return it has no use for still reaches its page.
+bool FocusItem::activatesByKey(const QKeyEvent& event) const {
+    return isActivationKey(event) && isSignalConnected(QMetaMethod::fromSignal(&FocusItem::keyActivated));
+}
+
 void FocusItem::keyPressEvent(QKeyEvent* event) {
-    if (!isActivationKey(*event)) {
+    if (!activatesByKey(*event)) {
         QQuickItem::keyPressEvent(event);
         return;
     }
@@ -160,7 +170,7 @@ void FocusItem::keyPressEvent(QKeyEvent* event) {
 }
 
 void FocusItem::keyReleaseEvent(QKeyEvent* event) {
-    if (isActivationKey(*event))
+    if (activatesByKey(*event))
         event->accept();
     else
         QQuickItem::keyReleaseEvent(event);

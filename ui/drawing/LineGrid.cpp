@@ -1,4 +1,4 @@
-#include "ui/LineGrid.h"
+#include "ui/drawing/LineGrid.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "ui/MainWindow.h"
+#include "ui/engine/MainWindow.h"
 
 #include <QQmlComponent>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "ui/AccessibleItem.h"
+#include "ui/access/AccessibleItem.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,8 +10,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "ui/FocusItem.h"
-#include "ui/NumberItem.h"
+#include "ui/items/FocusItem.h"
+#include "ui/items/NumberItem.h"
 
 namespace vn {
 
@@ -33,7 +33,7 @@ QObject* attachedOf(QObject* item) {
     return nullptr;
 }
 
-// One of the window's controls that describes itself (ui/FocusItem.h).
+// One of the window's controls that describes itself (ui/items/FocusItem.h).
 FocusItem* controlOf(QObject* item) {
     auto* control = qobject_cast<FocusItem*>(item);
     return control && control->accessibleRole() != QAccessible::NoRole ? control : nullptr;
@@ -65,7 +65,7 @@ bool isNode(QQuickItem* item) {
            role == QAccessible::StaticText || role == QAccessible::Notification;
 }
 
-// A node the control hands the reader's focus to, if any (ui/FocusItem.h).
+// A node the control hands the reader's focus to, if any (ui/items/FocusItem.h).
 QQuickItem* handedFocusOf(QQuickItem* item) {
     FocusItem* control = controlOf(item);
     QQuickItem* node = control ? control->accessibleFocus() : nullptr;

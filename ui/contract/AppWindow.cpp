@@ -1,6 +1,6 @@
-#include "ui/AppWindow.h"
+#include "ui/contract/AppWindow.h"
 
-#include "ui/AccessibleItem.h"
+#include "ui/access/AccessibleItem.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>

@@ -4,7 +4,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
 
-#include "ui/AssetImages.h"
+#include "ui/engine/AssetImages.h"
 
 extern void qml_register_types_Vornacle();  // NOLINT(readability-identifier-naming): the name Qt generates
 Q_GHS_KEEP_REFERENCE(qml_register_types_Vornacle)

@@ -1,13 +1,13 @@
-#include "ui/Announcer.h"
+#include "ui/access/Announcer.h"
 
 #include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
-#include "ui/AccessibleItem.h"
-#include "ui/FocusItem.h"
-#include "ui/SharedValues.h"
+#include "ui/access/AccessibleItem.h"
+#include "ui/contract/SharedValues.h"
+#include "ui/items/FocusItem.h"
 
 namespace vn {
 

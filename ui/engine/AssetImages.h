@@ -8,7 +8,7 @@
 //
 // QML reaches them as "image://vornacle-assets/NAME" (NAME without ".png"):
 // every engine that imports the module has the provider (see the module's
-// plugin, ui/VornaclePlugin.cpp).
+// plugin, ui/engine/VornaclePlugin.cpp).
 #include <QIcon>
 #include <QImage>
 #include <QQuickImageProvider>

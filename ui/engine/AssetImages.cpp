@@ -1,4 +1,4 @@
-#include "ui/AssetImages.h"
+#include "ui/engine/AssetImages.h"
 
 #include <QColor>
 #include <QIconEngine>

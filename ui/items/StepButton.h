@@ -21,7 +21,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QPointer>
 
-#include "ui/FocusItem.h"
+#include "ui/items/FocusItem.h"
 
 class QPropertyAnimation;
 class QSGTextureProvider;
@@ -32,9 +32,9 @@ namespace vn {
 class StepButton : public vn::FocusItem {
     Q_OBJECT
     QML_ELEMENT
-    // The step list is one Tab stop; its arrows walk the buttons (ui/ListGrid.h).
+    // The step list is one Tab stop; its arrows walk the buttons (ui/items/ListGrid.h).
     Q_PROPERTY(bool tabStop READ tabStop WRITE setTabStop NOTIFY tabStopChanged FINAL)
-    // The button that takes the list's Tab stop when this one is disabled (ui/ListGrid.h).
+    // The button that takes the list's Tab stop when this one is disabled (ui/items/ListGrid.h).
     Q_PROPERTY(QQuickItem* focusHeir READ focusHeir WRITE setFocusHeir NOTIFY focusHeirChanged FINAL)
     Q_PROPERTY(QQuickItem* icon READ icon WRITE setIcon NOTIFY iconChanged FINAL)
     Q_PROPERTY(qreal iconX READ iconX WRITE setIconX NOTIFY iconChanged FINAL)

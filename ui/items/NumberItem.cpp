@@ -1,4 +1,4 @@
-#include "ui/NumberItem.h"
+#include "ui/items/NumberItem.h"
 
 namespace vn {
 

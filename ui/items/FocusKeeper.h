@@ -7,7 +7,7 @@
 //
 // Where the focus goes: back to the control that opened a panel when the
 // panel closes (or the control now in its place); in a list, to the cell the
-// list names (the row that took a deleted row's place: ui/ListGrid.h); to the control that the
+// list names (the row that took a deleted row's place: ui/items/ListGrid.h); to the control that the
 // lost one names as its `focusHeir` (a step's other move button); to the control around the
 // lost item (the main action button around the key capture); else to the
 // usable control nearest to where the lost one was, inside the open panel if

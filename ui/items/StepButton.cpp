@@ -1,4 +1,4 @@
-#include "ui/StepButton.h"
+#include "ui/items/StepButton.h"
 
 #include <QAccessible>
 #include <QEasingCurve>
@@ -8,8 +8,8 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 
-#include "ui/AccessibleItem.h"
-#include "ui/TextureView.h"
+#include "ui/access/AccessibleItem.h"
+#include "ui/drawing/TextureView.h"
 
 namespace vn {
 

@@ -1,6 +1,6 @@
-#include "ui/ListGrid.h"
+#include "ui/items/ListGrid.h"
 
-#include "ui/AccessibleItem.h"
+#include "ui/access/AccessibleItem.h"
 
 #include <QKeyEvent>
 #include <QMetaMethod>

@@ -1,4 +1,4 @@
-#include "ui/WindowFont.h"
+#include "ui/engine/WindowFont.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "ui/AppWindow.h"
-#include "ui/SharedValues.h"
+#include "ui/contract/AppWindow.h"
+#include "ui/contract/SharedValues.h"
 
 namespace vn {
 

@@ -1,4 +1,4 @@
-#include "ui/ChildrenPicture.h"
+#include "ui/drawing/ChildrenPicture.h"
 
 #include <QPainter>
 
