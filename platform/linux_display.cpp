@@ -1,9 +1,11 @@
 // The display's facts on Linux: the X server's extensions and /dev/dri.
 #include <dirent.h>
 #include <xcb/xcb.h>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <QtGui/qguiapplication_platform.h>
@@ -44,6 +46,17 @@ void read_x_extensions(xcb_connection_t* connection, DisplayFacts& facts) {
 }
 
 }  // namespace
+
+bool mesa_true(std::string_view value) {
+    std::string lower(value);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "1" || lower == "true" || lower == "yes" || lower == "y";
+}
+
+bool software_gl_forced() {
+    const char* value = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    return value && mesa_true(value);
+}
 
 bool x_display_unreachable() {
     const char* name = std::getenv("DISPLAY");

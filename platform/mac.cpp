@@ -162,6 +162,9 @@ std::optional<BundleInfo> read_bundle_info(const std::string& directory) {
 }
 
 // Every Mac draws its windows on a GPU: Qt Quick's default scene graph.
+// No Mesa draws here: its variable means nothing.
+bool software_gl_forced() { return false; }
+
 DisplayFacts read_display_facts() { return DisplayFacts{.alwaysGpu = true}; }
 
 // A Mac's windows go to its own window server, never to an X display.

@@ -3,6 +3,7 @@
 // no GPU, so the choice is tested as a table of what a machine can show.
 #include <gtest/gtest.h>
 
+#include "platform/display.h"
 #include "ui/engine/SceneGraph.h"
 
 namespace vn {
@@ -37,8 +38,8 @@ TEST(SceneGraphChoice, SoftwareOnlyWithoutAGpuAndNeverAgainstTheUser) {
 }
 
 TEST(SceneGraphChoice, ReadsMesasBooleanAsMesaDoes) {
-    for (const char* yes : {"1", "true", "TRUE", "yes", "Y"}) EXPECT_TRUE(mesa_true(yes)) << yes;
-    for (const char* no : {"", "0", "false", "no", "2", "on", " 1"}) EXPECT_FALSE(mesa_true(no)) << no;
+    for (const char* yes : {"1", "true", "TRUE", "yes", "Y"}) EXPECT_TRUE(platform::mesa_true(yes)) << yes;
+    for (const char* no : {"", "0", "false", "no", "2", "on", " 1"}) EXPECT_FALSE(platform::mesa_true(no)) << no;
 }
 
 }  // namespace

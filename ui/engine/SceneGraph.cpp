@@ -18,15 +18,10 @@ SceneGraph choose_scene_graph(const SceneGraphInputs& inputs) {
     return gpu ? SceneGraph::Default : SceneGraph::Software;
 }
 
-bool mesa_true(const QByteArray& value) {
-    const QByteArray v = value.toLower();
-    return v == "1" || v == "true" || v == "yes" || v == "y";
-}
-
 SceneGraphInputs read_scene_graph_inputs() {
     SceneGraphInputs inputs;
     inputs.userChoseBackend = !qgetenv("QT_QUICK_BACKEND").isEmpty() || !qgetenv("QSG_RHI_BACKEND").isEmpty();
-    inputs.softwareGlForced = mesa_true(qgetenv("LIBGL_ALWAYS_SOFTWARE"));
+    inputs.softwareGlForced = platform::software_gl_forced();
     // Either settles the choice: the folder and the X server are not asked.
     if (inputs.userChoseBackend || inputs.softwareGlForced) return inputs;
     const platform::DisplayFacts facts = platform::read_display_facts();

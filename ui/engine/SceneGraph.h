@@ -13,7 +13,7 @@ namespace vn {
 struct SceneGraphInputs {
     // QT_QUICK_BACKEND or QSG_RHI_BACKEND, set and not empty: the user's choice.
     bool userChoseBackend = false;
-    // LIBGL_ALWAYS_SOFTWARE set to a true value, as Mesa reads it.
+    // Software OpenGL forced where Mesa draws (platform/display.h).
     bool softwareGlForced = false;
     // The window goes to an X server, which offers direct rendering through
     // DRI3 or DRI2, or NVIDIA's own GLX.
@@ -37,11 +37,6 @@ enum class SceneGraph {
 // The scene graph for these inputs.
 // NOLINTNEXTLINE(readability-identifier-naming): the name the logic calls it by
 SceneGraph choose_scene_graph(const SceneGraphInputs& inputs);
-
-// Mesa's reading of a boolean variable: true for "1", "true", "yes", "y" in
-// any case; anything else is false.
-// NOLINTNEXTLINE(readability-identifier-naming): the name the logic calls it by
-bool mesa_true(const QByteArray& value);
 
 // The inputs of this process; needs the QGuiApplication (its X connection,
 // one round trip) and must run before the window exists. A backend the user
