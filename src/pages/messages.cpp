@@ -39,11 +39,10 @@ QStringView message_text(Message name, LanguageIndex language) {
 
 MessageText shown_as_is(const QString& text) { return MessageText::as_is(text.toStdString()); }
 
-LanguageIndex language_index(const QString& code) {
-    if (code == language_code::english) return kLanguageEnglish;
-    if (code == language_code::japanese) return kLanguageJapanese;
-    return kLanguageChinese;
-}
+static_assert(kLanguageChinese == 0 && kLanguageEnglish == 1 && kLanguageJapanese == 2,
+              "LanguageIndex follows the window's language codes");
+
+LanguageIndex language_index(const QString& code) { return LanguageIndex(languageRow(code)); }
 
 LanguageIndex window_language_index(const AppWindow& window) { return language_index(window.language()); }
 

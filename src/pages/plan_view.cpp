@@ -6,6 +6,7 @@
 #include "src/pages/check_status.h"
 #include "src/pages/messages.h"
 #include "ui/contract/SharedValues.h"
+#include "ui/contract/StepWords.h"
 
 namespace vn {
 
@@ -41,25 +42,7 @@ void refresh_plan_view(AppWindow& window, const SequenceController& controller, 
 
 namespace {
 
-// The words of a step row's buttons (ui/sequence/StepRowShared.qml shows the
-// same ones; tst_step_rows holds the two together), per LanguageIndex.
-struct StepWords {
-    QStringView action[4];  // by StepAction, before the key or the wait
-    QStringView numbered;   // "Step %1: " before the step's text
-    QStringView button[4];  // by StepEdit::Button
-    QStringView heard;      // the button's name, then the step's row
-};
-constexpr StepWords kStepWords[3] = {
-    {{u"点按 ", u"按下 ", u"松开 ", u"等待 "}, u"第 %1 步：", {u"添加", u"上移", u"下移", u"删除步骤"}, u"%1，%2"},
-    {{u"Tap ", u"Key down ", u"Key up ", u"Wait "},
-     u"Step %1: ",
-     {u"Add", u"Move up", u"Move down", u"Delete step"},
-     u"%1, %2"},
-    {{u"押して離す ", u"押下 ", u"解放 ", u"待機 "},
-     u"ステップ %1：",
-     {u"追加", u"上へ", u"下へ", u"ステップを削除"},
-     u"%1、%2"},
-};
+// The engine's actions pick the step row's words by the same numbers.
 static_assert(int(StepAction::Tap) == 0 && int(StepAction::KeyDown) == 1 && int(StepAction::KeyUp) == 2 &&
               int(StepAction::Wait) == 3);
 
@@ -78,7 +61,7 @@ RowEdit row_edit(const StepEdit& edit) {
 }  // namespace
 
 QString step_edit_heard(LanguageIndex language, const StepEdit& edit, const SequencePlan& steps) {
-    const StepWords& words = kStepWords[language < 3 ? language : kLanguageChinese];
+    const StepRowWords& words = kStepRowWords[language < 3 ? language : kLanguageChinese];
     const bool deleted = edit.button == StepEdit::Button::Delete;
     if (!deleted && edit.row >= steps.size()) return {};
     const SequenceStep& step = deleted ? edit.deleted : steps[edit.row];

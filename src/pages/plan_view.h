@@ -11,6 +11,7 @@
 #include "src/pages/messages.h"
 #include "src/sequence_controller.h"
 #include "ui/contract/AppWindow.h"
+#include "ui/contract/StepWords.h"
 
 namespace vn {
 
@@ -21,7 +22,7 @@ void refresh_plan_view(AppWindow& window, const SequenceController& controller, 
 // The one step a step button changed: the button, and the step's row where it
 // now stands (a deleted step: the row it stood in, and the step itself).
 struct StepEdit {
-    enum class Button { Add, MoveUp, MoveDown, Delete };
+    using Button = StepEditButton;
     Button button = Button::Add;
     std::size_t row = 0;
     SequenceStep deleted{};

@@ -11,6 +11,10 @@
 #include <QLatin1String>
 #include <QObject>
 #include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <iterator>
 
 // AppWindow's `historyError`: which access to the stored plans failed (empty
 // when none did).
@@ -137,6 +141,19 @@ VN_RESPONSE_KINDS(VN_SHARED_STRING_CONSTANT)
 }
 namespace language_code {
 VN_LANGUAGE_CODES(VN_SHARED_STRING_CONSTANT)
+}
+
+// The row of a window's language in the tables kept per language, which
+// follow VN_LANGUAGE_CODES: every code the window does not offer reads as
+// the first, Chinese.
+inline std::size_t languageRow(QStringView code) {
+#define VN_LANGUAGE_CODE_ENTRY(name, value) language_code::name,
+    constexpr QLatin1String kCodes[] = {VN_LANGUAGE_CODES(VN_LANGUAGE_CODE_ENTRY)};
+#undef VN_LANGUAGE_CODE_ENTRY
+    for (std::size_t row = 0; row < std::size(kCodes); ++row) {
+        if (code == kCodes[row]) return row;
+    }
+    return 0;
 }
 namespace sequence_tab {
 VN_SEQUENCE_TABS(VN_SHARED_INT_CONSTANT)

@@ -72,7 +72,7 @@ Item {
         objectName: "addButton"
         x: 256; width: 116; height: 32
         font.pixelSize: 12
-        text: Lang.pick("添加", "Add", "追加")
+        text: StepWords.addName(AppWindow.language)
         available: AppWindow.sequenceEditable && AppWindow.planSteps.count < Limits.maxPlanSteps
         // At the limit the addStep handler refuses with its message; a screen reader's
         // press still reaches it, and so does a key while Add keeps the focus.

@@ -16,16 +16,17 @@ Item {
     readonly property Item moveDownIcon: moveDown
     readonly property Item deleteIcon: remove
 
-    // The page layer hears an edit in these words (src/pages/plan_view.cpp).
-    readonly property string tapWord: Lang.pick("点按 ", "Tap ", "押して離す ")
-    readonly property string keyDownWord: Lang.pick("按下 ", "Key down ", "押下 ")
-    readonly property string keyUpWord: Lang.pick("松开 ", "Key up ", "解放 ")
-    readonly property string waitWord: Lang.pick("等待 ", "Wait ", "待機 ")
+    // The words of every row's texts and names, in the window's language: the
+    // page layer hears an edit in the same ones (ui/contract/StepWords.h).
+    readonly property string tapWord: StepWords.action(AppWindow.language, StepAction.Tap)
+    readonly property string keyDownWord: StepWords.action(AppWindow.language, StepAction.KeyDown)
+    readonly property string keyUpWord: StepWords.action(AppWindow.language, StepAction.KeyUp)
+    readonly property string waitWord: StepWords.action(AppWindow.language, StepAction.Wait)
     // Which step a row's buttons act on: "Step 1: " before the step's text.
-    readonly property string stepNumbered: Lang.pick("第 %1 步：", "Step %1: ", "ステップ %1：")
-    readonly property string moveUpName: Lang.pick("上移", "Move up", "上へ")
-    readonly property string moveDownName: Lang.pick("下移", "Move down", "下へ")
-    readonly property string deleteName: Lang.pick("删除步骤", "Delete step", "ステップを削除")
+    readonly property string stepNumbered: StepWords.numbered(AppWindow.language)
+    readonly property string moveUpName: StepWords.moveUpName(AppWindow.language)
+    readonly property string moveDownName: StepWords.moveDownName(AppWindow.language)
+    readonly property string deleteName: StepWords.deleteName(AppWindow.language)
 
     Item {
         clip: true
