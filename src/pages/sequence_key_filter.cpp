@@ -41,8 +41,10 @@ bool KeyPickFilter::filter_test_window_event(QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const auto& key_event = *static_cast<QKeyEvent*>(event);
+        // The reader is asked only where its answer counts: a press while picking.
+        const bool reader_asked = key_event.type() == QEvent::KeyPress && window->get_picking_key();
         return filter_key(key_event, {platform::source_user_data(key_event), platform::mac_key_code(key_event),
-                                      platform::voice_over_running()});
+                                      reader_asked && platform::voice_over_running()});
     }
     default: return false;
     }
